@@ -1,0 +1,170 @@
+#include "platform/collation.h"
+
+#include <array>
+
+namespace qv {
+namespace {
+
+struct Tables {
+  std::array<unsigned short, 256> weight{};
+  std::array<unsigned char, 256> lower{};
+  std::array<unsigned char, 256> upper{};
+};
+
+// Base letter of a Windows-1252 letter, or 0 when the byte is no letter.
+// Letters past 'z' (thorn, micro sign) return '{' so they sort after z.
+unsigned char BaseLetter(unsigned c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c);
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+  switch (c) {
+    case 0x83: return 'f';                         // f hook
+    case 0x8A: case 0x9A: return 's';              // S caron
+    case 0x8C: case 0x9C: return 'o';              // OE
+    case 0x8E: case 0x9E: return 'z';              // Z caron
+    case 0x9F: case 0xFF: return 'y';              // Y diaeresis
+    case 0xAA: return 'a';                         // feminine ordinal
+    case 0xBA: return 'o';                         // masculine ordinal
+    case 0xDF: return 's';                         // sharp s
+    case 0xB5: case 0xDE: case 0xFE: return '{';   // micro, thorn
+    case 0xD0: case 0xF0: return 'd';              // eth
+    default: break;
+  }
+  if ((c >= 0xC0 && c <= 0xFD) && c != 0xD7 && c != 0xF7) {
+    static const char kBase[] =
+        // C0..DF
+        "aaaaaaaceeeeiiii" "dnooooo*ouuuuyts"
+        // E0..FF
+        "aaaaaaaceeeeiiii" "dnooooo*ouuuuyty";
+    char b = kBase[c - 0xC0];
+    return b == '*' ? 0 : static_cast<unsigned char>(b);
+  }
+  return 0;
+}
+
+Tables MakeTables() {
+  Tables t;
+  for (unsigned c = 0; c < 256; ++c) {
+    t.lower[c] = t.upper[c] = static_cast<unsigned char>(c);
+  }
+  for (unsigned c = 'A'; c <= 'Z'; ++c) {
+    t.lower[c] = static_cast<unsigned char>(c + 32);
+    t.upper[c + 32] = static_cast<unsigned char>(c);
+  }
+  const unsigned pairs[][2] = {{0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}};
+  for (auto& p : pairs) {
+    t.lower[p[0]] = static_cast<unsigned char>(p[1]);
+    t.upper[p[1]] = static_cast<unsigned char>(p[0]);
+  }
+  for (unsigned c = 0xC0; c <= 0xDE; ++c) {
+    if (c == 0xD7) continue;
+    t.lower[c] = static_cast<unsigned char>(c + 32);
+    t.upper[c + 32] = static_cast<unsigned char>(c);
+  }
+  for (unsigned c = 0; c < 256; ++c) {
+    unsigned short w;
+    if (c < 0x20) {
+      w = static_cast<unsigned short>(1 + c);
+    } else if (c >= '0' && c <= '9') {
+      w = static_cast<unsigned short>(1000 + (c - '0') * 4);
+    } else if (c == 0xB9 || c == 0xB2 || c == 0xB3) {  // superscript 1, 2, 3
+      unsigned d = c == 0xB9 ? 1 : c - 0xB0;
+      w = static_cast<unsigned short>(1000 + d * 4 + 1);
+    } else if (unsigned char b = BaseLetter(c)) {
+      w = static_cast<unsigned short>(2000 + (b - 'a') * 4);
+    } else {
+      w = static_cast<unsigned short>(100 + c);  // punctuation and symbols, byte order
+    }
+    t.weight[c] = w;
+  }
+  return t;
+}
+
+const Tables& T() {
+  static const Tables tables = MakeTables();
+  return tables;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Primary level, then the case-folded bytes.  Returns the result and whether
+// it was decided before the case level.
+int CompareFolded(std::string_view a, std::string_view b) {
+  const Tables& t = T();
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    int d = t.weight[static_cast<unsigned char>(a[i])] - t.weight[static_cast<unsigned char>(b[i])];
+    if (d) return Sign(d);
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t i = 0; i < n; ++i) {
+    int d = t.lower[static_cast<unsigned char>(a[i])] - t.lower[static_cast<unsigned char>(b[i])];
+    if (d) return Sign(d);
+  }
+  return 0;
+}
+
+}  // namespace
+
+unsigned short CollationWeight(unsigned char c) { return T().weight[c]; }
+unsigned char AnsiLowerChar(unsigned char c) { return T().lower[c]; }
+unsigned char AnsiUpperChar(unsigned char c) { return T().upper[c]; }
+
+std::string AnsiLowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(AnsiLowerChar(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string AnsiUpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+int AnsiCompareText(std::string_view a, std::string_view b) { return CompareFolded(a, b); }
+
+int AnsiCompareStr(std::string_view a, std::string_view b) {
+  if (int r = CompareFolded(a, b)) return r;
+  // Equal but for letter case: lower case first at the first difference.
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    bool xLower = AnsiLowerChar(x) == x;
+    bool yLower = AnsiLowerChar(y) == y;
+    if (xLower != yLower) return xLower ? -1 : 1;
+    return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int CompareStr(std::string_view a, std::string_view b) {
+  int r = a.compare(b);
+  return Sign(r);
+}
+
+}  // namespace qv

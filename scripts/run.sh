@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds QuorvelDesk (Release) and starts it on the bundled example.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+cmake --build build/release
+ARGS=("$@")
+if ((${#ARGS[@]} == 0)); then
+  ARGS=("@$PWD/examples/example.tpcc")
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: running without a window."
+  export QT_QPA_PLATFORM=offscreen
+fi
+exec build/release/bin/quorveldesk "${ARGS[@]}"
