@@ -7,7 +7,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS
 cmake --build build/release
 ARGS=("$@")
 if ((${#ARGS[@]} == 0)); then
-  ARGS=("@$PWD/examples/example.tpcc")
+  # Work on a copy of the bundled example so runs never write into the sources.
+  rm -rf build/release/example
+  cp -r examples build/release/example
+  ARGS=("@$PWD/build/release/example/example.tpcc")
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running without a window."

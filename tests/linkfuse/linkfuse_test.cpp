@@ -1,0 +1,195 @@
+#include "tests/linkfuse/linkfuse_fixture.h"
+#include "tools/linkfuse/faststringlist.h"
+#include "tools/linkfuse/linkfuse.h"
+#include "tools/linkfuse/wineregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+
+std::string Lines(int count) {
+  std::string s;
+  char buf[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf, "k%03d\n", i);
+    s += buf;
+  }
+  return s;
+}
+
+// One run of the tool against a prefix holding "d7.als" and a source file.
+struct Scenario {
+  const char* name;
+  std::string reg = SystemReg();
+  std::string helpFile = kHelpFile;  // below drive_c
+  std::string target = "alpha\nbeta\n";
+  std::string arg = "proj.als";
+  std::string sourceFile = "proj.als";
+  std::string source = "gamma\n";
+  bool merged = true;  // false: quiet exit 0, nothing touched
+  std::string wantTarget = "alpha\nbeta\ngamma\n";
+  std::string wantDots = "";
+};
+
+TEST(Linkfuse, MergeScenarios) {
+  const std::string appOnly = R"("RootDir"=""
+"App"="C:\\Program Files\\Borland\\Delphi7\\Bin\\delphi32.exe")";
+  const Scenario scenarios[] = {
+      {.name = "inserts in byte order; exact duplicates dropped, case variants kept",
+       .target = "abc\nfoo\nzed\n", .source = "foo\nFoo\nbar\nZED\n",
+       .wantTarget = "Foo\nZED\nabc\nbar\nfoo\nzed\n"},
+      {.name = "a first ~ @ _ sorts before digits and keeps its character",
+       .target = "!top\n10\nalpha\nb1\n", .source = "~tilde\n@at\n_under\nb~x\n",
+       .wantTarget = "!top\n@at\n_under\n~tilde\n10\nalpha\nb1\nb~x\n"},
+      {.name = "empty d7.als takes the lines in placed order",
+       .target = "", .source = "b\na\nc\n", .wantTarget = "a\nb\nc\n"},
+      {.name = "empty source changes nothing", .source = "", .wantTarget = "alpha\nbeta\n"},
+      {.name = "CR LF source adds no duplicates; last line gets its line end",
+       .source = "beta\r\nalpha\r\ngamma", .wantTarget = "alpha\nbeta\ngamma\n"},
+      {.name = "CR LF d7.als is rewritten with line feeds",
+       .target = "alpha\r\nbeta\r\n", .wantTarget = "alpha\nbeta\ngamma\n"},
+      {.name = "a dot after every 300th source line (600 lines)",
+       .target = "", .source = Lines(600), .wantTarget = Lines(600), .wantDots = ".."},
+      {.name = "name without extension", .arg = "proj"},
+      {.name = "other extension replaced", .arg = "proj.hlp"},
+      {.name = "dot in a folder name is not an extension",
+       .arg = "out.v2/proj", .sourceFile = "out.v2/proj.als"},
+      {.name = "root from App when RootDir is empty", .reg = SystemReg(kPlainKey, appOnly)},
+      {.name = "64-bit prefix reads Wow6432Node first",
+       .reg = SystemReg(kWowKey, kRootDir, true) + "[" + kPlainKey + "]\n\"RootDir\"=\"C:\\\\Elsewhere\"\n"},
+      {.name = "folders and file matched ignoring case",
+       .helpFile = "program files/BORLAND/Delphi7/help/D7.ALS"},
+      {.name = "no Delphi 7 key", .reg = SystemReg(R"(Software\\Borland\\Delphi\\7.0\\Sub)"), .merged = false},
+      {.name = "RootDir and App empty", .reg = SystemReg(kPlainKey, "\"RootDir\"=\"\"\n\"App\"=\"\""),
+       .merged = false},
+      {.name = "App folder too short", .reg = SystemReg(kPlainKey, R"("App"="C:\\delphi32.exe")"),
+       .merged = false},
+      {.name = "no d7.als", .helpFile = "Program Files/Borland/Delphi7/Help/d6.als", .merged = false},
+  };
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    TempFolder tmp;
+    const fs::path prefix = tmp.Path / "prefix";
+    MakePrefix(prefix, s.reg);
+    const fs::path target = prefix / "drive_c" / s.helpFile;
+    WriteFile(target, s.target);
+    WriteFile(tmp.Path / s.sourceFile, s.source);
+
+    std::ostringstream out;
+    int code = RunLinkfuse({"/usr/bin/linkfuse", (tmp.Path / s.arg).string()}, prefix.string(), out);
+
+    EXPECT_EQ(code, 0);
+    const fs::path backup = fs::path(target).replace_extension(".~als");
+    if (s.merged) {
+      EXPECT_EQ(out.str(), "Merging Als file:\n " + (tmp.Path / s.sourceFile).string() +
+                               "\n into Delphi 7 Als file\n" + s.wantDots);
+      EXPECT_EQ(ReadFile(target), s.wantTarget);
+      EXPECT_EQ(ReadFile(backup), s.target);
+    } else {
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(ReadFile(target), s.target);
+      EXPECT_FALSE(fs::exists(backup));
+    }
+  }
+}
+
+TEST(Linkfuse, MergeKeepsLoadedCountAndCopiesLines) {
+  TempFolder tmp;
+  WriteFile(tmp.Path / "a", "b\nd\n");
+  WriteFile(tmp.Path / "b", "a\nd\ne\n");
+  TFastStringList target, source;
+  ASSERT_TRUE(target.FastLoad((tmp.Path / "a").string()));
+  ASSERT_TRUE(source.FastLoad((tmp.Path / "b").string()));
+  std::ostringstream dots;
+  target.FastMerge(source, dots);
+  EXPECT_EQ(target.Count, 2);
+  EXPECT_EQ(target.Joined(), "a\nb\nd\ne\n");
+  EXPECT_EQ(source.Joined(), "a\nd\ne\n");
+}
+
+TEST(Linkfuse, UnreadableAndUnwritableFilesFailWithoutDamage) {
+  TempFolder tmp;
+  TFastStringList list;
+  EXPECT_FALSE(list.FastLoad(tmp.Path.string()));  // a folder
+  EXPECT_FALSE(list.FastLoad((tmp.Path / "missing").string()));
+
+  WriteFile(tmp.Path / "d7.als", "old\n");
+  ASSERT_TRUE(list.FastLoad((tmp.Path / "d7.als").string()));
+  WriteFile(tmp.Path / "plain", "x");
+  fs::create_directories(tmp.Path / "folder" / "inside");
+  EXPECT_FALSE(list.FastSave((tmp.Path / "plain" / "d7.als").string()));  // parent is a file
+  EXPECT_FALSE(list.FastSave((tmp.Path / "folder").string()));             // a folder in its place
+  EXPECT_TRUE(fs::is_directory(tmp.Path / "folder" / "inside"));
+
+  // A successful save replaces the file, keeps its mode and leaves no temporary file.
+  fs::permissions(tmp.Path / "d7.als", fs::perms(0640));
+  WriteFile(tmp.Path / "new", "a\nnew\n");
+  TFastStringList more;
+  ASSERT_TRUE(more.FastLoad((tmp.Path / "new").string()));
+  std::ostringstream dots;
+  list.FastMerge(more, dots);
+  ASSERT_TRUE(list.FastSave((tmp.Path / "d7.als").string()));
+  EXPECT_EQ(ReadFile(tmp.Path / "d7.als"), "a\nnew\nold\n");
+  EXPECT_EQ(fs::status(tmp.Path / "d7.als").permissions(), fs::perms(0640));
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(tmp.Path)) ++entries;
+  EXPECT_EQ(entries, 4);  // d7.als, plain, folder, new
+}
+
+TEST(Linkfuse, ReadsWineRegistryFile) {
+  WineRegistry reg;
+  reg.LoadFromText(
+      "WINE REGISTRY Version 2\n"
+      ";; All keys relative to \\\\Machine\n"
+      "#arch=win64\n\n"
+      "[Software\\\\Vendor\\\\Tool] 1700000000\n"
+      "#time=1d9a\n"
+      "@=\"default\"\n"
+      "\"Path\"=\"C:\\\\Tools\\\\\"\n"
+      "\"Quoted\"=\"say \\\"hi\\\"\"\n"
+      "\"Expand\"=str(2):\"%ProgramFiles%\\\\Tool\"\n"
+      "\"Count\"=dword:00000003\n"
+      "\"Blob\"=hex:22,41,\\\n"
+      "  42,22\n"
+      "\"Accent\"=\"Caf\\x00e9\"\r\n"
+      "[Software\\\\Vendor\\\\Tool\\\\Sub] 1700000001\n"
+      "\"Path\"=\"sub\"\n");
+  struct Case {
+    const char* key;
+    const char* name;
+    const char* want;  // nullptr: no string
+  };
+  const Case cases[] = {
+      {"Software\\Vendor\\Tool", "Path", "C:\\Tools\\"},
+      {"SOFTWARE\\vendor\\TOOL", "path", "C:\\Tools\\"},
+      {"Software\\Vendor\\Tool", "", "default"},
+      {"Software\\Vendor\\Tool", "Quoted", "say \"hi\""},
+      {"Software\\Vendor\\Tool", "Expand", "%ProgramFiles%\\Tool"},
+      {"Software\\Vendor\\Tool", "Accent", "Caf\xC3\xA9"},
+      {"Software\\Vendor\\Tool", "Count", nullptr},
+      {"Software\\Vendor\\Tool", "Blob", nullptr},
+      {"Software\\Vendor\\Tool", "Missing", nullptr},
+      {"Software\\Vendor\\Tool\\Sub", "Path", "sub"},
+      {"Software\\Vendor", "Path", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " / " + c.name);
+    auto got = reg.ReadString(c.key, c.name);
+    if (c.want) {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, c.want);
+    } else {
+      EXPECT_FALSE(got.has_value());
+    }
+  }
+  EXPECT_TRUE(reg.IsWin64());
+  EXPECT_FALSE(reg.KeyExists("Software\\Vendor"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,98 @@
+#include "tools/linkfuse/fileio.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
+  bytes.clear();
+  FilePtr f(std::fopen(fileName.c_str(), "rb"));
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
+  return !std::ferror(f.get());
+}
+
+bool WriteFileReplacing(const std::string& fileName, std::string_view bytes, mode_t newFileMode) {
+  std::error_code ec;
+  fs::path dest(fileName);
+  if (fs::is_symlink(fs::symlink_status(dest, ec))) {
+    fs::path real = fs::weakly_canonical(dest, ec);
+    if (!ec) dest = real;
+  }
+  mode_t mode = newFileMode;
+  struct stat st {};
+  if (::stat(dest.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  fs::path dir = dest.parent_path();
+  std::string tmpl = (dir / ("." + dest.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = std::rename(tmpl.c_str(), dest.c_str()) == 0;
+  if (!ok) ::unlink(tmpl.c_str());
+  return ok;
+}
+
+bool IsExistingFile(const std::string& fileName) {
+  std::error_code ec;
+  fs::file_status st = fs::status(fileName, ec);
+  return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+std::string ChangeFileExt(const std::string& fileName, const std::string& ext) {
+  size_t pos = fileName.find_last_of(".\\/");
+  if (pos != std::string::npos && fileName[pos] == '.') return fileName.substr(0, pos) + ext;
+  return fileName + ext;
+}
+
+std::string ExtractFileName(const std::string& fileName) {
+  size_t pos = fileName.find_last_of("\\/");
+  return pos == std::string::npos ? fileName : fileName.substr(pos + 1);
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace qv

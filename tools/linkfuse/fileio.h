@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Reads the whole file as bytes.  False when it cannot be opened or read
+// (a folder cannot be read).
+bool ReadWholeFile(const std::string& fileName, std::string& bytes);
+
+// Replaces fileName with bytes: writes a temporary file in the same folder and
+// renames it into place, so that a failure never leaves a half-written file.
+// A symbolic link is written through (the file it points to is replaced).  An
+// existing file keeps its permission bits; a new one gets newFileMode.
+bool WriteFileReplacing(const std::string& fileName, std::string_view bytes, mode_t newFileMode = 0644);
+
+// True when fileName names something that exists and is not a folder.
+bool IsExistingFile(const std::string& fileName);
+
+// fileName with its extension (from the last "." of the name part, after the
+// last "/" or "\") replaced by ext, or ext appended when it has none.
+std::string ChangeFileExt(const std::string& fileName, const std::string& ext);
+
+// The name part after the last "/" or "\".
+std::string ExtractFileName(const std::string& fileName);
+
+// ASCII-only case-insensitive comparison (no locale).
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+}  // namespace qv
