@@ -1,0 +1,288 @@
+#include "model/misc.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
+#include "platform/registry.h"
+#include "platform/stringlist.h"
+
+namespace qv {
+namespace {
+
+bool StartsWith(std::string_view s, size_t at, std::string_view prefix) {
+  return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
+}
+
+bool IsWindowSuffixAt(std::string_view s, size_t at) {
+  return StartsWith(s, at, ">pme") || StartsWith(s, at, ">Example") ||
+         StartsWith(s, at, ">Main");
+}
+
+bool EndsWithSeparator(std::string_view s) { return !s.empty() && IsPathDelimiterChar(s.back()); }
+
+std::string EnvValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// "<base>/Quorvel/Templates" when that folder exists.
+std::string XdgTemplates(std::string base) {
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base.empty() || base.front() != '/') return {};  // relative entries are ignored
+  std::string folder = base + "/Quorvel/Templates";
+  return DirectoryExists(folder) ? folder : std::string();
+}
+
+std::string CommonTemplatesFolder() {
+  std::string dirs = EnvValue("XDG_DATA_DIRS");
+  if (dirs.empty()) dirs = "/usr/local/share/:/usr/share/";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string folder = XdgTemplates(dirs.substr(start, end - start));
+    if (!folder.empty()) return folder;
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string UserTemplatesFolder() {
+  std::string home = EnvValue("XDG_DATA_HOME");
+  if (home.empty() || home.front() != '/') home = HomeFolder() + "/.local/share";
+  return XdgTemplates(home);
+}
+
+bool IsKeptFolder(std::string_view name) {
+  return name == "." || name == ".." || AnsiSameText(name, "CVS") || AnsiSameText(name, "RCS");
+}
+
+// A symbolic link (to anything, or dangling), looked at without following it.
+bool IsSymLink(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(ToNativePath(path), ec));
+}
+
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Name encodings
+
+std::string EncodeContextString(std::string_view name) {
+  const bool keepBang = name.substr(0, 7) == "!Alink(";
+  std::string out;
+  out.reserve(name.size() + 8);
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    switch (c) {
+      case '!':
+        out += keepBang ? "!" : "_BANG_";
+        break;
+      case '#': out += "_HASH_"; break;
+      case '%': out += "_PCENT_"; break;
+      case '*': out += "_STAR_"; break;
+      case '+': out += "_PLUS_"; break;
+      case '<': out += "_LT_"; break;
+      case '=': out += "_EQ_"; break;
+      case '>':
+        out += IsWindowSuffixAt(name, i) ? ">" : "_GT_";
+        break;
+      case '@': out += "_AT_"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+std::string EncodeFileName(std::string_view name) {
+  // The replacements hold only letters and "_", so one pass over the name
+  // gives what the nine replace-all passes in table order give.
+  std::string out;
+  out.reserve(name.size() + 8);
+  for (const char c : name) {
+    switch (c) {
+      case '<': out += "_LT_"; break;
+      case '>': out += "_GT_"; break;
+      case '\\': out += "_BSL_"; break;
+      case '/': out += "_SL_"; break;
+      case '?': out += "_Q_"; break;
+      case '*': out += "_ST_"; break;
+      case '#': out += "_"; break;
+      case '&': out += "_AMP_"; break;
+      case ':': out += "_COL_"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Template root
+
+std::string GetTemplatesFolder() {
+  std::string folder = EnvValue("QUORVELTEMPLATES");
+  if (folder.empty()) folder = CommonTemplatesFolder();
+  if (folder.empty()) folder = UserTemplatesFolder();
+  if (folder.empty()) folder = DataFolder() + "Templates";
+  if (!EndsWithSeparator(folder)) folder += '/';
+  return folder;
+}
+
+TemplateSelection FillTemplateCombos(TStringList* rtfSets, TStringList* htmlSets,
+                                     std::string_view rtfName, std::string_view htmlName) {
+  if (rtfSets) rtfSets->Clear();
+  if (htmlSets) htmlSets->Clear();
+  const std::string root = GetTemplatesFolder();
+  for (const FoundFile& entry : FindFiles(root, "*")) {
+    if (!entry.IsFolder || entry.Name.empty() || entry.Name.front() == '.') continue;
+    const std::string set = root + entry.Name + "/";
+    if (rtfSets && FileExists(set + "main.rtf")) rtfSets->Add(entry.Name);
+    if (htmlSets && FileExists(set + "main.htm")) htmlSets->Add(entry.Name);
+  }
+  auto select = [](const TStringList* list, std::string_view name) {
+    if (!list || list->Empty()) return -1;
+    const int index = list->IndexOf(name);
+    return index >= 0 ? index : 0;
+  };
+  return {select(rtfSets, rtfName), select(htmlSets, htmlName)};
+}
+
+// ---------------------------------------------------------------------------
+// Folder walks
+
+int ScanFolderTree(const std::string& mask, TStringList& list, bool subFolders) {
+  const std::string folder = ExtractFilePath(mask);
+  const std::string pattern = ExtractFileName(mask);
+  int found = 0;
+  for (const FoundFile& entry : FindFiles(folder, pattern)) {
+    const std::string path = folder + entry.Name;
+    if (!entry.IsFolder) {
+      list.Add(path);
+      ++found;
+    } else if (subFolders && !IsKeptFolder(entry.Name) && !IsSymLink(path)) {
+      ScanFolderTree(IncludeTrailingPathDelimiter(path) + pattern, list, false);
+    }
+  }
+  return found;
+}
+
+int DeleteFolderTree(const std::string& mask) {
+  const std::string folder = ExtractFilePath(mask);
+  const std::string pattern = ExtractFileName(mask);
+  int deleted = 0;
+  for (const FoundFile& entry : FindFiles(folder, pattern)) {
+    const std::string path = folder + entry.Name;
+    if (IsSymLink(path)) {
+      if (DeleteFile(path)) ++deleted;
+    } else if (entry.IsFolder) {
+      if (!IsKeptFolder(entry.Name)) DeleteFolderTree(IncludeTrailingPathDelimiter(path) + pattern);
+    } else if (DeleteFile(path)) {
+      ++deleted;
+    }
+  }
+  if (!folder.empty()) RemoveDir(ExcludeTrailingPathDelimiter(folder));
+  return deleted;
+}
+
+int CopyFolderFiles(const std::string& sourceMask, const std::string& destFolder,
+                    const FolderLog& log) {
+  const std::string folder = ExtractFilePath(sourceMask);
+  const std::string target = IncludeTrailingPathDelimiter(destFolder);
+  int tried = 0;
+  for (const FoundFile& entry : FindFiles(folder, ExtractFileName(sourceMask))) {
+    if (entry.IsFolder) continue;
+    ++tried;
+    const std::string source = folder + entry.Name;
+    if (!CopyFile(source, target + entry.Name) && log) {
+      log(_("Couldn't copy file: "), source + " -> " + target + entry.Name + " (" + LastFileError() + ")");
+    }
+  }
+  return tried;
+}
+
+// ---------------------------------------------------------------------------
+// Per-user debug values
+
+int ReadDebugSetting(std::string_view name) {
+  try {
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (!reg.OpenKeyReadOnly("\\Software\\Kestrane\\QuorvelPro\\Debug")) return 0;
+    return reg.TryReadInteger(name).value_or(0);
+  } catch (const ERegistryException&) {
+    return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// HTML
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 63;
+}
+
+std::string HtmlEncodeRtfText(std::string_view text) {
+  // 1. Resolve the byte escapes.  A control word stands directly in front of
+  // an escape when, looking back, a backslash comes before any blank; a blank
+  // then goes in first so that the word stays delimited.
+  std::string decoded;
+  decoded.reserve(text.size());
+  bool inControlWord = false;  // a backslash seen since the last blank
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == '\'' &&
+        HexDigitValue(text[i + 2]) < 16 && HexDigitValue(text[i + 3]) < 16) {
+      if (inControlWord) {
+        decoded += ' ';
+        inControlWord = false;
+      }
+      const char byte =
+          static_cast<char>(HexDigitValue(text[i + 2]) * 16 + HexDigitValue(text[i + 3]));
+      decoded += byte;
+      if (byte == ' ') inControlWord = false;
+      if (byte == '\\') inControlWord = true;
+      i += 3;
+      continue;
+    }
+    if (text[i] == ' ') inControlWord = false;
+    if (text[i] == '\\') inControlWord = true;
+    decoded += text[i];
+  }
+  // 2. The entities.
+  std::string out;
+  out.reserve(decoded.size() + 16);
+  for (const char c : decoded) {
+    switch (static_cast<unsigned char>(c)) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case 169: out += "&#169;"; break;
+      case 174: out += "&reg;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace qv

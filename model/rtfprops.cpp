@@ -1,0 +1,603 @@
+#include "model/rtfprops.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/collation.h"
+#include "platform/files.h"
+
+namespace qv {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Reads a run of decimal digits at s[i]; advances i.  False when there is none.
+// Values saturate instead of overflowing.
+bool ReadNumber(std::string_view s, size_t& i, long& value) {
+  size_t start = i;
+  value = 0;
+  while (i < s.size() && IsDigit(s[i])) {
+    if (value < 100000000) value = value * 10 + (s[i] - '0');
+    ++i;
+  }
+  return i > start;
+}
+
+// A backslash at s[i] that is not itself escaped by the backslash before it
+// (runs of backslashes alternate).
+bool IsUnescapedBackslash(std::string_view s, size_t i) {
+  if (s[i] != '\\') return false;
+  size_t n = 0;
+  while (i > n && s[i - n - 1] == '\\') ++n;
+  return n % 2 == 0;
+}
+
+std::string BuildColourTableLine() {
+  std::string line = "{\\colortbl;";
+  char buf[64];
+  for (int i = 1; i < kPaletteSize; ++i) {
+    TColour c = SectionPalette[static_cast<size_t>(i)];
+    std::snprintf(buf, sizeof buf, "\\blue%u\\green%u\\red%u;", (c >> 16) & 0xFFu,
+                  (c >> 8) & 0xFFu, c & 0xFFu);
+    line += buf;
+    if (i % 4 == 1) line += "\r\n";
+  }
+  line += "}\r\n";
+  return line;
+}
+
+// ---- conversion steps -----------------------------------------------------
+
+// Step 1: the editor's font table.
+void ReadFontTable(std::string_view rtf, TKsFontTable& fonts) {
+  size_t p = rtf.find("\\fonttbl");
+  if (p == std::string_view::npos) return;
+  p = rtf.find('{', p);
+  while (p != std::string_view::npos) {
+    size_t entry = p + 1;
+    size_t entryEnd = rtf.find(";}", entry);
+    if (entryEnd == std::string_view::npos) return;
+    if (StartsWith(rtf.substr(entry), "\\f") && entry + 2 < rtf.size() &&
+        IsDigit(rtf[entry + 2])) {
+      size_t q = entry + 2;
+      long number = 0;
+      ReadNumber(rtf, q, number);
+      size_t blank = rtf.find(' ', entry);
+      size_t inner = rtf.find('{', entry);
+      size_t nameStart = std::string_view::npos;
+      if (inner != std::string_view::npos && (blank == std::string_view::npos || inner < blank)) {
+        // The name follows the inner group that comes before the first blank.
+        int depth = 0;
+        for (size_t k = inner; k < rtf.size(); ++k) {
+          if (rtf[k] == '\\') {
+            ++k;
+          } else if (rtf[k] == '{') {
+            ++depth;
+          } else if (rtf[k] == '}' && --depth == 0) {
+            nameStart = k + 1;
+            break;
+          }
+        }
+        if (nameStart == std::string_view::npos) return;
+        entryEnd = rtf.find(";}", nameStart);
+        if (entryEnd == std::string_view::npos) return;
+      } else if (blank != std::string_view::npos && blank < entryEnd) {
+        nameStart = blank + 1;
+      }
+      if (nameStart != std::string_view::npos) {
+        long charset = 0;
+        std::string_view head = rtf.substr(entry, nameStart - entry);
+        size_t cs = head.find("\\fcharset");
+        if (cs != std::string_view::npos) {
+          size_t d = cs + 9;
+          ReadNumber(head, d, charset);
+        }
+        fonts.AddFont(static_cast<int>(number), rtf.substr(nameStart, entryEnd - nameStart),
+                      static_cast<int>(charset));
+      }
+    }
+    size_t next = entryEnd + 2;
+    while (next < rtf.size() && (rtf[next] == '\r' || rtf[next] == '\n')) ++next;
+    if (next >= rtf.size() || rtf[next] != '{') return;
+    p = next;
+  }
+}
+
+// Reads "\redR\greenG\blueB" (leading line breaks and blanks allowed).
+bool ParseColourEntry(std::string_view e, TColour& colour) {
+  size_t i = 0;
+  while (i < e.size() && (e[i] == ' ' || e[i] == '\r' || e[i] == '\n')) ++i;
+  long v[3];
+  static constexpr std::string_view kWords[3] = {"\\red", "\\green", "\\blue"};
+  for (int k = 0; k < 3; ++k) {
+    if (!StartsWith(e.substr(i), kWords[k])) return false;
+    i += kWords[k].size();
+    if (!ReadNumber(e, i, v[k]) || v[k] > 255) return false;
+  }
+  while (i < e.size() && (e[i] == ' ' || e[i] == '\r' || e[i] == '\n')) ++i;
+  if (i != e.size()) return false;
+  colour = MakeColour(static_cast<unsigned>(v[0]), static_cast<unsigned>(v[1]),
+                      static_cast<unsigned>(v[2]));
+  return true;
+}
+
+// The colour map from the content of a "{\colortbl ...}" group.  An entry of
+// another form keeps its place and maps to the default colour, so the entries
+// after it keep their numbers.
+void ReadColourTable(std::string_view content, TKsColourTable& colours) {
+  colours.ResetColours();
+  size_t p = content.find(';');
+  if (p == std::string_view::npos) return;
+  ++p;
+  for (;;) {
+    size_t end = content.find(';', p);
+    if (end == std::string_view::npos) return;
+    TColour c = 0;
+    if (ParseColourEntry(content.substr(p, end - p), c))
+      colours.AddColour(c);
+    else
+      colours.AddColour(0xFF000000u);  // in no palette entry: the default colour
+    p = end + 1;
+  }
+}
+
+// Step 2: drops the header groups.  Returns the body; `complete` is false when
+// the data ended inside a group.
+std::string_view SkipHeaderGroups(std::string_view rtf, TKsColourTable& colours, bool& complete) {
+  complete = false;
+  size_t lastClosed = 0;
+  int depth = 0;
+  size_t groupStart = 0;
+  int groups = 0;
+  size_t i = 1;
+  while (i < rtf.size()) {
+    char c = rtf[i];
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == '{') {
+      if (depth == 0) groupStart = i;
+      ++depth;
+    } else if (c == '}' && depth > 0 && --depth == 0) {
+      std::string_view content = rtf.substr(groupStart + 1, i - groupStart - 1);
+      if (groups > 0 && StartsWith(content, "\\colortbl")) ReadColourTable(content, colours);
+      ++groups;
+      size_t j = i + 1;
+      lastClosed = j;
+      while (j < rtf.size() && (rtf[j] == '\r' || rtf[j] == '\n')) ++j;
+      if (j < rtf.size() && rtf[j] == '{') {
+        i = j;
+        continue;
+      }
+      complete = true;
+      return rtf.substr(std::min(j, rtf.size()));
+    }
+    ++i;
+  }
+  return rtf.substr(lastClosed);
+}
+
+// True when `out` ends in a control word (backslash, letters, optional
+// numeric argument) whose delimiter has not been written yet.
+bool EndsInControlWord(std::string_view out) {
+  size_t i = out.size();
+  while (i > 0 && IsDigit(out[i - 1])) --i;
+  if (i > 0 && out[i - 1] == '-') --i;
+  size_t letters = i;
+  while (i > 0 && IsAsciiLetter(out[i - 1])) --i;
+  if (i == letters || i == 0) return false;
+  return IsUnescapedBackslash(out, i - 1);
+}
+
+// A removed control word takes the blank that ends it along, unless it
+// directly follows a kept control word, whose delimiter that blank becomes.
+size_t SkipDelimiter(std::string_view body, size_t i, const std::string& out) {
+  if (i < body.size() && body[i] == ' ' && !EndsInControlWord(out)) ++i;
+  return i;
+}
+
+// Step 3: every "\fs" font size word goes, with its argument.
+std::string RemoveFontSizes(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  for (size_t i = 0; i < body.size();) {
+    if (body[i] == '\\' && IsUnescapedBackslash(body, i) && body.compare(i, 3, "\\fs") == 0 &&
+        (i + 3 >= body.size() || !IsAsciiLetter(body[i + 3]))) {
+      size_t j = i + 3;
+      if (j < body.size() && body[j] == '-') ++j;
+      while (j < body.size() && IsDigit(body[j])) ++j;
+      i = SkipDelimiter(body, j, out);
+      continue;
+    }
+    out += body[i++];
+  }
+  return out;
+}
+
+// True when `s` is one or more control words: each a backslash followed by
+// characters other than backslash, apostrophe and blank.
+bool OnlyControlWords(std::string_view s) {
+  if (s.empty()) return false;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != '\\') return false;
+    size_t j = i + 1;
+    while (j < s.size() && s[j] != '\\' && s[j] != '\'' && s[j] != ' ') ++j;
+    if (j == i + 1) return false;
+    i = j;
+  }
+  return true;
+}
+
+// The control words the stored form leaves out.  `arg` is the one argument
+// that matches, or nullptr for any argument (or none).
+struct DroppedWord {
+  std::string_view name;
+  const char* arg;
+};
+constexpr DroppedWord kDroppedWords[] = {
+    {"keepn", nullptr},
+    {"viewkind", "4"},
+    {"highlight", nullptr},
+    {"uc", "1"},
+};
+
+// The length of a dropped control word (with its argument) at body[i], or 0.
+size_t MatchDroppedWord(std::string_view body, size_t i) {
+  size_t j = i + 1;
+  while (j < body.size() && IsAsciiLetter(body[j])) ++j;
+  std::string_view name = body.substr(i + 1, j - i - 1);
+  size_t k = j;
+  if (k < body.size() && body[k] == '-') ++k;
+  while (k < body.size() && IsDigit(body[k])) ++k;
+  if (k == j + 1 && body[j] == '-') k = j;  // a lone '-' is no argument
+  std::string_view arg = body.substr(j, k - j);
+  for (const DroppedWord& w : kDroppedWords) {
+    if (name != w.name) continue;
+    if (w.arg != nullptr && arg != w.arg) continue;
+    return k - i;
+  }
+  return 0;
+}
+
+// Step 5: copies the body without the dropped control words.
+std::string DropControlWords(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  bool escaped = false;
+  for (size_t i = 0; i < body.size();) {
+    char c = body[i];
+    if (c == '\\' && !escaped) {
+      size_t len = MatchDroppedWord(body, i);
+      if (len > 0) {
+        i = SkipDelimiter(body, i + len, out);
+        continue;
+      }
+      escaped = true;
+    } else {
+      escaped = false;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// Step 6: control words that trail the last "\par" go, the "\par" stays.
+void CutAfterLastPar(std::string& body) {
+  size_t n = body.size();
+  if (n < 4 || body.compare(n - 4, 4, "\\par") == 0) return;
+  for (size_t i = n - 4; i-- > 0;) {
+    char c = body[i];
+    if (c == ' ' || c == '\'') return;
+    if (c == '\\' && body.compare(i, 4, "\\par") == 0 && !IsAsciiLetter(body[i + 4]) &&
+        IsUnescapedBackslash(body, i)) {
+      body.resize(i + 4);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- colour table ----------------------------------------------------------
+
+const std::string& ColourTableLine() {
+  static const std::string line = BuildColourTableLine();
+  return line;
+}
+
+TKsColourTable::TKsColourTable() = default;
+
+void TKsColourTable::AddColour(TColour colour) {
+  if (Count >= kPaletteSize) return;
+  int index = 0;
+  for (int i = 0; i < kPaletteSize; ++i) {
+    if (SectionPalette[static_cast<size_t>(i)] == colour) {
+      index = i;
+      break;
+    }
+  }
+  Map[static_cast<size_t>(Count++)] = index;
+}
+
+void TKsColourTable::ResetColours() {
+  Count = 1;
+  Map[0] = 0;
+}
+
+std::string TKsColourTable::RenumberColours(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\\' && text.compare(i, 3, "\\cf") == 0 && i + 3 < text.size() &&
+        IsDigit(text[i + 3]) && IsUnescapedBackslash(text, i)) {
+      size_t j = i + 3;
+      long n = 0;
+      ReadNumber(text, j, n);
+      out += "\\cf";
+      out += std::to_string(n < Count ? Map[static_cast<size_t>(n)] : 0);
+      i = j;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+TColour TKsColourTable::GetColour(int index) {
+  if (index < 0 || index >= kPaletteSize) return 0;
+  return SectionPalette[static_cast<size_t>(index)];
+}
+
+// ---- font table ------------------------------------------------------------
+
+TKsFontTable FontTable;
+
+TKsFontTable::TKsFontTable()
+    : Map(static_cast<size_t>(Capacity)), MapUsed(static_cast<size_t>(Capacity), false) {
+  ResetFontTable();
+  Charset = 0;
+}
+
+void TKsFontTable::ResetFontTable() {
+  Names = {"Arial", "Symbol", "Helv", "Courier", "Courier New"};
+  NameCharsets.assign(Names.size(), 0);
+  Count = static_cast<std::int32_t>(Names.size());
+  BuildFontTable();
+}
+
+void TKsFontTable::AddFont(int number, std::string_view name, int charset) {
+  if (number < 0 || number >= Capacity) return;
+  int index = -1;
+  for (size_t i = 0; i < Names.size(); ++i) {
+    if (AnsiSameText(Names[i], name)) {
+      index = static_cast<int>(i);
+      break;
+    }
+  }
+  if (index < 0) {
+    Names.emplace_back(name);
+    NameCharsets.push_back(charset);
+    Count = static_cast<std::int32_t>(Names.size());
+    index = Count - 1;
+    BuildFontTable();
+  } else if (charset != 0 && NameCharsets[static_cast<size_t>(index)] != charset) {
+    NameCharsets[static_cast<size_t>(index)] = charset;
+    BuildFontTable();
+  }
+  Map[static_cast<size_t>(number)] = TFontMapRecord{index, charset};
+  MapUsed[static_cast<size_t>(number)] = true;
+}
+
+int TKsFontTable::MapFont(int number) const {
+  if (number < 0 || number >= Count || number >= Capacity) return 0;
+  if (!MapUsed[static_cast<size_t>(number)]) return 0;
+  return Map[static_cast<size_t>(number)].Index;
+}
+
+std::string TKsFontTable::RenumberFonts(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f' && IsDigit(text[i + 2]) &&
+        IsUnescapedBackslash(text, i)) {
+      size_t j = i + 2;
+      long n = 0;
+      ReadNumber(text, j, n);
+      out += "\\f";
+      out += std::to_string(MapFont(n > 100000 ? -1 : static_cast<int>(n)));
+      i = j;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+void TKsFontTable::ForgetEditorFonts() {
+  std::fill(Map.begin(), Map.end(), TFontMapRecord{});
+  std::fill(MapUsed.begin(), MapUsed.end(), false);
+}
+
+int TKsFontTable::NameCharset(int i) const {
+  if (i < 0 || static_cast<size_t>(i) >= NameCharsets.size()) return 0;
+  return NameCharsets[static_cast<size_t>(i)];
+}
+
+void TKsFontTable::BuildFontTable() {
+  std::string line = "{\\fonttbl";
+  for (size_t i = 0; i < Names.size(); ++i) {
+    int cs = NameCharset(static_cast<int>(i));
+    line += "{\\f" + std::to_string(i) + "\\fswiss";
+    if (cs != 0) line += "\\charset" + std::to_string(cs);
+    line += ' ';
+    line += Names[i];
+    line += ";}";
+  }
+  line += "{\\f99\\fswiss junk;}}\n";
+  Line = std::move(line);
+}
+
+std::string TKsFontTable::GetFontList() const {
+  std::string out;
+  for (size_t i = 0; i < Names.size(); ++i) {
+    out += Names[i];
+    int cs = NameCharset(static_cast<int>(i));
+    if (cs != 0) out += "," + std::to_string(cs);
+    out += "\r\n";
+  }
+  return out;
+}
+
+// ---- conversion ------------------------------------------------------------
+
+std::string ConvertEditorRtf(std::string_view rtf, TKsColourTable& colours, TKsFontTable& fonts) {
+  fonts.ForgetEditorFonts();
+  ReadFontTable(rtf, fonts);
+
+  bool complete = false;
+  std::string_view rest = SkipHeaderGroups(rtf, colours, complete);
+  std::string body;
+  if (complete) {
+    body = RemoveFontSizes(rest);
+    size_t close = body.rfind('}');
+    if (close != std::string::npos) body.resize(close);
+    while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) body.pop_back();
+    if (OnlyControlWords(body)) body.clear();
+    if (StartsWith(body, "\\pard") && (body.size() == 5 || !IsAsciiLetter(body[5])))
+      body.erase(0, 5);
+  } else {
+    body.assign(rest);
+  }
+
+  body = DropControlWords(body);
+  CutAfterLastPar(body);
+  return fonts.RenumberFonts(colours.RenumberColours(body));
+}
+
+std::string BuildEditorDocument(std::string_view text, const std::string& fontTableLine) {
+  std::string tail = "\\pard\\fs20\\sa80 ";
+  tail += text;
+  if (text.find("\\par") == std::string_view::npos) {
+    std::string withPars;
+    withPars.reserve(tail.size() + 16);
+    for (char c : tail) {
+      if (c == '\n') withPars += "\\par";
+      withPars += c;
+    }
+    tail = std::move(withPars);
+  }
+  std::string doc = "{\\rtf\\ansi\\deff0";
+  doc += fontTableLine;
+  doc += "\r\n";
+  doc += ColourTableLine();
+  doc += tail;
+  doc += '}';
+  return doc;
+}
+
+// ---- TRtfProps ---------------------------------------------------------------
+
+void TRtfProps::StoreEditorRtf(std::string_view editorRtf, std::int32_t topLine,
+                               std::int32_t selStart, std::int32_t selLength) {
+  TopLine = topLine;
+  SelStart = selStart;
+  SelLength = selLength;
+  Stream.assign(editorRtf);
+  Text = ConvertEditorRtf(Stream, Colours, FontTable);
+}
+
+std::string TRtfProps::LoadEditorRtf() {
+  for (;;) {
+    if (StartsWith(Text, "\\f0 "))
+      Text.erase(0, 4);
+    else
+      break;
+  }
+  while (StartsWith(Text, "\\f0")) Text.erase(0, 3);
+  return BuildEditorDocument(Text, FontTableLine());
+}
+
+TRtfProps& TRtfProps::AssignText(const TRtfProps& other) {
+  if (this != &other) Text = other.Text;
+  return *this;
+}
+
+TRtfProps& TRtfProps::AppendRtfProps(const TRtfProps& other) {
+  std::string add = other.Text;  // other may be this
+  if (!Text.empty() && Text.back() != ' ') Text += ' ';
+  Text += add;
+  return *this;
+}
+
+TRtfProps& TRtfProps::CommentToRtf(std::string_view plain) {
+  if (plain.empty()) return *this;
+  std::string t;
+  if (!Text.empty() && Text.back() != ' ' && Text.back() != '\r') t = " ";
+  t += plain;
+  PlainTextToRtf(t);
+  Text += t;
+  return *this;
+}
+
+void TRtfProps::PlainTextToRtf(std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  for (char c : s) {
+    switch (c) {
+      case '\t':
+        out += ' ';
+        break;
+      case '\f':
+        out += "\\s11\\li200 ";
+        break;
+      case '\r':
+        out += "\\par\r\n\\pard\\sa80 ";
+        break;
+      default:
+        out += c;
+    }
+  }
+  s = std::move(out);
+}
+
+std::string TRtfProps::StripLinkProtection() {
+  static constexpr std::string_view kWords[] = {"\\ul\\protect", "\\ulnone\\protect0",
+                                                "\\ul0\\protect0", "\\disabled0", "\\disabled"};
+  for (;;) {
+    bool removed = false;
+    for (std::string_view w : kWords) {
+      size_t p = Text.find(w);
+      if (p != std::string::npos) {
+        Text.erase(p, w.size());
+        removed = true;
+        break;
+      }
+    }
+    if (!removed) break;
+  }
+  size_t b = 0, e = Text.size();
+  while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
+  return Text.substr(b, e - b);
+}
+
+bool TRtfProps::LoadFromFile(const std::string& fileName) {
+  Stream.clear();
+  std::string data;
+  if (!ReadFileBytes(fileName, data)) return false;
+  Stream = std::move(data);
+  size_t nul = Stream.find('\0');
+  Text = Stream.substr(0, nul);
+  return true;
+}
+
+}  // namespace qv

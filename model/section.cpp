@@ -1,0 +1,66 @@
+#include "model/section.h"
+
+namespace qv {
+
+TSection::TSection(std::uint8_t kind)
+    : Kind(kind),
+      SeeAlso(std::make_unique<TStringList>()),
+      Keywords(std::make_unique<TStringList>()),
+      ParamNames(std::make_unique<TStringList>()),
+      JumpList(std::make_unique<TJumpList>()) {}
+
+TSection::TSection(const TSection& source)
+    : TNodeRecord(),
+      GlyphFile(source.GlyphFile),
+      UnitName(source.UnitName),
+      Namespace(source.Namespace),
+      DerivedFrom(source.DerivedFrom),
+      TopicGroups(source.TopicGroups),
+      Delegate(source.Delegate),
+      MsSdk(source.MsSdk),
+      Imported(source.Imported),
+      DeclarationComment(source.DeclarationComment),
+      TopicId(source.TopicId),
+      TopicNumber(source.TopicNumber),
+      Context(source.Context),
+      NoHelp(source.NoHelp),
+      Mark(source.Mark),
+      Kind(source.Kind),
+      SeeAlso(std::make_unique<TStringList>()),
+      Keywords(std::make_unique<TStringList>()),
+      ParamNames(std::make_unique<TStringList>()),
+      HierarchyNode(source.HierarchyNode),
+      ContentsNode(source.ContentsNode) {
+  if (source.ParamNames) {
+    ParamNames->AddStrings(*source.ParamNames);
+    ParamNames->Sort();
+  }
+}
+
+TSection::~TSection() {
+  HierarchyNode = nullptr;
+  ContentsNode = nullptr;
+}
+
+TRtfProps* TSection::SectionAt(int index) {
+  switch (index) {
+    case 0: return &Overview;
+    case 1: return &DelphiSyntax;
+    case 2: return &CppSyntax;
+    case 3: return &CsSyntax;
+    case 4: return &Description;
+    case 5: return &CppExample;
+    case 6: return &CsExample;
+    case 7: return &DelphiExample;
+    default: return nullptr;
+  }
+}
+
+TSection* NodeSection(const TTreeNode* node) {
+  if (node == nullptr) return nullptr;
+  if (node->HasRecord()) return node->RecordAs<TSection>();
+  if (TTreeNode* twin = node->Twin()) return twin->RecordAs<TSection>();
+  return nullptr;
+}
+
+}  // namespace qv

@@ -1,0 +1,93 @@
+// TSection: everything the project knows about one help topic.
+//
+// Every node of the class/topic tree carries one TSection and owns it (group
+// nodes "Properties", "Methods", "Events" included); unit topics are held by
+// the unit list.  The record points at the topic's twins in the class
+// hierarchy and the contents tree but never owns them.
+//
+// A record is not copyable in the usual sense.  Its one copy operation keeps
+// the topic's identity and leaves empty what the section editors own (the
+// eight sections, see-also and keywords, the link fields and the protection
+// flags), because the main window refills those right after copying.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/jumplist.h"
+#include "model/rtfprops.h"
+#include "platform/stringlist.h"
+#include "platform/treeview.h"
+
+namespace qv {
+
+// Topic kinds.  There is no kind 5.
+enum TTopicKind : std::uint8_t {
+  KindNone = 0,      // the template engine's work record
+  KindProperty = 1,  // property; also the "Properties" group node
+  KindMethod = 2,    // method; also the "Methods" group node
+  KindEvent = 3,     // event; also the "Events" group node
+  KindClass = 4,     // class, component, type, and the "Globals"/"Locals" nodes
+  KindUnit = 6,      // unit topic held by the unit list
+};
+
+class TSection : public TNodeRecord {
+ public:
+  explicit TSection(std::uint8_t kind);
+  // The copy that the editors' commit fills (see above).  Explicit, so a
+  // record is never copied by accident.
+  explicit TSection(const TSection& source);
+  TSection& operator=(const TSection&) = delete;
+  ~TSection() override;
+
+  // The section that `index` (0..7, field order) names; null outside.
+  TRtfProps* SectionAt(int index);
+
+  TRtfProps Overview;
+  TRtfProps DelphiSyntax;
+  TRtfProps CppSyntax;
+  TRtfProps CsSyntax;
+  TRtfProps Description;
+  TRtfProps CppExample;
+  TRtfProps CsExample;
+  TRtfProps DelphiExample;
+
+  std::string GlyphFile;
+  std::string UnitName;
+  std::string Namespace;
+  std::string DerivedFrom;
+  std::string LinkTo;
+  std::string LinkExample;
+  std::string TopicGroups;  // ";"-separated group names
+
+  std::uint8_t ReadOnly = 0;
+  std::uint8_t Protected = 0;
+  std::uint8_t Published = 0;
+  std::uint8_t Private = 0;
+  std::uint8_t Inherited = 0;
+  std::uint8_t Delegate = 0;
+  std::uint8_t MsSdk = 0;
+  std::uint8_t Imported = 0;
+  std::uint8_t DeclarationComment = 0;
+  std::int32_t TopicId = 0;      // 0: none
+  std::int32_t TopicNumber = 0;  // running number of the last generation
+  std::uint8_t Context = 0;
+  std::uint8_t NoHelp = 0;
+  std::uint8_t Mark = 0;
+  std::uint8_t Kind = KindNone;
+
+  std::unique_ptr<TStringList> SeeAlso;     // always present
+  std::unique_ptr<TStringList> Keywords;    // always present
+  std::unique_ptr<TStringList> ParamNames;  // always present
+  TTreeNode* HierarchyNode = nullptr;       // not owned
+  TTreeNode* ContentsNode = nullptr;        // not owned
+  std::unique_ptr<TJumpList> JumpList;      // null in a copy
+};
+
+// The topic record a node stands for: its own record in the class/topic tree,
+// its twin's record in the hierarchy and contents trees; null for a node
+// without one (a folder, a node of the reference hierarchy, a dead twin).
+TSection* NodeSection(const TTreeNode* node);
+
+}  // namespace qv

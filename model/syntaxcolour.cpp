@@ -1,0 +1,415 @@
+#include "model/syntaxcolour.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <mutex>
+
+#include "platform/collation.h"
+#include "platform/files.h"
+
+namespace qv {
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+
+// Character classes over bytes, independent of the C locale.
+bool IsSpaceChar(char c) {
+  return c == ' ' || c == '\t' || c == LF || c == '\v' || c == '\f' || c == CR;
+}
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool IsWordStart(char c) { return IsLetter(c) || c == '_'; }
+bool IsWordChar(char c) { return IsWordStart(c) || IsDigitChar(c); }
+
+// Backslashes and braces of the source are escaped wherever they are written.
+void AppendEscaped(std::string& out, char c) {
+  if (c == '\\' || c == '{' || c == '}') out += '\\';
+  out += c;
+}
+
+// Built-in keyword tables, as the program has always had them (the Pascal one
+// lists a few words twice).
+constexpr const char* kPascalKeywords[] = {
+    "and", "array", "as", "asm", "begin", "case", "class", "const", "constructor",
+    "destructor", "dispinterface", "div", "do", "downto", "else", "end", "except",
+    "exports", "file", "finalization", "finally", "for", "function", "goto", "if",
+    "implementation", "in", "inherited", "initialization", "inline", "interface", "is",
+    "label", "library", "mod", "nil", "not", "object", "of", "or", "out", "packed",
+    "procedure", "program", "property", "raise", "record", "repeat", "resourcestring",
+    "set", "shl", "shr", "string", "then", "threadvar", "to", "try", "type", "unit",
+    "until", "uses", "var", "while", "with", "xor", "automated", "protected", "private",
+    "public", "default", "at", "on", "absolute", "abstract", "assembler", "automated",
+    "cdecl", "contains", "dispid", "dynamic", "export", "strict", "external", "far",
+    "forward", "implements", "index", "message", "name", "near", "nodefault", "overload",
+    "override", "package", "pascal", "private", "protected", "public", "published",
+    "read", "readonly", "register", "reintroduce", "requires", "resident", "safecall",
+    "stdcall", "stored", "virtual", "write", "writeonly"};
+static_assert(std::size(kPascalKeywords) == 111);
+
+constexpr const char* kCppKeywords[] = {
+    "int", "char", "long", "unsigned", "return", "false", "true", "bool", "float",
+    "signed", "wchar_t", "class", "struct", "double", "union", "enum", "short", "auto",
+    "register", "__declspec", "static", "extern", "typedef", "public", "private",
+    "protected", "__published", "__property", "mutable", "break", "if", "else", "while",
+    "for", "sizeof", "case", "switch", "do", "const", "new", "delete", "dynamic_cast",
+    "try", "catch", "__except", "void", "default", "nodefault", "__fastcall", "__closure",
+    "virtual", "throw"};
+static_assert(std::size(kCppKeywords) == 52);
+
+constexpr const char* kCsKeywords[] = {
+    "int", "uint", "char", "long", "ulong", "return", "false", "true", "bool", "float",
+    "class", "struct", "double", "enum", "short", "ushort", "object", "delegate",
+    "internal", "static", "extern", "public", "private", "protected", "event", "abstract",
+    "sealed", "break", "if", "else", "while", "for", "sizeof", "case", "switch", "do",
+    "const", "new", "try", "catch", "new", "namespace", "void", "decimal", "sbyte", "byte",
+    "virtual", "throw", "override"};
+static_assert(std::size(kCsKeywords) == 49);
+
+// Look-up sets of the tables, built on first use (thread-safe statics).
+const SynTokenList& PascalTable() {
+  static const SynTokenList set(std::begin(kPascalKeywords), std::end(kPascalKeywords));
+  return set;
+}
+const SynTokenList& CppTable() {
+  static const SynTokenList set(std::begin(kCppKeywords), std::end(kCppKeywords));
+  return set;
+}
+const SynTokenList& CsTable() {
+  static const SynTokenList set(std::begin(kCsKeywords), std::end(kCsKeywords));
+  return set;
+}
+
+// The class-wide state of one language: its instance count and keyword list.
+struct KeywordStore {
+  const char* fileName;
+  bool lowerWords;  // Pascal ignores letter case: its list is held in lower case
+  std::mutex mutex;
+  bool loaded = false;
+  std::shared_ptr<const SynTokenList> list;
+  std::atomic<int> count{0};
+
+  KeywordStore(const char* name, bool lower) : fileName(name), lowerWords(lower) {}
+
+  // Called by every constructor: the first one loads the list.
+  std::shared_ptr<const SynTokenList> Acquire() {
+    ++count;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!loaded) {
+      loaded = true;
+      if (auto words = LoadSynTokens(fileName)) {
+        if (lowerWords) {
+          for (auto& w : *words) w = LowerCase(w);
+        }
+        list = std::make_shared<const SynTokenList>(words->begin(), words->end());
+      } else {
+        list.reset();
+      }
+    }
+    return list;
+  }
+  void Release() { --count; }
+  void Reload() {
+    std::lock_guard<std::mutex> lock(mutex);
+    loaded = false;
+    list.reset();
+  }
+};
+
+KeywordStore& PascalStore() {
+  static KeywordStore store("PasTokens", true);
+  return store;
+}
+KeywordStore& CppStore() {
+  static KeywordStore store("CppTokens", false);
+  return store;
+}
+KeywordStore& CsStore() {
+  static KeywordStore store("CsTokens", false);
+  return store;
+}
+
+bool InList(const std::shared_ptr<const SynTokenList>& list, const std::string& word) {
+  return list && list->count(word) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SyntaxColor
+
+std::string SyntaxColor::Colorize(std::string_view source, bool header) {
+  Text.assign(source);
+  std::string out;
+  out.reserve(Text.size() + Text.size() / 2 + kRtfHeader.size() + 16);
+  if (header) out += kRtfHeader;
+  Pos = 0;
+  AtLineStart = true;
+  std::string token;
+  while (!AtEnd()) {
+    token.clear();
+    if (ParseSpace(token) || ParseComment(token) || ParseString(token)) {
+      out += token;
+      continue;
+    }
+    if (ParsePreprocessor(token)) {
+      AtLineStart = true;
+      out += "\\cf3";
+      out += token;
+      out += "\\cf0";
+      continue;
+    }
+    if (ParseKeyword(token)) {
+      out += "\\b ";
+      out += token;
+      out += "\\b0 ";
+      continue;
+    }
+    if (!token.empty()) {
+      out += token;
+      continue;
+    }
+    AtLineStart = false;
+    AppendEscaped(out, Text[Pos]);
+    ++Pos;
+  }
+  out += "\\pard\\f0";
+  if (header) out += '}';
+  return out;
+}
+
+bool SyntaxColor::IsKeyword(std::string_view) const { return false; }
+
+bool SyntaxColor::ParseSpace(std::string& out) {
+  const size_t start = Pos;
+  while (!AtEnd() && IsSpaceChar(Text[Pos])) {
+    const char c = Text[Pos++];
+    if (c == CR) {
+      AtLineStart = true;
+      out += "\\line";
+      // A lone CR gets a delimiter so that a following letter, digit or blank
+      // does not become part of the control word.
+      if (Peek() != LF) out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return Pos != start;
+}
+
+bool SyntaxColor::ParseComment(std::string&) { return false; }
+bool SyntaxColor::ParseString(std::string&) { return false; }
+bool SyntaxColor::ParsePreprocessor(std::string&) { return false; }
+
+bool SyntaxColor::ParseKeyword(std::string& out) {
+  if (AtEnd() || !IsWordStart(Text[Pos])) return false;
+  const size_t start = Pos;
+  while (!AtEnd() && IsWordChar(Text[Pos])) ++Pos;
+  out.append(Text, start, Pos - start);
+  return IsKeyword(out);
+}
+
+bool SyntaxColor::ParseCComment(std::string& out) {
+  bool any = false;
+  while (Peek() == '/' && (Peek(1) == '/' || Peek(1) == '*')) {
+    any = true;
+    const bool line = Peek(1) == '/';
+    out += Text.substr(Pos, 2);
+    Pos += 2;
+    while (!AtEnd()) {
+      const char c = Text[Pos++];
+      if (line) {
+        if (c == CR || c == LF) {
+          out += c;
+          out += "\\line ";
+          AtLineStart = true;
+          break;
+        }
+        AppendEscaped(out, c);
+      } else {
+        if (c == '*' && Peek() == '/') {
+          out += "*/";
+          ++Pos;
+          break;
+        }
+        AppendEscaped(out, c);
+        if (c == CR) {
+          out += "\\line ";
+          AtLineStart = true;
+        }
+      }
+    }
+  }
+  return any;
+}
+
+bool SyntaxColor::ParseCString(std::string& out) {
+  if (Peek() != '"') return false;
+  out += '"';
+  ++Pos;
+  while (!AtEnd()) {
+    const char c = Text[Pos++];
+    if (c == '\\') {
+      AppendEscaped(out, c);
+      if (!AtEnd()) {
+        const char escaped = Text[Pos++];
+        if (escaped == CR) AtLineStart = true;
+        AppendEscaped(out, escaped);
+      }
+      continue;
+    }
+    if (c == CR) AtLineStart = true;
+    AppendEscaped(out, c);
+    if (c == '"') break;
+  }
+  return true;
+}
+
+bool SyntaxColor::ParseCPreprocessor(std::string& out) {
+  if (!AtLineStart || Peek() != '#') return false;
+  while (!AtEnd() && Text[Pos] != CR) AppendEscaped(out, Text[Pos++]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Object Pascal
+
+PascallSyntaxColor::PascallSyntaxColor() : Words(PascalStore().Acquire()) {}
+PascallSyntaxColor::~PascallSyntaxColor() { PascalStore().Release(); }
+void PascallSyntaxColor::ReloadKeywordList() { PascalStore().Reload(); }
+int PascallSyntaxColor::InstanceCount() { return PascalStore().count; }
+
+bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
+  const std::string lowered = LowerCase(word);
+  return PascalTable().count(lowered) != 0 || InList(Words, lowered);
+}
+
+bool PascallSyntaxColor::ParseComment(std::string& out) {
+  bool any = false;
+  for (;;) {
+    const char c = Peek();
+    if (c == '/' && Peek(1) == '/') {
+      out += "//";
+      Pos += 2;
+      while (!AtEnd()) {
+        const char ch = Text[Pos++];
+        if (ch == CR) {
+          out += "\\line ";
+          AtLineStart = true;
+          break;
+        }
+        if (ch == LF) {
+          out += "\\line ";
+          out += LF;
+          AtLineStart = true;
+          break;
+        }
+        AppendEscaped(out, ch);
+      }
+    } else if (c == '/' && Peek(1) == '*') {
+      out += "/*";
+      Pos += 2;
+      while (!AtEnd()) {
+        const char ch = Text[Pos++];
+        if (ch == '*' && Peek() == '/') {
+          out += "*/";
+          ++Pos;
+          break;
+        }
+        AppendEscaped(out, ch);
+        if (ch == CR) {
+          out += "\\line ";
+          AtLineStart = true;
+        }
+      }
+    } else if (c == '{') {
+      out += "\\{";
+      ++Pos;
+      while (!AtEnd()) {
+        const char ch = Text[Pos++];
+        if (ch == '}') {
+          out += "\\}";
+          break;
+        }
+        if (ch == CR) {
+          out += "\\line\r ";
+          AtLineStart = true;
+        } else {
+          AppendEscaped(out, ch);
+        }
+      }
+    } else {
+      break;
+    }
+    any = true;
+  }
+  return any;
+}
+
+bool PascallSyntaxColor::ParseString(std::string& out) {
+  if (Peek() != '\'') return false;
+  out += '\'';
+  ++Pos;
+  while (!AtEnd()) {
+    const char c = Text[Pos++];
+    if (c == CR) AtLineStart = true;
+    AppendEscaped(out, c);
+    if (c == '\'') break;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// C++
+
+CppSyntaxColor::CppSyntaxColor() : Words(CppStore().Acquire()) {}
+CppSyntaxColor::~CppSyntaxColor() { CppStore().Release(); }
+void CppSyntaxColor::ReloadKeywordList() { CppStore().Reload(); }
+int CppSyntaxColor::InstanceCount() { return CppStore().count; }
+
+bool CppSyntaxColor::IsKeyword(std::string_view word) const {
+  const std::string w(word);
+  return CppTable().count(w) != 0 || InList(Words, w);
+}
+bool CppSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
+bool CppSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }
+bool CppSyntaxColor::ParsePreprocessor(std::string& out) { return ParseCPreprocessor(out); }
+
+// ---------------------------------------------------------------------------
+// C#
+
+CsSyntaxColor::CsSyntaxColor() : Words(CsStore().Acquire()) {}
+CsSyntaxColor::~CsSyntaxColor() { CsStore().Release(); }
+void CsSyntaxColor::ReloadKeywordList() { CsStore().Reload(); }
+int CsSyntaxColor::InstanceCount() { return CsStore().count; }
+
+bool CsSyntaxColor::IsKeyword(std::string_view word) const {
+  const std::string w(word);
+  return CsTable().count(w) != 0 || InList(Words, w);
+}
+bool CsSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
+bool CsSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }
+bool CsSyntaxColor::ParsePreprocessor(std::string& out) { return ParseCPreprocessor(out); }
+
+// ---------------------------------------------------------------------------
+// Keyword files
+
+std::optional<std::vector<std::string>> LoadSynTokens(std::string_view name) {
+  const std::string path = DataFolder() + std::string(name) + ".syn";
+  std::string bytes;
+  if (!FileExists(path) || !ReadFileBytes(path, bytes)) return std::nullopt;
+  // Every run of characters above the blank is one word; line ends and tabs
+  // separate like blanks.
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= ' ') ++i;
+    const size_t start = i;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) > ' ') ++i;
+    if (i > start) words.emplace_back(bytes, start, i - start);
+  }
+  return words;
+}
+
+}  // namespace qv

@@ -1,0 +1,612 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/codepage.h"
+#include "platform/collation.h"
+
+namespace qv {
+
+namespace {
+
+thread_local std::string tLastError;
+
+bool SetError(const std::string& what, const std::string& path, int err) {
+  tLastError = what + " " + path + ": " + std::strerror(err);
+  errno = err;
+  return false;
+}
+
+bool Injected(const std::function<bool(const std::string&)>& hook, const std::string& path) {
+  return hook && hook(path);
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool HasDrive(std::string_view p) { return p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == ':'; }
+
+bool HasHighBytes(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+bool LExists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string Getenv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string StripTrailingSlashes(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::mutex gStateMutex;
+std::string gDataFolder;                 // guarded by gStateMutex
+std::map<char, std::string> gDriveMap;   // guarded by gStateMutex
+
+std::string DriveFolder(char letter) {
+  char lower = static_cast<char>(letter | 0x20);
+  {
+    std::lock_guard<std::mutex> lock(gStateMutex);
+    auto it = gDriveMap.find(lower);
+    if (it != gDriveMap.end()) return it->second;
+  }
+  std::string dos = WinePrefix() + "/dosdevices/" + lower + ":";
+  struct stat st;
+  if (::stat(dos.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos;
+  return std::string();
+}
+
+// True when a directory entry answers to a stored name component: equal
+// ignoring case, also when the entry is UTF-8 and the component 1252.
+bool NameAnswers(const std::string& entry, const std::string& component) {
+  if (AnsiSameText(entry, component)) return true;
+  if (HasHighBytes(entry)) return AnsiSameText(Utf8ToWin1252(entry), component);
+  return false;
+}
+
+// The real name of `component` in `folder` ("" for the current folder), or
+// empty when none answers.  Several candidates: the first in byte order.
+std::string FindComponent(const std::string& folder, const std::string& component) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return std::string();
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (NameAnswers(name, component) && (best.empty() || name < best)) best = name;
+  }
+  ::closedir(d);
+  return best;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// Native write target: symbolic links are followed so that the link survives.
+std::string WriteTarget(const std::string& native) {
+  struct stat st;
+  if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (::realpath(native.c_str(), buf)) return buf;
+  }
+  return native;
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+FileFaultHooks& FileFaults() {
+  static FileFaultHooks hooks;
+  return hooks;
+}
+
+ScopedFileFaults::ScopedFileFaults(FileFaultHooks hooks) : saved_(FileFaults()) {
+  FileFaults() = std::move(hooks);
+}
+
+ScopedFileFaults::~ScopedFileFaults() { FileFaults() = std::move(saved_); }
+
+const std::string& LastFileError() { return tLastError; }
+
+// ---------------------------------------------------------------------------
+
+bool ReadFileBytes(const std::string& path, std::string& out) {
+  out.clear();
+  std::string native = ToNativePath(path);
+  if (Injected(FileFaults().FailOpen, native)) return SetError("Cannot open", native, EACCES);
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SetError("Cannot open", native, errno);
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return SetError("Cannot read", native, EISDIR);
+    }
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      out.clear();
+      return SetError("Cannot read", native, err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteFileBytes(const std::string& path, std::string_view data) {
+  SafeFileWriter w;
+  return w.Open(path) && w.Write(data) && w.Commit();
+}
+
+// ---------------------------------------------------------------------------
+
+SafeFileWriter::~SafeFileWriter() { Abort(); }
+
+bool SafeFileWriter::Fail(const std::string& what, int err) {
+  failed_ = true;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  buffer_.clear();
+  return SetError(what, target_, err);
+}
+
+bool SafeFileWriter::Open(const std::string& path) {
+  Abort();
+  failed_ = false;
+  target_ = WriteTarget(ToNativePath(path));
+  if (target_.empty()) return Fail("Cannot write", ENOENT);
+  struct stat st;
+  keepMode_ = false;
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail("Cannot write", EISDIR);
+    if (!(st.st_mode & S_IWUSR)) return Fail("Cannot write read-only file", EACCES);
+    keepMode_ = true;
+    mode_ = st.st_mode & 07777;
+  }
+  if (Injected(FileFaults().FailOpen, target_)) return Fail("Cannot create", EACCES);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = target_ + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    int err = errno;
+    temp_.clear();
+    return Fail("Cannot create", err);
+  }
+  if (keepMode_ && ::fchmod(fd_, mode_) != 0) return Fail("Cannot set permissions of", errno);
+  return true;
+}
+
+bool SafeFileWriter::Flush() {
+  if (buffer_.empty()) return true;
+  if (Injected(FileFaults().FailWrite, target_)) return Fail("Cannot write", EIO);
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return Fail("Cannot write", errno);
+  buffer_.clear();
+  return true;
+}
+
+bool SafeFileWriter::Write(std::string_view data) {
+  if (failed_ || fd_ < 0) return false;
+  buffer_.append(data);
+  return buffer_.size() < 65536 || Flush();
+}
+
+bool SafeFileWriter::Commit() {
+  if (failed_ || fd_ < 0) return false;
+  if (!Flush()) return false;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Fail("Cannot write", errno);
+  if (Injected(FileFaults().FailRename, target_)) return Fail("Cannot replace", EACCES);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail("Cannot replace", errno);
+  temp_.clear();
+  return true;
+}
+
+void SafeFileWriter::Abort() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  buffer_.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+std::string ProgramFolder() {
+  static const std::string folder = [] {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string("./");
+    std::string exe(buf, static_cast<size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+  }();
+  return folder;
+}
+
+std::string DataFolder() {
+  {
+    std::lock_guard<std::mutex> lock(gStateMutex);
+    if (!gDataFolder.empty()) return gDataFolder;
+  }
+  return ProgramFolder();
+}
+
+void SetDataFolder(const std::string& folder) {
+  std::string f = folder.empty() ? folder : IncludeTrailingPathDelimiter(folder);
+  std::lock_guard<std::mutex> lock(gStateMutex);
+  gDataFolder = f;
+}
+
+std::string GetCurrentDir() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return std::string();
+  return buf;
+}
+
+bool SetCurrentDir(const std::string& path) {
+  std::string native = ToNativePath(path);
+  if (::chdir(native.c_str()) != 0) return SetError("Cannot change to folder", native, errno);
+  return true;
+}
+
+std::string HomeFolder() {
+  std::string home = Getenv("HOME");
+  if (!home.empty()) return StripTrailingSlashes(home);
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
+    return StripTrailingSlashes(result->pw_dir);
+  return "/";
+}
+
+std::string WinePrefix() {
+  std::string prefix = Getenv("WINEPREFIX");
+  if (!prefix.empty()) return StripTrailingSlashes(prefix);
+  return HomeFolder() + "/.wine";
+}
+
+std::string ConfigFolder() {
+  std::string config = Getenv("XDG_CONFIG_HOME");
+  if (!config.empty() && config[0] == '/') return StripTrailingSlashes(config);
+  return HomeFolder() + "/.config";
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Index of the character after the last separator or drive colon.
+size_t NameStart(std::string_view path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    char c = path[i - 1];
+    if (IsPathDelimiterChar(c)) return i;
+    if (c == ':' && i == 2 && IsAsciiLetter(path[0])) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ExtractFilePath(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
+
+std::string ExtractFileDir(std::string_view path) {
+  size_t n = NameStart(path);
+  std::string_view dir = path.substr(0, n);
+  if (n > 1 && IsPathDelimiterChar(dir.back()) && !(n == 3 && HasDrive(path))) dir.remove_suffix(1);
+  return std::string(dir);
+}
+
+std::string ExtractFileName(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+
+std::string ExtractFileExt(std::string_view path) {
+  std::string_view name = path.substr(NameStart(path));
+  auto dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+  size_t start = NameStart(path);
+  auto dot = path.substr(start).rfind('.');
+  std::string_view stem = dot == std::string_view::npos ? path : path.substr(0, start + dot);
+  return std::string(stem) + std::string(ext);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+  if (path.empty() || IsPathDelimiterChar(path.back())) return std::string(path);
+  auto last = path.find_last_of("\\/");
+  char sep = last != std::string_view::npos ? path[last] : (path.size() == 2 && HasDrive(path) ? '\\' : '/');
+  return std::string(path) + sep;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view path) {
+  if (path.size() > 1 && IsPathDelimiterChar(path.back())) path.remove_suffix(1);
+  return std::string(path);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool WildMatch(std::string_view name, std::string_view mask) {
+  size_t n = 0, m = 0;
+  size_t starM = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starM = m++;
+      starN = n;
+    } else if (m < mask.size() &&
+               (mask[m] == '?' || AnsiLowerChar(static_cast<unsigned char>(mask[m])) ==
+                                      AnsiLowerChar(static_cast<unsigned char>(name[n])))) {
+      ++m;
+      ++n;
+    } else if (starM != std::string_view::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  if (WildMatch(name, mask)) return true;
+  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*")
+    return name.find('.') == std::string_view::npos && WildMatch(name, mask.substr(0, mask.size() - 2));
+  if (mask.size() >= 2 && mask.back() == '.' && mask[mask.size() - 2] != '.')
+    return name.find('.') == std::string_view::npos && WildMatch(name, mask.substr(0, mask.size() - 1));
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+void SetDriveMapping(char letter, const std::string& folder) {
+  char lower = static_cast<char>(letter | 0x20);
+  std::lock_guard<std::mutex> lock(gStateMutex);
+  if (folder.empty())
+    gDriveMap.erase(lower);
+  else
+    gDriveMap[lower] = StripTrailingSlashes(folder);
+}
+
+void ClearDriveMappings() {
+  std::lock_guard<std::mutex> lock(gStateMutex);
+  gDriveMap.clear();
+}
+
+std::string ToNativePath(std::string_view path) {
+  if (path.empty()) return std::string();
+  bool drive = HasDrive(path);
+  if (!drive && path.find('\\') == std::string_view::npos) {
+    std::string p(path);
+    if (LExists(p)) return p;
+  }
+  // Separators converted, doubled ones collapsed, the drive replaced.
+  std::string root;
+  std::string_view rest = path;
+  if (drive) {
+    root = StripTrailingSlashes(DriveFolder(path[0]));
+    if (root == "/") root.clear();
+    rest = path.substr(2);
+  }
+  std::string converted = root;
+  if (drive) converted += '/';
+  for (char c : rest) {
+    char ch = c == '\\' ? '/' : c;
+    if (ch == '/' && !converted.empty() && converted.back() == '/') continue;
+    converted += ch;
+  }
+  if (converted.empty()) return converted;
+  if (LExists(converted)) return converted;
+
+  // Walk the components below the root, resolving each one that is missing.
+  bool absolute = converted[0] == '/';
+  bool trailing = converted.size() > 1 && converted.back() == '/';
+  std::string current = absolute ? "/" : "";
+  size_t pos = absolute ? 1 : 0;
+  if (!root.empty()) {
+    current = root;
+    pos = root.size() + 1;
+  }
+  bool resolving = true;
+  while (pos < converted.size()) {
+    size_t next = converted.find('/', pos);
+    if (next == std::string::npos) next = converted.size();
+    std::string component = converted.substr(pos, next - pos);
+    pos = next + 1;
+    if (component.empty()) continue;
+    std::string candidate = JoinPath(current, component);
+    if (resolving && component != "." && component != ".." && !LExists(candidate)) {
+      std::string real = FindComponent(current, component);
+      if (real.empty())
+        resolving = false;
+      else
+        candidate = JoinPath(current, real);
+    }
+    current = candidate;
+  }
+  if (trailing && !current.empty() && current.back() != '/') current += '/';
+  return current;
+}
+
+// ---------------------------------------------------------------------------
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(ToNativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(ToNativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+  std::string native = ToNativePath(path);
+  if (native.empty()) return SetError("Cannot create folder", path, EINVAL);
+  size_t pos = native[0] == '/' ? 1 : 0;
+  for (;;) {
+    size_t next = native.find('/', pos);
+    std::string part = native.substr(0, next);
+    struct stat st;
+    if (!part.empty() && ::stat(part.c_str(), &st) != 0) {
+      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return SetError("Cannot create folder", part, errno);
+    } else if (!part.empty() && !S_ISDIR(st.st_mode)) {
+      return SetError("Cannot create folder", part, ENOTDIR);
+    }
+    if (next == std::string::npos || next + 1 >= native.size()) break;
+    pos = next + 1;
+  }
+  return true;
+}
+
+bool RemoveDir(const std::string& path) {
+  std::string native = ToNativePath(path);
+  if (::rmdir(native.c_str()) != 0) return SetError("Cannot remove folder", native, errno);
+  return true;
+}
+
+bool DeleteFile(const std::string& path) {
+  std::string native = ToNativePath(path);
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0) return SetError("Cannot delete", native, errno);
+  if (S_ISDIR(st.st_mode)) return SetError("Cannot delete", native, EISDIR);
+  if (::unlink(native.c_str()) != 0) return SetError("Cannot delete", native, errno);
+  return true;
+}
+
+bool RenameFile(const std::string& oldName, const std::string& newName) {
+  std::string from = ToNativePath(oldName);
+  std::string to = ToNativePath(newName);
+  struct stat a, b;
+  if (::lstat(from.c_str(), &a) != 0) return SetError("Cannot rename", from, errno);
+  if (::lstat(to.c_str(), &b) == 0) {
+    // A new name that differs only in case resolves to the file itself: keep
+    // the name as written, like Windows.
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return SetError("Cannot rename " + from + " to", to, EEXIST);
+    to = JoinPath(ToNativePath(ExtractFilePath(newName)), ExtractFileName(newName));
+    if (to == from) return true;
+  }
+  if (Injected(FileFaults().FailRename, to)) return SetError("Cannot rename " + from + " to", to, EACCES);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return SetError("Cannot rename " + from + " to", to, errno);
+    if (::rename(from.c_str(), to.c_str()) != 0) return SetError("Cannot rename " + from + " to", to, errno);
+  }
+  return true;
+}
+
+bool CopyFile(const std::string& source, const std::string& target, bool failIfExists) {
+  if (failIfExists && LExists(ToNativePath(target)))
+    return SetError("Cannot copy to", ToNativePath(target), EEXIST);
+  std::string data;
+  if (!ReadFileBytes(source, data)) return false;
+  return WriteFileBytes(target, data);
+}
+
+bool FileIsReadOnly(const std::string& path) {
+  struct stat st;
+  return ::stat(ToNativePath(path).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+bool SetFileReadOnly(const std::string& path, bool readOnly) {
+  std::string native = ToNativePath(path);
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) return SetError("Cannot change", native, errno);
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  if (::chmod(native.c_str(), mode) != 0) return SetError("Cannot change", native, errno);
+  return true;
+}
+
+std::int64_t FileSize(const std::string& path) {
+  struct stat st;
+  if (::stat(ToNativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::vector<FoundFile> FindFiles(const std::string& folder, std::string_view mask) {
+  std::vector<FoundFile> found;
+  std::string native = folder.empty() ? std::string(".") : ToNativePath(folder);
+  DIR* d = ::opendir(native.c_str());
+  if (!d) {
+    SetError("Cannot list", native, errno);
+    return found;
+  }
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == ".." || !MatchesMask(name, mask)) continue;
+    struct stat st;
+    bool isDir = ::stat(JoinPath(native, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    found.push_back({std::move(name), isDir});
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
+    int c = CompareText(a.Name, b.Name);
+    return c != 0 ? c < 0 : a.Name < b.Name;
+  });
+  return found;
+}
+
+}  // namespace qv

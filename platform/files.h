@@ -1,0 +1,180 @@
+// Files and paths.
+//
+// Stored paths may use "\" and drive letters ("C:\Lib\Comps.tpc").  Every
+// function here that touches the disk converts its path with ToNativePath:
+// "\" becomes "/", a drive letter maps through the drive map, and when the
+// exact name is missing each component is resolved ignoring letter case
+// (Windows semantics on a case-sensitive file system).  Relative paths resolve
+// against the current folder.
+//
+// Files are bytes: no code-page conversion on read or write.  Writes go to a
+// temporary file in the target's folder and are renamed onto the target, so a
+// failed write never destroys the previous file.  A file whose owner write bit
+// is clear counts as read-only and is never overwritten.
+//
+// Failures return false (or an empty/negative result); LastFileError() then
+// holds a one-line description for a log line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// ---------------------------------------------------------------------------
+// Fault injection.  Tests run as root, which ignores permission bits, so they
+// make the file layer fail on purpose: a predicate returning true for a native
+// path makes that operation fail with EACCES.  Set them only while no other
+// thread uses the file layer; ScopedFileFaults restores the previous hooks.
+struct FileFaultHooks {
+  std::function<bool(const std::string& path)> FailOpen;    // opening for read or write
+  std::function<bool(const std::string& path)> FailWrite;   // writing data (path = the target)
+  std::function<bool(const std::string& path)> FailRename;  // renaming onto the target
+};
+FileFaultHooks& FileFaults();
+
+class ScopedFileFaults {
+ public:
+  explicit ScopedFileFaults(FileFaultHooks hooks);
+  ~ScopedFileFaults();
+  ScopedFileFaults(const ScopedFileFaults&) = delete;
+  ScopedFileFaults& operator=(const ScopedFileFaults&) = delete;
+
+ private:
+  FileFaultHooks saved_;
+};
+
+// Description of the last failure of this thread's file operations.
+const std::string& LastFileError();
+
+// ---------------------------------------------------------------------------
+// Whole-file access.
+
+// Reads the whole file.  False (and `out` cleared) when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& out);
+// Writes `data` to a temporary file beside `path`, checks every write and the
+// close, then renames it onto `path`.  On failure the old file is untouched.
+// An existing target keeps its permission bits; a read-only target is refused.
+bool WriteFileBytes(const std::string& path, std::string_view data);
+
+// Streaming form of WriteFileBytes for output written piece by piece: nothing
+// replaces the target until Commit succeeds; destroying an uncommitted writer
+// removes its temporary file.  A failed Write makes every later call fail.
+class SafeFileWriter {
+ public:
+  SafeFileWriter() = default;
+  ~SafeFileWriter();
+  SafeFileWriter(const SafeFileWriter&) = delete;
+  SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+  bool Open(const std::string& path);
+  bool Write(std::string_view data);
+  bool Commit();
+  void Abort();
+  bool IsOpen() const { return fd_ >= 0; }
+  // Native path of the target (valid after Open).
+  const std::string& FileName() const { return target_; }
+
+ private:
+  bool Flush();
+  bool Fail(const std::string& what, int err);
+
+  int fd_ = -1;
+  bool failed_ = false;
+  bool keepMode_ = false;
+  unsigned mode_ = 0;
+  std::string target_;
+  std::string temp_;
+  std::string buffer_;
+};
+
+// ---------------------------------------------------------------------------
+// Folders of the program.
+
+// Folder of the running executable (from /proc/self/exe), ending in "/".
+std::string ProgramFolder();
+// Folder of the files the program ships beside itself; the program folder
+// unless set (tests point it at their fixtures).  Ends in "/".
+std::string DataFolder();
+void SetDataFolder(const std::string& folder);  // empty: back to the program folder
+
+// The process's current folder (no trailing separator) and changing it.
+// The current folder is shared by every thread: call SetCurrentDir only from
+// the GUI thread, never from a worker.
+std::string GetCurrentDir();
+bool SetCurrentDir(const std::string& path);
+
+// The user's home folder, the Wine prefix ($WINEPREFIX, else ~/.wine) and the
+// per-user configuration folder ($XDG_CONFIG_HOME when absolute, else
+// ~/.config); none ends in "/".  Read from the environment at each call.
+std::string HomeFolder();
+std::string WinePrefix();
+std::string ConfigFolder();
+
+// ---------------------------------------------------------------------------
+// Path names.  These only look at the text; "\" and "/" both separate, so they
+// work on stored and native paths alike.
+
+// Everything up to and including the last separator (or the drive's ":").
+std::string ExtractFilePath(std::string_view path);
+// ExtractFilePath without its trailing separator, except for a root ("/", "C:\").
+std::string ExtractFileDir(std::string_view path);
+std::string ExtractFileName(std::string_view path);
+// The extension with its dot (".tpc"); empty when the name holds no dot.
+std::string ExtractFileExt(std::string_view path);
+// `ext` includes its dot; an empty `ext` removes the extension.
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+// Appends a separator unless the path already ends in one: the path's own last
+// separator, "/" when it holds none.  An empty path stays empty.
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+inline bool IsPathDelimiterChar(char c) { return c == '\\' || c == '/'; }
+
+// Windows file-name wildcards: "*" any run, "?" one character, letter case
+// ignored (Windows-1252 folding); a final ".*" also matches names without a
+// dot ("*.*" matches everything) and a final "." matches names without one.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// ---------------------------------------------------------------------------
+// Drive letters.  "X:" maps to the folder set here; otherwise to
+// WinePrefix()/dosdevices/x: when that exists; otherwise to "/".
+void SetDriveMapping(char letter, const std::string& folder);  // empty folder removes it
+void ClearDriveMappings();
+
+// A stored path as a native one: separators converted, the drive mapped, and
+// when the exact path does not exist each component resolved ignoring case.
+// Components that cannot be resolved stay as written (so a new file in an
+// existing folder gets that folder's real name).
+std::string ToNativePath(std::string_view path);
+
+// ---------------------------------------------------------------------------
+// File operations (paths as stored or native).
+
+bool FileExists(const std::string& path);       // exists and is not a folder
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);  // creates missing folders; true when it exists afterwards
+bool RemoveDir(const std::string& path);         // an empty folder only
+bool DeleteFile(const std::string& path);        // not a folder
+// Fails when `newName` exists (another file), like Windows.
+bool RenameFile(const std::string& oldName, const std::string& newName);
+// Copies the bytes through WriteFileBytes (so a failed copy leaves the target
+// as it was).  With failIfExists an existing target is an error.
+bool CopyFile(const std::string& source, const std::string& target, bool failIfExists = false);
+// Read-only means the owner write bit is clear.  A missing file is not read-only.
+bool FileIsReadOnly(const std::string& path);
+bool SetFileReadOnly(const std::string& path, bool readOnly);
+// Size in bytes, -1 when missing.
+std::int64_t FileSize(const std::string& path);
+
+struct FoundFile {
+  std::string Name;  // name only, as on disk
+  bool IsFolder = false;
+};
+// Entries of `folder` (stored or native) whose names match `mask`, without "."
+// and "..", sorted by name ignoring case.  Empty when the folder is missing.
+std::vector<FoundFile> FindFiles(const std::string& folder, std::string_view mask);
+
+}  // namespace qv

@@ -1,0 +1,89 @@
+// The progress dialog shown modally while a worker runs: caption, file line,
+// status line, progress bar, Cancel, the cancelled flag and the modal result.
+//
+// One instance, the global BusyForm (services/globals.h).  Its state belongs
+// to the GUI thread: workers change it through hand-offs (the helpers at the
+// end do that for them).  app/ shows it by following OnChange and by
+// installing ModalLoop; headless runs wait in ShowModal, applying hand-offs.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "services/controls.h"
+
+namespace qv {
+
+class TThread;
+
+class TBusyForm {
+public:
+    enum class Part { Caption, FileName, Status, Progress, ModalResult, Visible };
+
+    TBusyForm();
+    ~TBusyForm();
+    TBusyForm(const TBusyForm&) = delete;
+    TBusyForm& operator=(const TBusyForm&) = delete;
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption);
+
+    TLabel FileNameText;         // the file line
+    TLabel FileCountLabel;       // the status line
+    TProgressBar FileProgressBar;  // Min 0, Max 100, Step 1
+
+    // The outcome of one showing: 0 while shown, 1 (OK) when the worker has
+    // finished, 2 (Cancel) when the user cancelled.  A non-zero value ends
+    // the modal showing.
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result);
+
+    // The user pressed Cancel since the flag was last cleared.
+    bool Cancelled() const { return cancelled_; }
+    void SetCancelled(bool cancelled) { cancelled_ = cancelled; }
+
+    // The Cancel button (also Esc): modal result 2, closed, Cancelled set.
+    void CancelClick();
+
+    bool Visible() const { return visible_; }
+
+    // Shows the dialog modally: the modal result is reset to 0 and the call
+    // returns the result that ended the showing.  Without ModalLoop it waits
+    // here, applying the GUI thread's hand-offs, until the result is non-zero.
+    int ShowModal();
+    // app/ runs its own modal loop here (it returns once ModalResult() != 0).
+    std::function<void(TBusyForm&)> ModalLoop;
+
+    // The starter's protocol around a worker: start it, set the caption, show
+    // modally; after Cancel ask it to terminate and wait for it (applying
+    // hand-offs meanwhile); after OK wait for its thread to end.  Returns the
+    // modal result of the showing.
+    int RunWorker(TThread& worker, const std::string& caption);
+
+    // Every change of the state above (GUI thread).
+    TSignal<Part> OnChange;
+
+private:
+    std::string caption_ = "<Caption>";
+    int modalResult_ = 0;
+    bool cancelled_ = false;
+    bool visible_ = false;
+};
+
+// The progress dialog of the run (null outside CreateGlobals/DestroyGlobals).
+extern TBusyForm* BusyForm;
+
+// Worker-side helpers: each hands its change to the GUI thread without
+// waiting; a later call of the same kind replaces one not yet applied.  They
+// do nothing when there is no progress dialog.  From the GUI thread they
+// take effect at the next drain of the queue.
+void BusyFileLine(const std::string& text);
+void BusyStatusLine(const std::string& text);
+void BusyProgressMax(int max);
+void BusyProgressPosition(int position);
+void BusyProgressVisible(bool visible);
+// The worker's end signal: sets the modal result to 1 on the GUI thread and
+// waits until that is done (every earlier hand-off has been applied by then).
+void BusyDone();
+
+}  // namespace qv

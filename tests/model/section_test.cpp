@@ -1,0 +1,95 @@
+#include "model/section.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+namespace qv {
+namespace {
+
+static_assert(!std::is_copy_assignable_v<TSection>);
+static_assert(!std::is_convertible_v<const TSection&, TSection>, "copies are explicit only");
+
+TEST(Section, ConstructedByKind) {
+  for (std::uint8_t kind : {KindNone, KindProperty, KindMethod, KindEvent, KindClass, KindUnit}) {
+    TSection s(kind);
+    EXPECT_EQ(s.Kind, kind);
+    ASSERT_TRUE(s.SeeAlso && s.Keywords && s.ParamNames);
+    ASSERT_TRUE(s.JumpList);
+    EXPECT_TRUE(s.JumpList->Sorted());
+    EXPECT_EQ(s.JumpList->Count(), 0);
+    EXPECT_FALSE(s.ParamNames->Sorted());
+    EXPECT_EQ(s.TopicId, 0);
+    EXPECT_EQ(s.TopicNumber, 0);
+    EXPECT_EQ(s.Imported, 0);
+    EXPECT_EQ(s.HierarchyNode, nullptr);
+    EXPECT_EQ(s.ContentsNode, nullptr);
+  }
+  TSection s(KindClass);
+  EXPECT_EQ(s.SectionAt(0), &s.Overview);
+  EXPECT_EQ(s.SectionAt(4), &s.Description);
+  EXPECT_EQ(s.SectionAt(7), &s.DelphiExample);
+  EXPECT_EQ(s.SectionAt(8), nullptr);
+}
+
+TEST(Section, CopyKeepsIdentityAndEmptiesWhatTheEditorsOwn) {
+  TTreeView hierarchy, contents;
+  TTreeNode* h = hierarchy.Items.AddChild(nullptr, "TFoo");
+  TTreeNode* c = contents.Items.AddChild(nullptr, "TFoo");
+
+  TSection src(KindProperty);
+  src.Overview.Text = "over";
+  src.DelphiExample.Text = "ex";
+  src.GlyphFile = "g.bmp";
+  src.UnitName = "Unit1";
+  src.Namespace = "Ns";
+  src.DerivedFrom = "TBase";
+  src.TopicGroups = "G1;";
+  src.LinkTo = "Other";
+  src.LinkExample = "OtherEx";
+  src.ReadOnly = src.Protected = src.Published = src.Private = src.Inherited = 1;
+  src.Delegate = src.MsSdk = src.Imported = src.DeclarationComment = 1;
+  src.Context = src.NoHelp = src.Mark = 1;
+  src.TopicId = 42;
+  src.TopicNumber = 7;
+  src.SeeAlso->Add("TBar");
+  src.Keywords->Add("colour");
+  src.ParamNames->Add("Value");
+  src.ParamNames->Add("AOwner");
+  src.ParamNames->Add("Return");
+  src.JumpList->AddJump("x", "TX");
+  src.HierarchyNode = h;
+  src.ContentsNode = c;
+
+  TSection copy(src);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(copy.SectionAt(i)->Text.empty()) << i;
+  EXPECT_EQ(copy.GlyphFile, "g.bmp");
+  EXPECT_EQ(copy.UnitName, "Unit1");
+  EXPECT_EQ(copy.Namespace, "Ns");
+  EXPECT_EQ(copy.DerivedFrom, "TBase");
+  EXPECT_EQ(copy.TopicGroups, "G1;");
+  EXPECT_EQ(copy.LinkTo, "");
+  EXPECT_EQ(copy.LinkExample, "");
+  EXPECT_EQ(copy.ReadOnly + copy.Protected + copy.Published + copy.Private + copy.Inherited, 0);
+  EXPECT_EQ(copy.Delegate + copy.MsSdk + copy.Imported + copy.DeclarationComment, 4);
+  EXPECT_EQ(copy.Context + copy.NoHelp + copy.Mark, 3);
+  EXPECT_EQ(copy.TopicId, 42);
+  EXPECT_EQ(copy.TopicNumber, 7);
+  EXPECT_EQ(copy.Kind, KindProperty);
+  EXPECT_EQ(copy.SeeAlso->Count(), 0);
+  EXPECT_EQ(copy.Keywords->Count(), 0);
+  ASSERT_EQ(copy.ParamNames->Count(), 3);
+  EXPECT_EQ(copy.ParamNames->Text(), "AOwner\r\nReturn\r\nValue\r\n");
+  EXPECT_EQ(src.ParamNames->Text(), "Value\r\nAOwner\r\nReturn\r\n");
+  EXPECT_EQ(copy.HierarchyNode, h);
+  EXPECT_EQ(copy.ContentsNode, c);
+  EXPECT_EQ(copy.JumpList, nullptr);
+
+  // A copy of a copy (no jump list) works, and destroying records leaves the nodes.
+  { TSection again(copy); }
+  EXPECT_EQ(hierarchy.Items.Count(), 1);
+  EXPECT_EQ(contents.Items.Count(), 1);
+}
+
+}  // namespace
+}  // namespace qv

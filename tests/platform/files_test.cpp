@@ -1,0 +1,223 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "tests/platform/tempfolder.h"
+
+namespace qv {
+namespace {
+
+using testing::ScopedEnv;
+using testing::Slurp;
+using testing::TempFolder;
+
+TEST(PathNames, ExtractAndChange) {
+  struct Case {
+    const char* path;
+    const char* filePath;
+    const char* fileDir;
+    const char* name;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"C:\\Lib\\Comps.tpc", "C:\\Lib\\", "C:\\Lib", "Comps.tpc", ".tpc"},
+      {"/home/u/lib/a.b.pas", "/home/u/lib/", "/home/u/lib", "a.b.pas", ".pas"},
+      {"C:\\Lib/mixed\\x", "C:\\Lib/mixed\\", "C:\\Lib/mixed", "x", ""},
+      {"C:\\Comps.tpc", "C:\\", "C:\\", "Comps.tpc", ".tpc"},
+      {"C:Comps", "C:", "C:", "Comps", ""},
+      {"/top", "/", "/", "top", ""},
+      {"dir.v2\\file", "dir.v2\\", "dir.v2", "file", ""},
+      {"plain.txt", "", "", "plain.txt", ".txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExtractFilePath(c.path), c.filePath);
+    EXPECT_EQ(ExtractFileDir(c.path), c.fileDir);
+    EXPECT_EQ(ExtractFileName(c.path), c.name);
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+  }
+  EXPECT_EQ(ChangeFileExt("C:\\Lib\\Comps.tpc", ".ini"), "C:\\Lib\\Comps.ini");
+  EXPECT_EQ(ChangeFileExt("dir.v2\\file", ".ini"), "dir.v2\\file.ini");
+  EXPECT_EQ(ChangeFileExt("a.b.c", ""), "a.b");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("C:\\Lib"), "C:\\Lib\\");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/usr/lib"), "/usr/lib/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/usr/lib/"), "/usr/lib/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("Templates"), "Templates/");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("C:\\Lib\\"), "C:\\Lib");
+}
+
+TEST(PathNames, WildcardMasks) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  };
+  const Case cases[] = {
+      {"Unit1.PAS", "*.pas", true},     {"unit1.pas", "UNIT?.PAS", true},
+      {"unit12.pas", "unit?.pas", false}, {"Makefile", "*.*", true},
+      {"a.b.c", "*.*", true},           {"readme", "*", true},
+      {"readme", "*.", true},           {"readme.txt", "*.", false},
+      {"Main.htm", "main.htm", true},   {"main.html", "*.htm", false},
+      {"x.pas.bak", "*.pas", false},    {"\xC9t\xE9.txt", "\xE9T\xC9*", true},
+      {"abc", "a*c*", true},            {"abd", "a*c", false},
+      {"", "*", true},                  {"a", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+  }
+}
+
+TEST(Files, ResolvesStoredPathsIgnoringCase) {
+  TempFolder t;
+  t.Write("Lib/Sub Dir/File.TXT", "x");
+  t.Write("Lib/\xC3\x89t\xC3\xA9.txt", "utf8 name");  // "Été.txt" in UTF-8
+  const std::string root = t.Path();
+  struct Case {
+    std::string stored;
+    std::string native;
+  };
+  const Case cases[] = {
+      {root + "/Lib/Sub Dir/File.TXT", root + "/Lib/Sub Dir/File.TXT"},
+      {root + "\\lib\\sub dir\\file.txt", root + "/Lib/Sub Dir/File.TXT"},
+      {root + "/LIB//SUB DIR/FILE.TXT", root + "/Lib/Sub Dir/File.TXT"},
+      {root + "\\LIB\\", root + "/Lib/"},
+      {root + "\\lib\\new\\Out.txt", root + "/Lib/new/Out.txt"},
+      {root + "\\lib\\\xC9T\xC9.TXT", root + "/Lib/\xC3\x89t\xC3\xA9.txt"},  // 1252 name
+      {"C:\\LIB\\sub dir\\file.txt", root + "/Lib/Sub Dir/File.TXT"},       // drive map below
+  };
+  SetDriveMapping('C', root);
+  for (const auto& c : cases) EXPECT_EQ(ToNativePath(c.stored), c.native) << c.stored;
+  ClearDriveMappings();
+
+  // Without a mapping a drive goes through the Wine prefix when it has one, else to "/".
+  TempFolder prefix;
+  std::filesystem::create_directories(prefix / "drive_c/Lib");
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+  {
+    ScopedEnv env("WINEPREFIX", prefix.Path());
+    EXPECT_EQ(ToNativePath("c:\\lib\\x.tpc"), prefix.Path() + "/dosdevices/c:/Lib/x.tpc");
+    EXPECT_EQ(ToNativePath("D:\\QvNoSuchDir\\x.tpc"), "/QvNoSuchDir/x.tpc");
+  }
+  EXPECT_TRUE(FileExists(root + "\\LIB\\SUB DIR\\file.txt"));
+  EXPECT_FALSE(FileExists(root + "\\LIB"));
+  EXPECT_TRUE(DirectoryExists(root + "\\lib\\SUB DIR\\"));
+}
+
+TEST(Files, FailedWriteLeavesOldFileIntact) {
+  TempFolder t;
+  const std::string target = t.Write("Project.tpc", "old contents");
+  struct Case {
+    const char* name;
+    FileFaultHooks hooks;
+  };
+  auto always = [](const std::string&) { return true; };
+  const Case cases[] = {
+      {"open", {always, nullptr, nullptr}},
+      {"write", {nullptr, always, nullptr}},
+      {"rename", {nullptr, nullptr, always}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ScopedFileFaults faults(c.hooks);
+      EXPECT_FALSE(WriteFileBytes(t.Path() + "\\PROJECT.TPC", "new contents"));
+      EXPECT_NE(LastFileError().find(target), std::string::npos) << LastFileError();
+    }
+    EXPECT_EQ(Slurp(target), "old contents");
+    EXPECT_EQ(FindFiles(t.Path(), "*").size(), 1u) << "temporary file left behind";
+  }
+
+  // A read-only file is refused; a writable one keeps its permission bits.
+  ASSERT_TRUE(SetFileReadOnly(target, true));
+  EXPECT_TRUE(FileIsReadOnly(target));
+  EXPECT_FALSE(WriteFileBytes(target, "new contents"));
+  EXPECT_EQ(Slurp(target), "old contents");
+  ASSERT_TRUE(SetFileReadOnly(target, false));
+  ::chmod(target.c_str(), 0640);
+  ASSERT_TRUE(WriteFileBytes(t.Path() + "/project.TPC", "new contents"));
+  EXPECT_EQ(Slurp(target), "new contents");
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // The streaming writer replaces nothing until it commits.
+  std::string big(200000, '\xE9');
+  {
+    SafeFileWriter w;
+    ASSERT_TRUE(w.Open(target));
+    ASSERT_TRUE(w.Write(big));
+    EXPECT_EQ(Slurp(target), "new contents");
+  }
+  EXPECT_EQ(Slurp(target), "new contents");
+  SafeFileWriter w;
+  ASSERT_TRUE(w.Open(target) && w.Write(big) && w.Write("\r\n") && w.Commit());
+  EXPECT_EQ(FileSize(target), 200002);
+  std::string back;
+  ASSERT_TRUE(ReadFileBytes(target, back));
+  EXPECT_EQ(back, big + "\r\n");
+}
+
+TEST(Files, FolderOperations) {
+  TempFolder t;
+  ASSERT_TRUE(ForceDirectories(t.Path() + "\\Out\\Web\\pics\\"));
+  t.Write("Out/b.htm", "b");
+  t.Write("Out/A.HTM", "a");
+  t.Write("Out/c.txt", "c");
+  std::vector<FoundFile> found = FindFiles(t.Path() + "\\out", "*.*");
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].Name, "A.HTM");
+  EXPECT_EQ(found[1].Name, "b.htm");
+  EXPECT_EQ(found[3].Name, "Web");
+  EXPECT_TRUE(found[3].IsFolder);
+  EXPECT_FALSE(found[0].IsFolder);
+  EXPECT_EQ(FindFiles(t.Path() + "/Out", "*.htm").size(), 2u);
+  EXPECT_TRUE(FindFiles(t.Path() + "/missing", "*").empty());
+
+  // Renaming onto an existing file fails; a change of case only works.
+  EXPECT_FALSE(RenameFile(t / "Out/b.htm", t / "Out/c.txt"));
+  EXPECT_TRUE(RenameFile(t / "Out/b.htm", t / "Out/B.HTM"));
+  EXPECT_TRUE(std::filesystem::exists(t / "Out/B.HTM"));
+  EXPECT_FALSE(std::filesystem::exists(t / "Out/b.htm"));
+
+  EXPECT_FALSE(CopyFile(t / "Out/c.txt", t / "Out/a.htm", true));
+  EXPECT_TRUE(CopyFile(t / "Out/c.txt", t / "Out/a.htm"));
+  EXPECT_EQ(Slurp(t / "Out/A.HTM"), "c");
+  EXPECT_TRUE(DeleteFile(t / "OUT/A.htm"));
+  EXPECT_FALSE(FileExists(t / "Out/A.HTM"));
+  EXPECT_FALSE(DeleteFile(t / "Out/Web"));
+  EXPECT_FALSE(RemoveDir(t / "Out/Web"));
+  EXPECT_TRUE(RemoveDir(t / "Out/Web/pics"));
+  EXPECT_EQ(FileSize(t / "Out/missing"), -1);
+}
+
+TEST(Files, ProgramDataAndCurrentFolders) {
+  std::string program = ProgramFolder();
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.back(), '/');
+  EXPECT_TRUE(DirectoryExists(program));
+  EXPECT_EQ(DataFolder(), program);
+  SetDataFolder(QV_FIXTURES_DIR "/platform");
+  EXPECT_EQ(DataFolder(), QV_FIXTURES_DIR "/platform/");
+  SetDataFolder("");
+  EXPECT_EQ(DataFolder(), program);
+
+  TempFolder t;
+  t.Write("Sub/Rel.txt", "relative");
+  std::string saved = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(t.Path()));
+  std::string data;
+  EXPECT_TRUE(ReadFileBytes("sub\\rel.TXT", data));
+  EXPECT_EQ(data, "relative");
+  EXPECT_EQ(ToNativePath("SUB\\rel.txt"), "Sub/Rel.txt");
+  ASSERT_TRUE(SetCurrentDir(saved));
+  EXPECT_FALSE(ReadFileBytes(t / "none", data));
+  EXPECT_TRUE(data.empty());
+}
+
+}  // namespace
+}  // namespace qv

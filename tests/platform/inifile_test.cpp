@@ -1,0 +1,120 @@
+#include "platform/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/platform/tempfolder.h"
+
+namespace qv {
+namespace {
+
+using testing::Slurp;
+using testing::TempFolder;
+
+const std::string kFixtures = QV_FIXTURES_DIR "/platform/";
+
+TEST(IniFile, RoundTripKeepsValuesByteForByte) {
+  TempFolder t;
+  const std::string path = t / "Settings.ini";
+  const std::pair<const char*, const char*> values[] = {
+      {"Accents", "Caf\xe9 \xa9 \x80\xff"},
+      {"Padded", "  both ends  "},
+      {"Quoted", "\"quoted\""},
+      {"Backslashes", "C:\\Lib\\"},
+      {"Equals", "a=b=c"},
+      {"Empty", ""},
+  };
+  {
+    TIniFile ini(path);
+    for (const auto& [key, value] : values) ini.WriteString("Sec\xe9", key, value);
+    ini.WriteInteger("Numbers", "Negative", -42);
+    ini.WriteBool("Numbers", "Flag", true);
+    ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
+  }
+  TIniFile ini(path);
+  for (const auto& [key, value] : values) EXPECT_EQ(ini.ReadString("SEC\xc9", key, "?"), value) << key;
+  EXPECT_EQ(ini.ReadInteger("numbers", "negative", 0), -42);
+  EXPECT_TRUE(ini.ReadBool("numbers", "flag", false));
+  EXPECT_EQ(ini.ReadInteger("Sec\xe9", "Accents", 7), 7);
+  EXPECT_EQ(Slurp(path).rfind("[Sec\xe9]\r\nAccents=Caf\xe9 \xa9 \x80\xff\r\nPadded=\"  both ends  \"\r\n", 0), 0u);
+
+  struct IntCase {
+    const char* text;
+    int value;
+  };
+  const IntCase ints[] = {{"12", 12}, {" -7 ", -7}, {"$1F", 31}, {"0x10", 16}, {"$FFFFFFFF", -1},
+                          {"12a", 99}, {"", 99}, {"99999999999", 99}};
+  for (const auto& c : ints) {
+    ini.WriteString("Ints", "v", c.text);
+    EXPECT_EQ(ini.ReadInteger("Ints", "v", 99), c.value) << c.text;
+  }
+}
+
+TEST(IniFile, WindowsFileSurvivesRewrite) {
+  std::string original = Slurp(kFixtures + "windows.ini");
+  std::string lfOnly;
+  for (char c : original)
+    if (c != '\r') lfOnly += c;
+  TempFolder t;
+  for (const std::string& text : {original, lfOnly}) {
+    const std::string path = t.Write("Comps.ini", text);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("options", "HTMLDIRECTORY", ""), "C:\\Lib\\Web\\");
+    EXPECT_EQ(ini.ReadInteger("OPTIONS", "treewidth", 0), 250);
+    EXPECT_EQ(ini.ReadString("Foreign Section", "Quoted", ""), "  padded  ");
+    EXPECT_TRUE(ini.ValueExists("Foreign Section", "NoEquals line"));
+    EXPECT_FALSE(ini.ValueExists("Options", "; indented comment"));
+    EXPECT_EQ(ini.ReadString("CAF\xc9", "name", ""), "R\xe9sum\xe9 \xa9");
+    EXPECT_EQ(ini.ReadSections(),
+              (std::vector<std::string>{"Options", "Foreign Section", "BOOKMARKS", "Caf\xe9"}));
+    EXPECT_EQ(ini.ReadSection("bookmarks"), (std::vector<std::string>{"BookMark0", "bookmark3"}));
+    EXPECT_EQ(ini.ReadSectionValues("Options"),
+              (std::vector<std::string>{"Selected=TMyComponent.Properties.Caption",
+                                        "HtmlDirectory=C:\\Lib\\Web\\", "PageHeight=300", "TreeWidth=250"}));
+
+    ini.WriteString("options", "pageheight", "420");
+    ini.WriteBool("Options", "CsVisible", true);
+    ini.DeleteKey("bookmarks", "BOOKMARK0");
+    ini.WriteString("BookMarks", "BookMark5", "TBaz");
+    ini.WriteString("New", "Key", " x ");
+    ini.WriteString("Gone", "Key", "1");
+    ini.EraseSection("GONE");
+    EXPECT_FALSE(ini.SectionExists("Gone"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Slurp(path), Slurp(kFixtures + "windows_rewritten.ini"));
+  }
+}
+
+TEST(IniFile, FailuresAreReported) {
+  TempFolder t;
+  const std::string path = t.Write("Comps.ini", "[Options]\r\nA=1\r\n");
+  TIniFile ini(path);
+  EXPECT_THROW(ini.WriteString("Options", "Key", "two\r\nlines"), EIniFileException);
+  EXPECT_THROW(ini.WriteString("Options", "a=b", "x"), EIniFileException);
+  EXPECT_THROW(ini.WriteString("Opt]ions", "a", "x"), EIniFileException);
+  EXPECT_FALSE(ini.Modified());
+
+  ini.WriteInteger("Options", "A", 2);
+  {
+    ScopedFileFaults faults({nullptr, nullptr, [](const std::string&) { return true; }});
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_NE(ini.LastError().find("Comps.ini"), std::string::npos);
+  }
+  EXPECT_TRUE(ini.Modified());
+  EXPECT_EQ(Slurp(path), "[Options]\r\nA=1\r\n");
+  EXPECT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(Slurp(path), "[Options]\r\nA=2\r\n");
+
+  ASSERT_TRUE(SetFileReadOnly(path, true));
+  ini.WriteInteger("Options", "A", 3);
+  EXPECT_FALSE(ini.UpdateFile());
+  ini.Reload();
+  EXPECT_EQ(ini.ReadInteger("Options", "A", 0), 2);
+
+  TIniFile missing(t / "none.ini");
+  EXPECT_TRUE(missing.ReadSections().empty());
+  EXPECT_EQ(missing.ReadString("a", "b", "def"), "def");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,443 @@
+#include "platform/treeview.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+// "A(A1,A2),B" for the whole tree.
+std::string Dump(const TTreeNode* first) {
+  std::string out;
+  for (const TTreeNode* n = first; n; n = n->getNextSibling()) {
+    if (!out.empty()) out += ',';
+    out += n->Text();
+    if (n->HasChildren()) out += '(' + Dump(n->getFirstChild()) + ')';
+  }
+  return out;
+}
+std::string Dump(const TTreeView& tv) { return Dump(tv.Items.GetFirstNode()); }
+
+// Builds "A(A1,A2),B(B1),C" and gives access by name.
+struct Sample {
+  TTreeView tv{"sample"};
+  std::map<std::string, TTreeNode*> n;
+  Sample() {
+    n["A"] = tv.Items.AddChild(nullptr, "A");
+    n["A1"] = tv.Items.AddChild(n["A"], "A1");
+    n["A2"] = tv.Items.AddChild(n["A"], "A2");
+    n["B"] = tv.Items.Add(n["A"], "B");
+    n["B1"] = tv.Items.AddChild(n["B"], "B1");
+    n["C"] = tv.Items.Add(nullptr, "C");
+  }
+};
+
+struct Record : TNodeRecord {
+  explicit Record(int& alive, std::string name = "") : alive(alive), name(std::move(name)) { ++alive; }
+  ~Record() override { --alive; }
+  int& alive;
+  std::string name;
+};
+
+TEST(TreeView, AddModesAndStructureQueries) {
+  Sample s;
+  TTreeNodes& items = s.tv.Items;
+  items.AddChildFirst(s.n["A"], "A0");
+  items.AddFirst(s.n["B"], "Top");
+  items.Insert(s.n["B1"], "B0");
+  items.Insert(nullptr, "End");
+  EXPECT_EQ(Dump(s.tv), "Top,A(A0,A1,A2),B(B0,B1),C,End");
+  EXPECT_EQ(items.Count(), 10);
+  EXPECT_EQ(s.n["B1"]->Level(), 1);
+  EXPECT_EQ(s.n["B1"]->Index(), 1);
+  EXPECT_EQ(s.n["B1"]->Parent(), s.n["B"]);
+  EXPECT_EQ(s.n["A"]->Parent(), nullptr);
+  EXPECT_EQ(s.n["C"]->Index(), 3);
+  EXPECT_EQ(s.n["A2"]->getPrevSibling()->Text(), "A1");
+  EXPECT_TRUE(s.n["B1"]->HasAsParent(s.n["B"]));
+  EXPECT_FALSE(s.n["B"]->HasAsParent(s.n["B1"]));
+
+  // Pre-order walk, its reverse, and the absolute index.
+  std::vector<std::string> walk;
+  for (TTreeNode* n = items.GetFirstNode(); n; n = n->GetNext()) walk.push_back(n->Text());
+  EXPECT_EQ(walk, (std::vector<std::string>{"Top", "A", "A0", "A1", "A2", "B", "B0", "B1", "C", "End"}));
+  std::vector<std::string> back;
+  for (TTreeNode* n = items.Item(items.Count() - 1); n; n = n->GetPrev()) back.push_back(n->Text());
+  EXPECT_EQ(back, (std::vector<std::string>{"End", "C", "B1", "B0", "B", "A2", "A1", "A0", "A", "Top"}));
+  for (int i = 0; i < static_cast<int>(walk.size()); ++i) {
+    EXPECT_EQ(items.Item(i)->Text(), walk[i]);
+    EXPECT_EQ(items.Item(i)->AbsoluteIndex(), i);
+  }
+  EXPECT_EQ(items.Item(99), nullptr);
+}
+
+TEST(TreeView, MoveToModes) {
+  struct Case {
+    const char* node;
+    const char* dest;  // nullptr: top level
+    TNodeAttachMode mode;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"C", "A1", naAdd, "A(A1,A2,C),B(B1)"},
+      {"C", "A2", naAddFirst, "A(C,A1,A2),B(B1)"},
+      {"C", "B", naAddChild, "A(A1,A2),B(B1,C)"},
+      {"C", "B", naAddChildFirst, "A(A1,A2),B(C,B1)"},
+      {"C", "A2", naInsert, "A(A1,C,A2),B(B1)"},
+      {"A1", "A2", naAdd, "A(A2,A1),B(B1),C"},
+      {"A2", "A1", naInsert, "A(A2,A1),B(B1),C"},
+      {"A1", "A2", naInsert, "A(A1,A2),B(B1),C"},
+      {"A", "C", naAdd, "B(B1),C,A(A1,A2)"},
+      {"B1", nullptr, naAddFirst, "B1,A(A1,A2),B,C"},
+      {"B1", nullptr, naAddChild, "A(A1,A2),B,C,B1"},
+      {"A", "B1", naAddChild, "B(B1(A(A1,A2))),C"},
+      {"C", "C", naAddFirst, "C,A(A1,A2),B(B1)"},
+      {"C", "C", naInsert, "A(A1,A2),B(B1),C"},
+  };
+  for (const Case& c : cases) {
+    Sample s;
+    TTreeNode* node = s.n[c.node];
+    EXPECT_TRUE(node->MoveTo(c.dest ? s.n[c.dest] : nullptr, c.mode)) << c.node << " " << c.want;
+    EXPECT_EQ(Dump(s.tv), c.want);
+    // Levels and indexes follow the move.
+    for (TTreeNode* n = s.tv.Items.GetFirstNode(); n; n = n->GetNext()) {
+      EXPECT_EQ(n->Level(), n->Parent() ? n->Parent()->Level() + 1 : 0) << n->Text();
+      TTreeNode* p = n->Parent();
+      EXPECT_EQ(p ? p->Item(n->Index()) : s.tv.Items.TopLevelItem(n->Index()), n);
+    }
+  }
+}
+
+TEST(TreeView, RefusedMovesChangeNothing) {
+  Sample s;
+  TTreeView other;
+  TTreeNode* foreign = other.Items.AddChild(nullptr, "X");
+  TTreeNode free;
+  const struct {
+    TTreeNode* node;
+    TTreeNode* dest;
+    TNodeAttachMode mode;
+  } refused[] = {
+      {s.n["A"], s.n["A1"], naAddChild},  // into its own subtree
+      {s.n["A"], s.n["A2"], naInsert},
+      {s.n["A"], s.n["A"], naAddChild},   // child of itself
+      {s.n["A"], foreign, naAdd},         // another tree
+      {&free, s.n["A"], naAddChild},      // in no tree
+  };
+  for (const auto& r : refused) EXPECT_FALSE(r.node->MoveTo(r.dest, r.mode));
+  EXPECT_EQ(Dump(s.tv), "A(A1,A2),B(B1),C");
+  EXPECT_EQ(s.n["A1"]->Level(), 1);
+}
+
+TEST(TreeView, DataKindsAndRecordOwnership) {
+  int alive = 0;
+  {
+    TTreeView topics, hierarchy;
+    TTreeNode* t = topics.Items.AddChild(nullptr, "T");
+    TTreeNode* h = hierarchy.Items.AddChild(nullptr, "T");
+    EXPECT_TRUE(t->IsEmpty());
+    t->SetRecord(std::make_unique<Record>(alive, "first"));
+    t->SetRecord(std::make_unique<Record>(alive, "second"));  // frees the first
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(t->RecordAs<Record>()->name, "second");
+    EXPECT_TRUE(t->HasRecord() && t->HasPointerData() && !t->HasTwin());
+
+    h->SetTwin(t);
+    EXPECT_TRUE(h->HasTwin() && h->HasPointerData());
+    EXPECT_EQ(h->Twin(), t);
+
+    TTreeNode* f = hierarchy.Items.AddChild(nullptr, "F");
+    f->SetFlags(0);
+    EXPECT_TRUE(f->HasFlags() && !f->IsEmpty() && !f->HasPointerData());
+    f->SetFlags(255);
+    EXPECT_EQ(f->Flags(), 255);
+
+    std::unique_ptr<TNodeRecord> taken = t->TakeRecord();
+    EXPECT_TRUE(t->IsEmpty());
+    EXPECT_EQ(alive, 1);
+    t->SetRecord(std::move(taken));
+    t->SetFlags(7);  // another kind of data frees the record
+    EXPECT_EQ(alive, 0);
+
+    // The record is still there while OnDeletion runs and gone afterwards;
+    // the twin of a deleted node reads as empty.
+    t->SetRecord(std::make_unique<Record>(alive, "r"));
+    std::string seen;
+    topics.OnDeletion = [&](TTreeNode* node) { seen = node->RecordAs<Record>()->name; };
+    t->Delete();
+    EXPECT_EQ(seen, "r");
+    EXPECT_EQ(alive, 0);
+    EXPECT_TRUE(h->IsEmpty());
+    EXPECT_FALSE(h->HasPointerData());
+    EXPECT_EQ(h->Twin(), nullptr);
+
+    // Records left in the tree go with it.
+    topics.Items.AddChild(nullptr, "U")->SetRecord(std::make_unique<Record>(alive));
+    topics.OnDeletion = nullptr;
+  }
+  EXPECT_EQ(alive, 0);
+}
+
+// A topic record that knows its twins, as the topic trees link them.
+struct Topic : Record {
+  using Record::Record;
+  TNodeRef hierarchyNode, contentsNode;
+};
+
+TEST(TreeView, DeletionRunsHandlerOncePerNodeAcrossTwinTrees) {
+  // Deleting a hierarchy node deletes its topic and its contents entry: the
+  // main window's wiring of its three trees.
+  int alive = 0;
+  TTreeView topics("topics"), hierarchy("hierarchy"), contents("contents");
+  std::map<std::string, int> calls;
+  auto add = [&](TTreeNode* tParent, TTreeNode* hParent, TTreeNode* cParent, const char* text) {
+    TTreeNode* t = topics.Items.AddChild(tParent, text);
+    auto rec = std::make_unique<Topic>(alive);
+    rec->hierarchyNode = hierarchy.Items.AddChild(hParent, text);
+    rec->contentsNode = contents.Items.AddChild(cParent, text);
+    rec->hierarchyNode->SetTwin(t);
+    rec->contentsNode->SetTwin(t);
+    t->SetRecord(std::move(rec));
+    return t;
+  };
+  auto* cls = add(nullptr, nullptr, nullptr, "TFoo");
+  auto* rCls = cls->RecordAs<Topic>();
+  auto* grp = add(cls, rCls->hierarchyNode.get(), rCls->contentsNode.get(), "Methods");
+  auto* rGrp = grp->RecordAs<Topic>();
+  add(grp, rGrp->hierarchyNode.get(), rGrp->contentsNode.get(), "Run");
+  add(grp, rGrp->hierarchyNode.get(), rGrp->contentsNode.get(), "Stop");
+  add(nullptr, rCls->hierarchyNode.get(), nullptr, "TBar");  // derived class
+
+  hierarchy.OnDeletion = [&](TTreeNode* h) {
+    ++calls["h:" + h->Text()];
+    TTreeNode* t = h->Twin();
+    if (!t) return;
+    h->ClearData();
+    auto* rec = t->RecordAs<Topic>();
+    if (rec->contentsNode) contents.Items.Delete(rec->contentsNode.get());
+    rec->hierarchyNode.reset();
+    topics.Items.Delete(t);
+  };
+  topics.OnDeletion = [&](TTreeNode* t) {
+    ++calls["t:" + t->Text()];
+    auto* rec = t->RecordAs<Topic>();
+    if (rec->contentsNode) rec->contentsNode->ClearData();
+    if (rec->hierarchyNode) rec->hierarchyNode->ClearData();
+  };
+  contents.OnDeletion = [&](TTreeNode* c) {
+    ++calls["c:" + c->Text()];
+    if (TTreeNode* t = c->Twin()) t->RecordAs<Topic>()->contentsNode.reset();
+  };
+
+  hierarchy.Items.Delete(rCls->hierarchyNode.get());
+  EXPECT_EQ(hierarchy.Items.Count() + topics.Items.Count() + contents.Items.Count(), 0);
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(calls.size(), 15u);
+  for (const auto& [name, n] : calls) EXPECT_EQ(n, 1) << name;
+}
+
+TEST(TreeView, HandlerMayDeleteAgainAnAncestorOrAnotherNode) {
+  Sample s;
+  std::map<std::string, int> calls;
+  s.tv.OnDeletion = [&](TTreeNode* n) {
+    ++calls[n->Text()];
+    n->Delete();                        // already being deleted: ignored
+    if (n->Parent()) n->Parent()->Delete();  // being deleted, or put off until this deletion ends
+    if (n->Text() == "B1") s.tv.Items.Delete(s.tv.Items.TopLevelItem(s.tv.Items.TopLevelCount() - 1));
+  };
+  s.n["A1"]->Delete();  // takes A along once A1 is gone
+  EXPECT_EQ(Dump(s.tv), "B(B1),C");
+  s.n["B1"]->Delete();  // deletes C from inside, then B through the ancestor rule
+  EXPECT_EQ(Dump(s.tv), "");
+  EXPECT_EQ(calls, (std::map<std::string, int>{{"A", 1}, {"A1", 1}, {"A2", 1}, {"B", 1}, {"B1", 1}, {"C", 1}}));
+
+  Sample t;
+  int n = 0;
+  t.tv.OnDeletion = [&](TTreeNode*) { ++n; };
+  t.tv.Items.Clear();
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(t.tv.Items.Count(), 0);
+  EXPECT_EQ(t.tv.Items.GetFirstNode(), nullptr);
+}
+
+TEST(TreeView, SortUsesLocaleOrderStablyAndRecursively) {
+  TTreeView tv;
+  for (const char* t : {"b", "A", "a", "_x", "10"}) tv.Items.AddChild(nullptr, t);
+  TTreeNode* b = tv.Items.GetFirstNode();
+  tv.Items.AddChild(b, "y");
+  tv.Items.AddChild(b, "x");
+  tv.SetSortType(stText);  // sorts at once, the whole tree
+  EXPECT_EQ(Dump(tv), "_x,10,a,A,b(x,y)");
+
+  // OnCompare replaces the text order; the sort is stable.
+  TTreeView byLength;
+  for (const char* t : {"bb", "a", "cc", "d", "eee"}) byLength.Items.AddChild(nullptr, t);
+  byLength.OnCompare = [](TTreeNode* x, TTreeNode* y) {
+    return static_cast<int>(x->Text().size()) - static_cast<int>(y->Text().size());
+  };
+  byLength.AlphaSort();
+  EXPECT_EQ(Dump(byLength), "a,d,bb,cc,eee");
+  byLength.CustomSort([](TTreeNode* x, TTreeNode* y) { return -x->Text().compare(y->Text()); });
+  EXPECT_EQ(Dump(byLength), "eee,d,cc,bb,a");
+  // stData without OnCompare sorts nothing.
+  TTreeView data;
+  for (const char* t : {"b", "a"}) data.Items.AddChild(nullptr, t);
+  data.SetSortType(stData);
+  EXPECT_EQ(Dump(data), "b,a");
+}
+
+TEST(TreeView, SortedTreeKeepsInsertedRenamedAndMovedNodesInPlace) {
+  TTreeView tv;
+  tv.SetSortType(stBoth);
+  TTreeNodes& items = tv.Items;
+  TTreeNode* m = items.AddChild(nullptr, "m");
+  TTreeNode* c = items.Add(nullptr, "c");
+  TTreeNode* x = items.AddChildFirst(nullptr, "x");  // the mode does not matter
+  items.Insert(c, "n");
+  EXPECT_EQ(Dump(tv), "c,m,n,x");
+  c->SetText("z");
+  EXPECT_EQ(Dump(tv), "m,n,x,z");
+  x->MoveTo(m, naInsert);
+  EXPECT_EQ(Dump(tv), "m,n,x,z");
+  TTreeNode* k = items.AddChild(m, "k");
+  k->MoveTo(nullptr, naAddFirst);
+  EXPECT_EQ(Dump(tv), "k,m,n,x,z");
+
+  // Equal siblings: an insert goes after them, a rename keeps its place among them.
+  tv.OnCompare = [](TTreeNode* a, TTreeNode* b) {
+    return static_cast<int>(a->Text().size()) - static_cast<int>(b->Text().size());
+  };
+  items.Clear();
+  TTreeNode* aa = items.AddChild(nullptr, "aa");
+  items.AddChild(nullptr, "bb");
+  items.AddFirst(aa, "cc");
+  items.AddFirst(aa, "d");
+  EXPECT_EQ(Dump(tv), "d,aa,bb,cc");
+  aa->SetText("ee");
+  EXPECT_EQ(Dump(tv), "d,ee,bb,cc");
+  aa->SetText("e");
+  EXPECT_EQ(Dump(tv), "d,e,bb,cc");
+}
+
+TEST(TreeView, WeakHandlesReadNoneOnceTheNodeIsGone) {
+  TNodeRef lost;
+  {
+    Sample s;
+    TNodeRef a = s.n["A"], a1 = s.n["A1"], b1 = s.n["B1"];
+    TNodeRef copy = a1;
+    EXPECT_EQ(a1.get(), s.n["A1"]);
+    s.n["A"]->Delete();
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(a1.get(), nullptr);
+    EXPECT_TRUE(b1);
+    lost = s.n["C"];
+    s.tv.Items.Clear();
+    EXPECT_FALSE(b1);
+    lost = s.tv.Items.AddChild(nullptr, "D");
+  }
+  EXPECT_FALSE(lost);  // the view itself went
+  auto placeholder = std::make_unique<TTreeNode>();
+  TNodeRef p = placeholder.get();
+  EXPECT_EQ(placeholder->Parent(), nullptr);
+  EXPECT_EQ(placeholder->TreeView(), nullptr);
+  placeholder.reset();
+  EXPECT_FALSE(p);
+}
+
+TEST(TreeView, SelectionHandlersAndDeletingTheSelectedNode) {
+  Sample s;
+  std::vector<std::string> log;
+  bool allow = true;
+  s.tv.OnChanging = [&](TTreeNode* n, bool& ok) {
+    log.push_back("changing " + (n ? n->Text() : "-"));
+    ok = allow;
+  };
+  s.tv.OnChange = [&](TTreeNode* n) {
+    log.push_back("change " + (n ? n->Text() : "-") + " count " + std::to_string(s.tv.Items.Count()));
+  };
+  EXPECT_TRUE(s.tv.SetSelected(s.n["A1"]));
+  allow = false;
+  EXPECT_FALSE(s.tv.SetSelected(s.n["B"]));
+  EXPECT_EQ(s.tv.Selected(), s.n["A1"]);
+  EXPECT_TRUE(s.n["A1"]->Selected());
+
+  // Detached handlers stay silent; restoring them brings them back.
+  auto saved = std::exchange(s.tv.OnChanging, nullptr);
+  EXPECT_TRUE(s.tv.SetSelected(s.n["A2"]));
+  s.tv.OnChanging = saved;
+  EXPECT_TRUE(s.tv.SetSelected(s.n["A2"]));  // already selected: nothing runs
+
+  s.n["A"]->Delete();  // takes the selected A2 along; OnChange once the deletion is over
+  EXPECT_EQ(s.tv.Selected(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"changing A1", "change A1 count 6", "changing B",
+                                           "change A2 count 6", "change - count 3"}));
+}
+
+struct Recorder : TTreeObserver {
+  std::vector<std::string> log;
+  static std::string Name(TTreeNode* n) { return n ? n->Text() : "-"; }
+  void NodeAboutToBeInserted(TTreeNode* p, int row) override { log.push_back("ins? " + Name(p) + " " + std::to_string(row)); }
+  void NodeInserted(TTreeNode* n) override { log.push_back("ins " + Name(n)); }
+  void NodeAboutToBeRemoved(TTreeNode* n) override { log.push_back("rm? " + Name(n)); }
+  void NodeRemoved(TTreeNode* p, int row) override { log.push_back("rm " + Name(p) + " " + std::to_string(row)); }
+  void NodeAboutToBeMoved(TTreeNode* n, TTreeNode* p, int row) override {
+    log.push_back("mv? " + Name(n) + " " + Name(p) + " " + std::to_string(row));
+  }
+  void NodeMoved(TTreeNode* n) override { log.push_back("mv " + Name(n)); }
+  void NodeChanged(TTreeNode* n) override { log.push_back("chg " + Name(n)); }
+  void LayoutAboutToBeChanged() override { log.push_back("layout?"); }
+  void LayoutChanged() override { log.push_back("layout"); }
+  void TreeAboutToBeReset() override { log.push_back("reset?"); }
+  void TreeReset() override { log.push_back("reset"); }
+  void SelectionChanged(TTreeNode* n) override { log.push_back("sel " + Name(n)); }
+  std::vector<std::string> Take() { return std::exchange(log, {}); }
+};
+
+TEST(TreeView, ObserversSeeEveryChangeInOrder) {
+  using L = std::vector<std::string>;
+  Sample s;
+  Recorder r;
+  s.tv.AddObserver(&r);
+  s.tv.Items.AddChild(s.n["A"], "A3");
+  EXPECT_EQ(r.Take(), (L{"ins? A 2", "ins A3"}));
+  s.tv.Items.TopLevelItem(0)->Item(2)->MoveTo(s.n["B"], naAddChildFirst);
+  EXPECT_EQ(r.Take(), (L{"mv? A3 B 0", "mv A3"}));
+  s.n["A1"]->MoveTo(s.n["A2"], naAdd);  // same parent: the row counts the node itself
+  EXPECT_EQ(r.Take(), (L{"mv? A1 A 2", "mv A1"}));
+  s.n["A1"]->MoveTo(s.n["A2"], naAdd);  // already there: nothing
+  s.tv.SetSelected(s.n["B1"]);
+  s.n["B"]->Delete();
+  EXPECT_EQ(r.Take(), (L{"sel B1", "rm? B1", "rm B 1", "rm? A3", "rm B 0", "rm? B", "rm - 1", "sel -"}));
+  s.n["C"]->SetText("D");
+  s.n["C"]->SetStateIndex(3);
+  EXPECT_EQ(r.Take(), (L{"chg D", "chg D"}));
+  s.tv.SetSortType(stText);  // "A(A2,A1),D" is out of order below A
+  EXPECT_EQ(r.Take(), (L{"layout?", "layout"}));
+
+  // Inside an update bracket: one reset, and only when something changed.
+  s.tv.Items.BeginUpdate();
+  s.tv.Items.BeginUpdate();
+  s.tv.Items.EndUpdate();
+  s.tv.Items.EndUpdate();
+  EXPECT_EQ(r.Take(), L{});
+  s.tv.Items.BeginUpdate();
+  s.tv.Items.AddChild(nullptr, "E");
+  s.n["A"]->Delete();
+  s.tv.Items.EndUpdate();
+  EXPECT_EQ(r.Take(), (L{"reset?", "reset"}));
+
+  // Detached observers miss the changes and get a reset when they come back.
+  auto detached = s.tv.DetachObservers();
+  s.tv.Items.AddChild(nullptr, "F");
+  EXPECT_EQ(r.Take(), L{});
+  s.tv.AttachObservers(detached);
+  EXPECT_EQ(r.Take(), (L{"reset?", "reset"}));
+  s.tv.RemoveObserver(&r);
+}
+
+}  // namespace
+}  // namespace qv
