@@ -1,0 +1,264 @@
+#include "model/helptopicfile.h"
+
+#include <climits>
+
+#include "model/section.h"
+#include "model/topicwords.h"
+#include "platform/i18n.h"
+#include "platform/treeview.h"
+#include "services/quorvelform.h"
+
+namespace qv {
+
+// ---------------------------------------------------------------------------
+// Files-created records
+
+namespace {
+
+// One "%d" of a scanned format: blanks, an optional sign, at least one digit.
+// Values beyond the int range saturate.
+bool ScanInt(std::string_view& s, int& value) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '\v' ||
+                          s[i] == '\f'))
+    ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  size_t digits = i;
+  long long v = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    if (v <= INT_MAX) v = v * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (i == digits) return false;
+  if (negative) v = -v;
+  value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+  s.remove_prefix(i);
+  return true;
+}
+
+}  // namespace
+
+bool ReadFilesCreated(TFilesCreated& record, std::string_view line) {
+  int n[4];
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      if (line.empty() || line.front() != ',') return false;
+      line.remove_prefix(1);
+    }
+    if (!ScanInt(line, n[i])) return false;
+  }
+  record.Kind = static_cast<std::int8_t>(static_cast<std::uint8_t>(n[0] & 0xFF));
+  record.Delphi = n[1] != 0 ? 1 : 0;
+  record.Cpp = n[2] != 0 ? 1 : 0;
+  record.CSharp = n[3] != 0 ? 1 : 0;
+  return true;
+}
+
+std::string FormatFilesCreated(const TFilesCreated& record) {
+  return std::to_string(static_cast<int>(record.Kind)) + "," + std::to_string(static_cast<int>(record.Delphi)) +
+         "," + std::to_string(static_cast<int>(record.Cpp)) + "," + std::to_string(static_cast<int>(record.CSharp));
+}
+
+void WriteFilesCreated(const TFilesCreated& record, std::string_view token, std::string& out) {
+  out += token;
+  out += '\n';
+  out += FormatFilesCreated(record);
+  out += '\n';
+}
+
+// ---------------------------------------------------------------------------
+// TUnitList
+
+TUnitList::TUnitList() {
+  SetSorted(true);
+  SetDuplicates(TDuplicates::dupIgnore);
+}
+
+TUnitList::~TUnitList() { ClearUnits(); }
+
+std::unique_ptr<TSection> TUnitList::AddUnit(const std::string& name, std::unique_ptr<TSection> record) {
+  int index = 0;
+  if (Find(name, index)) return record;
+  TStringList::AddObject(name, record.release());
+  return nullptr;
+}
+
+int TUnitList::AddObject(const std::string& s, void* object) {
+  int index = 0;
+  if (Find(s, index)) {
+    delete static_cast<TSection*>(object);
+    return index;
+  }
+  return TStringList::AddObject(s, object);
+}
+
+TSection* TUnitList::GetUnit(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return ObjectAs<TSection>(index);
+}
+
+TSection* TUnitList::FindUnit(std::string_view name) const {
+  int index = 0;
+  return Find(name, index) ? GetUnit(index) : nullptr;
+}
+
+void TUnitList::Delete(int index) {
+  CheckIndex(index);
+  delete ObjectAs<TSection>(index);
+  SetObject(index, nullptr);
+  TStringList::Delete(index);
+}
+
+void TUnitList::Clear() {
+  for (int i = 0; i < Count(); ++i) {
+    delete ObjectAs<TSection>(i);
+    SetObject(i, nullptr);
+  }
+  TStringList::Clear();
+}
+
+void TUnitList::Assign(const TStringList& source) {
+  if (&source == this) return;
+  BeginUpdate();
+  Clear();
+  for (const std::string& s : source) Add(s);
+  EndUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// THelpTopicFile
+
+THelpTopicFile::THelpTopicFile() = default;
+
+THelpTopicFile::~THelpTopicFile() = default;
+
+TTreeNode* THelpTopicFile::AddMemberNode(std::uint8_t kind, TTreeNode* classNode) {
+  if (classNode == nullptr || classNode->Owner() == nullptr) return nullptr;
+  if (kind < KindProperty || kind > KindEvent) return nullptr;
+  TTreeNodes& topics = *classNode->Owner();
+
+  TTreeNode* group = nullptr;
+  for (TTreeNode* c = classNode->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+    const TSection* rec = c->RecordAs<TSection>();
+    if (rec != nullptr && rec->Kind == kind) {
+      group = c;
+      break;
+    }
+  }
+  if (group == nullptr) {
+    const std::string text = _(GroupWord(kind));
+    group = topics.AddChild(classNode, text);
+    auto owned = std::make_unique<TSection>(kind);
+    TSection* groupRec = owned.get();
+    group->SetRecord(std::move(owned));
+    const TSection* classRec = classNode->RecordAs<TSection>();
+    if (classRec != nullptr && classRec->HierarchyNode != nullptr && classRec->HierarchyNode->Owner() != nullptr) {
+      TTreeNode* h = classRec->HierarchyNode->Owner()->AddChild(classRec->HierarchyNode, text);
+      h->SetTwin(group);
+      h->SetImageIndex(-1);
+      h->SetSelectedIndex(-1);
+      groupRec->HierarchyNode = h;
+    }
+    TopicPaths.AddObject(CurrentClass + "." + text, group);
+    group->SetImageIndex(-1);
+    group->SetSelectedIndex(-1);
+  }
+
+  TTreeNode* member = topics.AddChild(group, CurrentMember);
+  auto owned = std::make_unique<TSection>(kind);
+  TSection* memberRec = owned.get();
+  member->SetRecord(std::move(owned));
+  member->SetImageIndex(-1);
+  member->SetSelectedIndex(-1);
+  const TSection* groupRec = group->RecordAs<TSection>();
+  if (groupRec != nullptr && groupRec->HierarchyNode != nullptr && groupRec->HierarchyNode->Owner() != nullptr) {
+    TTreeNode* h = groupRec->HierarchyNode->Owner()->AddChild(groupRec->HierarchyNode, CurrentMember);
+    h->SetTwin(member);
+    h->SetImageIndex(-1);
+    h->SetSelectedIndex(-1);
+    memberRec->HierarchyNode = h;
+  }
+  return member;
+}
+
+void THelpTopicFile::BuildClassHierarchy() {
+  if (HierarchyTree == nullptr || HierarchyTree->Items.Count() == 0 || TopicsTreeView == nullptr) return;
+
+  TStringList names;
+  names.SetSorted(true);
+  names.SetDuplicates(TDuplicates::dupIgnore);
+  for (TTreeNode* n = TopicsTreeView->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling()) {
+    const TSection* rec = n->RecordAs<TSection>();
+    if (rec == nullptr) continue;
+    names.AddObject(n->Text(), rec->HierarchyNode);
+    if (!rec->UnitName.empty()) names.AddObject(rec->UnitName + "." + n->Text(), rec->HierarchyNode);
+  }
+
+  if (ProgressBar != nullptr) {
+    ProgressBar->SetPosition(0);
+    ProgressBar->SetMax(names.Count());
+    ProgressBar->SetVisible(true);
+  }
+  for (int i = 0; i < names.Count(); ++i) {
+    TTreeNode* node = names.ObjectAs<TTreeNode>(i);
+    if (node == nullptr) {
+      LogLine(_("ERROR: NULL hierarchy ptr for:"), names.Strings(i));
+    } else if (const TSection* rec = NodeSection(node); rec != nullptr && !rec->DerivedFrom.empty()) {
+      int ancestor = 0;
+      // MoveTo refuses a destination inside the node's own subtree, so a
+      // class derived from itself or from a descendant stays where it is.
+      if (names.Find(rec->DerivedFrom, ancestor))
+        if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor)) node->MoveTo(parent, naAddChild);
+    }
+    if (ProgressBar != nullptr) ProgressBar->StepIt();
+  }
+  if (ProgressBar != nullptr) ProgressBar->SetVisible(false);
+
+  for (TTreeNode* n = HierarchyTree->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling())
+    n->Collapse(true);
+}
+
+void THelpTopicFile::BuildContentsFromTopics(TTreeNode* first, TTreeNode* parent) {
+  if (ContentsTree == nullptr) return;
+  TTreeNode* typesFolder = nullptr;
+  for (TTreeNode* node = first; node != nullptr; node = node->getNextSibling()) {
+    TSection* rec = node->RecordAs<TSection>();
+    if (rec != nullptr && rec->ContentsNode == nullptr) {
+      TTreeNode* place = parent;
+      if (!node->HasChildren() && node->Level() == 0) {
+        if (typesFolder == nullptr) {
+          typesFolder = ContentsTree->Items.AddChild(nullptr, _("Types"));
+          typesFolder->SetImageIndex(-1);
+          typesFolder->SetSelectedIndex(-1);
+        }
+        place = typesFolder;
+      }
+      TTreeNode* c = ContentsTree->Items.AddChild(place, node->Text());
+      c->SetTwin(node);
+      c->SetImageIndex(-1);
+      c->SetSelectedIndex(-1);
+      rec->ContentsNode = c;
+    }
+    if (node->HasChildren())
+      BuildContentsFromTopics(node->getFirstChild(), rec != nullptr ? rec->ContentsNode : nullptr);
+  }
+}
+
+void THelpTopicFile::ClearTopicMarks() {
+  if (HierarchyTree == nullptr || HierarchyTree->Items.Count() == 0 || TopicsTreeView == nullptr) return;
+  for (TTreeNode* n = TopicsTreeView->Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+    if (TSection* rec = n->RecordAs<TSection>()) rec->Mark = 0;
+}
+
+void THelpTopicFile::LogLine(const std::string& first, const std::string& second) {
+  if (ErrorLog == nullptr) return;
+  LogTo(ErrorLog, first + second);
+}
+
+void THelpTopicFile::LogParseError(const std::string& message) {
+  LogLine(message, " on line: " + std::to_string(LineNumber));
+  ++ErrorCount;
+}
+
+}  // namespace qv

@@ -1,0 +1,178 @@
+// The project object, the unit list and the files-created records.
+//
+// THelpTopicFile carries one job on the project (a load, a save, a selection
+// save, a class-hierarchy rebuild): the main window makes one, points it at
+// its trees, lists and settings, runs the job, copies the settings back after
+// a load and deletes it.  It is a string list: during a load its strings are
+// the lines of the project file.  It owns only its own lists; the trees and
+// lists it points at stay the caller's.
+//
+// TUnitList is the project's list of unit topics, one for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/topicgroups.h"
+#include "model/topicsearch.h"
+#include "platform/stringlist.h"
+
+namespace qv {
+
+class TMessageLog;
+class TProgressBar;
+class TSection;
+class TTreeNode;
+class TTreeView;
+
+// One output's "Files Created" choice and its languages, stored in the
+// project file as "kind,delphi,cpp,csharp".
+struct TFilesCreated {
+  std::int8_t Kind = 1;  // 0 "Application file", 1 "Single file per Language", 2 "Combined file"
+  std::uint8_t Delphi = 1;
+  std::uint8_t Cpp = 0;
+  std::uint8_t CSharp = 0;
+
+  friend bool operator==(const TFilesCreated&, const TFilesCreated&) = default;
+};
+
+// Reads "%d,%d,%d,%d" (blanks allowed before each number, anything after the
+// fourth): kind as a signed byte, the languages as 1 for any non-zero number.
+// False, and the record unchanged, unless all four numbers are there.
+bool ReadFilesCreated(TFilesCreated& record, std::string_view line);
+// "kind,delphi,cpp,csharp" without line end.
+std::string FormatFilesCreated(const TFilesCreated& record);
+// Appends the token line and the record's line, each followed by LF.
+void WriteFilesCreated(const TFilesCreated& record, std::string_view token, std::string& out);
+
+// The project's units: sorted, letter case ignored, one entry per name, each
+// with its unit topic record (kind unit), which the list owns and frees when
+// an entry is deleted, when the list is cleared and when it is destroyed.
+class TUnitList : public TStringList {
+ public:
+  TUnitList();
+  ~TUnitList() override;
+
+  // Adds a unit.  A new name takes the record (null is returned); a name
+  // already present (letter case ignored) keeps its record, and `record` is
+  // handed back to the caller.
+  std::unique_ptr<TSection> AddUnit(const std::string& name, std::unique_ptr<TSection> record);
+  // As AddUnit, for code that goes through the string-list interface: the
+  // object must be a TSection made with new (or null); the list takes it,
+  // and frees it at once when the name is already present.
+  int AddObject(const std::string& s, void* object) override;
+
+  // The record at `index`, or of the unit of that name; null when none.
+  TSection* GetUnit(int index) const;
+  TSection* FindUnit(std::string_view name) const;
+
+  // Deletes every unit record, then empties the list.
+  void ClearUnits() { Clear(); }
+  void Delete(int index) override;
+  void Clear() override;
+  // A unit list never takes another list's records.
+  void Assign(const TStringList& source) override;
+};
+
+class THelpTopicFile : public TStringList {
+ public:
+  THelpTopicFile();
+  ~THelpTopicFile() override;
+
+  // --- Owned by the object
+  TStringList TopicPaths;                     // dotted topic path -> class/topic node (reader)
+  std::unique_ptr<TTopicSearchList> TopicIndex;  // made by the reader for each load
+  std::vector<TSection*> LegacyRecords;       // records of an old file awaiting conversion (not owned)
+
+  // --- Reading and writing state
+  int LineNumber = 0;
+  int ErrorCount = 0;
+  std::string CurrentClass;
+  std::string CurrentMember;
+  int FileVersion = 0;
+  bool LegacyQueued = false;
+  bool ContentsRead = false;
+  std::string FileName;
+  int FontCount = 0;
+  std::string OutFile;  // the text being written; put into place when complete
+  bool RichText = false;
+  std::string ProjectFolder;  // with trailing path delimiter
+  TTreeNode* ContentsCursor = nullptr;
+
+  // --- Set by the caller, not owned (each may be null)
+  TStringList* SeeAlsoNames = nullptr;  // every topic name, with its node
+  TStringList* KeywordNames = nullptr;
+  TMessageLog* ErrorLog = nullptr;
+  TTreeView* TopicsTreeView = nullptr;
+  TTreeView* HierarchyTree = nullptr;
+  TTreeView* ContentsTree = nullptr;
+  TProgressBar* ProgressBar = nullptr;
+  TStringList* DeletedTopics = nullptr;
+  TStringList* HelpFiles = nullptr;
+  TStringList* ImportedFiles = nullptr;
+  TStringList* ImportedExampleFiles = nullptr;
+  TTopicGroupList* TopicGroupList = nullptr;
+  TUnitList* Units = nullptr;
+
+  // --- Project settings
+  std::string HelpTitle;
+  std::string HelpCopyright;
+  std::string Citation;
+  std::string WindowSizes;
+  std::string HtmlWindowSizes;
+  std::string DefaultTopic;
+  std::string WinHelpTemplate;
+  std::string ManualTemplate;
+  std::string HtmlHelpTemplate;
+  std::string HtmlHelpVersion;
+  std::string HtmlTemplate;
+  std::string TemplateVars;
+  std::string Footer;
+  int Charset = 0;
+  int HelpLanguage = 0;  // Windows language id
+  bool IgnoreNonSpacing = false;
+  bool IgnoreSymbols = false;
+  std::string IndexSeparators;
+  bool DontCompress = false;
+  bool NoVclVersion = false;
+  TFilesCreated WinFilesCreated;      // single file per language, Delphi
+  TFilesCreated HtmlHlpFilesCreated;  // single file per language, Delphi
+  TFilesCreated HtmlFilesCreated;     // single file per language, Delphi
+  TFilesCreated ManFilesCreated{2, 1, 0, 0};  // combined file, Delphi
+  int VclVersionMask = 0;     // bit n for version n
+  int DotNetVersionMask = 0;
+
+  // Adds a member named CurrentMember below the group of `kind` (1-3) of
+  // `classNode`, creating the group (translated name, hierarchy twin, path
+  // CurrentClass + "." + group in TopicPaths, no contents twin) when the
+  // class has none; the member gets a record of the kind and a hierarchy
+  // twin below the group's.  Every call adds a node.  Null for a null class
+  // or another kind.
+  TTreeNode* AddMemberNode(std::uint8_t kind, TTreeNode* classNode);
+
+  // Nests the hierarchy node of every top-level class under the hierarchy
+  // node of its ancestor (DerivedFrom, plain or unit-qualified, letter case
+  // ignored), moving the progress bar, then collapses the hierarchy.  A class
+  // whose ancestor is unknown, or would end up inside its own subtree (a class
+  // derived from itself or from one of its descendants), stays where it is.
+  void BuildClassHierarchy();
+
+  // Gives every topic from `first` along its siblings (and below) that has
+  // no contents twin one: below `parent`, except that a childless top-level
+  // topic goes into a "Types" folder made once per call.
+  void BuildContentsFromTopics(TTreeNode* first, TTreeNode* parent);
+
+  // Clears Mark in every record of the class/topic tree (only when the
+  // hierarchy tree has nodes).
+  void ClearTopicMarks();
+
+  // Appends first + second to the message log as a new, selected line.
+  void LogLine(const std::string& first, const std::string& second = {});
+  // Logs message + " on line: " + LineNumber and counts one error.
+  void LogParseError(const std::string& message);
+};
+
+}  // namespace qv

@@ -1,0 +1,126 @@
+#include "model/topicsearch.h"
+
+#include "model/section.h"
+#include "model/topicwords.h"
+#include "platform/treeview.h"
+
+namespace qv {
+
+namespace {
+
+bool IsMemberKind(std::uint8_t kind) { return kind >= KindProperty && kind <= KindEvent; }
+
+// The node two levels up (the class of a member), or null.
+const TTreeNode* Grandparent(const TTreeNode* node) {
+  const TTreeNode* parent = node != nullptr ? node->Parent() : nullptr;
+  return parent != nullptr ? parent->Parent() : nullptr;
+}
+
+// A member's own unit, else its class's (class = the node two levels up).
+std::string MemberUnit(const TTreeNode* node, const TSection& rec) {
+  if (!rec.UnitName.empty()) return rec.UnitName;
+  const TSection* clsRec = NodeSection(Grandparent(node));
+  return clsRec != nullptr ? clsRec->UnitName : std::string();
+}
+
+std::string JoinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + "." + b;
+}
+
+}  // namespace
+
+TTopicSearchList::TTopicSearchList(const TTreeView* topics) : shortList_(std::make_unique<TStringList>()) {
+  SetSorted(true);
+  SetDuplicates(TDuplicates::dupIgnore);
+  shortList_->SetSorted(true);
+  shortList_->SetDuplicates(TDuplicates::dupIgnore);
+  if (topics == nullptr) return;
+  for (TTreeNode* n = topics->Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+    if (n->Level() != 1) AddTopic(n);
+}
+
+TTopicSearchList::~TTopicSearchList() = default;
+
+void TTopicSearchList::AddTopic(TTreeNode* node) {
+  const TSection* rec = node->RecordAs<TSection>();
+  if (rec == nullptr) return;
+  if (IsMemberKind(rec->Kind)) {
+    const TTreeNode* cls = Grandparent(node);
+    std::string clsText = cls != nullptr && !IsGlobalsWord(cls->Text()) ? cls->Text() : std::string();
+    std::string shortPath = JoinPath(clsText, node->Text());
+    AddObject(JoinPath(MemberUnit(node, *rec), shortPath), node);
+    shortList_->AddObject(shortPath, node);
+  } else if (rec->Kind == KindClass) {
+    if (rec->UnitName.empty()) {
+      AddObject(node->Text(), node);
+    } else {
+      AddObject(rec->UnitName + "." + node->Text(), node);
+      shortList_->AddObject(node->Text(), node);
+    }
+  }
+}
+
+TTreeNode* TTopicSearchList::FindTopic(std::string_view path) const {
+  int index = 0;
+  if (Find(path, index)) return GetTopicNode(index);
+  if (shortList_->Find(path, index)) return shortList_->ObjectAs<TTreeNode>(index);
+  return nullptr;
+}
+
+TTreeNode* TTopicSearchList::FindTopicContaining(std::string& name) const {
+  if (name.empty()) return nullptr;
+  for (int i = 0; i < Count(); ++i) {
+    if (Strings(i).find(name) == std::string::npos) continue;
+    std::string unit = GetEntryUnit(i);
+    if (!unit.empty()) name = unit + "." + name;
+    return GetTopicNode(i);
+  }
+  return nullptr;
+}
+
+std::string TTopicSearchList::GetEntryUnit(int index) const {
+  const TTreeNode* node = GetTopicNode(index);
+  const TSection* rec = NodeSection(node);
+  if (rec == nullptr) return {};
+  return IsMemberKind(rec->Kind) ? MemberUnit(node, *rec) : rec->UnitName;
+}
+
+TTreeNode* TTopicSearchList::GetTopicNode(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return ObjectAs<TTreeNode>(index);
+}
+
+void TTopicSearchList::SplitTopicPath(const TTreeNode* node, std::string& unit, std::string& cls,
+                                      std::string& member) {
+  if (node != nullptr && node->HasTwin()) node = node->Twin();  // a twin stands for its topic node
+  const TSection* rec = NodeSection(node);
+  if (rec == nullptr) return;
+  if (IsMemberKind(rec->Kind)) {
+    if (node->Level() == 1) return;  // a group node, not a topic
+    // The class above the hierarchy twin; without one, the class in this tree.
+    const TTreeNode* clsNode = Grandparent(rec->HierarchyNode);
+    if (clsNode == nullptr) clsNode = Grandparent(node);
+    const TSection* clsRec = NodeSection(clsNode);
+    member = node->Text();
+    cls = clsNode != nullptr ? clsNode->Text() : std::string();
+    unit = clsRec != nullptr ? clsRec->UnitName : std::string();
+  } else if (rec->Kind == KindClass) {
+    unit = rec->UnitName;
+    cls = node->Text();
+    member.clear();
+  }
+}
+
+void TTopicSearchList::GetTopicNames(int index, std::string& unit, std::string& cls, std::string& member) const {
+  SplitTopicPath(GetTopicNode(index), unit, cls, member);
+}
+
+std::string TTopicSearchList::GetTopicPath(const TTreeNode* node) {
+  std::string unit, cls, member;
+  SplitTopicPath(node, unit, cls, member);
+  return JoinPath(JoinPath(unit, cls), member);
+}
+
+}  // namespace qv
