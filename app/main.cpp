@@ -1,10 +1,27 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QMetaObject>
+
+#include "app/mainwindow.h"
+#include "platform/thread.h"
+#include "services/globals.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle("QuorvelDesk");
-  w.show();
-  return app.exec();
+  // The Qt event loop is the GUI thread: work handed over by workers is run
+  // from it.
+  qv::MainThreadQueue& queue = qv::MainThreadQueue::Instance();
+  queue.SetMainThread();
+  queue.SetWakeHandler([] {
+    QMetaObject::invokeMethod(qApp, [] { qv::MainThreadQueue::Instance().Drain(); }, Qt::QueuedConnection);
+  });
+  qv::CreateGlobals();
+  int rc = 0;
+  {
+    qv::MainWindow window(*qv::QuorvelForm);
+    window.show();
+    rc = app.exec();
+  }
+  queue.SetWakeHandler({});
+  qv::DestroyGlobals();
+  return rc;
 }

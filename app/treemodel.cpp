@@ -1,0 +1,170 @@
+#include "app/treemodel.h"
+
+#include "platform/codepage.h"
+
+namespace qv {
+
+TreeModel::TreeModel(TTreeView* tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
+  if (tree_) tree_->AddObserver(this);
+}
+
+TreeModel::~TreeModel() {
+  if (tree_) tree_->RemoveObserver(this);
+}
+
+TTreeNode* TreeModel::nodeOf(const QModelIndex& index) {
+  return index.isValid() ? static_cast<TTreeNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TreeModel::indexOf(TTreeNode* node) const {
+  if (!node || !tree_ || node->TreeView() != tree_) return {};
+  return createIndex(node->Index(), 0, node);
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (!tree_ || column != 0 || row < 0) return {};
+  TTreeNode* p = nodeOf(parent);
+  TTreeNode* node = p ? p->Item(row) : tree_->Items.TopLevelItem(row);
+  return node ? createIndex(row, 0, node) : QModelIndex();
+}
+
+QModelIndex TreeModel::parent(const QModelIndex& child) const {
+  TTreeNode* node = nodeOf(child);
+  TTreeNode* p = node ? node->Parent() : nullptr;
+  return p ? createIndex(p->Index(), 0, p) : QModelIndex();
+}
+
+int TreeModel::rowCount(const QModelIndex& parent) const {
+  if (!tree_ || parent.column() > 0) return 0;
+  TTreeNode* p = nodeOf(parent);
+  return p ? p->Count() : tree_->Items.TopLevelCount();
+}
+
+int TreeModel::columnCount(const QModelIndex& parent) const { return parent.column() > 0 ? 0 : 1; }
+
+bool TreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant TreeModel::data(const QModelIndex& index, int role) const {
+  TTreeNode* node = nodeOf(index);
+  if (!node) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return QString::fromUtf8(Win1252ToUtf8(node->Text()));
+    case ImageIndexRole:
+      return node->ImageIndex();
+    case SelectedIndexRole:
+      return node->SelectedIndex();
+    case StateIndexRole:
+      return node->StateIndex();
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// --- following the tree -----------------------------------------------------
+
+void TreeModel::End() {
+  changing_ = false;
+  emit changeFinished();
+}
+
+void TreeModel::NodeAboutToBeInserted(TTreeNode* parent, int row) {
+  Begin();
+  beginInsertRows(indexOf(parent), row, row);
+}
+
+void TreeModel::NodeInserted(TTreeNode*) {
+  endInsertRows();
+  End();
+}
+
+void TreeModel::NodeAboutToBeRemoved(TTreeNode* node) {
+  Begin();
+  const int row = node->Index();
+  beginRemoveRows(indexOf(node->Parent()), row, row);
+}
+
+void TreeModel::NodeRemoved(TTreeNode*, int) {
+  endRemoveRows();
+  End();
+}
+
+void TreeModel::NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent, int newRow) {
+  Begin();
+  const int row = node->Index();
+  moving_ = beginMoveRows(indexOf(node->Parent()), row, row, indexOf(newParent), newRow);
+  // Qt refuses moves it considers empty; the tree announces none, but stay
+  // correct anyway: start a reset that NodeMoved ends.
+  if (!moving_) beginResetModel();
+}
+
+void TreeModel::NodeMoved(TTreeNode*) {
+  if (moving_)
+    endMoveRows();
+  else
+    endResetModel();
+  moving_ = false;
+  End();
+}
+
+void TreeModel::NodeChanged(TTreeNode* node) {
+  const QModelIndex i = indexOf(node);
+  if (i.isValid()) emit dataChanged(i, i);
+}
+
+void TreeModel::LayoutAboutToBeChanged() {
+  Begin();
+  emit layoutAboutToBeChanged();
+  // Sorting keeps every node under its parent: remember the node of each
+  // persistent index and ask it for its new row afterwards.
+  layoutBefore_ = persistentIndexList();
+  layoutNodes_.clear();
+  layoutNodes_.reserve(layoutBefore_.size());
+  for (const QModelIndex& i : layoutBefore_) layoutNodes_.append(nodeOf(i));
+}
+
+void TreeModel::LayoutChanged() {
+  QModelIndexList after;
+  after.reserve(layoutNodes_.size());
+  for (int k = 0; k < layoutNodes_.size(); ++k) {
+    TTreeNode* node = layoutNodes_[k];
+    after.append(node ? createIndex(node->Index(), layoutBefore_[k].column(), node) : QModelIndex());
+  }
+  changePersistentIndexList(layoutBefore_, after);
+  layoutBefore_.clear();
+  layoutNodes_.clear();
+  emit layoutChanged();
+  End();
+}
+
+void TreeModel::TreeAboutToBeReset() {
+  Begin();
+  resetting_ = true;
+  beginResetModel();
+}
+
+void TreeModel::TreeReset() {
+  if (!resetting_) return;
+  resetting_ = false;
+  endResetModel();
+  End();
+}
+
+void TreeModel::SelectionChanged(TTreeNode* node) { emit treeSelectionChanged(indexOf(node)); }
+
+void TreeModel::TreeDestroyed() {
+  Begin();
+  if (!resetting_) beginResetModel();
+  resetting_ = false;
+  tree_ = nullptr;
+  endResetModel();
+  End();
+}
+
+}  // namespace qv

@@ -1,0 +1,78 @@
+// A Qt item model over one headless tree view.
+//
+// Rows are the nodes' indexes among their siblings and an index's internal
+// pointer is the node itself, so every lookup is O(1) and nothing is copied:
+// the model follows the tree through its observer notifications.  Texts are
+// Windows-1252 in the tree and UTF-8 in Qt.
+//
+// Views: expand a whole tree by expanding the nodes that have children.
+// QTreeView::expandAll marks every row, leaves included, as a persistent
+// index, and Qt then visits all of them on each row removal.
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include "platform/treeview.h"
+
+namespace qv {
+
+class TreeModel : public QAbstractItemModel, private TTreeObserver {
+  Q_OBJECT
+
+ public:
+  // Roles beside Qt::DisplayRole (the text).
+  enum Role { ImageIndexRole = Qt::UserRole + 1, SelectedIndexRole, StateIndexRole };
+
+  explicit TreeModel(TTreeView* tree, QObject* parent = nullptr);
+  ~TreeModel() override;
+
+  TTreeView* tree() const { return tree_; }
+  // True between the start and the end of a structural change.  Item views
+  // move their current index by themselves meanwhile; that is not a choice of
+  // the user and must not reach the tree.
+  bool changing() const { return changing_; }
+  QModelIndex indexOf(TTreeNode* node) const;
+  // Null for an invalid index.
+  static TTreeNode* nodeOf(const QModelIndex& index);
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ signals:
+  // The tree's selection changed (an invalid index for none).
+  void treeSelectionChanged(const QModelIndex& current);
+  // A structural change ended (rows inserted, removed or moved, a sort, a reset).
+  void changeFinished();
+
+ private:
+  void NodeAboutToBeInserted(TTreeNode* parent, int row) override;
+  void NodeInserted(TTreeNode* node) override;
+  void NodeAboutToBeRemoved(TTreeNode* node) override;
+  void NodeRemoved(TTreeNode* parent, int row) override;
+  void NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent, int newRow) override;
+  void NodeMoved(TTreeNode* node) override;
+  void NodeChanged(TTreeNode* node) override;
+  void LayoutAboutToBeChanged() override;
+  void LayoutChanged() override;
+  void TreeAboutToBeReset() override;
+  void TreeReset() override;
+  void SelectionChanged(TTreeNode* node) override;
+  void TreeDestroyed() override;
+
+  TTreeView* tree_;
+  void Begin() { changing_ = true; }
+  void End();
+
+  bool changing_ = false;
+  bool moving_ = false;
+  bool resetting_ = false;
+  QModelIndexList layoutBefore_;
+  QList<TTreeNode*> layoutNodes_;
+};
+
+}  // namespace qv
