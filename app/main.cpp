@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <memory>
 #include <QMetaObject>
 
 #include "app/mainwindow.h"
+#include "app/qtdialogs.h"
 #include "platform/thread.h"
 #include "services/globals.h"
 
@@ -18,8 +20,10 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     qv::MainWindow window(*qv::QuorvelForm);
+    auto previous = qv::SetDialogs(std::make_unique<qv::QtDialogs>(&window));
     window.show();
     rc = app.exec();
+    qv::SetDialogs(std::move(previous));
   }
   queue.SetWakeHandler({});
   qv::DestroyGlobals();
