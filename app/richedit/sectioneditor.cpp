@@ -1,0 +1,658 @@
+#include "app/richedit/sectioneditor.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextObjectInterface>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/richedit/rtfwriter.h"
+#include "model/jumplist.h"
+#include "model/rtfreader.h"
+#include "model/rtfsymbols.h"
+#include "platform/codepage.h"
+
+namespace qv {
+
+// Pictures are drawn at their size; hidden text takes no room at all.
+class RichObjectHandler : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+
+ public:
+  explicit RichObjectHandler(QObject* parent) : QObject(parent) {}
+
+  QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& f) override {
+    if (f.objectType() != rich::PictureObject) return QSizeF(0, 0);
+    return QSizeF(f.intProperty(rich::PictureWidth) * rich::kPixelsPerTwip,
+                  f.intProperty(rich::PictureHeight) * rich::kPixelsPerTwip);
+  }
+
+  void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& f) override {
+    if (f.objectType() != rich::PictureObject) return;
+    QImage image = f.property(rich::PictureImage).value<QImage>();
+    if (image.isNull()) {
+      painter->save();
+      painter->setPen(QPen(Qt::gray, 1, Qt::DashLine));
+      painter->drawRect(rect.adjusted(0, 0, -1, -1));
+      painter->restore();
+      return;
+    }
+    painter->drawImage(rect, image);
+  }
+};
+
+namespace {
+
+const QRegularExpression& UrlPattern() {
+  static const QRegularExpression re(
+      QStringLiteral("\\b(?:(?:https?|ftp)://|www\\.|mailto:)[^\\s<>\"\\x{FFFC}]+"),
+      QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+
+// Web addresses in the text look like links.  The look is the layout's only:
+// it never reaches the document's formats, so it is never stored.
+class UrlHighlighter : public QSyntaxHighlighter {
+ public:
+  explicit UrlHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {}
+
+ protected:
+  void highlightBlock(const QString& text) override {
+    QTextCharFormat f;
+    f.setFontUnderline(true);
+    f.setForeground(QColor(0, 0, 255));
+    auto it = UrlPattern().globalMatch(text);
+    while (it.hasNext()) {
+      auto m = it.next();
+      setFormat(static_cast<int>(m.capturedStart()), static_cast<int>(m.capturedLength()), f);
+    }
+  }
+};
+
+QColor PaletteColour(int index) {
+  if (index <= 0 || index >= kPaletteSize) return {};
+  TColour c = SectionPalette[static_cast<size_t>(index)];
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+QString VisibleText(QString s) {
+  s.remove(QChar::ObjectReplacementCharacter);
+  s.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+  s.replace(QChar::LineSeparator, QLatin1Char('\r'));
+  return s;
+}
+
+void RemoveObjectProperties(QTextCharFormat& f) {
+  f.setObjectType(QTextFormat::NoObject);
+  for (int p : {rich::HiddenText, rich::PictureGroup, rich::PictureImage, rich::PictureWidth,
+                rich::PictureHeight})
+    f.clearProperty(p);
+}
+
+}  // namespace
+
+SectionEditor::SectionEditor(QWidget* parent) : QTextEdit(parent) {
+  setAcceptRichText(false);  // pasted rich text comes as RTF, through our reader
+  setTabChangesFocus(false);
+  setLineWrapMode(QTextEdit::WidgetWidth);
+  QFont f(QStringLiteral("Arial"));
+  f.setPointSizeF(10);
+  document()->setDefaultFont(f);
+  document()->setUndoRedoEnabled(true);
+  RegisterObjects();
+  urls_ = new UrlHighlighter(document());
+}
+
+SectionEditor::~SectionEditor() = default;
+
+void SectionEditor::RegisterObjects() {
+  if (!objects_) objects_ = new RichObjectHandler(this);
+  auto* handler = static_cast<RichObjectHandler*>(objects_);
+  document()->documentLayout()->registerHandler(rich::HiddenTextObject, handler);
+  document()->documentLayout()->registerHandler(rich::PictureObject, handler);
+}
+
+// ---------------------------------------------------------------------------
+// RTF
+
+RtfReadResult SectionEditor::LoadRtf(std::string_view rtf) {
+  RtfReadResult r;
+  if (plain_) {
+    setPlainText(QString::fromStdString(RtfToPlainText(rtf)));
+  } else {
+    r = ReadRtfDocument(*document(), rtf);
+  }
+  RegisterObjects();
+  setTextCursor(QTextCursor(document()));
+  ClearUndo();
+  return r;
+}
+
+std::string SectionEditor::SaveRtf(std::vector<std::string>* log) const {
+  RtfWriteResult r = WriteRtf(*document());
+  if (log) *log = r.log;
+  return r.rtf;
+}
+
+RtfReadResult SectionEditor::ReplaceSelectionRtf(std::string_view rtf) {
+  QTextCursor c = textCursor();
+  if (plain_) {
+    c.insertText(QString::fromStdString(RtfToPlainText(rtf)));
+    setTextCursor(c);
+    return {};
+  }
+  RtfReadResult r = InsertRtf(c, rtf);
+  setTextCursor(c);
+  return r;
+}
+
+void SectionEditor::LoadSection(TRtfProps& props) {
+  LoadRtf(props.LoadEditorRtf());
+  SetSelection(0, 0);
+  ScrollLines(props.TopLine - FirstVisibleLine());
+  SetSelection(props.SelStart, props.SelLength);
+}
+
+void SectionEditor::StoreSection(TRtfProps& props) {
+  props.StoreEditorRtf(SaveRtf(), FirstVisibleLine(), SelStart(), SelLength());
+}
+
+void SectionEditor::ClearSection() {
+  LoadRtf({});
+}
+
+void SectionEditor::SetPlainTextMode(bool plain) {
+  plain_ = plain;
+  QFont f(plain ? QStringLiteral("Courier New") : QStringLiteral("Arial"));
+  f.setPointSizeF(10);
+  document()->setDefaultFont(f);
+}
+
+// ---------------------------------------------------------------------------
+// caret, selection, view
+
+int SectionEditor::CaretLine() const { return textCursor().blockNumber() + 1; }
+int SectionEditor::CaretColumn() const { return textCursor().positionInBlock() + 1; }
+
+void SectionEditor::SetCaretLineColumn(int line, int column) {
+  QTextBlock b = document()->findBlockByNumber(std::max(line - 1, 0));
+  if (!b.isValid()) b = document()->lastBlock();
+  QTextCursor c(b);
+  c.setPosition(b.position() + std::clamp(column - 1, 0, b.length() - 1));
+  setTextCursor(c);
+}
+
+int SectionEditor::FirstVisibleLine() const {
+  return cursorForPosition(QPoint(0, 0)).blockNumber();
+}
+
+void SectionEditor::ScrollLines(int delta) {
+  if (delta == 0) return;
+  int target = std::clamp(FirstVisibleLine() + delta, 0, std::max(document()->blockCount() - 1, 0));
+  QTextBlock b = document()->findBlockByNumber(target);
+  QRectF r = document()->documentLayout()->blockBoundingRect(b);
+  verticalScrollBar()->setValue(static_cast<int>(r.top()));
+}
+
+int SectionEditor::SelStart() const { return textCursor().selectionStart(); }
+int SectionEditor::SelLength() const { return textCursor().selectionEnd() - textCursor().selectionStart(); }
+
+void SectionEditor::SetSelection(int start, int length) {
+  const int last = TextLength();
+  start = std::clamp(start, 0, last);
+  int end = std::clamp(start + std::max(length, 0), 0, last);
+  QTextCursor c(document());
+  c.setPosition(start);
+  c.setPosition(end, QTextCursor::KeepAnchor);
+  setTextCursor(c);
+}
+
+QString SectionEditor::SelectedText() const { return VisibleText(textCursor().selectedText()); }
+
+int SectionEditor::TextLength() const { return std::max(document()->characterCount() - 1, 0); }
+
+static QTextCharFormat FormatAt(const QTextDocument* doc, int position) {
+  QTextBlock b = doc->findBlock(position);
+  if (!b.isValid()) return {};
+  for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+    QTextFragment f = it.fragment();
+    if (position >= f.position() && position < f.position() + f.length()) return f.charFormat();
+  }
+  return {};
+}
+
+QString SectionEditor::HiddenTextAt(int position) const {
+  QTextCharFormat f = FormatAt(document(), position);
+  return rich::IsHiddenText(f) ? f.property(rich::HiddenText).toString() : QString();
+}
+
+bool SectionEditor::IsProtectedAt(int position) const {
+  if (position < 0 || position >= TextLength()) return false;
+  QTextCharFormat f = FormatAt(document(), position);
+  return rich::IsProtected(f) && !rich::IsHiddenText(f);
+}
+
+bool SectionEditor::IsHiddenAt(int position) const {
+  if (position < 0 || position >= TextLength()) return false;
+  return rich::IsHiddenText(FormatAt(document(), position));
+}
+
+bool SectionEditor::LinkTargetAt(int position) const {
+  return IsHiddenAt(position) && IsProtectedAt(position - 1);
+}
+
+// ---------------------------------------------------------------------------
+// attributes
+
+SectionEditor::Attributes SectionEditor::SelectionAttributes() const {
+  Attributes a;
+  QTextCursor c = textCursor();
+  std::vector<QTextCharFormat> formats;
+  if (!c.hasSelection()) {
+    formats.push_back(currentCharFormat());
+  } else {
+    const int s = c.selectionStart(), e = c.selectionEnd();
+    for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() < e; b = b.next())
+      for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+        QTextFragment fr = it.fragment();
+        if (fr.position() + fr.length() <= s || fr.position() >= e) continue;
+        if (rich::IsHiddenText(fr.charFormat())) continue;
+        formats.push_back(fr.charFormat());
+      }
+    if (formats.empty()) formats.push_back(c.charFormat());
+  }
+  auto same = [&](auto get) {
+    auto first = get(formats.front());
+    for (const QTextCharFormat& f : formats)
+      if (!(get(f) == first)) return std::optional<decltype(first)>();
+    return std::optional<decltype(first)>(first);
+  };
+  a.bold = same([](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
+  a.italic = same([](const QTextCharFormat& f) { return f.fontItalic(); });
+  a.underline = same([](const QTextCharFormat& f) { return f.fontUnderline(); });
+  a.protect = same([](const QTextCharFormat& f) { return rich::IsProtected(f); });
+  a.hidden = same([](const QTextCharFormat& f) { return rich::IsHiddenText(f); });
+  QString defaultFamily = document()->defaultFont().family();
+  a.font = same([&](const QTextCharFormat& f) {
+    QStringList fam = f.fontFamilies().toStringList();
+    return fam.isEmpty() ? defaultFamily : fam.first();
+  });
+  a.colour = same([](const QTextCharFormat& f) {
+    return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor();
+  });
+  return a;
+}
+
+void SectionEditor::ModifySelection(const std::function<void(QTextCharFormat&)>& change) {
+  QTextCursor c = textCursor();
+  if (!c.hasSelection()) {
+    QTextCharFormat f = currentCharFormat();
+    RemoveObjectProperties(f);
+    change(f);
+    setCurrentCharFormat(f);
+    return;
+  }
+  const int s = c.selectionStart(), e = c.selectionEnd();
+  struct Range {
+    int from, to;
+    QTextCharFormat format;
+  };
+  std::vector<Range> ranges;
+  for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() < e; b = b.next())
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      QTextFragment fr = it.fragment();
+      int from = std::max(fr.position(), s), to = std::min(fr.position() + fr.length(), e);
+      if (from < to) ranges.push_back({from, to, fr.charFormat()});
+    }
+  c.beginEditBlock();
+  for (Range& r : ranges) {
+    change(r.format);
+    QTextCursor k(document());
+    k.setPosition(r.from);
+    k.setPosition(r.to, QTextCursor::KeepAnchor);
+    k.setCharFormat(r.format);
+  }
+  c.endEditBlock();
+}
+
+void SectionEditor::SetSelBold(bool on) {
+  ModifySelection([on](QTextCharFormat& f) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+}
+void SectionEditor::SetSelItalic(bool on) {
+  ModifySelection([on](QTextCharFormat& f) { f.setFontItalic(on); });
+}
+void SectionEditor::SetSelUnderline(bool on) {
+  ModifySelection([on](QTextCharFormat& f) {
+    f.setFontUnderline(on);
+    if (!on) f.clearProperty(rich::DoubleUnderline);
+  });
+}
+void SectionEditor::SetSelFont(const QString& name) {
+  const bool symbol = SymbolFontOf(Utf8ToWin1252(name.toStdString()), -1) != SymbolFontKind::None;
+  ModifySelection([&](QTextCharFormat& f) {
+    f.setFontFamilies(QStringList{name});
+    if (symbol)
+      f.setProperty(rich::FontCharset, 2);
+    else
+      f.clearProperty(rich::FontCharset);
+  });
+}
+void SectionEditor::SetSelColour(const QColor& colour) {
+  ModifySelection([&](QTextCharFormat& f) {
+    if (colour.isValid())
+      f.setForeground(colour);
+    else
+      f.clearForeground();
+  });
+}
+void SectionEditor::SetSelPaletteColour(int index) { SetSelColour(PaletteColour(index)); }
+void SectionEditor::SetSelProtected(bool on) {
+  ModifySelection([on](QTextCharFormat& f) {
+    if (rich::IsHiddenText(f)) return;
+    if (on)
+      f.setProperty(rich::Protected, true);
+    else
+      f.clearProperty(rich::Protected);
+  });
+}
+void SectionEditor::SetSelLinkEffect() {
+  const QColor blue = PaletteColour(13);
+  ModifySelection([&](QTextCharFormat& f) {
+    if (rich::IsHiddenText(f)) return;
+    f.setProperty(rich::Protected, true);
+    f.setFontUnderline(true);
+    f.setForeground(blue);
+  });
+}
+
+void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view bytes) {
+  std::string name = Utf8ToWin1252(fontName.toStdString());
+  SymbolFontKind kind = SymbolFontOf(name, 2);
+  QString text;
+  for (char b : bytes) {
+    std::string u;
+    AppendUtf8(u, SymbolByteToUnicode(kind, static_cast<unsigned char>(b)));
+    text += QString::fromStdString(u);
+  }
+  QTextCursor c = textCursor();
+  c.beginEditBlock();
+  c.removeSelectedText();
+  QTextCharFormat base = c.charFormat();
+  RemoveObjectProperties(base);
+  base.clearProperty(rich::Protected);
+  QTextCharFormat sym = base;
+  sym.setFontFamilies(QStringList{fontName});
+  sym.setProperty(rich::FontCharset, 2);
+  const int start = c.position();
+  c.insertText(text, sym);
+  c.insertText(QStringLiteral("\t"), base);
+  c.endEditBlock();
+  c.setPosition(start);
+  setTextCursor(c);
+}
+
+void SectionEditor::InsertPicture(const QImage& image) {
+  if (image.isNull()) return;
+  QTextCursor c = textCursor();
+  QTextCharFormat f = c.charFormat();
+  RemoveObjectProperties(f);
+  f.clearProperty(rich::Protected);
+  f.setObjectType(rich::PictureObject);
+  f.setProperty(rich::PictureImage, image);
+  f.setProperty(rich::PictureWidth, image.width() * 15);
+  f.setProperty(rich::PictureHeight, image.height() * 15);
+  c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+  setTextCursor(c);
+}
+
+// ---------------------------------------------------------------------------
+// paragraphs
+
+rich::ParagraphTwips SectionEditor::Paragraph() const { return rich::ParagraphOf(textCursor().blockFormat()); }
+
+void SectionEditor::ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change) {
+  QTextCursor c = textCursor();
+  const int s = c.selectionStart(), e = c.selectionEnd();
+  c.beginEditBlock();
+  for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() <= e; b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    rich::ParagraphTwips p = rich::ParagraphOf(bf);
+    change(p);
+    rich::ApplyParagraph(bf, p);
+    QTextCursor k(b);
+    k.setBlockFormat(bf);
+  }
+  c.endEditBlock();
+}
+
+void SectionEditor::SetParagraph(const rich::ParagraphTwips& p) {
+  ModifyParagraphs([&](rich::ParagraphTwips& q) { q = p; });
+}
+
+void SectionEditor::ParagraphIndents(double& first, double& left, double& right) const {
+  rich::ParagraphTwips p = Paragraph();
+  first = (p.left + p.first) / 20.0;
+  left = -p.first / 20.0;
+  right = p.right / 20.0;
+}
+
+void SectionEditor::SetParagraphIndents(double first, double left, double right) {
+  const int li = static_cast<int>(std::lround((first + left) * 20));
+  const int fi = static_cast<int>(std::lround(-left * 20));
+  const int ri = static_cast<int>(std::lround(right * 20));
+  ModifyParagraphs([&](rich::ParagraphTwips& p) {
+    p.left = li;
+    p.first = fi;
+    p.right = ri;
+  });
+}
+
+void SectionEditor::Indent() {
+  ModifyParagraphs([](rich::ParagraphTwips& p) { p.left += 200; });
+}
+
+void SectionEditor::Outdent() {
+  ModifyParagraphs([](rich::ParagraphTwips& p) {
+    const int first = p.left + p.first;  // twips
+    const int newFirst = first < 400 ? 0 : first - 200;
+    p.left = newFirst - p.first;
+  });
+}
+
+void SectionEditor::SetTabStops(const std::vector<int>& twips) {
+  std::vector<int> t(twips.begin(), twips.begin() + std::min(twips.size(), kMaxTabStops));
+  ModifyParagraphs([&](rich::ParagraphTwips& p) { p.tabs = t; });
+}
+
+void SectionEditor::SetAlignment(int align) {
+  ModifyParagraphs([&](rich::ParagraphTwips& p) { p.align = std::clamp(align, 0, 3); });
+}
+
+void SectionEditor::SetSpaceAfter(int twips) {
+  ModifyParagraphs([&](rich::ParagraphTwips& p) { p.after = twips; });
+}
+
+bool SectionEditor::HasBullet() const {
+  QTextBlockFormat bf = textCursor().blockFormat();
+  return bf.hasProperty(rich::BulletTextGroup) || bf.hasProperty(rich::BulletGroup);
+}
+
+// ---------------------------------------------------------------------------
+
+bool SectionEditor::FindText(const QString& text, bool wholeWord, bool matchCase, bool backwards) {
+  if (text.isEmpty()) return false;
+  QTextDocument::FindFlags flags;
+  if (wholeWord) flags |= QTextDocument::FindWholeWords;
+  if (matchCase) flags |= QTextDocument::FindCaseSensitively;
+  if (backwards) flags |= QTextDocument::FindBackward;
+  QTextCursor c = document()->find(text, textCursor(), flags);
+  if (c.isNull()) return false;
+  setTextCursor(c);
+  return true;
+}
+
+void SectionEditor::ClearUndo() { document()->clearUndoRedoStacks(); }
+
+// ---------------------------------------------------------------------------
+// events
+
+bool SectionEditor::RefusedKey(QKeyEvent* e) const {
+  if (plain_) return false;
+  QTextCursor c = textCursor();
+  if (c.hasSelection()) return false;
+  const int pos = c.position();
+  if (e->key() == Qt::Key_Backspace) return IsProtectedAt(pos - 1) || LinkTargetAt(pos - 1);
+  if (e->key() == Qt::Key_Delete) return IsProtectedAt(pos) || LinkTargetAt(pos);
+  if (e->text() == QLatin1String(".") || e->text() == QLatin1String("\b")) return IsProtectedAt(pos - 1);
+  return false;
+}
+
+void SectionEditor::CleanTypingFormat() {
+  QTextCursor c = textCursor();
+  if (c.hasSelection()) return;
+  QTextCharFormat f = c.charFormat();
+  if (f.objectType() != QTextFormat::NoObject || f.hasProperty(rich::HiddenText) ||
+      f.hasProperty(rich::PictureGroup) || f.hasProperty(rich::PictureImage)) {
+    RemoveObjectProperties(f);
+    setCurrentCharFormat(f);
+  }
+}
+
+void SectionEditor::keyPressEvent(QKeyEvent* e) {
+  if (RefusedKey(e)) {
+    e->accept();
+    return;
+  }
+  if (!e->text().isEmpty()) CleanTypingFormat();
+  QTextEdit::keyPressEvent(e);
+}
+
+void SectionEditor::mousePressEvent(QMouseEvent* e) {
+  QTextEdit::mousePressEvent(e);
+  if (e->button() != Qt::LeftButton || plain_) return;
+  const QPointF docPoint = e->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  const int hit = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
+  if (hit < 0) return;
+  int at = hit;
+  if (!IsProtectedAt(at) && IsProtectedAt(at - 1)) at = hit - 1;
+  if (IsProtectedAt(at)) {
+    if (e->modifiers() & Qt::ControlModifier)
+      emit linkFollowRequested(at);
+    else
+      emit linkClicked(at);
+    return;
+  }
+  // A web address shown as a link is selected, never opened.
+  QTextBlock b = document()->findBlock(hit);
+  auto it = UrlPattern().globalMatch(b.text());
+  while (it.hasNext()) {
+    auto m = it.next();
+    const int s = b.position() + static_cast<int>(m.capturedStart());
+    if (hit >= s && hit < s + m.capturedLength()) {
+      SetSelection(s, static_cast<int>(m.capturedLength()));
+      return;
+    }
+  }
+}
+
+QMimeData* SectionEditor::createMimeDataFromSelection() const {
+  auto* m = new QMimeData;
+  QTextCursor c = textCursor();
+  QString text = VisibleText(c.selectedText());
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  m->setText(text);
+  if (!plain_) {
+    RtfWriteResult r = WriteRtfFragment(c.selection(), document()->defaultFont());
+    m->setData(QString::fromLatin1(kRtfMimeType), QByteArray::fromStdString(r.rtf));
+  }
+  return m;
+}
+
+bool SectionEditor::canInsertFromMimeData(const QMimeData* source) const {
+  if (plain_) return source->hasText();
+  return source->hasFormat(QString::fromLatin1(kRtfMimeType)) || source->hasImage() || source->hasText();
+}
+
+void SectionEditor::insertFromMimeData(const QMimeData* source) {
+  if (!plain_) {
+    if (source->hasFormat(QString::fromLatin1(kRtfMimeType))) {
+      QByteArray b = source->data(QString::fromLatin1(kRtfMimeType));
+      ReplaceSelectionRtf(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+      return;
+    }
+    if (source->hasImage()) {
+      InsertPicture(qvariant_cast<QImage>(source->imageData()));
+      return;
+    }
+  }
+  if (source->hasText()) {
+    CleanTypingFormat();
+    QTextEdit::insertFromMimeData(source);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+bool SelectLinkAtCaret(SectionEditor& e, std::string& text, std::string& target) {
+  const int s0 = e.SelStart(), l0 = e.SelLength();
+  const bool isProtected =
+      l0 > 0 ? e.IsProtectedAt(s0) : (e.IsProtectedAt(s0 - 1) || e.IsProtectedAt(s0));
+  if (!isProtected) {
+    text = Utf8ToWin1252(e.SelectedText().toStdString());
+    target.clear();
+    return false;
+  }
+  const bool blocked = e.signalsBlocked();
+  e.blockSignals(true);
+  int s = s0;
+  while (s > 0 && e.IsProtectedAt(s - 1)) --s;
+  if (s == s0 && l0 == 0 && !e.IsProtectedAt(s0 - 1)) {
+    // The caret stands directly in front of a link: type plain text there.
+    e.SetSelection(s0, 0);
+    QTextCharFormat f = e.currentCharFormat();
+    f.clearProperty(rich::Protected);
+    f.clearForeground();
+    e.setCurrentCharFormat(f);
+    e.blockSignals(blocked);
+    return true;
+  }
+  int end = s;
+  while (end < e.TextLength() && e.IsProtectedAt(end)) ++end;
+  e.SetSelection(s, end - s);
+  text = Utf8ToWin1252(e.SelectedText().toStdString());
+  QString t = e.HiddenTextAt(end);
+  if (t.endsWith(QLatin1Char('\r'))) t.chop(1);
+  target = Utf8ToWin1252(t.toStdString());
+  e.SetSelection(s, end - s);
+  e.blockSignals(blocked);
+  return true;
+}
+
+void CopyJumpLinksToClipboard(const TJumpList& list) {
+  auto* m = new QMimeData;
+  m->setData(QString::fromLatin1(kJumpLinksMimeType), QByteArray::fromStdString(list.CopyJumpLinks()));
+  QApplication::clipboard()->setMimeData(m);
+}
+
+int PasteJumpLinksFromClipboard(TJumpList& list) {
+  const QMimeData* m = QApplication::clipboard()->mimeData();
+  if (!m || !m->hasFormat(QString::fromLatin1(kJumpLinksMimeType))) return 0;
+  QByteArray b = m->data(QString::fromLatin1(kJumpLinksMimeType));
+  return list.PasteJumpLinks(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+}
+
+}  // namespace qv
+
+#include "sectioneditor.moc"

@@ -1,0 +1,163 @@
+// The section editor: a QTextEdit that reads and writes the RTF of a topic
+// section (app/richedit/rtfdocument.h, rtfwriter.h).
+//
+// - Links are runs of protected text followed by a hidden target.  With nothing
+//   selected, Backspace and Delete next to link text and typing "." inside it
+//   are refused, so a link cannot be taken apart one character at a time;
+//   other typing is accepted, and a selected part of a link can be deleted or
+//   typed over.  A plain click on a link reports linkClicked (the link dialog),
+//   Ctrl+click reports linkFollowRequested.
+// - Web addresses in plain text are shown as links but never stored; a click
+//   on one selects it.
+// - Hidden text is a zero-width object in the document, so undo, cut and
+//   paste carry it; it is never shown.
+// - Undo and redo use the document's own history, cleared by every load.
+// - Paragraph indents and tab stops are kept in twips.  The indent interface
+//   of the section commands counts in points: the first-line indent is
+//   absolute and the left indent relative to it, so \li = (first + left) * 20
+//   and \fi = -left * 20.
+// - Plain-text mode (template editors) holds unformatted text only.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QTextEdit>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/richedit/rtfdocument.h"
+#include "desk/sectioneditor.h"
+
+class QMimeData;
+
+namespace qv {
+
+class TJumpList;
+
+// MIME types of the clipboard: RTF, and the "Quorvel JumpLinks" block.
+inline constexpr const char* kRtfMimeType = "text/rtf";
+inline constexpr const char* kJumpLinksMimeType = "application/x-quorvel-jumplinks";
+
+class SectionEditor : public QTextEdit, public TSectionEditor {
+  Q_OBJECT
+
+ public:
+  explicit SectionEditor(QWidget* parent = nullptr);
+  ~SectionEditor() override;
+
+  // --- RTF -----------------------------------------------------------------
+  // Replaces the whole content (not undoable: the history is cleared).
+  RtfReadResult LoadRtf(std::string_view rtf);
+  // The whole content as RTF (the editor's stream-out).
+  std::string SaveRtf(std::vector<std::string>* log = nullptr) const;
+  // Replaces the selection by an RTF text, as one undo step.
+  RtfReadResult ReplaceSelectionRtf(std::string_view rtf);
+
+  // --- the section store (TSectionEditor) -----------------------------------
+  void LoadSection(TRtfProps& props) override;   // LoadEditorRtf
+  void StoreSection(TRtfProps& props) override;  // StoreEditorRtf
+  void ClearSection() override;
+  bool SectionEnabled() const override { return isEnabled(); }
+  void SetSectionEnabled(bool enabled) override { setEnabled(enabled); }
+
+  // --- plain-text mode -------------------------------------------------------
+  void SetPlainTextMode(bool plain);
+  bool PlainTextMode() const { return plain_; }
+
+  // --- caret, selection, view ------------------------------------------------
+  int CaretLine() const;    // paragraph of the caret, from 1
+  int CaretColumn() const;  // position in it, from 1
+  void SetCaretLineColumn(int line, int column);
+  int FirstVisibleLine() const;
+  void ScrollLines(int delta);
+  int SelStart() const;
+  int SelLength() const;
+  void SetSelection(int start, int length);
+  // Selected text without hidden text; paragraph ends as CR.
+  QString SelectedText() const;
+  // The hidden text of the object at a position, or an empty string.
+  QString HiddenTextAt(int position) const;
+  bool IsProtectedAt(int position) const;  // the character at `position`
+  bool IsHiddenAt(int position) const;
+  int TextLength() const;  // positions 0 .. TextLength()
+
+  // --- attributes --------------------------------------------------------------
+  // Each value is empty when it differs over the selection ("mixed").
+  struct Attributes {
+    std::optional<bool> bold, italic, underline, protect, hidden;
+    std::optional<QString> font;
+    std::optional<QColor> colour;
+  };
+  Attributes SelectionAttributes() const;
+  void SetSelBold(bool on);
+  void SetSelItalic(bool on);
+  void SetSelUnderline(bool on);
+  void SetSelFont(const QString& name);
+  void SetSelColour(const QColor& colour);  // an invalid colour: the default colour
+  void SetSelPaletteColour(int index);
+  void SetSelProtected(bool on);
+  // The link look of a new link: protected, underlined, blue (palette 13).
+  void SetSelLinkEffect();
+  // Inserts bytes of a symbol font (a bullet) at the caret, in that font.
+  void InsertSymbolText(const QString& fontName, std::string_view bytes);
+  void InsertPicture(const QImage& image);
+
+  // --- paragraphs -------------------------------------------------------------
+  rich::ParagraphTwips Paragraph() const;  // of the caret's paragraph
+  void SetParagraph(const rich::ParagraphTwips& p);  // every selected paragraph
+  // Indents in points: first line absolute, left relative to the first line.
+  void ParagraphIndents(double& first, double& left, double& right) const;
+  void SetParagraphIndents(double first, double left, double right);
+  void Indent();   // the whole paragraph 10 points right
+  void Outdent();  // 10 points left; a first line below 20 points goes to 0
+  void SetTabStops(const std::vector<int>& twips);  // at most 32
+  void SetAlignment(int align);                     // 0 left, 1 centre, 2 right, 3 justify
+  void SetSpaceAfter(int twips);
+  bool HasBullet() const;  // the caret's paragraph is a legacy bullet paragraph
+
+  // --- find -------------------------------------------------------------------
+  bool FindText(const QString& text, bool wholeWord, bool matchCase, bool backwards);
+
+  void ClearUndo();
+
+ signals:
+  void linkClicked(int position);
+  void linkFollowRequested(int position);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  QMimeData* createMimeDataFromSelection() const override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  void RegisterObjects();
+  bool RefusedKey(QKeyEvent* e) const;
+  bool LinkTargetAt(int position) const;  // a hidden object right after link text
+  void ModifySelection(const std::function<void(QTextCharFormat&)>& change);
+  void ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change);
+  void CleanTypingFormat();
+
+  bool plain_ = false;
+  QObject* objects_ = nullptr;  // draws pictures, hides hidden text
+  QObject* urls_ = nullptr;     // shows web addresses as links
+};
+
+// The link under the caret (protected text and the hidden target after it).
+// Without protected text at the selection (or, for an empty selection, before
+// the caret): false, text := the selected text, target := "".  With the caret
+// directly in front of a link: true and nothing else changes.  Otherwise the
+// whole link text is selected, text and target are filled (Windows-1252) and
+// the result is true.
+bool SelectLinkAtCaret(SectionEditor& editor, std::string& text, std::string& target);
+
+// The "Quorvel JumpLinks" clipboard format.
+void CopyJumpLinksToClipboard(const TJumpList& list);
+int PasteJumpLinksFromClipboard(TJumpList& list);
+
+}  // namespace qv

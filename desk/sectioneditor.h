@@ -1,0 +1,46 @@
+// A section editor as the commands see it: something that shows one stored
+// section and gives it back.  The program's editors are rich-text widgets
+// (app/); scripts and tests run without widgets and use the headless editor,
+// which holds the stored text as it is, so a topic commits the same way with
+// or without a display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/rtfprops.h"
+
+namespace qv {
+
+class TSectionEditor {
+ public:
+  virtual ~TSectionEditor() = default;
+  // Shows the section's stored text (LoadEditorRtf) and restores the view
+  // state saved with it.  Loading is not an edit: the undo history is empty.
+  virtual void LoadSection(TRtfProps& props) = 0;
+  // Gives the shown text back to the section (StoreEditorRtf), with the view state.
+  virtual void StoreSection(TRtfProps& props) = 0;
+  // Empties the editor.
+  virtual void ClearSection() = 0;
+  virtual bool SectionEnabled() const = 0;
+  virtual void SetSectionEnabled(bool enabled) = 0;
+};
+
+// The editor of runs without widgets: it keeps the stored text it was given
+// and gives it back unchanged (apart from what loading itself does to it).
+class THeadlessSectionEditor : public TSectionEditor {
+ public:
+  void LoadSection(TRtfProps& props) override;
+  void StoreSection(TRtfProps& props) override;
+  void ClearSection() override;
+  bool SectionEnabled() const override { return Enabled; }
+  void SetSectionEnabled(bool enabled) override { Enabled = enabled; }
+
+  std::string Text;  // the stored section text shown
+  std::int32_t TopLine = 0;
+  std::int32_t SelStart = 0;
+  std::int32_t SelLength = 0;
+  bool Enabled = false;
+};
+
+}  // namespace qv

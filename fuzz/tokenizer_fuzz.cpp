@@ -1,0 +1,63 @@
+// Feeds arbitrary bytes through the tokenizer in both languages and every
+// comment mode, and checks what it hands on.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "import/srcparser.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+class Probe : public qv::TSrcParser {
+ public:
+  Probe(std::size_t size, bool c, int mode, bool keepLineBreaks) : size_(size) {
+    CLanguage = c;
+    DocTags = mode == 1 || mode == 2;
+    PasDocMode = mode == 2;
+    XmlDocMode = mode == 3;
+    KeepLineBreaks = keepLineBreaks;
+  }
+  void ProcessToken() override {
+    Check(!TokenText.empty());
+    Check(TokenPos >= 0 && static_cast<std::size_t>(TokenPos) < size_);
+    Check(TokenPos >= lastPos_);
+    Check(LineNo >= lastLine_);
+    lastPos_ = TokenPos;
+    lastLine_ = LineNo;
+    // A token's text is never longer than what is left of the input.
+    Check(TokenText.size() <= size_ - static_cast<std::size_t>(TokenPos) || TokenType == qv::ttString);
+  }
+  void ProcessCommentLine() override {
+    Check(CommentLine.find('\r') == std::string::npos);
+    Check(CommentLine.find('\n') == std::string::npos);
+  }
+  void ProcessDocTag() override { (void)GetAttribute("cref"); }
+  void BeginDocComment() override {}
+
+ private:
+  std::size_t size_;
+  std::int32_t lastPos_ = 0;
+  std::int32_t lastLine_ = 1;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (int language = 0; language < 2; ++language) {
+    for (int mode = 0; mode < 4; ++mode) {
+      Probe probe(size, language == 1, mode, (size & 1) != 0);
+      std::istringstream in(bytes);
+      probe.Parse(in);
+      Check(probe.PendingText.empty());
+      Check(probe.TagName.empty());
+      Check(probe.DocParenDepth == 0);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the RTF reader in its own clang tree and runs
+# it for a bounded time over a copy of the RTF fixtures.  Exits non-zero when
+# the fuzzer finds a crash, a leak or a hang (its input is kept under
+# build/fuzz/artifacts).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_TO_RUN=${QV_FUZZ_SECONDS:-60}
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is not installed" >&2
+  exit 1
+fi
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQV_FUZZ=ON -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/fuzz --target fuzz_rtfreader
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+find tests/fixtures/rtf tests/fixtures/rtfstore -name '*.rtf' -exec cp {} "$corpus"/ \; 2>/dev/null || true
+mkdir -p build/fuzz/artifacts
+build/fuzz/bin/fuzz_rtfreader -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/artifacts/ "$corpus"
+
+# The source tokenizer, seeded with the import fixtures.
+cmake --build build/fuzz --target fuzz_tokenizer
+tokens=$(mktemp -d)
+trap 'rm -rf "$corpus" "$tokens"' EXIT
+cp tests/fixtures/import/* "$tokens"/ 2>/dev/null || true
+build/fuzz/bin/fuzz_tokenizer -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
+  -artifact_prefix=build/fuzz/artifacts/ "$tokens"

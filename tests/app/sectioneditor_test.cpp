@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+
+#include "app/richedit/metafile.h"
+#include "app/richedit/rtfwriter.h"
+#include "app/richedit/sectioneditor.h"
+#include "model/jumplist.h"
+#include "model/rtfpicture.h"
+#include "model/rtfprops.h"
+
+namespace qv {
+namespace {
+
+// "See " + link "TFoo" (positions 4..7) + hidden target (8) + " now." (9..13)
+const char* kLinkSection = "\\pard\\sa80 See \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now.\\par";
+
+std::string Store(SectionEditor& e) {
+  TRtfProps props;
+  e.StoreSection(props);
+  return props.Text;
+}
+
+void Load(SectionEditor& e, const std::string& stored) {
+  FontTable.ResetFontTable();
+  TRtfProps props;
+  props.Text = stored;
+  e.LoadSection(props);
+}
+
+QString Visible(SectionEditor& e) {
+  QString s = e.toPlainText();
+  s.remove(QChar::ObjectReplacementCharacter);
+  return s;
+}
+
+TEST(SectionEditor, ProtectsLinksFromSingleCharacterEdits) {
+  struct Case {
+    int caret;
+    int selLength;
+    Qt::Key key;
+    const char* text;
+    const char* visibleAfter;
+  } cases[] = {
+      {6, 0, Qt::Key_Backspace, "", "See TFoo now."},   // inside: refused
+      {6, 0, Qt::Key_Delete, "", "See TFoo now."},
+      {8, 0, Qt::Key_Backspace, "", "See TFoo now."},   // right after the link text
+      {9, 0, Qt::Key_Backspace, "", "See TFoo now."},   // after the hidden target
+      {6, 0, Qt::Key_Period, ".", "See TFoo now."},
+      {6, 0, Qt::Key_X, "x", "See TFxoo now."},         // other typing is accepted
+      {4, 0, Qt::Key_Backspace, "", "SeeTFoo now."},    // in front of the link: plain text
+      {5, 2, Qt::Key_Delete, "", "See To now."},        // a selected part goes
+      {5, 2, Qt::Key_Backspace, "", "See To now."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.caret) + " " + c.text);
+    SectionEditor e;
+    Load(e, kLinkSection);
+    e.SetSelection(c.caret, c.selLength);
+    QTest::keyClick(&e, c.key, Qt::NoModifier);
+    EXPECT_EQ(Visible(e).toStdString(), c.visibleAfter);
+  }
+}
+
+TEST(SectionEditor, SelectLinkAtCaret) {
+  struct Case {
+    int start, length;
+    bool result;
+    const char* text;
+    const char* target;
+    int selStart, selLength;
+  } cases[] = {
+      {6, 0, true, "TFoo", "Unit.TFoo", 4, 4},     // inside
+      {5, 2, true, "TFoo", "Unit.TFoo", 4, 4},     // part of it selected
+      {8, 0, true, "TFoo", "Unit.TFoo", 4, 4},     // at its end
+      {4, 0, true, "(kept)", "(kept)", 4, 0},      // directly in front of it
+      {1, 2, false, "ee", "", 1, 2},               // outside
+      {11, 0, false, "", "", 11, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "," + std::to_string(c.length));
+    SectionEditor e;
+    Load(e, kLinkSection);
+    e.SetSelection(c.start, c.length);
+    std::string text = "(kept)", target = "(kept)";
+    EXPECT_EQ(SelectLinkAtCaret(e, text, target), c.result);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(target, c.target);
+    EXPECT_EQ(e.SelStart(), c.selStart);
+    EXPECT_EQ(e.SelLength(), c.selLength);
+  }
+}
+
+TEST(SectionEditor, LinkClicksAreReported) {
+  SectionEditor e;
+  e.resize(400, 200);
+  e.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+  Load(e, kLinkSection);
+  int clicked = -1, followed = -1;
+  QObject::connect(&e, &SectionEditor::linkClicked, [&](int p) { clicked = p; });
+  QObject::connect(&e, &SectionEditor::linkFollowRequested, [&](int p) { followed = p; });
+  QTextCursor c(e.document());
+  c.setPosition(6);
+  QPoint at = e.cursorRect(c).center() + QPoint(1, 0);
+  QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_GE(clicked, 4);
+  EXPECT_LE(clicked, 7);
+  QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_GE(followed, 4);
+  // A web address looks like a link, a click selects it, and it is stored as plain text.
+  Load(e, "\\pard\\sa80 Visit www.x.org today\\par");
+  c.setPosition(9);
+  QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.cursorRect(c).center() + QPoint(1, 0));
+  EXPECT_EQ(e.SelectedText(), "www.x.org");
+  EXPECT_EQ(Store(e), "\\sa80 Visit www.x.org today\\par");
+}
+
+TEST(SectionEditor, UndoGoesBackToTheLoadedStateButNotBeyond) {
+  SectionEditor e;
+  Load(e, kLinkSection);
+  const std::string loaded = Store(e);
+  EXPECT_FALSE(e.document()->isUndoAvailable());  // loading is not an edit
+  e.SetSelection(0, 0);
+  QTest::keyClicks(&e, "Now ");
+  e.SetSelection(0, 3);
+  e.SetSelBold(true);
+  e.SetSelection(9, 0);
+  e.SetSelLinkEffect();
+  EXPECT_NE(Store(e), loaded);
+  while (e.document()->isUndoAvailable()) e.undo();
+  EXPECT_EQ(Store(e), loaded);
+}
+
+TEST(SectionEditor, IndentsAndTabStopsAreExactAfterARoundTrip) {
+  SectionEditor e;
+  Load(e, "\\pard\\sa80 One\\par\r\nTwo\\par");
+  e.SetSelection(0, 0);
+  e.SetParagraphIndents(12.5, 7.25, 3);  // points: first line absolute, left relative to it
+  e.SetTabStops({10, 733, 1441});
+  e.SetSelection(5, 0);
+  e.Indent();
+  e.Indent();
+  e.Outdent();
+  e.SetAlignment(1);
+  e.SetSpaceAfter(123);
+  const std::string stored = Store(e);
+  EXPECT_EQ(stored,
+            "\\fi-145\\li395\\ri60\\sa80\\tx10\\tx733\\tx1441 One\\par\r\n"
+            "\\pard\\qc\\li200\\sa123 Two\\par");
+  SectionEditor again;
+  Load(again, stored);
+  double first = 0, left = 0, right = 0;
+  again.ParagraphIndents(first, left, right);
+  EXPECT_DOUBLE_EQ(first, 12.5);
+  EXPECT_DOUBLE_EQ(left, 7.25);
+  EXPECT_DOUBLE_EQ(right, 3);
+  EXPECT_EQ(again.Paragraph().tabs, (std::vector<int>{10, 733, 1441}));
+  EXPECT_EQ(Store(again), stored);
+  // Outdent moves 10 points; a first line below 20 points goes to 0.
+  again.SetSelection(0, 0);
+  again.SetParagraphIndents(30, 5, 0);
+  again.Outdent();
+  again.ParagraphIndents(first, left, right);
+  EXPECT_DOUBLE_EQ(first, 20);
+  EXPECT_DOUBLE_EQ(left, 5);
+  again.SetParagraphIndents(12.5, 5, 0);
+  again.Outdent();
+  again.ParagraphIndents(first, left, right);
+  EXPECT_DOUBLE_EQ(first, 0);
+  // At most 32 tab stops.
+  again.SetTabStops(std::vector<int>(40, 100));
+  EXPECT_EQ(again.Paragraph().tabs.size(), 32u);
+}
+
+TEST(SectionEditor, NewPictureIsAMetafileOfTheBitmap) {
+  QImage img(3, 2, QImage::Format_RGB32);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) img.setPixel(x, y, qRgb(x * 80, y * 120, 7));
+  SectionEditor e;
+  Load(e, "\\pard\\sa80 A\\par");
+  e.SetSelection(1, 0);
+  e.InsertPicture(img);
+  const std::string stored = Store(e);
+  const size_t open = stored.find("{\\pict");
+  ASSERT_NE(open, std::string::npos);
+  const std::string group = stored.substr(open, stored.find('}', open) + 1 - open);
+  EXPECT_EQ(group.rfind("{\\pict\\wmetafile8\\picw79\\pich53\\picwgoal45\\pichgoal30 ", 0), 0u) << group;
+  EXPECT_EQ(group.find('{', 1), std::string::npos);  // no nested groups
+  EXPECT_EQ(group.find('\\', 60), std::string::npos);  // no words in the data
+  RtfPicture pic = ParseRtfPicture(group);
+  ASSERT_EQ(pic.format, RtfPictureFormat::Wmf);
+  // METAHEADER, SETWINDOWORG, SETWINDOWEXT, STRETCHDIB, EOF; no placeable header.
+  EXPECT_EQ(pic.data.substr(0, 6), std::string("\x01\x00\x09\x00\x00\x03", 6));
+  EXPECT_EQ(pic.data.substr(pic.data.size() - 6), std::string("\x03\x00\x00\x00\x00\x00", 6));
+  QImage back = DecodePicture(pic);
+  ASSERT_EQ(back.size(), img.size());
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(back.pixel(x, y) & 0xFFFFFF, img.pixel(x, y) & 0xFFFFFF);
+  // Stored again, the picture is the same group byte for byte.
+  SectionEditor again;
+  Load(again, stored);
+  EXPECT_EQ(Store(again), stored);
+}
+
+TEST(RtfWriter, WritesTheStoredShape) {
+  SectionEditor e;
+  e.LoadRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Tahoma;}}{\\colortbl;\\red1\\green2\\blue3;\\red255\\green255\\blue0;}"
+            "\\f1 Caf\\'e9 \\u1046? \\\\ \\{\\} \\highlight2\\keepn x \\cf1 y}");
+  const std::string rtf = e.SaveRtf();
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
+                      "{\\f1\\fnil\\fcharset0 Tahoma;}}\r\n{\\colortbl ;\\red153\\green51\\blue0;",
+                      0),
+            0u)
+      << rtf;
+  const std::string body = rtf.substr(rtf.find("}\r\n\\pard") + 3);
+  // 8-bit text raw, "?" outside the code page, yellow is palette 26, an
+  // off-palette colour is the default colour.
+  EXPECT_EQ(body, "\\pard\\sa0\\f1\\fs20 Caf\xe9 ? \\\\ \\{\\} \\cb26 x y\\par\r\n}");
+  for (const char* word : {"\\uc1", "\\u", "\\highlight", "\\keepn", "\\viewkind"})
+    EXPECT_EQ(body.find(word), std::string::npos) << word;
+  // An empty document has no body at all.
+  e.LoadRtf("{\\rtf1 }");
+  const std::string empty = e.SaveRtf();
+  EXPECT_EQ(empty.substr(empty.find("\\colortbl")).find("\\pard"), std::string::npos);
+}
+
+TEST(SectionEditor, InsertsFragmentsAndCarriesHiddenTextThroughTheClipboard) {
+  SectionEditor e;
+  Load(e, kLinkSection);
+  e.SetSelection(13, 0);  // after "now"
+  e.ReplaceSelectionRtf("{\\rtf \\v G\\v0}");
+  e.ReplaceSelectionRtf("{\\rtf  }");
+  e.SetSelection(0, 0);
+  e.ReplaceSelectionRtf("{\\rtf T}");
+  EXPECT_EQ(Store(e),
+            "\\sa80 TSee \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now\\v G\\v0  .\\par");
+  // Copy the link with its target, paste it at the end.
+  e.SetSelection(5, 5);
+  e.copy();
+  EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(kRtfMimeType));
+  e.SetSelection(e.TextLength(), 0);
+  e.paste();
+  std::string text, target;
+  e.SetSelection(e.TextLength() - 2, 0);
+  EXPECT_TRUE(SelectLinkAtCaret(e, text, target));
+  EXPECT_EQ(text, "TFoo");
+  EXPECT_EQ(target, "Unit.TFoo");
+}
+
+TEST(SectionEditor, SelectionAttributesTellMixedApart) {
+  SectionEditor e;
+  Load(e, "\\pard\\sa80 a\\b b\\b0 c\\par");
+  e.SetSelection(0, 1);
+  EXPECT_EQ(e.SelectionAttributes().bold, false);
+  e.SetSelection(1, 1);
+  EXPECT_EQ(e.SelectionAttributes().bold, true);
+  e.SetSelection(0, 2);
+  EXPECT_FALSE(e.SelectionAttributes().bold.has_value());
+  EXPECT_EQ(e.SelectionAttributes().font, QString("Arial"));
+  e.SetSelection(0, 0);
+  EXPECT_TRUE(e.FindText("B", false, false, false));
+  EXPECT_EQ(e.SelStart(), 1);
+  EXPECT_FALSE(e.FindText("B", false, true, false));
+  e.SetSelection(3, 0);
+  EXPECT_FALSE(e.FindText("ab", true, false, true));  // not a whole word
+  EXPECT_TRUE(e.FindText("a", false, false, true));
+  EXPECT_EQ(e.CaretLine(), 1);
+  EXPECT_EQ(e.CaretColumn(), 2);
+}
+
+TEST(SectionEditor, SymbolBulletIsWrittenAsItsByte) {
+  SectionEditor e;
+  Load(e, "\\pard\\sa80 x\\par");
+  e.SetSelection(0, 0);
+  e.InsertSymbolText("Symbol", "\xb7");
+  EXPECT_EQ(e.toPlainText().left(2), QString::fromUtf8("\u2022\t"));
+  EXPECT_EQ(Store(e), "\\sa80\\f1 \xb7\\f0\\tab x\\par");  // Symbol is font 1 of the shared table
+}
+
+TEST(SectionEditor, HeadlessAndWidgetEditorsCommitAlike) {
+  TRtfProps a, b;
+  a.Text = b.Text = "\\f0 \\pard\\sa80 Stored\\par";
+  THeadlessSectionEditor headless;
+  headless.LoadSection(a);
+  headless.StoreSection(a);
+  EXPECT_EQ(a.Text, "\\pard\\sa80 Stored\\par");
+  SectionEditor widget;
+  FontTable.ResetFontTable();
+  widget.LoadSection(b);
+  widget.StoreSection(b);
+  EXPECT_EQ(b.Text, "\\sa80 Stored\\par");
+}
+
+TEST(SectionEditor, JumpLinksTravelThroughTheClipboard) {
+  TJumpList from, to;
+  from.AddJump("Bar", "TFoo.Bar");
+  from.AddJump("Web", "!ExecFile(\"http://x\")");
+  CopyJumpLinksToClipboard(from);
+  EXPECT_EQ(PasteJumpLinksFromClipboard(to), 2);
+  EXPECT_EQ(to.GetTarget(to.IndexOf("Web")), "!ExecFile(\"http://x\")");
+}
+
+}  // namespace
+}  // namespace qv
