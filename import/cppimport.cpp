@@ -1,0 +1,874 @@
+// The C++ importer: the per-token prologue, the dispatch rules, class heads,
+// unions and class bodies.
+#include "import/cppimport.h"
+
+#include <functional>
+#include <vector>
+
+#include "import/parsestates.h"
+#include "model/helptopic.h"
+#include "model/messages.h"
+#include "model/syntaxcolour.h"
+#include "platform/collation.h"
+#include "platform/thread.h"
+#include "services/options.h"
+
+namespace qv {
+
+// The import base's comment routing looks at these states by number.
+static_assert(TCppImport::MemberDecl == cppstate::MemberDecl);
+static_assert(TCppImport::GlobalDecl == cppstate::GlobalDecl);
+static_assert(TCppImport::GlobalFuncBody == cppstate::GlobalFuncBody);
+static_assert(TCppImport::MethodImplHead == cppstate::MethodImplHead);
+static_assert(TCppImport::MethodImplBody == cppstate::MethodImplBody);
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool OneOf(const std::string& token, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (token == w) return true;
+    return false;
+}
+
+void ForEachInSubtree(TTreeNode* top, const std::function<void(TTreeNode*)>& fn) {
+    if (!top) return;
+    fn(top);
+    for (TTreeNode* c = top->getFirstChild(); c; c = c->getNextSibling()) ForEachInSubtree(c, fn);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Child index
+
+bool TChildIndex::Current(const TTreeView& tree, TTreeNode* parent) const {
+    if (count_ < 0) return false;
+    if (parent == nullptr) return topLevel_ && count_ == tree.Items.TopLevelCount();
+    return !topLevel_ && parent_.get() == parent && count_ == parent->Count();
+}
+
+void TChildIndex::Note(TTreeNode* node) {
+    exact_.try_emplace(node->Text(), node);
+    folded_[AnsiLowerCase(node->Text())] = node;
+}
+
+void TChildIndex::Rebuild(const TTreeView& tree, TTreeNode* parent) {
+    exact_.clear();
+    folded_.clear();
+    topLevel_ = parent == nullptr;
+    parent_ = parent;
+    count_ = 0;
+    for (TTreeNode* n = parent ? parent->getFirstChild() : tree.Items.GetFirstNode(); n; n = n->getNextSibling()) {
+        Note(n);
+        ++count_;
+    }
+}
+
+TTreeNode* TChildIndex::Find(const TTreeView& tree, TTreeNode* parent, std::string_view name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 || !Current(tree, parent)) Rebuild(tree, parent);
+        bool stale = false;
+        if (auto e = exact_.find(std::string(name)); e != exact_.end()) {
+            TTreeNode* n = e->second.get();
+            if (n && n->Text() == name && n->Parent() == parent) return n;
+            stale = true;
+        }
+        if (!stale) {
+            auto f = folded_.find(AnsiLowerCase(name));
+            if (f == folded_.end()) return nullptr;
+            TTreeNode* n = f->second.get();
+            if (n && AnsiSameText(n->Text(), name) && n->Parent() == parent) return n;
+        }
+    }
+    return nullptr;
+}
+
+void TChildIndex::Added(const TTreeView& tree, TTreeNode* node) {
+    if (!node) return;
+    TTreeNode* parent = node->Parent();
+    const int now = parent ? parent->Count() : tree.Items.TopLevelCount();
+    const bool wasCurrent = count_ >= 0 && count_ + 1 == now && topLevel_ == (parent == nullptr) &&
+                            (parent == nullptr || parent_.get() == parent);
+    if (!wasCurrent) {
+        count_ = -1;
+        return;
+    }
+    Note(node);
+    ++count_;
+}
+
+void TChildIndex::Renamed(const TTreeView& tree, TTreeNode* node) {
+    if (node && Current(tree, node->Parent())) Note(node);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
+    SyntaxColour = std::make_unique<CppSyntaxColor>();
+}
+
+TCppImport::~TCppImport() = default;
+
+bool TCppImport::ImportFile(const std::string& path) {
+    rawBraceDepth_ = 0;
+    fileLevelDepths_.clear();
+    recovering_ = false;
+    unionClassLevel_ = -1;
+    unionClassName_.clear();
+    namelessTopics_.clear();
+    const bool failed = TImport::ImportFile(path);
+    RemoveNamelessTopics();
+    return failed;
+}
+
+void TCppImport::RemoveNamelessTopics() {
+    for (TNodeRef& ref : namelessTopics_) {
+        TTreeNode* node = ref.get();
+        if (node && node->Level() == 0 && node->Text().empty()) RemoveTopic(node);
+    }
+    namelessTopics_.clear();
+}
+
+bool TCppImport::IsVisibilityKeyword() {
+    static constexpr struct {
+        const char* word;
+        std::uint8_t visibility;
+    } kKeywords[] = {{"public", VisPublic}, {"protected", VisProtected}, {"__published", VisPublished},
+                     {"private", VisPrivate}};
+    for (const auto& k : kKeywords) {
+        if (TokenText == k.word) {
+            Top().Visibility = k.visibility;
+            ClearComments();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TCppImport::AppendCommentToTopic(TSection& record) { record.CppExample.Text = ExampleHeader + Syntax; }
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+TTreeNode* TCppImport::SelectedNode() const { return TopicsTreeView ? TopicsTreeView->Selected() : nullptr; }
+
+TSection* TCppImport::SelectedRecord() const {
+    TTreeNode* n = SelectedNode();
+    return n ? n->RecordAs<TSection>() : nullptr;
+}
+
+void TCppImport::Select(TTreeNode* node) {
+    if (!TopicsTreeView || TopicsTreeView->Selected() == node) return;
+    TopicsTreeView->SetSelected(node);
+}
+
+TTreeNode* TCppImport::FirstTopic() const { return TopicsTreeView ? TopicsTreeView->Items.GetFirstNode() : nullptr; }
+
+bool TCppImport::IsDeleted(const std::string& name) const {
+    return DeletedTopics && DeletedTopics->Count() > 0 && DeletedTopics->IndexOf(name) >= 0;
+}
+
+int TCppImport::DefaultSectionIndex() const {
+    const TOptionsForm* o = ImportOptions();
+    return o ? o->DefaultSection.ItemIndex : -1;
+}
+
+int TCppImport::CommentPosition() const {
+    const TOptionsForm* o = ImportOptions();
+    return o ? o->CommentPos.ItemIndex : 1;
+}
+
+TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed) {
+    TTreeNode* found = FindTopLevel(name);
+    existed = found != nullptr;
+    if (found) {
+        Select(found);
+        return found;
+    }
+    return NewTypeTopic(name, isType);
+}
+
+TTreeNode* TCppImport::FindTopLevel(const std::string& name) {
+    return TopicsTreeView ? topLevelIndex_.Find(*TopicsTreeView, nullptr, name) : nullptr;
+}
+
+TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode) {
+    if (!TopicsTreeView || !classNode) return nullptr;
+    TTreeNode* group = FindChildOfKind(classNode, kind);
+    if (!group) return nullptr;
+    return groupIndexes_[group].Find(*TopicsTreeView, group, name);
+}
+
+TTreeNode* TCppImport::NewTypeTopic(const std::string& name, bool isType) {
+    TTreeNode* node = AddTypeTopic(name, isType);
+    if (node && TopicsTreeView) topLevelIndex_.Added(*TopicsTreeView, node);
+    return node;
+}
+
+TTreeNode* TCppImport::NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind) {
+    TTreeNode* node = AddMemberTopic(name, classNode, kind);
+    if (node && TopicsTreeView && node->Parent()) groupIndexes_[node->Parent()].Added(*TopicsTreeView, node);
+    return node;
+}
+
+void TCppImport::NameTopic(const std::string& name, TTreeNode* node) {
+    TNodeRef named(node);
+    NameAnonymousTopic(name, node);
+    // Renamed in place, or merged into the topic of that name (then the
+    // node is gone and the index sees the level change).
+    if (TopicsTreeView && named) topLevelIndex_.Renamed(*TopicsTreeView, named.get());
+}
+
+void TCppImport::RemoveTopic(TTreeNode* node) {
+    if (!node || !TopicsTreeView) return;
+    std::vector<TNodeRef> twins;
+    std::vector<TTreeNode*> nodes;
+    ForEachInSubtree(node, [&](TTreeNode* n) {
+        nodes.push_back(n);
+        if (TSection* rec = n->RecordAs<TSection>()) {
+            twins.emplace_back(rec->HierarchyNode);
+            twins.emplace_back(rec->ContentsNode);
+            rec->HierarchyNode = nullptr;
+            rec->ContentsNode = nullptr;
+            Marks().Forget(rec);
+        }
+    });
+    for (TNodeRef& twin : twins)
+        if (TTreeNode* t = twin.get()) t->Owner()->Delete(t);
+    if (SeeAlsoItems) {
+        for (TTreeNode* n : nodes)
+            for (int i = SeeAlsoItems->IndexOfObject(n); i >= 0; i = SeeAlsoItems->IndexOfObject(n))
+                SeeAlsoItems->Delete(i);
+    }
+    if (CurrentTopic.get() && (CurrentTopic.get() == node || CurrentTopic->HasAsParent(node))) CurrentTopic.reset();
+    TopicsTreeView->Items.Delete(node);
+}
+
+void TCppImport::QualifyName() {
+    sParseStackEntry& e = Top();
+    e.QualifiedName = e.QualifiedName.empty() ? e.Name : e.QualifiedName + "::" + e.Name;
+    if (!e.Name.empty()) e.Name = e.QualifiedName;
+}
+
+void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
+    TTreeNode* node = SelectedNode();
+    BeginTopic(node);
+    if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
+        if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
+        rec->Namespace = Namespace;
+        rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
+        rec->Imported = 1;
+        std::string derived = Top().Ancestors;
+        const std::size_t scope = derived.find("::");
+        if (scope != std::string::npos) derived.erase(0, scope + 2);
+        const std::size_t blank = derived.find(' ');
+        if (blank != std::string::npos) derived.erase(blank);
+        rec->DerivedFrom = derived;
+    }
+    Top().Ancestors.clear();
+    Top().NameComplete = false;
+}
+
+void TCppImport::RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty) {
+    SkipDecl = false;
+    if (IsDeleted(name)) {
+        SkipDecl = true;
+        Top().Ancestors.clear();
+        return;
+    }
+    bool existed = false;
+    FindOrAddTypeTopic(name, false, existed);
+    if (existed) ImportLog(message, name + " @ Line " + std::to_string(LineNo));
+    UpdateClassRecord(unitOnlyWhenEmpty);
+}
+
+// ---------------------------------------------------------------------------
+// The token prologue
+
+void TCppImport::ProcessToken() {
+    if (Terminated()) StopParsing = true;
+    // Inside a stretch marked not to be imported nothing happens at all.
+    if (NoImportDepth > 0) return;
+    if (!InPreprocessor || TokenText == "include") TokenCommentStep();
+
+    // A "Default section" of -1 (none chosen) becomes kNoSection, which the
+    // comment store routes to nothing until a section token picks one.
+    const int section = DefaultSectionIndex();
+    CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
+
+    // A directive ends with its line unless the line ends with a backslash.
+    if (AtLineStart && InPreprocessor && TokenText != "#" && PrevToken != "\\") InPreprocessor = false;
+
+    if (InPreprocessor) {
+        Syntax.clear();
+    } else if (AtLineStart && TokenText == "#") {
+        InPreprocessor = true;
+        ClearComments();
+        CommentOrder = OrderBoth;
+    } else {
+        if (TokenText == "{") {
+            ++rawBraceDepth_;
+        } else if (TokenText == "}") {
+            --rawBraceDepth_;
+            if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back()) fileLevelDepths_.pop_back();
+        }
+        if (recovering_) {
+            if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
+        } else {
+            try {
+                Dispatch();
+            } catch (const EParserStack& error) {
+                RecoverFromStackError(error);
+            }
+        }
+    }
+
+    PrevToken = TokenText;
+    if (AtLineStart) ShowProgress();
+}
+
+void TCppImport::Dispatch() {
+    for (const TRule& rule : DispatchRules()) {
+        if ((this->*rule.Matches)()) {
+            (this->*rule.Apply)();
+            return;
+        }
+    }
+}
+
+const char* TCppImport::DispatchRuleFor() const {
+    for (const TRule& rule : DispatchRules())
+        if ((this->*rule.Matches)()) return rule.Name;
+    return "";
+}
+
+int TCppImport::FileLevelDepth() const { return fileLevelDepths_.empty() ? 0 : fileLevelDepths_.back(); }
+
+void TCppImport::RecoverFromStackError(const EParserStack& error) {
+    // The file goes on: what follows up to the end of the enclosing braces
+    // is skipped (nothing of it is a topic), then parsing restarts at the
+    // file level.
+    ImportLog(StackErrorLine(error));
+    recovering_ = true;
+    if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
+}
+
+void TCppImport::ResetToFileLevel() {
+    recovering_ = false;
+    Stack.Reset();
+    Select(nullptr);
+    ClearComments();
+    CommentOrder = OrderNothing;
+    Syntax.clear();
+    DeclaredNames.Clear();
+    AccessorNames.Clear();
+    MemberName.clear();
+    LastIdent.clear();
+    SkipDecl = false;
+    IsPropertyDecl = false;
+    CurrentTopic.reset();
+    PendingTrailing = false;
+    unionClassLevel_ = -1;
+    unionClassName_.clear();
+    RemoveNamelessTopics();
+}
+
+// ---------------------------------------------------------------------------
+// The dispatch rules, in order
+
+std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
+    static const TRule kRules[] = {
+        {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace},
+        {"namespace name", &TCppImport::MatchNamespaceName, &TCppImport::ApplyNamespaceName},
+        {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing},
+        {"using declaration", &TCppImport::MatchUsingDecl, &TCppImport::ApplyUsingDecl},
+        {"typedef or enum", &TCppImport::MatchTypedefOrEnum, &TCppImport::ApplyTypedefOrEnum},
+        {"packed", &TCppImport::MatchPacked, &TCppImport::ApplyPacked},
+        {"class head start", &TCppImport::MatchClassHeadStart, &TCppImport::ApplyClassHeadStart},
+        {"typedef drop", &TCppImport::MatchTypedefDrop, &TCppImport::ApplyNothing},
+        {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel},
+        {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion},
+        {"union head", &TCppImport::MatchUnionHead, &TCppImport::ApplyUnionHead},
+        {"anonymous union", &TCppImport::MatchAnonUnion, &TCppImport::ApplyAnonUnion},
+        {"union in class", &TCppImport::MatchUnionInClass, &TCppImport::ApplyUnionInClass},
+        {"typedef struct end", &TCppImport::MatchTypedefStructEnd, &TCppImport::ApplyTypedefStructEnd},
+        {"forward declaration", &TCppImport::MatchForwardDecl, &TCppImport::ApplyForwardDecl},
+        {"class head", &TCppImport::MatchClassHead, &TCppImport::ApplyClassHead},
+        {"ancestor list", &TCppImport::MatchAncestorList, &TCppImport::ApplyAncestorList},
+        {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon},
+        {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd},
+        {"skip to access label", &TCppImport::MatchSkipToAccessLabel, &TCppImport::ApplySkipToAccessLabel},
+        {"after class body", &TCppImport::MatchAfterClassBody, &TCppImport::ApplyAfterClassBody},
+        {"skip body", &TCppImport::MatchSkipBody, &TCppImport::ApplySkipBody},
+        {"message map", &TCppImport::MatchMessageMap, &TCppImport::ApplyMessageMap},
+        {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid},
+        {"member", &TCppImport::MatchMember, &TCppImport::ApplyMember},
+        {"accessor", &TCppImport::MatchAccessor, &TCppImport::ApplyAccessor},
+        {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal},
+        {"other", &TCppImport::MatchAny, &TCppImport::ApplyOther},
+    };
+    return kRules;
+}
+
+void TCppImport::ApplyNothing() {}
+
+// 1, 2: namespaces.  No entry is pushed: the namespace's "}" is an ordinary
+// token and the name stays in force until the next namespace or file.
+bool TCppImport::MatchNamespace() const { return AtLineStart && Is("namespace"); }
+void TCppImport::ApplyNamespace() { SetState(NamespaceName); }
+
+bool TCppImport::MatchNamespaceName() const { return State() == NamespaceName; }
+void TCppImport::ApplyNamespaceName() {
+    if (Is("{")) {
+        SetState(TopLevel);
+        fileLevelDepths_.push_back(rawBraceDepth_);
+    } else {
+        Namespace = TokenText;
+    }
+}
+
+// 3, 4: using.
+bool TCppImport::MatchUsing() const { return AtLineStart && Is("using"); }
+void TCppImport::ApplyUsing() { SetState(UsingDecl); }
+
+bool TCppImport::MatchUsingDecl() const { return State() == UsingDecl; }
+void TCppImport::ApplyUsingDecl() {
+    if (Is(";")) SetState(TopLevel);
+}
+
+// 5: typedefs and enums (cppimport_types.cpp).
+bool TCppImport::MatchTypedefOrEnum() const {
+    if (AtLineStart && (Is("typedef") || Is("enum"))) return true;
+    switch (State()) {
+        case EnumKeyword:
+        case EnumBody:
+        case ClosureName:
+        case TypedefBody:
+        case TypedefParen:
+        case TypedefPointer:
+        case TypedefPointerName:
+        case TypedefArray:
+            return true;
+        case Typedef:
+            return !OneOf(TokenText, {"struct", "class", "union"});
+        default:
+            return false;
+    }
+}
+
+void TCppImport::ApplyTypedefOrEnum() {
+    if (AtLineStart && Is("typedef")) return TypedefStart();
+    if (AtLineStart && Is("enum")) return EnumStart();
+    switch (State()) {
+        case EnumKeyword: return EnumKeywordToken();
+        case EnumBody: return EnumBodyToken();
+        case ClosureName: return ClosureNameToken();
+        case TypedefBody: return TypedefBodyToken();
+        case Typedef: return Is("{") ? TypedefBraceToken() : TypedefOtherToken();
+        case TypedefParen: return TypedefParenToken();
+        case TypedefPointer: return TypedefPointerToken();
+        case TypedefPointerName: return TypedefPointerNameToken();
+        case TypedefArray: return TypedefArrayToken();
+        default: return;
+    }
+}
+
+// 6: "packed" in front of a class head.
+bool TCppImport::MatchPacked() const { return AtLineStart && Is("packed"); }
+void TCppImport::ApplyPacked() { SetState(PackedPrefix); }
+
+// 7: the start of a class, struct, interface or template head.
+bool TCppImport::MatchClassHeadStart() const {
+    if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"})) return false;
+    const std::uint8_t s = State();
+    if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst)) return false;
+    return s != GlobalFuncBody && s != AfterAccessKeyword && s != MemberDecl;
+}
+
+void TCppImport::ApplyClassHeadStart() {
+    const std::uint8_t was = State();
+    Top().SavedNode = SelectedNode();
+    const std::string qualified = Top().QualifiedName;
+    if (Syntax.find("static") == std::string::npos && Syntax.find("typedef") == std::string::npos) Syntax.clear();
+    Append();
+    if (was != Typedef) {
+        Stack.Push();
+        Top().QualifiedName = qualified;
+    }
+    if (was == Typedef)
+        SetState(TypedefStruct);
+    else if (Is("class"))
+        SetState(ClassHead);
+    else if (Is("template"))
+        SetState(TemplateHead);
+    else
+        SetState(StructHead);
+    Top().Name.clear();
+    Top().Ancestors.clear();
+}
+
+// 8: "struct", "class" and "union" left over inside a typedef.
+bool TCppImport::MatchTypedefDrop() const { return State() == Typedef; }
+
+// 9: an access label at the start of a line.
+bool TCppImport::MatchAccessLabel() const {
+    return AtLineStart && OneOf(TokenText, {"public", "protected", "__published", "private"});
+}
+void TCppImport::ApplyAccessLabel() {
+    IsVisibilityKeyword();
+    SetState(AfterAccessKeyword);
+    Append();
+}
+
+// 10: "union" at the start of a line.
+bool TCppImport::MatchUnion() const { return AtLineStart && Is("union"); }
+void TCppImport::ApplyUnion() {
+    const std::uint8_t s = State();
+    SetState(s == ClassBody || s == AfterAccessKeyword ? UnionInClass : UnionHead);
+    Syntax.clear();
+    Append();
+}
+
+// 11: after "union" outside a class body (or a named union in a class).
+bool TCppImport::MatchUnionHead() const { return State() == UnionHead; }
+void TCppImport::ApplyUnionHead() {
+    if (!Is("{")) {
+        Top().Name = TokenText;
+        Append();
+        return;
+    }
+    const std::string name = Top().Name;
+    if (unionClassLevel_ == Stack.Level) {
+        // A named union in a class body: the class entry reads the rest of
+        // its body once the union has ended.
+        Top().Name = unionClassName_;
+        SetState(ClassBody);
+    } else {
+        SetState(TopLevel);
+    }
+    unionClassLevel_ = -1;
+    unionClassName_.clear();
+    Stack.Push();
+    Top().Name = name;
+    if (name.empty()) {
+        SetState(AnonUnionBody);
+    } else {
+        RegisterClassTopic(name, kMsgUnionExists, true);
+        Top().Visibility = VisPublic;
+        SetState(ClassBody);
+    }
+    Syntax.clear();
+}
+
+// 12: the body of an anonymous union outside a class, and its ";".
+bool TCppImport::MatchAnonUnion() const { return State() == AnonUnionBody || State() == AnonUnionEnd; }
+void TCppImport::ApplyAnonUnion() {
+    if (State() == AnonUnionBody) {
+        if (Is("}")) SetState(AnonUnionEnd);
+    } else if (Is(";")) {
+        Stack.Pop();
+    }
+}
+
+// 13: after "union" at the start of a line in a class body.
+bool TCppImport::MatchUnionInClass() const { return State() == UnionInClass; }
+void TCppImport::ApplyUnionInClass() {
+    TTreeNode* selected = SelectedNode();
+    if (Is("{")) {
+        // Anonymous: its members are members of the class.
+        const std::uint8_t visibility = Top().Visibility;
+        SetState(ClassBody);
+        Top().SavedNode = selected;
+        Stack.Push();
+        Top().Name = selected ? selected->Text() : std::string();
+        Top().Visibility = visibility;
+        SetState(ClassBody);
+        Syntax.clear();
+        return;
+    }
+    // A named union: the class entry reads the union's head and gets its
+    // name back when the union's body opens.
+    Top().SavedNode = selected;
+    SetState(UnionHead);
+    unionClassLevel_ = Stack.Level;
+    unionClassName_ = Top().Name;
+    Top().Name.clear();
+    Top().Ancestors.clear();
+}
+
+// 14: a typedef of a struct or class without a body.
+bool TCppImport::MatchTypedefStructEnd() const { return State() == TypedefStruct && Is(";"); }
+void TCppImport::ApplyTypedefStructEnd() {
+    Top().Name.clear();
+    ImportLog("NEED TO ADD TYPEDEF STRUCT HERE! @Line " + std::to_string(LineNo));
+    Stack.Pop();
+}
+
+// 15: a forward declaration.
+bool TCppImport::MatchForwardDecl() const {
+    const std::uint8_t s = State();
+    return (s == ClassHead || s == StructHead || s == TypedefStruct) && Is(";");
+}
+void TCppImport::ApplyForwardDecl() {
+    MemberName = Top().Name;
+    Stack.Pop();
+    Select(Top().SavedNode.get());
+    if (State() == ClassBody)
+        MemberToken();
+    else
+        ClearComments();
+}
+
+// 16: a class, struct, interface or template head.
+bool TCppImport::MatchClassHead() const {
+    const std::uint8_t s = State();
+    return s == ClassHead || s == StructHead || s == TemplateHead || s == TypedefStruct;
+}
+
+void TCppImport::ApplyClassHead() {
+    sParseStackEntry& e = Top();
+    if (Is(":")) {
+        SetState(AncestorList);
+        Append();
+        return;
+    }
+    if (Is("{")) {
+        e.Visibility = e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
+        if (e.Name.empty()) {
+            // Unnamed: a topic without a name, named by what follows the body.
+            if (TTreeNode* nameless = NewTypeTopic(std::string(), false)) namelessTopics_.emplace_back(nameless);
+            UpdateClassRecord(true);
+        }
+        QualifyName();
+        SetState(ClassBody);
+        if (Stack.ParentVisible() && !Top().Name.empty()) RegisterClassTopic(Top().Name, kMsgClassExists, true);
+        ClearComments();
+        Syntax.clear();
+        return;
+    }
+    if (e.CodeType == TemplateHead && Is("(")) {
+        // A function template.
+        MemberName = e.Name;
+        Stack.Pop();
+        Top().NameComplete = true;
+        SetState(GlobalDecl);
+        ++Top().ParenLevel;
+    }
+    if (State() != TemplateHead || !Top().NameComplete) Top().Name = TokenText;
+    Append();
+}
+
+// 17: the base-class list of a class head.
+bool TCppImport::MatchAncestorList() const { return State() == AncestorList; }
+
+void TCppImport::ApplyAncestorList() {
+    sParseStackEntry& e = Top();
+    if (Is("{")) {
+        QualifyName();
+        SetState(SkipToAccessLabel);
+        if (Stack.ParentVisible() && !e.Name.empty()) {
+            SkipDecl = false;
+            if (IsDeleted(e.Name)) {
+                SkipDecl = true;
+                e.Ancestors.clear();
+            } else {
+                // The interface replaces the "_di_" smart-pointer type made
+                // for it earlier.
+                TTreeNode* di = FindTopLevel("_di_" + e.Name);
+                if (di && di->HasRecord()) RemoveTopic(di);
+                RegisterClassTopic(e.Name, kMsgClassExists, false);
+            }
+        }
+        Top().Ancestors.clear();
+        return;
+    }
+    // Access specifiers and "virtual" are not base classes.
+    if (!OneOf(TokenText, {"public", "protected", "private", "virtual"}) && TokenText != ":") {
+        if (!e.Ancestors.empty()) e.Ancestors += ' ';
+        e.Ancestors += TokenText;
+        const std::size_t scope = e.Ancestors.find(" :: ");
+        if (scope != std::string::npos) e.Ancestors.replace(scope, 4, "::");
+    }
+    Append();
+}
+
+// 18: the ":" of an access label.
+bool TCppImport::MatchAccessColon() const { return State() == AfterAccessKeyword && Is(":"); }
+void TCppImport::ApplyAccessColon() {
+    SetState(ClassBody);
+    Syntax.clear();
+}
+
+// 19: the end of a class body.
+bool TCppImport::MatchClassBodyEnd() const { return State() == ClassBody && Is("}"); }
+void TCppImport::ApplyClassBodyEnd() {
+    SetState(AfterClassBody);
+    Append();
+    CurrentTopic.reset();
+}
+
+// 20: a class with a base-class list is read from its first access label.
+bool TCppImport::MatchSkipToAccessLabel() const { return State() == SkipToAccessLabel; }
+void TCppImport::ApplySkipToAccessLabel() {
+    if (Is("{")) {
+        ++Top().BraceLevel;
+    } else if (Is("}")) {
+        if (--Top().BraceLevel < 0) SetState(AfterClassBody);
+    }
+}
+
+// 21: after a class body, up to its ";".
+bool TCppImport::MatchAfterClassBody() const { return State() == AfterClassBody; }
+
+void TCppImport::ApplyAfterClassBody() {
+    if (Is(";")) {
+        DropAccessorMethods();
+        if (!Stack.IsEmpty())
+            Stack.Pop();
+        else
+            ImportLog(kMsgParserStackUnderflow + std::to_string(LineNo));
+        if (Top().BraceLevel == 0 && Stack.IsEmpty()) SetState(TopLevel);
+        TTreeNode* selected = SelectedNode();
+        if (selected && selected->Text().empty()) {
+            // An unnamed class that no name followed.
+            if (TSection* rec = selected->RecordAs<TSection>()) {
+                rec->UnitName = UnitName;
+                rec->Namespace = Namespace;
+            }
+            if (Top().Name.empty())
+                RemoveTopic(selected);  // nothing to name it after
+            else
+                NameTopic(Top().Name, selected);
+        }
+        Select(Top().SavedNode.get());
+        Syntax.clear();
+        return;
+    }
+    if (Is("{")) {
+        ++Top().BraceLevel;
+        SetState(SkipToAccessLabel);
+        return;
+    }
+    TTreeNode* selected = SelectedNode();
+    if (TokenText.empty() || !IsLetter(TokenText[0]) || SkipDecl || !selected) return;
+    TSection* selectedRec = selected->RecordAs<TSection>();
+    if (selected->Text().empty()) {
+        // typedef struct { ... } Name;
+        const std::string name = Top().QualifiedName.empty() ? TokenText : Top().QualifiedName + TokenText;
+        if (selectedRec) selectedRec->CppSyntax.Text += name;
+        NameTopic(TrimBlanks(name), selected);
+        return;
+    }
+    // class A { ... } B;
+    const std::string c = selected->Text();
+    TTreeNode* named = FindTopLevel(TokenText);
+    if (!named || named->Text() != TokenText) named = NewTypeTopic(TokenText, false);
+    if (TSection* rec = named ? named->RecordAs<TSection>() : nullptr) {
+        const std::string link = Namespace + "." + c;
+        rec->LinkTo = link;
+        rec->LinkExample = link;
+        rec->UnitName = UnitName;
+        rec->Namespace = Namespace;
+        if (rec->SeeAlso && rec->SeeAlso->IndexOf(link) < 0) rec->SeeAlso->Add(link);
+    }
+    Select(selected);
+}
+
+// 22: constructor initializer lists and inline bodies.
+bool TCppImport::MatchSkipBody() const { return State() == CtorInitList || State() == InlineBody; }
+void TCppImport::ApplySkipBody() {
+    sParseStackEntry& e = Top();
+    if (e.CodeType == CtorInitList) {
+        if (Is(";")) {
+            SetState(ClassBody);
+        } else if (Is("{")) {
+            SetState(InlineBody);
+            e.BraceLevel = 1;
+        } else if (Is("}")) {
+            Stack.Pop();
+        }
+        return;
+    }
+    if (Is("}")) {
+        if (--e.BraceLevel == 0) SetState(ClassBody);
+    } else if (Is("{")) {
+        ++e.BraceLevel;
+    }
+}
+
+// 23: a message map.
+bool TCppImport::MatchMessageMap() const { return State() == MessageMap; }
+void TCppImport::ApplyMessageMap() {
+    if (Is("END_MESSAGE_MAP")) SetState(ClassBody);
+}
+
+// 24: DEFINE_GUID(...); is skipped whole.
+bool TCppImport::MatchGuid() const { return (State() == TopLevel && Is("DEFINE_GUID")) || State() == GuidDecl; }
+void TCppImport::ApplyGuid() {
+    if (State() == TopLevel)
+        SetState(GuidDecl);
+    else if (Is(";"))
+        SetState(TopLevel);
+}
+
+// 25: class members (cppimport_members.cpp).
+bool TCppImport::MatchMember() const {
+    const std::uint8_t s = State();
+    return s == ClassBody || s == MemberDecl || s == MemberInit;
+}
+void TCppImport::ApplyMember() { MemberToken(); }
+
+// 26: the accessor after "read" or "write" of a property.
+bool TCppImport::MatchAccessor() const { return State() == AccessorName || State() == InitAccessorName; }
+void TCppImport::ApplyAccessor() {
+    sParseStackEntry& e = Top();
+    if (!Is("=")) {
+        AccessorNames.Add(TokenText);
+        SetState(e.CodeType == AccessorName ? MemberDecl : MemberInit);
+    }
+    if (e.MemberKind == KindMethod && e.ParenLevel > 0) CollectParamName(TokenText);
+}
+
+// 27: global declarations (cppimport_types.cpp).
+bool TCppImport::MatchGlobal() const {
+    const std::uint8_t s = State();
+    if (Stack.IsEmpty() && Is("extern")) return true;
+    switch (s) {
+        case MethodImplHead:
+        case MethodImplBody:
+        case GlobalDecl:
+        case GlobalFuncBody:
+        case StaticOrConst:
+            return true;
+        default:
+            break;
+    }
+    if (Is("static")) return true;
+    if (s == TopLevel) return Is("const") || (!Is("}") && !Is(";"));
+    return false;
+}
+
+void TCppImport::ApplyGlobal() {
+    const std::uint8_t s = State();
+    if (Stack.IsEmpty() && Is("extern")) return ExternToken();
+    if (s == MethodImplHead) return MethodImplHeadToken();
+    if (s == MethodImplBody) return MethodImplBodyToken();
+    if (s == GlobalDecl) {
+        if (Is("(") && Token2 == "::" && Top().ParenLevel == 0) return MethodDefinitionHead();
+        return GlobalDeclToken();
+    }
+    if (s == GlobalFuncBody) return GlobalFuncBodyToken();
+    if (Is("static")) return StaticToken();
+    if (Is("const") && s == TopLevel) return ConstToken();
+    if (s == StaticOrConst) return StaticOrConstToken();
+    GlobalDeclStart();
+}
+
+// 28: anything else returns to the top level.
+bool TCppImport::MatchAny() const { return true; }
+void TCppImport::ApplyOther() { SetState(TopLevel); }
+
+}  // namespace qv

@@ -1,0 +1,295 @@
+// TCppImport: the importer of C and C++ headers and sources.
+//
+// It works on tokens, not on a grammar: ProcessToken is one state machine over
+// the tokens of a file, driven by the current token, whether it starts its
+// line, and the state (CodeType) of the top entry of the parse stack.  After a
+// per-token prologue (terminate check, no-import stretches, the comment
+// bookkeeping, preprocessor lines) the token goes to the first rule of an
+// ordered rule list that matches it (DispatchRules below, in that order):
+// namespaces, using, typedefs and enums, class/struct/interface/template
+// heads with their ancestor lists, access labels, unions, class bodies and
+// their members, message maps, GUIDs, and the global declarations.
+//
+// The selection of the class/topic tree is the parser's cursor: the class
+// whose members are being read is the selected node; SavedNode of a stack
+// entry brings it back when a nested context ends.
+//
+// Files: cppimport.cpp (prologue, rules, classes), cppimport_members.cpp
+// (class members), cppimport_types.cpp (typedefs, enums, globals),
+// cppimport_comments.cpp (comment lines and the comment bookkeeping).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "import/import.h"
+
+namespace qv {
+
+// The children of one node (or the top level) by name, found as
+// FindTopicNode finds them (the first exact match, else the last match
+// ignoring letter case) through hash tables.  The tables follow the children
+// the importer adds and are rebuilt when the children changed otherwise.
+class TChildIndex {
+public:
+    // parent null: the top level of `tree`.
+    TTreeNode* Find(const TTreeView& tree, TTreeNode* parent, std::string_view name);
+    // `node` was just added as the last child.
+    void Added(const TTreeView& tree, TTreeNode* node);
+    // `node`, one of the children, has a new text.
+    void Renamed(const TTreeView& tree, TTreeNode* node);
+    void Reset() { count_ = -1; }
+
+private:
+    bool Current(const TTreeView& tree, TTreeNode* parent) const;
+    void Rebuild(const TTreeView& tree, TTreeNode* parent);
+    void Note(TTreeNode* node);
+
+    TNodeRef parent_;
+    bool topLevel_ = true;
+    int count_ = -1;
+    std::unordered_map<std::string, TNodeRef> exact_;
+    std::unordered_map<std::string, TNodeRef> folded_;
+};
+
+class TCppImport : public TImport {
+public:
+    // The parser states kept in sParseStackEntry::CodeType.
+    enum : std::uint8_t {
+        TopLevel = 0,
+        ClassHead = 4,
+        StructHead = 5,
+        TemplateHead = 6,
+        AncestorList = 8,
+        AfterClassBody = 9,
+        ClassBody = 10,
+        SkipToAccessLabel = 11,
+        PackedPrefix = 16,
+        EnumKeyword = 20,
+        Typedef = 24,
+        TypedefArray = 25,
+        AfterAccessKeyword = 26,
+        MemberDecl = 27,
+        EnumBody = 28,
+        ClosureName = 29,
+        CtorInitList = 30,
+        InlineBody = 32,
+        TypedefParen = 33,
+        TypedefPointer = 34,
+        TypedefPointerName = 35,
+        AccessorName = 36,
+        InitAccessorName = 37,
+        AnonUnionEnd = 38,
+        MessageMap = 39,
+        UnionHead = 40,
+        UnionInClass = 41,
+        AnonUnionBody = 42,
+        GlobalDecl = 48,
+        GlobalFuncBody = 49,
+        NamespaceName = 60,
+        UsingDecl = 61,
+        StaticOrConst = 65,
+        MemberInit = 66,
+        GuidDecl = 67,
+        MethodImplHead = 69,
+        MethodImplBody = 70,
+        TypedefStruct = 71,
+        TypedefBody = 72,
+    };
+
+    // Visibility values of a stack entry.
+    enum : std::uint8_t { VisNone = 0, VisPublic = 1, VisProtected = 2, VisPublished = 3, VisPrivate = 4 };
+
+    // CommentOrder: what the parser met since the comments were last cleared.
+    enum : std::uint8_t { OrderNothing = 0, OrderComment = 1, OrderBoth = 2, OrderCode = 4 };
+
+    // CurrentSection when the options name no default section: no comment
+    // line is stored until a section token chooses a section.
+    static constexpr std::uint8_t kNoSection = 255;
+
+    // One dispatch rule: the first rule whose Matches holds takes the token.
+    struct TRule {
+        const char* Name;
+        bool (TCppImport::*Matches)() const;
+        void (TCppImport::*Apply)();
+    };
+    static std::span<const TRule> DispatchRules();
+
+    explicit TCppImport(TImportWorker* worker);
+    ~TCppImport() override;
+
+    void ProcessToken() override;
+    void ProcessCommentLine() override;
+    bool IsCLanguage() const override { return true; }
+    int LanguageCode() const override { return 4; }
+    bool IsVisibilityKeyword() override;
+    void AppendCommentToTopic(TSection& record) override;
+    bool ImportFile(const std::string& path) override;
+
+    // The name of the dispatch rule that would take the current token in the
+    // current state (empty when none would).
+    const char* DispatchRuleFor() const;
+
+    // The member step for the current token (class bodies).
+    void MemberToken();
+
+    // The previous comment line was empty after trimming.
+    bool LastLineEmpty = false;
+
+private:
+    // --- Prologue and common parts (cppimport.cpp)
+    void Dispatch();
+    void RecoverFromStackError(const EParserStack& error);
+    void ResetToFileLevel();
+    // The raw brace depth of the innermost open namespace or extern "C"
+    // block (0 at the file level).
+    int FileLevelDepth() const;
+    // Removes the topics made for unnamed classes that never got a name.
+    void RemoveNamelessTopics();
+    sParseStackEntry& Top() { return Stack.Top(); }
+    const sParseStackEntry& Top() const { return Stack.Top(); }
+    std::uint8_t State() const { return Stack.Top().CodeType; }
+    void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
+    bool Is(const char* text) const { return TokenText == text; }
+    void Append() { AppendSyntaxToken(TokenText); }
+    TTreeNode* SelectedNode() const;
+    TSection* SelectedRecord() const;
+    void Select(TTreeNode* node);
+    TTreeNode* FirstTopic() const;
+    bool IsDeleted(const std::string& name) const;
+    // A top-level class or type topic of that name, selected, or a new one;
+    // `existed` tells which.  Null without a topics tree.
+    TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);
+    // Removes a topic node with its subtree, its twins and see-also entries.
+    void RemoveTopic(TTreeNode* node);
+    // FindTopicNode for a top-level class or type topic.
+    TTreeNode* FindTopLevel(const std::string& name);
+    // FindTopicNode for a member of the group of `kind` below a class.
+    TTreeNode* FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode);
+    // AddTypeTopic and AddMemberTopic, keeping the indexes current.
+    TTreeNode* NewTypeTopic(const std::string& name, bool isType);
+    TTreeNode* NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind);
+    // NameAnonymousTopic (which may rename or merge top-level topics).
+    void NameTopic(const std::string& name, TTreeNode* node);
+    // Qualifies the top entry's Name with the enclosing classes.
+    void QualifyName();
+    // Registers the selected/named class topic; `unitOnlyWhenEmpty` keeps a
+    // unit name the topic already has.
+    void RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty);
+    // Steps 3 to 8 of registering, on the selected node.
+    void UpdateClassRecord(bool unitOnlyWhenEmpty);
+    int DefaultSectionIndex() const;
+    int CommentPosition() const;
+
+    // --- Dispatch rules, in order (cppimport.cpp)
+    bool MatchNamespace() const;
+    void ApplyNamespace();
+    bool MatchNamespaceName() const;
+    void ApplyNamespaceName();
+    bool MatchUsing() const;
+    void ApplyUsing();
+    bool MatchUsingDecl() const;
+    void ApplyUsingDecl();
+    bool MatchTypedefOrEnum() const;
+    void ApplyTypedefOrEnum();
+    bool MatchPacked() const;
+    void ApplyPacked();
+    bool MatchClassHeadStart() const;
+    void ApplyClassHeadStart();
+    bool MatchTypedefDrop() const;
+    void ApplyNothing();
+    bool MatchAccessLabel() const;
+    void ApplyAccessLabel();
+    bool MatchUnion() const;
+    void ApplyUnion();
+    bool MatchUnionHead() const;
+    void ApplyUnionHead();
+    bool MatchAnonUnion() const;
+    void ApplyAnonUnion();
+    bool MatchUnionInClass() const;
+    void ApplyUnionInClass();
+    bool MatchTypedefStructEnd() const;
+    void ApplyTypedefStructEnd();
+    bool MatchForwardDecl() const;
+    void ApplyForwardDecl();
+    bool MatchClassHead() const;
+    void ApplyClassHead();
+    bool MatchAncestorList() const;
+    void ApplyAncestorList();
+    bool MatchAccessColon() const;
+    void ApplyAccessColon();
+    bool MatchClassBodyEnd() const;
+    void ApplyClassBodyEnd();
+    bool MatchSkipToAccessLabel() const;
+    void ApplySkipToAccessLabel();
+    bool MatchAfterClassBody() const;
+    void ApplyAfterClassBody();
+    bool MatchSkipBody() const;
+    void ApplySkipBody();
+    bool MatchMessageMap() const;
+    void ApplyMessageMap();
+    bool MatchGuid() const;
+    void ApplyGuid();
+    bool MatchMember() const;
+    void ApplyMember();
+    bool MatchAccessor() const;
+    void ApplyAccessor();
+    bool MatchGlobal() const;
+    void ApplyGlobal();
+    bool MatchAny() const;
+    void ApplyOther();
+
+    // --- Typedefs, enums and globals (cppimport_types.cpp)
+    void TypedefStart();
+    void EnumStart();
+    void EnumKeywordToken();
+    void EnumBodyToken();
+    void ClosureNameToken();
+    void TypedefBodyToken();
+    void TypedefBraceToken();
+    void TypedefOtherToken();
+    void TypedefParenToken();
+    void TypedefPointerToken();
+    void TypedefPointerNameToken();
+    void TypedefArrayToken();
+    void TypedefToken();
+    void ExternToken();
+    void MethodDefinitionHead();
+    void MethodImplHeadToken();
+    void MethodImplBodyToken();
+    void GlobalDeclToken();
+    void GlobalFuncBodyToken();
+    void StaticToken();
+    void ConstToken();
+    void StaticOrConstToken();
+    void GlobalDeclStart();
+    // Ends a global declaration at ";" or a body's "{".
+    void EndGlobalDecl();
+    // Files one global name under its owner ("Globals" or "Locals").
+    // `fromStatic`: a static/const definition (no overload comparison).
+    void AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode, const std::string& decl,
+                         bool isStatic, bool fromStatic);
+
+    // --- Comments (cppimport_comments.cpp)
+    void TokenCommentStep();
+    void StoreCommentLine(std::string t);
+
+    // --- Recovery after a parse stack error.
+    int rawBraceDepth_ = 0;
+    std::vector<int> fileLevelDepths_;
+    bool recovering_ = false;
+    TChildIndex topLevelIndex_;
+    std::unordered_map<const TTreeNode*, TChildIndex> groupIndexes_;
+    // Topics made for unnamed classes in this file.
+    std::vector<TNodeRef> namelessTopics_;
+    // A named union inside a class body: the class entry's level and name,
+    // put back when the union's body opens.
+    int unionClassLevel_ = -1;
+    std::string unionClassName_;
+};
+
+}  // namespace qv
