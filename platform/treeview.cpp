@@ -4,9 +4,101 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace qv {
+
+// ---------------------------------------------------------------------------
+// Name index of a child list
+
+namespace {
+
+// Child lists shorter than this are scanned; a longer one gets an index.
+constexpr std::size_t kIndexedChildren = 16;
+
+struct FoldedHash {
+  std::size_t operator()(std::string_view s) const noexcept {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : s) h = (h ^ AnsiLowerChar(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return h;
+  }
+};
+
+// Equal ignoring letter case: the same as AnsiSameText.
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (AnsiLowerChar(static_cast<unsigned char>(a[i])) != AnsiLowerChar(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+// Keys view the children's own texts: a child leaves the index before its
+// text changes or it leaves the list.
+struct TTreeNode::TNameIndex {
+  std::unordered_multimap<std::string_view, TTreeNode*, FoldedHash, FoldedEqual> names;
+};
+
+void TTreeNode::IndexChild(TTreeNode* child) const {
+  if (names_) names_->names.emplace(child->text_, child);
+}
+
+void TTreeNode::UnindexChild(TTreeNode* child) const {
+  if (!names_) return;
+  auto [it, end] = names_->names.equal_range(child->text_);
+  for (; it != end; ++it)
+    if (it->second == child) {
+      names_->names.erase(it);
+      return;
+    }
+}
+
+TTreeNode* TTreeNode::FindChildFrom(std::string_view text, std::size_t from) const {
+  if (from >= children_.size()) return nullptr;
+  if (!names_ && children_.size() < kIndexedChildren) {
+    TTreeNode* caseless = nullptr;
+    for (std::size_t i = from; i < children_.size(); ++i) {
+      TTreeNode* n = children_[i].get();
+      if (n->text_ == text) return n;
+      if (AnsiSameText(n->text_, text)) caseless = n;
+    }
+    return caseless;
+  }
+  if (!names_) {
+    names_ = std::make_unique<TNameIndex>();
+    names_->names.reserve(children_.size());
+    for (const auto& child : children_) names_->names.emplace(child->text_, child.get());
+  }
+  auto [it, end] = names_->names.equal_range(text);
+  if (it == end) return nullptr;
+  if (from == 0 && std::next(it) == end) return it->second;  // the only candidate
+  EnsureIndexes();
+  TTreeNode* exact = nullptr;
+  TTreeNode* caseless = nullptr;
+  for (; it != end; ++it) {
+    TTreeNode* n = it->second;
+    const std::size_t i = static_cast<std::size_t>(n->index_);
+    if (i < from) continue;
+    if (n->text_ == text) {
+      if (!exact || i < static_cast<std::size_t>(exact->index_)) exact = n;
+    } else if (!caseless || i > static_cast<std::size_t>(caseless->index_)) {
+      caseless = n;
+    }
+  }
+  return exact ? exact : caseless;
+}
+
+TTreeNode* TTreeNode::FindChild(std::string_view text) const { return FindChildFrom(text, 0); }
+
+TTreeNode* TTreeNode::FindFromHere(std::string_view text) const {
+  if (!parent_) return text_ == text || AnsiSameText(text_, text) ? const_cast<TTreeNode*>(this) : nullptr;
+  return parent_->FindChildFrom(text, static_cast<std::size_t>(Index()));
+}
 
 // ---------------------------------------------------------------------------
 // TNodeRef
@@ -34,7 +126,9 @@ TNodeRef TTreeNode::Ref() {
 TTreeView* TTreeNode::TreeView() const { return owner_ ? owner_->view_ : nullptr; }
 
 void TTreeNode::SetText(std::string text) {
+  if (parent_) parent_->UnindexChild(this);
   text_ = std::move(text);
+  if (parent_) parent_->IndexChild(this);
   if (!owner_ || !parent_) return;
   TTreeView* view = owner_->view_;
   if (owner_->BeginChange()) view->Notify([&](TTreeObserver* o) { o->NodeChanged(this); });
@@ -299,6 +393,7 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, std::size_t pos, std::strin
   auto& kids = parent->children_;
   kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(pos), std::move(owned));
   node->parent_ = parent;
+  parent->IndexChild(node);
   node->index_ = static_cast<int>(pos);
   if (pos + 1 != kids.size()) parent->MarkIndexesFrom(pos);
   ++count_;
@@ -413,6 +508,7 @@ void TTreeNodes::RemoveLeaf(TTreeNode* node) {
     view_->selected_ = nullptr;
     selectionLost_ = true;
   }
+  parent->UnindexChild(node);
   auto& kids = parent->children_;
   std::unique_ptr<TTreeNode> owned = std::move(kids[idx]);
   kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(idx));
@@ -441,6 +537,8 @@ TTreeNode* TTreeNodes::Item(int absoluteIndex) const {
 }
 
 TTreeNode* TTreeNodes::GetFirstNode() const { return root_.getFirstChild(); }
+
+TTreeNode* TTreeNodes::FindTopLevel(std::string_view text) const { return root_.FindChild(text); }
 
 int TTreeNodes::TopLevelCount() const { return root_.Count(); }
 
@@ -582,6 +680,10 @@ void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos)
     Notify([&](TTreeObserver* o) {
       o->NodeAboutToBeMoved(node, Items.Public(newParent), static_cast<int>(destRow));
     });
+  if (oldParent != newParent) {
+    oldParent->UnindexChild(node);
+    newParent->IndexChild(node);
+  }
   auto& from = oldParent->children_;
   std::unique_ptr<TTreeNode> owned = std::move(from[oldIdx]);
   from.erase(from.begin() + static_cast<std::ptrdiff_t>(oldIdx));

@@ -19,7 +19,10 @@
 // Speed: indexes are cached per sibling list and renumbered lazily, levels are
 // stored, the node count is kept, and the flat pre-order list behind Item(i) is
 // rebuilt only after a structural change.  Appending, removing the last child
-// and walking with GetNext are O(1) per node.
+// and walking with GetNext are O(1) per node.  Looking a child up by its text
+// (FindChild, FindFromHere) goes through a name index that a long sibling list
+// gets on its first look-up and that every insertion, removal, move and rename
+// keeps up to date from then on (also inside an update bracket).
 //
 // All of it runs on the GUI thread; nothing here locks.
 #pragma once
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -180,6 +184,15 @@ class TTreeNode {
   TTreeNode* GetNext() const;  // pre-order: first child, next sibling, next of an ancestor
   TTreeNode* GetPrev() const;  // the reverse walk
 
+  // Look-up by text among a sibling list, with the rule of a scan from the
+  // first node on: the first node whose text is `text` exactly wins at once;
+  // otherwise the last one whose text matches ignoring letter case
+  // (AnsiSameText); null when none does.
+  // FindChild searches the children; FindFromHere this node and the siblings
+  // that follow it.
+  TTreeNode* FindChild(std::string_view text) const;
+  TTreeNode* FindFromHere(std::string_view text) const;
+
   // True when the view's selection is this node.
   bool Selected() const;
   bool Deleting() const { return deleting_; }
@@ -212,6 +225,11 @@ class TTreeNode {
   void EnsureIndexes() const;
   void MarkIndexesFrom(std::size_t pos) const;
   void DataChanged();
+  // The look-up behind FindChild/FindFromHere: children from position `from` on.
+  TTreeNode* FindChildFrom(std::string_view text, std::size_t from) const;
+  // Keeping the name index (when this node has one) in step with the children.
+  void IndexChild(TTreeNode* child) const;
+  void UnindexChild(TTreeNode* child) const;
 
   TTreeNodes* owner_ = nullptr;
   TTreeNode* parent_ = nullptr;  // the hidden root for top-level nodes
@@ -222,6 +240,10 @@ class TTreeNode {
   std::shared_ptr<TNodeAnchor> anchor_;  // made on the first Ref()
   mutable int index_ = -1;
   mutable std::size_t dirtyFrom_ = SIZE_MAX;  // children from here need renumbering
+  struct TNameIndex;
+  // Children by text ignoring letter case; made on the first look-up of a long
+  // child list (see FindChild).
+  mutable std::unique_ptr<TNameIndex> names_;
   int level_ = 0;
   int absIndex_ = -1;
   int imageIndex_ = 0;
@@ -265,6 +287,8 @@ class TTreeNodes {
   int Count() const { return count_; }  // all nodes
   TTreeNode* Item(int absoluteIndex) const;  // pre-order; null when out of range
   TTreeNode* GetFirstNode() const;
+  // A top-level node by text, with the rule of TTreeNode::FindChild.
+  TTreeNode* FindTopLevel(std::string_view text) const;
   int TopLevelCount() const;
   TTreeNode* TopLevelItem(int index) const;
 
