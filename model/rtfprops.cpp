@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/rtfcontrols.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 
@@ -221,17 +222,25 @@ std::string RemoveFontSizes(std::string_view body) {
   return out;
 }
 
-// True when `s` is one or more control words: each a backslash followed by
-// characters other than backslash, apostrophe and blank.
+// True when `s` is one or more control words: each a backslash, letters and
+// an optional numeric argument, with nothing between them but line breaks.
+// Text after a line break is text ("\par" CR LF "Text" is no control word),
+// and so are the words that stand for a character (\tab, \bullet, \u...).
 bool OnlyControlWords(std::string_view s) {
   if (s.empty()) return false;
   size_t i = 0;
   while (i < s.size()) {
-    if (s[i] != '\\') return false;
-    size_t j = i + 1;
-    while (j < s.size() && s[j] != '\\' && s[j] != '\'' && s[j] != ' ') ++j;
-    if (j == i + 1) return false;
-    i = j;
+    if (s[i] == '\r' || s[i] == '\n') {
+      ++i;
+      continue;
+    }
+    if (s[i] != '\\' || i + 1 >= s.size() || !IsAsciiLetter(s[i + 1])) return false;
+    const size_t word = ++i;
+    while (i < s.size() && IsAsciiLetter(s[i])) ++i;
+    const RtfControl* row = FindRtfControl(s.substr(word, i - word));
+    if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode)) return false;
+    if (i < s.size() && s[i] == '-') ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
   }
   return true;
 }
@@ -325,7 +334,7 @@ void TKsColourTable::AddColour(TColour colour) {
       break;
     }
   }
-  Map[static_cast<size_t>(Count++)] = index;
+  Map[static_cast<size_t>(Count++)] = static_cast<std::uint8_t>(index);
 }
 
 void TKsColourTable::ResetColours() {
@@ -343,7 +352,7 @@ std::string TKsColourTable::RenumberColours(std::string_view text) const {
       long n = 0;
       ReadNumber(text, j, n);
       out += "\\cf";
-      out += std::to_string(n < Count ? Map[static_cast<size_t>(n)] : 0);
+      out += std::to_string(n < Count ? int{Map[static_cast<size_t>(n)]} : 0);
       i = j;
       continue;
     }
@@ -397,8 +406,11 @@ void TKsFontTable::AddFont(int number, std::string_view name, int charset) {
   MapUsed[static_cast<size_t>(number)] = true;
 }
 
+// An editor's numbers are its own: it may name one font twice (with two
+// character sets), so its numbers can run past the names of the table and
+// are looked up as long as they were recorded.
 int TKsFontTable::MapFont(int number) const {
-  if (number < 0 || number >= Count || number >= Capacity) return 0;
+  if (number < 0 || number >= Capacity) return 0;
   if (!MapUsed[static_cast<size_t>(number)]) return 0;
   return Map[static_cast<size_t>(number)].Index;
 }

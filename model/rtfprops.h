@@ -74,7 +74,9 @@ class TKsColourTable {
   // The palette value at `index`; 0 (black) outside 0..39.
   static TColour GetColour(int index);
 
-  std::array<std::int32_t, kPaletteSize> Map{};
+  // Palette indexes (0..39): one byte each, as every section of every topic
+  // carries a table.
+  std::array<std::uint8_t, kPaletteSize> Map{};
   std::int32_t Count = 1;
 };
 
@@ -98,7 +100,7 @@ class TKsFontTable {
   // project's charset survives editors that write none.
   void AddFont(int number, std::string_view name, int charset);
   // The stored font number of editor font `number`; 0 when that number was not
-  // recorded since the last ForgetEditorFonts or lies beyond the names.
+  // recorded since the last ForgetEditorFonts or is not below Capacity.
   int MapFont(int number) const;
   // Every font control word "\fN" gets MapFont(N); "\f" followed by a letter
   // (\fs, \fi, \fswiss, ...) and escaped backslashes are left alone.

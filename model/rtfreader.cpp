@@ -355,7 +355,8 @@ void RtfReader::Flush() {
   if (bytes_.empty()) return;
   const RtfCharFormat& f = stack_.back().chr;
   const RtfFont* font = Font(f.font);
-  SymbolFontKind kind = font ? SymbolFontOf(font->name, font->charset) : SymbolFontKind::None;
+  // Hidden text (a link's target) is text whatever its font: never glyph numbers.
+  SymbolFontKind kind = font && !f.hidden ? SymbolFontOf(font->name, font->charset) : SymbolFontKind::None;
   std::string utf8;
   if (kind != SymbolFontKind::None) {
     for (char c : bytes_) AppendUtf8(utf8, SymbolByteToUnicode(kind, static_cast<unsigned char>(c)));

@@ -237,8 +237,12 @@ class Writer {
       s.italic = t.italic;
       s.background = t.background;
     }
-    if (t.colour != s.colour) Word("cf", t.colour);
-    if (t.underline != s.underline) Word(t.underline == 2 ? "uldb" : t.underline == 1 ? "ul" : "ulnone");
+    // A link opens with all of its words, also those the text before it
+    // already had: the help writers take "\cf13\ul\protect" as one mark.
+    const bool linkStart = t.protect && !s.protect;
+    if (t.colour != s.colour || (linkStart && t.colour != 0)) Word("cf", t.colour);
+    if (t.underline != s.underline || (linkStart && t.underline != 0))
+      Word(t.underline == 2 ? "uldb" : t.underline == 1 ? "ul" : "ulnone");
     if (t.protect != s.protect) Word(t.protect ? "protect" : "protect0");
     s.colour = t.colour;
     s.underline = t.underline;
@@ -246,11 +250,10 @@ class Writer {
   }
 
   // --- text ------------------------------------------------------------------
-  void WriteChar(char32_t ch) {
+  // A character of the text.  `hidden` text (link targets) is written as the
+  // bytes of its characters whatever the font: a target is never symbol text.
+  void WriteChar(char32_t ch, bool hidden = false) {
     switch (ch) {
-      case '\\': Raw("\\\\"); return;
-      case '{': Raw("\\{"); return;
-      case '}': Raw("\\}"); return;
       case '\t': Word("tab"); return;
       case 0x2028: Word("line"); return;
       case 0x2011: Raw("\\_"); return;
@@ -258,8 +261,11 @@ class Writer {
     }
     if (ch < 0x20) return;
     const FontEntry& font = fonts_[static_cast<size_t>(state_.font)];
-    if (font.kind != SymbolFontKind::None) {
+    if (font.kind != SymbolFontKind::None && !hidden) {
+      // A character of the symbol font is its byte; any other character was
+      // typed or pasted as that byte, which the font draws as it likes.
       int b = UnicodeToSymbolByte(font.kind, ch);
+      if (b < 0) b = UnicodeToWin1252(ch);
       EmitByte(static_cast<char>(b < 0 ? '?' : b));
       return;
     }
@@ -267,36 +273,37 @@ class Writer {
       EmitByte(static_cast<char>(ch));
       return;
     }
-    if (font.codePage == 1252) {
+    const int codePage = font.codePage;  // a symbol font's is the document's
+    if (codePage == 1252) {
       int b = UnicodeToWin1252(ch);
       EmitByte(static_cast<char>(b < 0 ? '?' : b));
       return;
     }
     std::string utf8;
     AppendUtf8(utf8, ch);
-    std::string bytes = Utf8ToCodePage(utf8, font.codePage, '?');
+    std::string bytes = Utf8ToCodePage(utf8, codePage, '?');
     if (bytes.empty()) bytes = "?";
     for (char c : bytes) EmitByte(c);
   }
 
+  // One byte of text; RTF's own characters escaped, as control symbols (also
+  // a trail byte of a double-byte code page: "\\" reads back as the byte).
   void EmitByte(char c) {
-    if (c == '\\' || c == '{' || c == '}') {  // a trail byte of a double-byte code page
-      static const char kHex[] = "0123456789abcdef";
-      unsigned char u = static_cast<unsigned char>(c);
-      Raw(std::string("\\'") + kHex[u >> 4] + kHex[u & 15]);
+    if (c == '\\' || c == '{' || c == '}') {
+      Raw(std::string("\\") + c);
       return;
     }
     TextByte(c);
   }
 
-  void WriteString(const QString& s) {
+  void WriteString(const QString& s, bool hidden = false) {
     for (int i = 0; i < s.size(); ++i) {
       char32_t ch = s.at(i).unicode();
       if (QChar::isHighSurrogate(ch) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
         ch = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
         ++i;
       }
-      WriteChar(ch);
+      WriteChar(ch, hidden);
     }
   }
 
@@ -312,7 +319,7 @@ class Writer {
         t.protect = false;
         ChangeTo(t, true);
         Word("v");
-        WriteString(hidden);
+        WriteString(hidden, true);
         Word("v0");
       }
       return;

@@ -94,6 +94,36 @@ QString VisibleText(QString s) {
   return s;
 }
 
+// The symbol-font kind of a character format (None for a text font).
+SymbolFontKind SymbolKindOf(const QTextCharFormat& f) {
+  const QStringList families = f.fontFamilies().toStringList();
+  if (families.isEmpty()) return SymbolFontKind::None;
+  const int charset = f.hasProperty(rich::FontCharset) ? f.intProperty(rich::FontCharset) : -1;
+  return SymbolFontOf(Utf8ToWin1252(families.first().toStdString()), charset);
+}
+
+// Text stored under a symbol font is bytes that the font draws: text that
+// goes from a font of kind `from` to one of kind `to` keeps its bytes and
+// shows what the new font draws for them.  Characters without a byte, and
+// control characters, stay as they are.
+QString KeepBytes(const QString& text, SymbolFontKind from, SymbolFontKind to) {
+  if (from == to) return text;
+  QString out;
+  for (char32_t ch : text.toUcs4()) {
+    char32_t shown = ch;
+    if (ch >= 0x20 && ch != 0x2028) {
+      const int b = from == SymbolFontKind::None ? UnicodeToWin1252(ch) : UnicodeToSymbolByte(from, ch);
+      if (b >= 0) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char32_t c = to == SymbolFontKind::None ? Win1252ToUnicode(byte) : SymbolByteToUnicode(to, byte);
+        if (c != 0xFFFD && c >= 0x20) shown = c;
+      }
+    }
+    out += QString::fromUcs4(&shown, 1);
+  }
+  return out;
+}
+
 void RemoveObjectProperties(QTextCharFormat& f) {
   f.setObjectType(QTextFormat::NoObject);
   for (int p : {rich::HiddenText, rich::PictureGroup, rich::PictureImage, rich::PictureWidth,
@@ -341,13 +371,52 @@ void SectionEditor::SetSelUnderline(bool on) {
 }
 void SectionEditor::SetSelFont(const QString& name) {
   const bool symbol = SymbolFontOf(Utf8ToWin1252(name.toStdString()), -1) != SymbolFontKind::None;
-  ModifySelection([&](QTextCharFormat& f) {
+  auto refont = [&](QTextCharFormat& f) {
     f.setFontFamilies(QStringList{name});
     if (symbol)
       f.setProperty(rich::FontCharset, 2);
     else
       f.clearProperty(rich::FontCharset);
-  });
+  };
+  QTextCursor c = textCursor();
+  if (!c.hasSelection()) {
+    ModifySelection(refont);
+    return;
+  }
+  // Text that changes between a symbol font and a text font keeps its bytes:
+  // its characters change with the font, as the store will read them back.
+  const int s = c.selectionStart(), e = c.selectionEnd();
+  struct Range {
+    int from, to;
+    QTextCharFormat format;
+    QString text;
+  };
+  std::vector<Range> ranges;
+  for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() < e; b = b.next())
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fr = it.fragment();
+      const int from = std::max(fr.position(), s), to = std::min(fr.position() + fr.length(), e);
+      if (from < to) ranges.push_back({from, to, fr.charFormat(), fr.text().mid(from - fr.position(), to - from)});
+    }
+  c.beginEditBlock();
+  for (Range& r : ranges) {
+    const SymbolFontKind before = SymbolKindOf(r.format);
+    refont(r.format);
+    const SymbolFontKind after = SymbolKindOf(r.format);
+    QTextCursor k(document());
+    k.setPosition(r.from);
+    k.setPosition(r.to, QTextCursor::KeepAnchor);
+    const bool text = r.format.objectType() == QTextFormat::NoObject;
+    const QString shown = text ? KeepBytes(r.text, before, after) : r.text;
+    if (shown != r.text && shown.size() == r.text.size())
+      k.insertText(shown, r.format);
+    else
+      k.setCharFormat(r.format);
+  }
+  c.endEditBlock();
+  c.setPosition(s);
+  c.setPosition(e, QTextCursor::KeepAnchor);
+  setTextCursor(c);
 }
 void SectionEditor::SetSelColour(const QColor& colour) {
   ModifySelection([&](QTextCharFormat& f) {
@@ -536,6 +605,21 @@ void SectionEditor::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (!e->text().isEmpty()) CleanTypingFormat();
+  // Typed into a symbol font, a key gives the character its byte draws there.
+  const QString typed = e->text();
+  const bool commandKey = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (!plain_ && !commandKey && !typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
+    const QTextCharFormat f = currentCharFormat();
+    const SymbolFontKind kind = SymbolKindOf(f);
+    if (kind != SymbolFontKind::None) {
+      QTextCursor c = textCursor();
+      c.insertText(KeepBytes(typed, SymbolFontKind::None, kind), f);
+      setTextCursor(c);
+      ensureCursorVisible();
+      e->accept();
+      return;
+    }
+  }
   QTextEdit::keyPressEvent(e);
 }
 

@@ -96,6 +96,9 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void SetSelBold(bool on);
   void SetSelItalic(bool on);
   void SetSelUnderline(bool on);
+  // Text that moves between a symbol font and a text font keeps its bytes
+  // (the store keeps bytes), so its characters change with the font; typing
+  // in a symbol font gives the character the key's byte draws there.
   void SetSelFont(const QString& name);
   void SetSelColour(const QColor& colour);  // an invalid colour: the default colour
   void SetSelPaletteColour(int index);

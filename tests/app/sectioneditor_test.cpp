@@ -282,6 +282,50 @@ TEST(SectionEditor, SymbolBulletIsWrittenAsItsByte) {
   EXPECT_EQ(Store(e), "\\sa80\\f1 \xb7\\f0\\tab x\\par");  // Symbol is font 1 of the shared table
 }
 
+// Text under a symbol font is bytes the font draws: choosing the font, or
+// typing in it, keeps the bytes and shows what the font draws for them; a
+// link's target stays text in any font.
+TEST(SectionEditor, SymbolFontTextKeepsItsBytes) {
+  SectionEditor e;
+  Load(e, "\\pard\\sa80 ab\\\\c\\par");
+  e.SetSelection(0, 4);
+  e.SetSelFont("Symbol");
+  EXPECT_EQ(e.toPlainText(), QString::fromUtf8("\u03b1\u03b2\u2234\u03c7"));
+  e.SetSelection(4, 0);
+  QTest::keyClicks(&e, "d");  // typed in Symbol: delta
+  EXPECT_EQ(e.toPlainText(), QString::fromUtf8("\u03b1\u03b2\u2234\u03c7\u03b4"));
+  const std::string stored = Store(e);
+  EXPECT_EQ(stored, "\\sa80\\f1 ab\\\\cd\\par");
+  e.SetSelection(0, 2);
+  e.SetSelFont("Arial");  // back to text: the same bytes
+  EXPECT_EQ(Store(e), "\\sa80 ab\\f1\\\\cd\\par");
+
+  Load(e, "\\pard\\sa80 See \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now.\\par");
+  e.SetSelection(4, 5);  // the link with its target
+  e.SetSelFont("Symbol");
+  const std::string link = Store(e);
+  EXPECT_EQ(link, "\\sa80 See \\f1\\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0\\f0  now.\\par");
+  Load(e, link);
+  std::string text, target;
+  e.SetSelection(5, 0);
+  EXPECT_TRUE(SelectLinkAtCaret(e, text, target));
+  EXPECT_EQ(target, "Unit.TFoo");
+}
+
+// Whatever the text before it, a link opens with its colour, underline and
+// protection words side by side.
+TEST(SectionEditor, LinkOpensWithAllItsWords) {
+  SectionEditor e;
+  Load(e, "\\pard\\sa80\\cf13\\ul Blue underlined \\cf0\\ulnone\\par");
+  e.SetSelection(16, 0);
+  e.ReplaceSelectionRtf("{\\rtf X}");
+  e.SetSelection(16, 1);
+  e.SetSelLinkEffect();
+  e.SetSelection(17, 0);
+  e.ReplaceSelectionRtf("{\\rtf \\v TFoo\\v0}");
+  EXPECT_EQ(Store(e), "\\sa80\\cf13\\ul Blue underlined \\cf13\\ul\\protect X\\cf0\\ulnone\\protect0\\v TFoo\\v0\\par");
+}
+
 TEST(SectionEditor, HeadlessAndWidgetEditorsCommitAlike) {
   TRtfProps a, b;
   a.Text = b.Text = "\\f0 \\pard\\sa80 Stored\\par";

@@ -99,6 +99,20 @@ TEST(RtfStore, ProjectCharsetSurvivesEditorsAndStaleNumbersMapToFontZero) {
   EXPECT_EQ(fonts.GetFontList(), "Arial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier New\r\n");
 }
 
+TEST(RtfStore, EditorFontNumbersPastTheNamesStillMap) {
+  // An editor names Symbol twice (as loaded, and with the character set a
+  // font command gives it): its numbers run past the five names.
+  TKsFontTable fonts;
+  TKsColourTable colours;
+  std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 Symbol;}"
+      "{\\f2\\fnil\\fcharset2 Symbol;}{\\f3\\fnil\\fcharset0 Helv;}{\\f4\\fnil\\fcharset0 Courier;}"
+      "{\\f5\\fnil\\fcharset0 Courier New;}{\\f6\\fnil\\fcharset238 Arial;}}\r\n"
+      "\\pard\\f5 a\\f6 b\\f2 c\\par\r\n}";
+  EXPECT_EQ(ConvertEditorRtf(rtf, colours, fonts), "\\f4 a\\f0 b\\f1 c\\par");
+  EXPECT_EQ(fonts.Count, 5);
+}
+
 TEST(RtfStore, MalformedEditorRtfNeverReadsPastItsData) {
   struct Case {
     const char* rtf;
