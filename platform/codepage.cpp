@@ -16,53 +16,56 @@ const char16_t k80to9F[32] = {
 
 std::string IconvName(int codepage) {
   switch (codepage) {
-    case 437: return "CP437";
-    case 850: return "CP850";
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
+    case 10000: return "MACINTOSH";  // Mac Roman, charset 77
     default: return "CP" + std::to_string(codepage);
   }
 }
 
-std::string Convert(std::string_view in, const std::string& from, const std::string& to, bool& ok) {
-  ok = false;
+// Converts with iconv; false when iconv does not know one of the two code
+// pages.  Input that cannot be converted becomes one `replacement` per
+// character (per byte when the input is not UTF-8).
+bool Convert(std::string_view in, const std::string& from, const std::string& to, char replacement,
+             std::string& out) {
+  out.clear();
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-  std::string out;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  const bool fromUtf8 = from == "UTF-8";
   out.resize(in.size() * 4 + 16);
   char* src = const_cast<char*>(in.data());
   size_t srcLeft = in.size();
   char* dst = out.data();
   size_t dstLeft = out.size();
-  ok = true;
+  auto grow = [&] {
+    size_t used = static_cast<size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    dstLeft = out.size() - used;
+  };
   while (srcLeft > 0) {
     size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
     if (r != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) {
-      size_t used = static_cast<size_t>(dst - out.data());
-      out.resize(out.size() * 2);
-      dst = out.data() + used;
-      dstLeft = out.size() - used;
+      grow();
       continue;
     }
-    // Invalid or incomplete input: emit a replacement and skip the byte.
-    if (dstLeft < 4) {
-      size_t used = static_cast<size_t>(dst - out.data());
-      out.resize(out.size() * 2);
-      dst = out.data() + used;
-      dstLeft = out.size() - used;
+    // A character the target lacks, or malformed input: one replacement,
+    // and on past the whole character.
+    size_t skip = 1;
+    if (fromUtf8) {
+      std::string_view rest(src, srcLeft);
+      size_t i = 0;
+      DecodeUtf8(rest, i);
+      skip = i;
     }
-    *dst++ = '?';
+    if (dstLeft < 1) grow();
+    *dst++ = replacement;
     --dstLeft;
-    ++src;
-    --srcLeft;
+    src += skip;
+    srcLeft -= skip;
   }
   out.resize(static_cast<size_t>(dst - out.data()));
   iconv_close(cd);
-  return out;
+  return true;
 }
 
 }  // namespace
@@ -163,17 +166,17 @@ int CodePageOfCharset(int charset) {
 }
 
 std::string CodePageToUtf8(std::string_view bytes, int codepage) {
-  if (codepage == 1252 || codepage == 0) return Win1252ToUtf8(bytes);
-  bool ok;
-  std::string r = Convert(bytes, IconvName(codepage), "UTF-8", ok);
-  return ok ? r : Win1252ToUtf8(bytes);
+  std::string r;
+  if (codepage == 1252 || codepage == 0 || !Convert(bytes, IconvName(codepage), "UTF-8", '?', r))
+    return Win1252ToUtf8(bytes);
+  return r;
 }
 
 std::string Utf8ToCodePage(std::string_view utf8, int codepage, char replacement) {
-  if (codepage == 1252 || codepage == 0) return Utf8ToWin1252(utf8, replacement);
-  bool ok;
-  std::string r = Convert(utf8, "UTF-8", IconvName(codepage), ok);
-  return ok ? r : Utf8ToWin1252(utf8, replacement);
+  std::string r;
+  if (codepage == 1252 || codepage == 0 || !Convert(utf8, "UTF-8", IconvName(codepage), replacement, r))
+    return Utf8ToWin1252(utf8, replacement);
+  return r;
 }
 
 }  // namespace qv

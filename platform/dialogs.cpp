@@ -85,16 +85,18 @@ void HeadlessDialogs::ShowMessage(const std::string& text) {
     Log({DialogKind::ShowMessage, text, {}, mtInformation, mbOK, 0, mrOk});
 }
 
+bool HeadlessDialogs::TakeInput(std::string& value) {
+    if (inputs_.empty()) return false;
+    std::optional<std::string> input = std::move(inputs_.front());
+    inputs_.pop_front();
+    if (!input) return false;
+    value = std::move(*input);
+    return true;
+}
+
 bool HeadlessDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     std::lock_guard lock(mutex_);
-    bool ok = false;
-    if (!inputs_.empty()) {
-        if (inputs_.front()) {
-            value = *inputs_.front();
-            ok = true;
-        }
-        inputs_.pop_front();
-    }
+    const bool ok = TakeInput(value);
     Log({DialogKind::InputQuery, prompt, caption, mtCustom, mbOK | mbCancel, 0, ok ? mrOk : mrCancel});
     return ok;
 }
@@ -122,14 +124,7 @@ bool HeadlessDialogs::SaveFileDialog(FileDialogRequest& request) { return FileCh
 
 bool HeadlessDialogs::SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) {
     std::lock_guard lock(mutex_);
-    bool ok = false;
-    if (!inputs_.empty()) {
-        if (inputs_.front()) {
-            directory = *inputs_.front();
-            ok = true;
-        }
-        inputs_.pop_front();
-    }
+    const bool ok = TakeInput(directory);
     Log({DialogKind::SelectDirectory, caption, root, mtCustom, mbOK | mbCancel, 0, ok ? mrOk : mrCancel});
     return ok;
 }

@@ -154,6 +154,8 @@ public:
 
 private:
     int Answer(TMsgDlgButtons buttons);
+    // The next scripted input: true with its text, false for Cancel or none.
+    bool TakeInput(std::string& value);
     bool FileChooser(DialogKind kind, FileDialogRequest& request);
     void Log(DialogQuestion q);
 

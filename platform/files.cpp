@@ -9,11 +9,14 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
@@ -75,27 +78,161 @@ std::string DriveFolder(char letter) {
   return std::string();
 }
 
-// True when a directory entry answers to a stored name component: equal
-// ignoring case, also when the entry is UTF-8 and the component 1252.
-bool NameAnswers(const std::string& entry, const std::string& component) {
-  if (AnsiSameText(entry, component)) return true;
-  if (HasHighBytes(entry)) return AnsiSameText(Utf8ToWin1252(entry), component);
-  return false;
+// ---------------------------------------------------------------------------
+// Folder listings for the case-insensitive lookup.
+//
+// Resolving a missing name means reading its folder.  Writing thousands of
+// new files into one folder would read it once per file, so the names of
+// recently read folders are kept, keyed by the folder as ToNativePath spells
+// it, with the folder's identity and modification time.  A listing counts
+// only while the folder is unchanged, and only when it was read in a later
+// clock tick than the folder's last change (a change later in that same
+// tick could leave the time as it was) or when that change was our own
+// write.  Our writes through SafeFileWriter add their names to a current
+// listing instead of dropping it, so a run of writes reads the folder about
+// once; our other changes (delete, rename, folders) drop it.  Known limit: a
+// change that another process makes to the folder within the same clock
+// tick as one of our own writes there may be seen only once the folder
+// changes again.
+
+struct DirStamp {
+  bool ok = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t sec = 0;
+  long nsec = 0;
+  bool operator==(const DirStamp&) const = default;
+};
+
+DirStamp StampOf(const std::string& folder) {
+  DirStamp s;
+  struct stat st;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return s;
+  s.ok = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.sec = st.st_mtim.tv_sec;
+  s.nsec = st.st_mtim.tv_nsec;
+  return s;
 }
+
+// The coarse clock that file systems stamp changes with.
+struct timespec CoarseNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+// True when a change made after `before` could still get the time of `s`:
+// `s` is not older than `before` (or, on a file system that keeps whole
+// seconds only, less than two seconds older).
+bool StillTicking(const DirStamp& s, const struct timespec& before) {
+  const std::int64_t age = (before.tv_sec - s.sec) * 1000000000LL + (before.tv_nsec - s.nsec);
+  return s.nsec == 0 ? age < 2000000000LL : age <= 0;
+}
+
+struct FolderListing {
+  DirStamp stamp;
+  bool complete = false;         // see FindComponent
+  std::uint64_t generation = 0;  // changes with every read and every own write
+  DirStamp ownStamp;             // the folder right after our last own write
+  // Folded name -> the entry answering to it (the first in byte order).  An
+  // entry in UTF-8 also answers under its Windows-1252 form.
+  std::unordered_map<std::string, std::string> names;
+
+  void Add(const std::string& name) {
+    auto put = [&](std::string key) {
+      auto [it, added] = names.try_emplace(std::move(key), name);
+      if (!added && name < it->second) it->second = name;
+    };
+    std::string key = AnsiLowerCase(name);
+    if (HasHighBytes(name)) {
+      std::string alt = AnsiLowerCase(Utf8ToWin1252(name));
+      if (alt != key) put(std::move(alt));
+    }
+    put(std::move(key));
+  }
+};
+
+std::mutex gListingMutex;
+std::unordered_map<std::string, FolderListing> gListings;  // guarded by gListingMutex
+std::uint64_t gListingGeneration = 0;                      // guarded by gListingMutex
+constexpr std::size_t kMaxListings = 64;
 
 // The real name of `component` in `folder` ("" for the current folder), or
 // empty when none answers.  Several candidates: the first in byte order.
 std::string FindComponent(const std::string& folder, const std::string& component) {
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return std::string();
-  std::string best;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (NameAnswers(name, component) && (best.empty() || name < best)) best = name;
+  std::lock_guard<std::mutex> lock(gListingMutex);
+  const struct timespec before = CoarseNow();
+  const DirStamp now = StampOf(folder);
+  auto it = gListings.find(folder);
+  if (it == gListings.end() || !it->second.complete || !(it->second.stamp == now)) {
+    DIR* d = now.ok ? ::opendir(folder.empty() ? "." : folder.c_str()) : nullptr;
+    if (!d) {
+      if (it != gListings.end()) gListings.erase(it);
+      return std::string();
+    }
+    if (it == gListings.end() && gListings.size() >= kMaxListings) gListings.clear();
+    FolderListing& l = gListings[folder];
+    l.names.clear();
+    l.stamp = now;
+    l.complete = !StillTicking(now, before) || now == l.ownStamp;
+    l.generation = ++gListingGeneration;
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") l.Add(name);
+    }
+    ::closedir(d);
+    it = gListings.find(folder);
   }
-  ::closedir(d);
-  return best;
+  auto found = it->second.names.find(AnsiLowerCase(component));
+  return found == it->second.names.end() ? std::string() : found->second;
+}
+
+// Our own change to a folder other than a SafeFileWriter's: its listing goes.
+void ForgetListing(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(gListingMutex);
+  gListings.erase(folder);
+}
+
+// A SafeFileWriter about to create its temporary file in `folder`: the
+// listing's generation when the listing is current, else 0.
+std::uint64_t BeginOwnWrite(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(gListingMutex);
+  auto it = gListings.find(folder);
+  if (it == gListings.end() || !it->second.complete || !(it->second.stamp == StampOf(folder))) return 0;
+  return it->second.generation;
+}
+
+// The writer's file `name` is in place: added to the listing when nothing
+// else touched the listing since BeginOwnWrite, else the listing is read
+// again at the next lookup.
+void EndOwnWrite(const std::string& folder, const std::string& name, std::uint64_t generation) {
+  std::lock_guard<std::mutex> lock(gListingMutex);
+  auto it = gListings.find(folder);
+  if (it == gListings.end()) return;
+  const DirStamp now = StampOf(folder);
+  FolderListing& l = it->second;
+  if (!now.ok) {
+    gListings.erase(it);
+    return;
+  }
+  if (generation != 0 && l.generation == generation) {
+    l.Add(name);
+    l.stamp = now;
+  } else {
+    l.complete = false;  // read again at the next lookup
+  }
+  l.generation = ++gListingGeneration;
+  l.ownStamp = now;
+}
+
+// The folder part of a native path as ToNativePath spells the folders it
+// walks ("" for the current folder), and the name.
+std::pair<std::string, std::string> SplitNative(const std::string& native) {
+  auto slash = native.rfind('/');
+  if (slash == std::string::npos) return {std::string(), native};
+  return {slash == 0 ? std::string("/") : native.substr(0, slash), native.substr(slash + 1)};
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -188,15 +325,7 @@ SafeFileWriter::~SafeFileWriter() { Abort(); }
 
 bool SafeFileWriter::Fail(const std::string& what, int err) {
   failed_ = true;
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-  buffer_.clear();
+  Abort();
   return SetError(what, target_, err);
 }
 
@@ -214,6 +343,7 @@ bool SafeFileWriter::Open(const std::string& path) {
     mode_ = st.st_mode & 07777;
   }
   if (Injected(FileFaults().FailOpen, target_)) return Fail("Cannot create", EACCES);
+  listingTicket_ = BeginOwnWrite(SplitNative(target_).first);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = target_ + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -252,6 +382,8 @@ bool SafeFileWriter::Commit() {
   if (Injected(FileFaults().FailRename, target_)) return Fail("Cannot replace", EACCES);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail("Cannot replace", errno);
   temp_.clear();
+  auto [folder, name] = SplitNative(target_);
+  EndOwnWrite(folder, name, listingTicket_);
   return true;
 }
 
@@ -512,7 +644,11 @@ bool ForceDirectories(const std::string& path) {
     std::string part = native.substr(0, next);
     struct stat st;
     if (!part.empty() && ::stat(part.c_str(), &st) != 0) {
-      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return SetError("Cannot create folder", part, errno);
+      if (::mkdir(part.c_str(), 0777) == 0) {
+        ForgetListing(SplitNative(part).first);
+      } else if (errno != EEXIST) {
+        return SetError("Cannot create folder", part, errno);
+      }
     } else if (!part.empty() && !S_ISDIR(st.st_mode)) {
       return SetError("Cannot create folder", part, ENOTDIR);
     }
@@ -525,6 +661,8 @@ bool ForceDirectories(const std::string& path) {
 bool RemoveDir(const std::string& path) {
   std::string native = ToNativePath(path);
   if (::rmdir(native.c_str()) != 0) return SetError("Cannot remove folder", native, errno);
+  ForgetListing(SplitNative(StripTrailingSlashes(native)).first);
+  ForgetListing(StripTrailingSlashes(native));
   return true;
 }
 
@@ -534,6 +672,7 @@ bool DeleteFile(const std::string& path) {
   if (::lstat(native.c_str(), &st) != 0) return SetError("Cannot delete", native, errno);
   if (S_ISDIR(st.st_mode)) return SetError("Cannot delete", native, EISDIR);
   if (::unlink(native.c_str()) != 0) return SetError("Cannot delete", native, errno);
+  ForgetListing(SplitNative(native).first);
   return true;
 }
 
@@ -554,6 +693,8 @@ bool RenameFile(const std::string& oldName, const std::string& newName) {
     if (errno != EINVAL && errno != ENOSYS) return SetError("Cannot rename " + from + " to", to, errno);
     if (::rename(from.c_str(), to.c_str()) != 0) return SetError("Cannot rename " + from + " to", to, errno);
   }
+  ForgetListing(SplitNative(from).first);
+  ForgetListing(SplitNative(to).first);
   return true;
 }
 

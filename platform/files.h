@@ -4,8 +4,9 @@
 // function here that touches the disk converts its path with ToNativePath:
 // "\" becomes "/", a drive letter maps through the drive map, and when the
 // exact name is missing each component is resolved ignoring letter case
-// (Windows semantics on a case-sensitive file system).  Relative paths resolve
-// against the current folder.
+// (Windows semantics on a case-sensitive file system; the names of recently
+// read folders are kept, so thousands of new files in one folder cost one
+// read of it).  Relative paths resolve against the current folder.
 //
 // Files are bytes: no code-page conversion on read or write.  Writes go to a
 // temporary file in the target's folder and are renamed onto the target, so a
@@ -89,6 +90,7 @@ class SafeFileWriter {
   std::string target_;
   std::string temp_;
   std::string buffer_;
+  std::uint64_t listingTicket_ = 0;  // see the folder listings in files.cpp
 };
 
 // ---------------------------------------------------------------------------

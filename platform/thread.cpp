@@ -235,6 +235,13 @@ void TThread::Run() {
         std::lock_guard lock(errorMutex_);
         fatal_ = std::current_exception();
     }
+    if (OnTerminate) {
+        try {
+            MainThreadQueue::Instance().Post(OnTerminate, this);
+        } catch (...) {
+            // Nobody could take it: the thread ends all the same.
+        }
+    }
     finished_.store(true, std::memory_order_release);
     MainThreadQueue::Instance().Notify();
 }

@@ -152,6 +152,11 @@ public:
     // The exception that ended Execute(), if any (never rethrown by the base).
     std::exception_ptr FatalException() const;
 
+    // Runs on the GUI thread once Execute() has returned (also by an
+    // exception), before Finished() turns true; the worker waits for it.
+    // Set it before Start().  An exception it throws is dropped.
+    std::function<void()> OnTerminate;
+
 protected:
     virtual void Execute() = 0;
 

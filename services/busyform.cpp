@@ -47,6 +47,19 @@ int TBusyForm::ShowModal() {
 }
 
 int TBusyForm::RunWorker(TThread& worker, const std::string& caption) {
+    if (!worker.Started()) {
+        // However the worker ends, the showing ends with it.
+        worker.OnTerminate = [this, own = std::move(worker.OnTerminate)] {
+            if (own) {
+                try {
+                    own();
+                } catch (...) {
+                    // Dropped, as for every OnTerminate; the showing still ends.
+                }
+            }
+            if (visible_ && modalResult_ == mrNone) SetModalResult(mrOk);
+        };
+    }
     worker.Start();
     SetCaption(caption);
     const int result = ShowModal();

@@ -57,7 +57,9 @@ public:
     // The starter's protocol around a worker: start it, set the caption, show
     // modally; after Cancel ask it to terminate and wait for it (applying
     // hand-offs meanwhile); after OK wait for its thread to end.  Returns the
-    // modal result of the showing.
+    // modal result of the showing.  A worker that ends without its end signal
+    // (BusyDone), by an exception for instance, still ends the showing with
+    // OK.  The worker must not have been started yet.
     int RunWorker(TThread& worker, const std::string& caption);
 
     // Every change of the state above (GUI thread).

@@ -55,6 +55,11 @@ TEST(CodePage, OtherCodePagesGoThroughIconv) {
   EXPECT_EQ(CodePageToUtf8("\xC0", 1251), "\xD0\x90");  // Cyrillic A
   EXPECT_EQ(Utf8ToCodePage("\xD0\x90", 1251), "\xC0");
   EXPECT_EQ(CodePageOfCharset(238), 1250);
+  // A character the code page lacks is one replacement, not one per byte.
+  EXPECT_EQ(Utf8ToCodePage("\xD0\x90\xE2\x88\x9E\xC3\xA9!", 1251, '_'), "\xC0__!");
+  // The Mac character set (77) has its own table, not 1252's.
+  EXPECT_EQ(CodePageToUtf8("\x8E", CodePageOfCharset(77)), "\xC3\xA9");
+  EXPECT_EQ(Utf8ToCodePage("\xC3\xA9", CodePageOfCharset(77)), "\x8E");
 }
 
 }  // namespace

@@ -162,6 +162,37 @@ TEST(Files, FailedWriteLeavesOldFileIntact) {
   EXPECT_EQ(back, big + "\r\n");
 }
 
+// Names found ignoring case come from a kept listing of the folder; every
+// change, ours or not, must show in the next lookup.
+TEST(Files, LookupsFollowChangesOfTheFolder) {
+  TempFolder t;
+  t.Write("Out/Readme.TXT", "r");
+  EXPECT_EQ(ToNativePath(t / "out/readme.txt"), t / "Out/Readme.TXT");
+  t.Write("Out/Second.TXT", "s");  // behind our back
+  EXPECT_EQ(ToNativePath(t / "out/second.txt"), t / "Out/Second.TXT");
+  ASSERT_TRUE(DeleteFile(t / "OUT/SECOND.txt"));
+  EXPECT_EQ(ToNativePath(t / "out/second.txt"), t / "Out/second.txt");
+  ASSERT_TRUE(RenameFile(t / "out/readme.txt", t / "out/Notes.txt"));
+  EXPECT_EQ(ToNativePath(t / "OUT/NOTES.TXT"), t / "Out/Notes.txt");
+
+  // A run of new files, then each one again under another spelling: the
+  // files are replaced, never doubled.
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(WriteFileBytes(t / ("out/Topic" + std::to_string(i) + ".html"), "1"));
+  for (int i = 0; i < 200; i += 7) ASSERT_TRUE(WriteFileBytes(t / ("OUT/TOPIC" + std::to_string(i) + ".HTML"), "2"));
+  EXPECT_EQ(FindFiles(t / "Out", "*.html").size(), 200u);
+  EXPECT_EQ(Slurp(t / "Out/Topic7.html"), "2");
+  EXPECT_EQ(Slurp(t / "Out/Topic8.html"), "1");
+
+  // Two writers open at once in the same folder.
+  SafeFileWriter a, b;
+  ASSERT_TRUE(a.Open(t / "out/a.txt") && b.Open(t / "out/b.txt"));
+  ASSERT_TRUE(a.Write("a") && b.Write("b") && a.Commit() && b.Commit());
+  ASSERT_TRUE(WriteFileBytes(t / "OUT/A.TXT", "A") && WriteFileBytes(t / "OUT/B.TXT", "B"));
+  EXPECT_EQ(FindFiles(t / "Out", "?.txt").size(), 2u);
+  EXPECT_EQ(Slurp(t / "Out/a.txt"), "A");
+  EXPECT_EQ(Slurp(t / "Out/b.txt"), "B");
+}
+
 TEST(Files, FolderOperations) {
   TempFolder t;
   ASSERT_TRUE(ForceDirectories(t.Path() + "\\Out\\Web\\pics\\"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,30 @@ TEST(BusyFormTest, EndSignalIssuedBeforeTheShowingStillEndsIt) {
     // Showing resets the result; the pending end signal then closes it with OK.
     EXPECT_EQ(BusyForm->ShowModal(), mrOk);
     worker.WaitFor();
+}
+
+class FailingWorker : public TThread {
+public:
+    ~FailingWorker() override { TerminateAndWait(); }
+
+protected:
+    void Execute() override {
+        BusyFileLine("unit1.pas");
+        throw std::runtime_error("parse stack overflow");  // no end signal
+    }
+};
+
+TEST(BusyFormTest, WorkerThatEndsWithoutItsEndSignalStillEndsTheShowing) {
+    test::Watchdog watchdog("worker without end signal");
+    GlobalsScope globals;
+    FailingWorker worker;
+    bool ownHandlerRan = false;
+    worker.OnTerminate = [&] { ownHandlerRan = true; };
+    EXPECT_EQ(BusyForm->RunWorker(worker, "Importing Header File(s)"), mrOk);
+    EXPECT_TRUE(ownHandlerRan);
+    EXPECT_TRUE(worker.FatalException());
+    EXPECT_FALSE(BusyForm->Visible());
+    MainThreadQueue::Instance().Drain();
 }
 
 TEST(BusyFormTest, ProgressHelpersCoalesceAndNotify) {
