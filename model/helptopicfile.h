@@ -24,6 +24,8 @@ namespace qv {
 
 class TMessageLog;
 class TProgressBar;
+class TJumpList;       // project file reading and writing
+class SafeFileWriter;  // project file reading and writing
 class TSection;
 class TTreeNode;
 class TTreeView;
@@ -173,6 +175,68 @@ class THelpTopicFile : public TStringList {
   void LogLine(const std::string& first, const std::string& second = {});
   // Logs message + " on line: " + LineNumber and counts one error.
   void LogParseError(const std::string& message);
+
+  // project file reading and writing
+  // (format: model/tpcformat.h; reader: helptopicfile_read.cpp; writer:
+  // helptopicfile_write.cpp)
+
+  // Where ParseTopics reads the file's lines from, in place of the list's
+  // strings: the bytes in Source when not empty, else the file named by
+  // SourceFileName, read piece by piece (a big project is never held whole
+  // nor split into separate strings).
+  std::string Source;
+  std::string SourceFileName;
+  // Names the file to read (SourceFileName); false when it cannot be opened.
+  bool LoadSourceFromFile(const std::string& fileName);
+  // Called every 100 lines of a load: for repainting and progress only, never
+  // for user commands.
+  std::function<void()> OnLoadIdle;
+
+  // Fills the trees, the unit list, the lists and the settings from the
+  // file's lines (Source, else the list's strings).  With `clear` the open
+  // project is replaced, else the file is merged into it.  Every TopicId read
+  // above *highestTopicId raises it (may be null).  Returns the number of
+  // errors counted.  Never changes the current folder: relative imported
+  // files resolve against ProjectFolder (the current folder when empty).
+  int LoadTopics(TProgressBar* progressBar, int* highestTopicId, bool clear);
+  void ParseTopics(bool clear, int* highestTopicId);
+  // One "%CONTENTS%" line: "level,text[TAB topic path]".
+  void ReadContentsLine(std::string_view line);
+  // The first node added to TopicPaths under exactly `path`; null when none.
+  TTreeNode* FindTopicPath(std::string_view path);
+  void QueueLegacyRecord(TSection* record);
+  // A reference of an old file in its unit-qualified form (a topic group
+  // line "name=a;b;" member by member).
+  std::string QualifyLegacyPath(std::string_view reference);
+  void QualifySeeAlso(TStringList& list);
+  void QualifyJumpTargets(TJumpList& jumps);
+
+  // Write the whole project, or the selection (the class of the topic
+  // selected in TopicsTreeView with its members, else the topics below the
+  // node selected in ContentsTree with that contents branch), to a temporary
+  // file that replaces `fileName` only when every write succeeded; the first
+  // save over an existing file keeps it as the ".~tpc" backup.  A failure
+  // shows the error box and returns false; the old file stays as it was.
+  bool SaveTopics(const std::string& fileName);
+  bool SaveSelection(const std::string& fileName);
+  // Record writers: each appends to OutFile.
+  void WriteHeader();
+  void WriteUnitTopic(const std::string& unitName, TSection& record);
+  void WriteTopic(TTreeNode* node);
+  void WriteTopicChildren(TTreeNode* node);
+  // Writes the normalised section (nothing for an empty text) and returns it.
+  std::string WriteRtfSection(std::string_view token, std::string_view text);
+  void WriteStringRecord(std::string_view token, std::string_view value);
+  void WriteListRecord(std::string_view token, const TStringList* list);
+  // The contents record: the whole tree (null), or a branch with its ancestors.
+  void WriteContents(TTreeNode* branch);
+  void WriteContentsLine(const TTreeNode* contentsNode);
+  // Class, group and member texts of a class/topic node joined by ".".
+  static std::string ContentsTopicPath(const TTreeNode* topicNode);
+
+  struct TReadIndexes;                  // hash indexes of a running load
+  TReadIndexes* ReadIndexes = nullptr;  // set while ParseTopics runs
+  SafeFileWriter* OutWriter = nullptr;  // set while a save runs
 };
 
 }  // namespace qv

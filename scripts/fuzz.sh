@@ -27,3 +27,11 @@ trap 'rm -rf "$corpus" "$tokens"' EXIT
 cp tests/fixtures/import/* "$tokens"/ 2>/dev/null || true
 build/fuzz/bin/fuzz_tokenizer -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
   -artifact_prefix=build/fuzz/artifacts/ "$tokens"
+
+# The project file reader, seeded with the project fixtures.
+cmake --build build/fuzz --target fuzz_tpcreader
+projects=$(mktemp -d)
+trap 'rm -rf "$corpus" "$tokens" "$projects"' EXIT
+cp tests/fixtures/tpc/*.tpc "$projects"/ 2>/dev/null || true
+build/fuzz/bin/fuzz_tpcreader -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  -artifact_prefix=build/fuzz/artifacts/ "$projects"

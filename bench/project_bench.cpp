@@ -1,0 +1,254 @@
+// The project file at full size, measured from outside.
+//
+//   project_bench
+//       builds a project of 2,000 classes with 25 members each (three sections
+//       of about 500 bytes of RTF per topic, contents entries, keywords),
+//       saves it, loads it into empty trees and saves it again; prints
+//       topics=N bytes=N save_s=S load_s=S resave_s=S peak_rss_kb=N identical=0|1
+//   project_bench --roundtrip IN.tpc OUT.tpc
+//       loads IN into empty trees and saves it to OUT; prints
+//       topics=N load_s=S save_s=S log_lines=N
+//
+// The output lines are a stable interface: scripts read them.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "model/helptopic.h"
+#include "model/helptopicfile.h"
+#include "model/rtfprops.h"
+#include "model/section.h"
+#include "platform/files.h"
+#include "services/quorvelform.h"
+
+namespace {
+
+using namespace qv;
+
+constexpr int kClasses = 2000;
+constexpr int kMembers = 25;  // 10 properties, 10 methods, 5 events
+constexpr int kUnits = 20;
+constexpr int kClassesPerFolder = 100;
+
+// The trees, lists and settings of an open project.
+struct Project {
+  TTreeView topics{"TopicsTreeView"}, hierarchy{"HierarchyTree"}, contents{"ContentsTree"};
+  TMessageLog log;
+  TProgressBar progress;
+  TStringList seeAlso, keywords, deleted, helpFiles, imported, examples;
+  TTopicGroupList groups;
+  TUnitList units;
+
+  Project() {
+    // Sorted by text, as the main window keeps a project it loads.
+    topics.SetSortType(stBoth);
+    hierarchy.SetSortType(stBoth);
+  }
+  void Attach(THelpTopicFile& f) {
+    f.TopicsTreeView = &topics;
+    f.HierarchyTree = &hierarchy;
+    f.ContentsTree = &contents;
+    f.ErrorLog = &log;
+    f.SeeAlsoNames = &seeAlso;
+    f.KeywordNames = &keywords;
+    f.DeletedTopics = &deleted;
+    f.HelpFiles = &helpFiles;
+    f.ImportedFiles = &imported;
+    f.ImportedExampleFiles = &examples;
+    f.TopicGroupList = &groups;
+    f.Units = &units;
+  }
+  int TopicCount() const {
+    int n = 0;
+    for (TTreeNode* x = topics.Items.GetFirstNode(); x != nullptr; x = x->GetNext())
+      if (x->Level() != 1) ++n;
+    return n;
+  }
+};
+
+std::string Num(int i, int width) {
+  std::string s = std::to_string(i);
+  return std::string(width > static_cast<int>(s.size()) ? width - s.size() : 0, '0') + s;
+}
+
+// About 500 bytes of description RTF, in the form a load gives it back.
+std::string Prose(const std::string& name, int seed) {
+  std::string s;
+  for (int line = 0; s.size() < 480; ++line)
+    s += (line ? "\\par\n" : "") + std::string("The \\b ") + name + "\\b0  topic, line " + std::to_string(line) +
+         ": see \\ul\\protect TClass" + Num((seed + line) % kClasses, 4) + "\\ul0\\protect0\\v TClass" +
+         Num((seed + line) % kClasses, 4) + "\\v0  for \\i more\\i0  details";
+  return s + "\\par\r\n";
+}
+
+// About 500 bytes of syntax RTF, in the form a load gives it back.
+std::string Syntax(const std::string& name) {
+  std::string s = "\\f4\\s2 \\b property\\b0  " + name + "\\par";
+  for (int line = 1; s.size() < 480; ++line)
+    s += "\r\n\\f0 \\f4\\s2   \\b read\\b0  F" + name + std::to_string(line) + "\\b  write\\b0  Set" + name +
+         std::to_string(line) + "\\f0\\s0\\par";
+  return s + "\r\n";
+}
+
+void Fill(TSection& rec, const std::string& name, int seed) {
+  rec.Overview.Text = Prose(name, seed);
+  rec.Description.Text = Prose(name + "X", seed + 7);
+  rec.DelphiSyntax.Text = Syntax(name);
+  rec.Keywords->Add(name);
+}
+
+void Build(Project& p) {
+  for (int u = 0; u < kUnits; ++u) {
+    auto rec = std::make_unique<TSection>(KindUnit);
+    Fill(*rec, "Unit" + Num(u, 2), u);
+    p.units.AddUnit("Unit" + Num(u, 2), std::move(rec));
+  }
+  TTreeNode* folder = nullptr;
+  for (int c = 0; c < kClasses; ++c) {
+    const std::string name = "TClass" + Num(c, 4);
+    TTreeNode* cls = p.topics.Items.AddChild(nullptr, name);
+    auto owned = std::make_unique<TSection>(KindClass);
+    TSection* rec = owned.get();
+    cls->SetRecord(std::move(owned));
+    rec->UnitName = "Unit" + Num(c % kUnits, 2);
+    rec->DerivedFrom = c == 0 ? std::string() : "TClass" + Num(c / 2, 4);
+    rec->TopicId = c + 1;
+    Fill(*rec, name, c);
+    rec->Keywords->Add(name + " class");
+    TTreeNode* h = p.hierarchy.Items.AddChild(nullptr, name);
+    h->SetTwin(cls);
+    rec->HierarchyNode = h;
+
+    if (c % kClassesPerFolder == 0) folder = p.contents.Items.AddChild(nullptr, "Folder " + Num(c / kClassesPerFolder, 2));
+    TTreeNode* entry = p.contents.Items.AddChild(folder, name);
+    entry->SetTwin(cls);
+    rec->ContentsNode = entry;
+
+    for (int m = 0; m < kMembers; ++m) {
+      const std::uint8_t kind = m < 10 ? KindProperty : m < 20 ? KindMethod : KindEvent;
+      TTreeNode* group = FindChildOfKind(cls, kind);
+      if (group == nullptr) group = AddPmeGroupNode(cls, kind, true);
+      const std::string member = (kind == KindProperty ? "Prop" : kind == KindMethod ? "Method" : "OnEvent") + Num(m, 2);
+      TTreeNode* node = p.topics.Items.AddChild(group, member);
+      auto mrec = std::make_unique<TSection>(kind);
+      Fill(*mrec, member, c * kMembers + m);
+      if (kind == KindProperty) mrec->Published = 1;
+      TSection* mr = mrec.get();
+      node->SetRecord(std::move(mrec));
+      TTreeNode* mh = p.hierarchy.Items.AddChild(FindChildOfKind(h, kind), member);
+      mh->SetTwin(node);
+      mr->HierarchyNode = mh;
+      TTreeNode* me = p.contents.Items.AddChild(entry, member);
+      me->SetTwin(node);
+      mr->ContentsNode = me;
+    }
+  }
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Compares two files piece by piece (without holding either whole).
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::FILE* fa = std::fopen(a.c_str(), "rb");
+  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa != nullptr && fb != nullptr;
+  static char ba[1 << 16], bb[1 << 16];
+  while (same) {
+    size_t na = std::fread(ba, 1, sizeof ba, fa), nb = std::fread(bb, 1, sizeof bb, fb);
+    same = na == nb && std::memcmp(ba, bb, na) == 0;
+    if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+bool Save(Project& p, const std::string& path) {
+  THelpTopicFile f;
+  p.Attach(f);
+  f.HelpTitle = "Bench Library";
+  return f.SaveTopics(path);
+}
+
+int Load(Project& p, const std::string& path) {
+  THelpTopicFile f;
+  p.Attach(f);
+  f.ProjectFolder = ExtractFilePath(path);
+  if (!f.LoadSourceFromFile(path)) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return -1;
+  }
+  int highest = 0;
+  FontTable.ResetFontTable();
+  return f.LoadTopics(&p.progress, &highest, true);
+}
+
+int RoundTrip(const std::string& in, const std::string& out) {
+  Project p;
+  auto t0 = std::chrono::steady_clock::now();
+  if (Load(p, in) < 0) return 1;
+  const double load = Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  if (!Save(p, out)) return 1;
+  const double save = Seconds(t0);
+  std::printf("topics=%d load_s=%.3f save_s=%.3f log_lines=%d\n", p.TopicCount(), load, save, p.log.Count());
+  return 0;
+}
+
+int FullRun() {
+  char tmpl[] = "/tmp/project_benchXXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return 1;
+  const std::string dir = tmpl;
+  const std::string first = dir + "/first.tpc", second = dir + "/second.tpc";
+
+  int topics = 0;
+  double save = 0;
+  {
+    Project p;
+    Build(p);
+    topics = p.TopicCount();
+    auto t0 = std::chrono::steady_clock::now();
+    if (!Save(p, first)) return 1;
+    save = Seconds(t0);
+  }
+  Project q;
+  auto t0 = std::chrono::steady_clock::now();
+  if (Load(q, first) < 0) return 1;
+  const double load = Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  if (!Save(q, second)) return 1;
+  const double resave = Seconds(t0);
+
+  const long peak = PeakRssKb();
+  const bool identical = SameBytes(first, second);
+  std::printf("topics=%d bytes=%lld save_s=%.3f load_s=%.3f resave_s=%.3f peak_rss_kb=%ld identical=%d\n", topics,
+              static_cast<long long>(FileSize(first)), save, load, resave, peak, identical ? 1 : 0);
+  DeleteFile(first);
+  DeleteFile(second);
+  RemoveDir(dir);
+  return identical ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--roundtrip") == 0) return RoundTrip(argv[2], argv[3]);
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: project_bench [--roundtrip IN.tpc OUT.tpc]\n");
+    return 64;
+  }
+  return FullRun();
+}

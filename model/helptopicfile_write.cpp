@@ -1,0 +1,444 @@
+// The project file writer: SaveTopics, SaveSelection and the record writers.
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/helptopic.h"
+#include "model/helptopicfile.h"
+#include "model/section.h"
+#include "model/topicwords.h"
+#include "model/tpcformat.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
+#include "platform/treeview.h"
+#include "services/quorvelform.h"
+
+namespace qv {
+
+namespace {
+
+// Output is handed to the file in pieces of about this size.
+constexpr size_t kFlushSize = 1 << 20;
+
+std::string Token(TTpcToken t) { return std::string(TpcTokenText(t)); }
+
+// The folder of a project file, absolute and native, with its separator.
+std::string FolderOf(const std::string& fileName) {
+  std::string native = ToNativePath(fileName);
+  if (native.empty() || native[0] != '/') native = IncludeTrailingPathDelimiter(GetCurrentDir()) + native;
+  return ExtractFilePath(native);
+}
+
+// The class of a selected topic: the topic itself at the top level, else its
+// top-level ancestor.
+TTreeNode* TopLevelOf(TTreeNode* node) {
+  while (node != nullptr && node->Parent() != nullptr) node = node->Parent();
+  return node;
+}
+
+// A syntax section's text without its link marks (TRtfProps::StripLinkProtection,
+// which is only run when there are marks to remove).
+std::string Unlinked(TRtfProps& section) {
+  const std::string& t = section.Text;
+  if (::memmem(t.data(), t.size(), "protect", 7) == nullptr && ::memmem(t.data(), t.size(), "disabled", 8) == nullptr) {
+    size_t b = 0, e = t.size();
+    while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
+    return t.substr(b, e - b);
+  }
+  return section.StripLinkProtection();
+}
+
+void ShowWriteError(const std::string& fileName) {
+  Dlg().MessageDlg("Topic file could not be written:\n" + fileName + "\n(Read-Only?)", mtError, mbYes, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Record writers
+
+std::string THelpTopicFile::ContentsTopicPath(const TTreeNode* topicNode) {
+  if (topicNode == nullptr) return {};
+  std::string path = topicNode->Text();
+  const TTreeNode* parent = topicNode->Parent();
+  if (topicNode->Level() > 0 && parent != nullptr) {
+    path = parent->Text() + "." + path;
+    const TTreeNode* grand = parent->Parent();
+    if (topicNode->Level() > 1 && grand != nullptr) path = grand->Text() + "." + path;
+  }
+  return path;
+}
+
+std::string THelpTopicFile::WriteRtfSection(std::string_view token, std::string_view text) {
+  if (text.empty()) return {};
+  std::string normal = NormaliseSectionRtf(text);
+  OutFile.append(token);
+  OutFile += '\n';
+  if (!normal.empty()) {
+    AppendTpcValue(OutFile, normal);
+    if (!(normal.size() > 1 && normal.back() == '\n')) OutFile += '\n';
+  }
+  return normal;
+}
+
+void THelpTopicFile::WriteStringRecord(std::string_view token, std::string_view value) {
+  if (value.empty()) return;
+  OutFile.append(token);
+  OutFile += '\n';
+  AppendTpcValue(OutFile, value);
+  if (!(value.size() > 1 && value.back() == '\n')) OutFile += '\n';
+}
+
+void THelpTopicFile::WriteListRecord(std::string_view token, const TStringList* list) {
+  if (list == nullptr || list->Empty()) return;
+  OutFile.append(token);
+  OutFile += '\n';
+  for (const std::string& entry : *list) {
+    AppendTpcValue(OutFile, entry);
+    OutFile += '\n';
+  }
+}
+
+void THelpTopicFile::WriteHeader() {
+  auto value = [this](TTpcToken t, const std::string& v) {
+    if (v.empty()) return;
+    OutFile += Token(t);
+    OutFile += '\n';
+    AppendTpcValue(OutFile, v);
+    OutFile += '\n';
+  };
+  auto flag = [this](TTpcToken t, bool set) {
+    if (!set) return;
+    OutFile += Token(t);
+    OutFile += '\n';
+  };
+  auto number = [this](TTpcToken t, int n) {
+    OutFile += Token(t);
+    OutFile += '\n';
+    OutFile += std::to_string(n);
+    OutFile += '\n';
+  };
+  auto files = [this](TTpcToken t, const TStringList* list) {
+    if (list == nullptr || list->Empty()) return;
+    OutFile += Token(t);
+    OutFile += '\n';
+    for (const std::string& file : *list) {
+      AppendTpcValue(OutFile, RelativeProjectPath(ProjectFolder, file));
+      OutFile += '\n';
+    }
+  };
+
+  number(TTpcToken::FileVersion, FileVersion);
+  flag(TTpcToken::RichText, true);
+  flag(TTpcToken::Unsorted, TopicsTreeView != nullptr && TopicsTreeView->SortType() == stNone);
+  value(TTpcToken::Title, HelpTitle);
+  value(TTpcToken::Copyright, HelpCopyright);
+  value(TTpcToken::Citation, Citation);
+  value(TTpcToken::Default, DefaultTopic);
+  value(TTpcToken::WindowSizes, WindowSizes);
+  value(TTpcToken::HtmlWindowSizes, HtmlWindowSizes);
+  value(TTpcToken::TemplateVars, TemplateVars);
+  value(TTpcToken::Footer, Footer);
+  value(TTpcToken::WinHelpTemplate, WinHelpTemplate);
+  value(TTpcToken::ManualTemplate, ManualTemplate);
+  value(TTpcToken::HtmlHelpTemplate, HtmlHelpTemplate);
+  value(TTpcToken::HtmlTemplate, HtmlTemplate);
+  value(TTpcToken::IndexSeparators, IndexSeparators);
+  if (HtmlHelpVersion != "1") {
+    OutFile += Token(TTpcToken::HtmlHelpVersion);
+    OutFile += '\n';
+    AppendTpcValue(OutFile, HtmlHelpVersion);
+    OutFile += '\n';
+  }
+  flag(TTpcToken::DontCompress, DontCompress);
+  WriteFilesCreated(WinFilesCreated, TpcTokenText(TTpcToken::WinHelpFileType), OutFile);
+  WriteFilesCreated(HtmlHlpFilesCreated, TpcTokenText(TTpcToken::HtmlHelpFileType), OutFile);
+  WriteFilesCreated(HtmlFilesCreated, TpcTokenText(TTpcToken::HtmlFileType), OutFile);
+  WriteFilesCreated(ManFilesCreated, TpcTokenText(TTpcToken::ManFileType), OutFile);
+  flag(TTpcToken::NoVclVersion, NoVclVersion);
+  number(TTpcToken::VclVersionMask, VclVersionMask);
+  number(TTpcToken::DotNetVersionMask, DotNetVersionMask);
+  if (Charset != 0) number(TTpcToken::Charset, Charset);
+  if (HelpLanguage != 0) number(TTpcToken::HelpLang, HelpLanguage);
+  flag(TTpcToken::IgNonSpace, IgnoreNonSpacing);
+  flag(TTpcToken::IgSymbols, IgnoreSymbols);
+  OutFile += Token(TTpcToken::Fonts);
+  OutFile += '\n';
+  AppendTpcValue(OutFile, FontTable.GetFontList());
+  files(TTpcToken::ImportedFiles, ImportedFiles);
+  files(TTpcToken::ImportedExampleFiles, ImportedExampleFiles);
+  if (TopicGroupList != nullptr && !TopicGroupList->empty()) {
+    std::string groups;
+    WriteTopicGroupList(*TopicGroupList, groups);
+    // The token line as it stands, the group lines escaped like any value.
+    size_t lf = groups.find('\n');
+    OutFile.append(groups, 0, lf + 1);
+    AppendTpcValue(OutFile, std::string_view(groups).substr(lf + 1));
+  }
+}
+
+void THelpTopicFile::WriteUnitTopic(const std::string& unitName, TSection& record) {
+  OutFile += Token(TTpcToken::TempUnit);
+  OutFile += '\n';
+  AppendTpcValue(OutFile, unitName);
+  OutFile += '\n';
+  WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), record.SeeAlso.get());
+  record.DelphiSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(record.DelphiSyntax));
+  record.CppSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(record.CppSyntax));
+  record.CsSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), Unlinked(record.CsSyntax));
+  record.Overview.Text = WriteRtfSection(TpcTokenText(TTpcToken::Overview), record.Overview.Text);
+  record.Description.Text = WriteRtfSection(TpcTokenText(TTpcToken::Description), record.Description.Text);
+  record.CppExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), record.CppExample.Text);
+  record.CsExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsExample), record.CsExample.Text);
+  record.DelphiExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), record.DelphiExample.Text);
+  WriteListRecord(TpcTokenText(TTpcToken::Keywords), record.Keywords.get());
+  if (record.TopicId != 0) {
+    OutFile += Token(TTpcToken::TopicId);
+    OutFile += '\n';
+    OutFile += std::to_string(record.TopicId);
+    OutFile += '\n';
+  }
+  if (record.NoHelp) {
+    OutFile += Token(TTpcToken::NoHelp);
+    OutFile += '\n';
+  }
+  WriteStringRecord(TpcTokenText(TTpcToken::LinkTo), record.LinkTo);
+  WriteStringRecord(TpcTokenText(TTpcToken::LinkExample), record.LinkExample);
+  WriteStringRecord(TpcTokenText(TTpcToken::TopicGroups), record.TopicGroups);
+}
+
+void THelpTopicFile::WriteTopic(TTreeNode* node) {
+  if (node == nullptr) return;
+  TSection* rec = node->RecordAs<TSection>();
+  if (rec == nullptr) return;
+  auto flag = [this](TTpcToken t, std::uint8_t set) {
+    if (!set) return;
+    OutFile += Token(t);
+    OutFile += '\n';
+  };
+
+  switch (rec->Kind) {
+    case KindProperty: OutFile += Token(TTpcToken::Property); break;
+    case KindMethod: OutFile += Token(TTpcToken::Method); break;
+    case KindEvent: OutFile += Token(TTpcToken::Event); break;
+    default: OutFile += Token(TTpcToken::Component); break;
+  }
+  OutFile += '\n';
+  if (node->Text().empty()) {
+    LogLine(_("Selected node has a blank name!"));
+    if (TopicsTreeView != nullptr) TopicsTreeView->SetSelected(node);
+  }
+  AppendTpcValue(OutFile, node->Text());
+  OutFile += '\n';
+
+  WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), rec->SeeAlso.get());
+  rec->DelphiSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(rec->DelphiSyntax));
+  rec->CppSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(rec->CppSyntax));
+  rec->CsSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), Unlinked(rec->CsSyntax));
+  rec->Overview.Text = WriteRtfSection(TpcTokenText(TTpcToken::Overview), rec->Overview.Text);
+  rec->Description.Text = WriteRtfSection(TpcTokenText(TTpcToken::Description), rec->Description.Text);
+  rec->CppExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), rec->CppExample.Text);
+  rec->CsExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsExample), rec->CsExample.Text);
+  rec->DelphiExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), rec->DelphiExample.Text);
+  WriteListRecord(TpcTokenText(TTpcToken::Keywords), rec->Keywords.get());
+  if (rec->TopicId != 0) {
+    OutFile += Token(TTpcToken::TopicId);
+    OutFile += '\n';
+    OutFile += std::to_string(rec->TopicId);
+    OutFile += '\n';
+  }
+
+  if (rec->Kind == KindClass) {
+    WriteStringRecord(TpcTokenText(TTpcToken::Unit), rec->UnitName);
+    WriteStringRecord(TpcTokenText(TTpcToken::Namespace), rec->Namespace);
+    WriteStringRecord(TpcTokenText(TTpcToken::DerivedFrom), rec->DerivedFrom);
+    WriteStringRecord(TpcTokenText(TTpcToken::Glyph), RelativeProjectPath(ProjectFolder, rec->GlyphFile));
+    flag(TTpcToken::Context, rec->Context);
+    flag(TTpcToken::Delegate, rec->Delegate);
+    flag(TTpcToken::MsSdk, rec->MsSdk);
+  } else {
+    const TTreeNode* grand = node->Level() == 2 ? node->Parent()->Parent() : nullptr;
+    if (grand != nullptr && (IsGlobalsWord(grand->Text()) || IsLocalsWord(grand->Text()))) {
+      WriteStringRecord(TpcTokenText(TTpcToken::Unit), rec->UnitName);
+      WriteStringRecord(TpcTokenText(TTpcToken::Namespace), rec->Namespace);
+    }
+    flag(TTpcToken::ReadOnly, rec->ReadOnly);
+    flag(TTpcToken::Published, rec->Published);
+    flag(TTpcToken::Protected, rec->Protected);
+    flag(TTpcToken::Private, rec->Private);
+    flag(TTpcToken::Inherited, rec->Inherited);
+  }
+  flag(TTpcToken::NoHelp, rec->NoHelp);
+  WriteStringRecord(TpcTokenText(TTpcToken::LinkTo), rec->LinkTo);
+  WriteStringRecord(TpcTokenText(TTpcToken::LinkExample), rec->LinkExample);
+  WriteStringRecord(TpcTokenText(TTpcToken::TopicGroups), rec->TopicGroups);
+}
+
+void THelpTopicFile::WriteTopicChildren(TTreeNode* node) {
+  if (node == nullptr) return;
+  for (TTreeNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+    if (c->Level() == 1)
+      WriteTopicChildren(c);
+    else
+      WriteTopic(c);
+  }
+}
+
+void THelpTopicFile::WriteContentsLine(const TTreeNode* contentsNode) {
+  OutFile += std::to_string(contentsNode->Level());
+  OutFile += ',';
+  OutFile += contentsNode->Text();
+  if (const TTreeNode* topic = contentsNode->Twin()) {
+    OutFile += '\t';
+    OutFile += ContentsTopicPath(topic);
+  }
+  OutFile += "\r\n";
+}
+
+void THelpTopicFile::WriteContents(TTreeNode* branch) {
+  OutFile += Token(TTpcToken::Contents);
+  OutFile += '\n';
+  if (ContentsTree == nullptr) return;
+  if (branch == nullptr) {
+    for (TTreeNode* n = ContentsTree->Items.GetFirstNode(); n != nullptr; n = n->GetNext()) WriteContentsLine(n);
+    return;
+  }
+  std::vector<const TTreeNode*> chain;
+  for (const TTreeNode* n = branch; n != nullptr; n = n->Parent()) chain.push_back(n);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) WriteContentsLine(*it);
+  for (TTreeNode* n = branch->getFirstChild(); n != nullptr && n->HasAsParent(branch); n = n->GetNext())
+    WriteContentsLine(n);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+namespace {
+
+// Runs one save: the record writers fill OutFile, which goes to the
+// temporary file in pieces; Finish puts the file into place.
+class SaveRun {
+ public:
+  SaveRun(THelpTopicFile& f, const std::string& fileName) : f_(f), fileName_(fileName) {
+    f_.FileVersion = 3;
+    f_.FileName = fileName;
+    f_.ProjectFolder = FolderOf(fileName);
+    f_.OutFile.clear();
+    ok_ = writer_.Open(fileName);
+    f_.OutWriter = &writer_;
+  }
+  ~SaveRun() {
+    f_.OutWriter = nullptr;
+    f_.OutFile.clear();
+    f_.OutFile.shrink_to_fit();
+  }
+  bool Ok() const { return ok_; }
+  void Flush(bool always = false) {
+    if (!ok_ || f_.OutFile.empty() || (!always && f_.OutFile.size() < kFlushSize)) return;
+    ok_ = writer_.Write(f_.OutFile);
+    f_.OutFile.clear();
+  }
+  // Puts the new file into place; the old one becomes the backup when there
+  // is none yet.
+  bool Finish() {
+    Flush(true);
+    if (!ok_) return Fail();
+    const std::string target = writer_.FileName();
+    const std::string backup = ChangeFileExt(target, ".~tpc");
+    bool madeBackup = false;
+    if (FileExists(target) && !FileExists(backup) && !DirectoryExists(backup))
+      madeBackup = ::link(target.c_str(), backup.c_str()) == 0 || CopyFile(target, backup, true);
+    if (!writer_.Commit()) {
+      if (madeBackup) DeleteFile(backup);
+      return Fail();
+    }
+    return true;
+  }
+  bool Fail() {
+    writer_.Abort();
+    ok_ = false;
+    ShowWriteError(fileName_);
+    return false;
+  }
+
+ private:
+  THelpTopicFile& f_;
+  std::string fileName_;
+  SafeFileWriter writer_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+bool THelpTopicFile::SaveTopics(const std::string& fileName) {
+  SaveRun run(*this, fileName);
+  if (!run.Ok()) return run.Fail();
+  WriteHeader();
+  if (Units != nullptr)
+    for (int i = 0; i < Units->Count(); ++i)
+      if (TSection* rec = Units->GetUnit(i)) {
+        WriteUnitTopic(Units->Strings(i), *rec);
+        run.Flush();
+      }
+  if (TopicsTreeView != nullptr)
+    for (TTreeNode* n = TopicsTreeView->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling()) {
+      WriteTopic(n);
+      WriteTopicChildren(n);
+      run.Flush();
+    }
+  if (HelpFiles != nullptr && !HelpFiles->Empty()) {
+    OutFile += Token(TTpcToken::HelpFiles);
+    OutFile += '\n';
+    for (const std::string& h : *HelpFiles) {
+      AppendTpcValue(OutFile, h);
+      OutFile += "\r\n";
+    }
+  }
+  if (DeletedTopics != nullptr && !DeletedTopics->Empty()) WriteListRecord(TpcTokenText(TTpcToken::Deleted), DeletedTopics);
+  WriteContents(nullptr);
+  return run.Finish();
+}
+
+bool THelpTopicFile::SaveSelection(const std::string& fileName) {
+  // The classes to write: the class of the selected topic, else the classes
+  // of the topics below the selected contents node, each once.
+  std::vector<TTreeNode*> classes;
+  TTreeNode* branch = nullptr;
+  if (TopicsTreeView != nullptr && TopicsTreeView->Selected() != nullptr) {
+    classes.push_back(TopLevelOf(TopicsTreeView->Selected()));
+  } else if (ContentsTree != nullptr && ContentsTree->Selected() != nullptr && ContentsTree->Selected()->HasChildren()) {
+    branch = ContentsTree->Selected();
+    for (TTreeNode* c = branch->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+      TTreeNode* cls = TopLevelOf(c->Twin());
+      if (cls != nullptr && std::find(classes.begin(), classes.end(), cls) == classes.end()) classes.push_back(cls);
+    }
+  } else {
+    return false;  // nothing selected: the old file stays
+  }
+
+  SaveRun run(*this, fileName);
+  if (!run.Ok()) return run.Fail();
+  WriteHeader();
+  for (TTreeNode* cls : classes) {
+    WriteTopic(cls);
+    WriteTopicChildren(cls);
+    run.Flush();
+  }
+  if (HelpFiles != nullptr && !HelpFiles->Empty()) {
+    OutFile += Token(TTpcToken::HelpFiles);
+    OutFile += '\n';
+    for (const std::string& h : *HelpFiles) {
+      AppendTpcValue(OutFile, h);
+      OutFile += "\r\n";
+    }
+  }
+  WriteContents(branch);
+  return run.Finish();
+}
+
+}  // namespace qv

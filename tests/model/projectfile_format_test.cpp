@@ -1,0 +1,153 @@
+// The project file's line rules and text conversions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/tpcformat.h"
+
+namespace qv {
+namespace {
+
+TEST(ProjectFileFormat, TokensMatchAsPrefixesInTableOrder) {
+  struct Case {
+    const char* line;
+    TTpcToken token;
+  } cases[] = {
+      {"%PROPERTY%%READONLY%", TTpcToken::Property},
+      {"%TITLE%My class", TTpcToken::Title},
+      {"%HELP_FILES%", TTpcToken::HelpFiles},
+      {"%HELP_FILE_TYPE%", TTpcToken::HelpFileType},
+      {"%VCL_VERSIONS%", TTpcToken::VclVersions},
+      {"%VCL_VERSION_MASK%", TTpcToken::VclVersionMask},
+      {"%EXAMPLE%", TTpcToken::Example},
+      {"%DELPHI_EXAMPLE%", TTpcToken::DelphiExample},
+      {"%UNIT%", TTpcToken::Unit},
+      {"%UNSORTED%", TTpcToken::Unsorted},
+      {"%title%", TTpcToken::None},  // tokens are case-sensitive
+      {"%TITLE", TTpcToken::None},
+      {" %TITLE%", TTpcToken::None},
+      {"\\%TITLE%", TTpcToken::None},
+      {"%", TTpcToken::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchTpcToken(c.line), c.token) << c.line;
+  // Every token's own text matches itself.
+  for (int i = 1; i < static_cast<int>(TTpcToken::Count_); ++i)
+    EXPECT_EQ(MatchTpcToken(TpcTokenText(static_cast<TTpcToken>(i))), static_cast<TTpcToken>(i));
+}
+
+TEST(ProjectFileFormat, EscapeEveryLineThatWouldReadAsToken) {
+  struct Case {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"%TITLE%", "\\%%TITLE%"},
+      {"\\%kept", "\\%\\%kept"},
+      {"a\n%b\nc%\n\\%d", "a\n\\%%b\nc%\n\\%\\%d"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendTpcValue(out, c.value);
+    EXPECT_EQ(out, c.written) << c.value;
+  }
+}
+
+TEST(ProjectFileFormat, SectionNormalisation) {
+  struct Case {
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {"\\pard\\f0 Hello world\\par", "Hello world\\par\r\n"},
+      {"\\sa80\\pard Hello world", "\\pard Hello world\\par\r\n"},  // "\pard" is tested before "\sa80"
+      {"\\pard\\f0 Hello\\par", "Hello"},                            // 6 characters: no line end
+      {"Some text\\par\\par", "Some text\\par\r\n"},
+      {"Some text\\par }", "Some text\\par }\\par\r\n"},  // "}" is text
+      {"\\par", ""},
+      {"A \\f0 \\f0 \\f0 b", "A \\f0 b\\par\r\n"},
+      {"A \\f0\\f0\\f0 b", "A \\f0 b\\par\r\n"},
+      {"\\f0 \\pard\\pard\\sa80\\f0 \\f0 x", "x"},
+      {"Path C:\\\\", "Path C:\\\\\\par\r\n"},      // an escaped backslash stays
+      {"Brace \\{", "Brace \\{\\par\r\n"},          // so does an escaped brace
+      {"Brace \\}\\par", "Brace \\}\\par\r\n"},
+      {"Caf\\'e9\\par", "Caf\\'e9\\par\r\n"},        // "'" inside a control word is text
+      {"Line one\\par\r\nLine two\\par\r\n", "Line one\\par\r\nLine two\\par\r\n"},
+      {"Line one\\par\nLine two\\par", "Line one\\par\nLine two\\par\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormaliseSectionRtf(c.text), c.stored) << c.text;
+}
+
+TEST(ProjectFileFormat, SyntaxLinesAreTightened) {
+  struct Case {
+    const char* line;
+    const char* kept;
+  } cases[] = {
+      {"procedure Foo ( A : Integer ) ;", "\\f0 procedure Foo(A: Integer);"},
+      {"end ;", "\\f0 end;"},
+      {"int __fastcall Foo ( int * p , TBar :: Baz ) ;", "\\f0 int __fastcall Foo(int *p, TBar::Baz);"},
+      {"TFoo = class ( TBar )", "\\f0 TFoo=class(TBar)"},
+      {"virtual ~ TFoo ( ) ;", "\\f0 virtual ~TFoo();"},
+      {"", "\\f0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TightenSyntaxLine(c.line), c.kept) << c.line;
+  EXPECT_EQ(StripProtect("a\\protect b\\protect0 c"), "a b c");
+  EXPECT_EQ(StripFirstPar("\\par x\\par"), " x\\par");
+}
+
+TEST(ProjectFileFormat, LegacyMarkersAndLinkTargets) {
+  struct Case {
+    const char* line;
+    const char* rtf;
+  } cases[] = {
+      {"See %REF%TFoo%REF% now", "See \\cf11\\ul\\protect TFoo\\cf0\\ulnone\\protect0  now"},
+      {"%EXT% file,topic %EXT%", "\\cf11\\ul\\protect topic\\cf0\\ulnone\\protect0 "},
+      {"%EXT%a,b,c,d%EXT%", "\\cf11\\ul\\protect c,d\\cf0\\ulnone\\protect0 "},
+      {"%BMPL%pic.bmp%BMPL%", "\\{bml pic.bmp\\} "},
+      {"%BMPC% x %BMPC% and %BMPR%y%BMPR%", "\\{bmc x\\}  and \\{bmr y\\} "},
+      {"open %REF%only", "open only"},  // no closing marker
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertLegacyMarkers(c.line), c.rtf) << c.line;
+
+  EXPECT_EQ(InsertLinkTargets("Use \\protect\\cf11 Bar\\cf0\\protect0 here", "\\protect Bar\\", "\\v T.Bar\\v0 "),
+            "Use \\protect Bar\\cf0\\protect0\\v T.Bar\\v0  here");
+  EXPECT_EQ(InsertLinkTargets("\\protect A\\protect0 \\protect A\\protect0 ", "\\protect A\\", "<t>"),
+            "\\protect A\\protect0<t> \\protect A\\protect0<t> ");
+  EXPECT_EQ(InsertLinkTargets("no link", "\\protect A\\", "<t>"), "no link");
+}
+
+TEST(ProjectFileFormat, ImportedPathsAreAbsoluteInMemoryAndRelativeInTheFile) {
+  struct Case {
+    const char* folder;
+    const char* stored;
+    const char* absolute;
+  } cases[] = {
+      {"/p/lib/", "src\\Foo.pas", "/p/lib/src/Foo.pas"},
+      {"/p/lib/", "..\\shared\\.\\Bar.pas", "/p/shared/Bar.pas"},
+      {"/p/", "..\\..\\..\\x.pas", "/x.pas"},
+      {"/p/", "/abs/y.pas", "/abs/y.pas"},
+      {"/p/", "C:\\Lib\\z.pas", "C:\\Lib\\z.pas"},
+      {"C:\\Lib\\", "src\\a.pas", "C:\\Lib\\src\\a.pas"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AbsoluteProjectPath(c.folder, c.stored), c.absolute) << c.stored;
+
+  EXPECT_EQ(RelativeProjectPath("/p/lib/", "/p/lib/src/Foo.pas"), "src\\Foo.pas");
+  EXPECT_EQ(RelativeProjectPath("/p/lib/", "/p/shared/Bar.pas"), "..\\shared\\Bar.pas");
+  EXPECT_EQ(RelativeProjectPath("/q/", "/p/a.pas"), "..\\p\\a.pas");
+  EXPECT_EQ(RelativeProjectPath("/p/", "C:\\Lib\\z.pas"), "C:\\Lib\\z.pas");
+  EXPECT_EQ(RelativeProjectPath("C:\\Lib\\", "c:\\Lib\\x\\z.pas"), "x\\z.pas");
+  EXPECT_EQ(RelativeProjectPath("/p/", "res/glyph.bmp"), "res\\glyph.bmp");
+}
+
+TEST(ProjectFileFormat, WholeLineNumbers) {
+  int v = -5;
+  EXPECT_TRUE(ParseTpcInt(" 42", v));
+  EXPECT_EQ(v, 42);
+  EXPECT_TRUE(ParseTpcInt("-7", v));
+  EXPECT_EQ(v, -7);
+  EXPECT_TRUE(ParseTpcInt("99999999999", v));
+  EXPECT_EQ(v, 2147483647);
+  for (const char* bad : {"", "x", "12a", "1 2", "+", "3 "}) EXPECT_FALSE(ParseTpcInt(bad, v)) << bad;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,104 @@
+// Golden round trips: a fixture is read and written, the result read and
+// written again.  The first write is compared with its expected file (set
+// QV_UPDATE_GOLDEN=1 to rewrite the expected files on purpose, then review
+// their diff); the second write must equal the first byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "model/helptopic.h"
+#include "projectfile_fixture.h"
+
+namespace qv {
+namespace {
+
+using testing::Fixture;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::TpcProject;
+
+void ExpectGolden(const std::string& written, const std::string& expectedName) {
+  const std::string path = Fixture(expectedName);
+  if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(WriteFileBytes(path, written));
+  }
+  EXPECT_EQ(written, ReadBytes(path)) << expectedName;
+}
+
+// Reads `fixture` (as a file of `folder`), writes it, reads that and writes again.
+std::string RoundTrip(const TempFolder& tmp, const std::string& fixture, const std::string& expected) {
+  TpcProject first;
+  const std::string input = tmp.Write(fixture, ReadBytes(Fixture(fixture)));
+  first.LoadFile(input);
+  const std::string once = first.SaveText(tmp, "once.tpc");
+
+  TpcProject second;
+  second.LoadFile(tmp / "once.tpc");
+  const std::string twice = second.SaveText(tmp, "twice.tpc");
+  EXPECT_EQ(once, twice) << fixture << " changes on its second round trip";
+  ExpectGolden(once, expected);
+  return once;
+}
+
+TEST(ProjectFileRoundTrip, CurrentFormat) {
+  TempFolder tmp;
+  RoundTrip(tmp, "minimal_v3.tpc", "minimal_v3.expected.tpc");
+}
+
+TEST(ProjectFileRoundTrip, OldestFormatIsConverted) {
+  TempFolder tmp;
+  const std::string once = RoundTrip(tmp, "version0.tpc", "version0.expected.tpc");
+  EXPECT_NE(once.find("%FILE_VERSION%\n3\n"), std::string::npos);
+}
+
+TEST(ProjectFileRoundTrip, MergeAndSelection) {
+  TempFolder tmp;
+  TpcProject p;
+  // Read copies, so the imported-file paths written back do not depend on
+  // where the sources are checked out.
+  p.LoadFile(tmp.Write("minimal_v3.tpc", ReadBytes(Fixture("minimal_v3.tpc"))));
+  p.LoadFile(tmp.Write("merge_other.tpc", ReadBytes(Fixture("merge_other.tpc"))), /*clear=*/false);
+  const std::string merged = p.SaveText(tmp, "merged.tpc");
+  ExpectGolden(merged, "merged.expected.tpc");
+
+  TpcProject again;
+  again.LoadFile(tmp / "merged.tpc");
+  EXPECT_EQ(again.SaveText(tmp, "merged2.tpc"), merged);
+
+  // The selection of a member writes its class with all its members.
+  again.topics.SetSelected(FindTopicByPath(again.topics, "TFoo.Properties.Color"));
+  ASSERT_TRUE(again.Save(tmp / "selection.tpc", /*selection=*/true));
+  const std::string selection = ReadBytes(tmp / "selection.tpc");
+  ExpectGolden(selection, "selection.expected.tpc");
+
+  TpcProject reread;
+  EXPECT_EQ(reread.LoadFile(tmp / "selection.tpc"), 0);
+  EXPECT_EQ(reread.topics.Items.TopLevelCount(), 1);
+  EXPECT_NE(FindTopicByPath(reread.topics, "TFoo.Methods.Paint"), nullptr);
+}
+
+// A file read piece by piece gives what the same bytes in memory give, also
+// where a line end falls on the edge of a piece.
+TEST(ProjectFileRoundTrip, FileReadInPiecesEqualsBytesInMemory) {
+  TempFolder tmp;
+  std::string text = "%FILE_VERSION%\n3\n%RICH_TEXT%\n%COMPONENT%\nTBig\n%DESCRIPTION%\n";
+  auto lines = [&](size_t upTo) {
+    for (int i = 0; text.size() < upTo; ++i)
+      text += "Line " + std::to_string(i) + std::string(i % 97, 'x') + (i % 3 == 0 ? "\\par\r\n" : i % 3 == 1 ? "\n" : "\r");
+  };
+  // The first piece is 1 MiB: its last byte is the CR of a CR LF.
+  lines((1u << 20) - 300);
+  text += std::string((1u << 20) - 1 - text.size(), 'p') + "\r\n";
+  lines(3u << 20);
+  text += "%CONTENTS%\n0,TBig\tTBig\r";
+  const std::string path = tmp.Write("big.tpc", text);
+  TpcProject inMemory, fromFile;
+  inMemory.LoadText(text, true, tmp.Path() + "/");
+  fromFile.LoadFile(path);
+  EXPECT_EQ(inMemory.SaveText(tmp, "a.tpc"), fromFile.SaveText(tmp, "b.tpc"));
+  EXPECT_EQ(fromFile.contents.Items.Count(), 1);
+}
+
+}  // namespace
+}  // namespace qv

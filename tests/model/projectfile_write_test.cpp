@@ -1,0 +1,172 @@
+// Writing project files: records, the selection, the backup and failed saves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/helptopic.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "projectfile_fixture.h"
+
+namespace qv {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::TpcProject;
+
+const std::string kHead = "%FILE_VERSION%\n3\n%RICH_TEXT%\n";
+
+TEST(ProjectFileWrite, EmptyProjectKeepsItsSettings) {
+  TempFolder tmp;
+  TpcProject p;
+  FontTable.ResetFontTable();
+  p.settings.HelpTitle = "Title";
+  p.settings.Footer = "%footer\r\nline";
+  p.settings.HtmlHelpVersion = "1";
+  p.imported.Add(tmp / "src/A.pas");
+  p.deleted.Add("%Old");
+  p.units.AddUnit("Comps", std::make_unique<TSection>(KindUnit));
+  const std::string text = p.SaveText(tmp);
+  for (const char* part : {"%TITLE%\nTitle\n", "%FOOTER%\n\\%%footer\r\nline\n", "%FONTS%\nArial\r\n",
+                           "%IMPORTED_FILES%\nsrc\\A.pas\n", "%TEMPUNIT%\nComps\n", "%DELETED%\n\\%%Old\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_TRUE(text.ends_with("%CONTENTS%\n"));
+  EXPECT_EQ(text.find("%HTMLHELP_VERSION%"), std::string::npos);
+
+  TpcProject back;
+  back.LoadFile(tmp / "out.tpc");
+  EXPECT_EQ(back.settings.HelpTitle, "Title");
+  EXPECT_EQ(back.settings.Footer, "%footer\r\nline");
+  EXPECT_EQ(back.imported[0], tmp / "src/A.pas");
+  EXPECT_EQ(back.deleted[0], "%Old");
+  EXPECT_EQ(back.units.Count(), 1);
+}
+
+TEST(ProjectFileWrite, TopicRecords) {
+  TempFolder tmp;
+  TpcProject p;
+  TTreeNode* globals = p.AddClass("Globals");
+  TTreeNode* run = p.AddMember(globals, KindMethod, "Run", "Comps");
+  TSection* runRec = p.Rec(run);
+  runRec->Namespace = "Ns";
+  runRec->Protected = 1;
+  TTreeNode* foo = p.AddClass("%Odd", "Comps");
+  TTreeNode* bar = p.AddMember(foo, KindProperty, "Bar", "Comps");
+  p.Rec(bar)->Namespace = "Ns";
+  p.Rec(bar)->Overview.Text = "\\pard\\f0 Hello world\\par";
+  p.Rec(bar)->DelphiSyntax.Text = "\\ul\\protect Link\\ul0\\protect0 text";
+  p.Rec(bar)->CppSyntax.Text = "\\par";
+  TTreeNode* blank = p.AddMember(foo, KindEvent, "");
+  p.Rec(foo)->GlyphFile = tmp / "res/foo.bmp";
+  const std::string text = p.SaveText(tmp);
+
+  EXPECT_NE(text.find("%METHOD%\nRun\n%UNIT%\nComps\n%NAMESPACE%\nNs\n%PROTECTED%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("%COMPONENT%\n\\%%Odd\n%UNIT%\nComps\n%GLYPH%\nres\\foo.bmp\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("%PROPERTY%\nBar\n%DELPHI_SYNTAX%\nLink text\\par\r\n%BCB_SYNTAX%\n%OVERVIEW%\n"
+                      "Hello world\\par\r\n%EVENT%\n\n"),
+            std::string::npos)
+      << text;
+  // Saving stored the normalised texts.
+  EXPECT_EQ(p.Rec(bar)->Overview.Text, "Hello world\\par\r\n");
+  EXPECT_EQ(p.Rec(bar)->DelphiSyntax.Text, "Link text\\par\r\n");
+  EXPECT_TRUE(p.Logged("Selected node has a blank name!"));
+  EXPECT_EQ(p.topics.Selected(), blank);
+}
+
+TEST(ProjectFileWrite, BackupIsMadeOnceAndOnlyOfTheFirstFile) {
+  TempFolder tmp;
+  const std::string path = tmp.Write("Lib.tpc", "earliest");
+  TpcProject p;
+  p.AddClass("TFirst");
+  ASSERT_TRUE(p.Save(path));
+  EXPECT_EQ(ReadBytes(tmp / "Lib.~tpc"), "earliest");
+  const std::string first = ReadBytes(path);
+  EXPECT_NE(first.find("TFirst"), std::string::npos);
+
+  p.AddClass("TSecond");
+  ASSERT_TRUE(p.Save(path));
+  EXPECT_EQ(ReadBytes(tmp / "Lib.~tpc"), "earliest");
+  EXPECT_NE(ReadBytes(path).find("TSecond"), std::string::npos);
+  EXPECT_EQ(FindFiles(tmp.Path(), "*").size(), 2u);  // no temporary file left behind
+}
+
+TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
+  struct Case {
+    const char* name;
+    std::string target;   // relative to the folder
+    FileFaultHooks faults;
+    bool withBackup;
+  };
+  auto onTarget = [](const std::string& path) { return path.ends_with("Lib.tpc"); };
+  const Case cases[] = {
+      {"target is a folder", "Dir.tpc", {}, false},
+      {"missing folder", "missing/Lib.tpc", {}, false},
+      {"folder is a file", "plain/Lib.tpc", {}, false},
+      {"write fails", "Lib.tpc", {nullptr, onTarget, nullptr}, false},
+      {"write fails, backup there", "Lib.tpc", {nullptr, onTarget, nullptr}, true},
+      {"rename fails", "Lib.tpc", {nullptr, nullptr, onTarget}, false},
+      {"open fails", "Lib.tpc", {onTarget, nullptr, nullptr}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder tmp;
+    ASSERT_TRUE(ForceDirectories(tmp / "Dir.tpc"));
+    tmp.Write("plain", "a file");
+    tmp.Write("Lib.tpc", "old project");
+    if (c.withBackup) tmp.Write("Lib.~tpc", "old backup");
+    HeadlessDialogs& dialogs = UseHeadlessDialogs();
+
+    TpcProject p;
+    p.AddClass("TNew");
+    {
+      ScopedFileFaults faults(c.faults);
+      EXPECT_FALSE(p.Save(tmp / c.target));
+    }
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].Text, "Topic file could not be written:\n" + (tmp / c.target) + "\n(Read-Only?)");
+    EXPECT_EQ(dialogs.Asked()[0].Type, mtError);
+    EXPECT_EQ(ReadBytes(tmp / "Lib.tpc"), "old project");
+    if (c.withBackup)
+      EXPECT_EQ(ReadBytes(tmp / "Lib.~tpc"), "old backup");
+    else
+      EXPECT_FALSE(FileExists(tmp / "Lib.~tpc"));
+    EXPECT_TRUE(DirectoryExists(tmp / "Dir.tpc"));
+    EXPECT_EQ(FindFiles(tmp.Path(), "*").size(), c.withBackup ? 4u : 3u);  // no temporary file left behind
+  }
+  UseHeadlessDialogs();
+}
+
+TEST(ProjectFileWrite, SelectionOfAContentsBranch) {
+  TempFolder tmp;
+  TpcProject p;
+  p.LoadText(kHead +
+             "%COMPONENT%\nTA\n%COMPONENT%\nTB\n%PROPERTY%\nColor\n%COMPONENT%\nTC\n"
+             "%CONTENTS%\n0,Folder\r\n1,A\tTA\r\n1,Sub\r\n2,Colour\tTB.Properties.Color\r\n0,C\tTC\r\n");
+  TTreeNode* sub = p.contents.Items.TopLevelItem(1)->Item(1);  // "C" went to the front
+  ASSERT_TRUE(sub != nullptr && sub->Text() == "Sub");
+  p.contents.SetSelected(sub);
+  ASSERT_TRUE(p.Save(tmp / "sel.tpc", /*selection=*/true));
+  const std::string text = ReadBytes(tmp / "sel.tpc");
+  EXPECT_NE(text.find("%COMPONENT%\nTB\n%PROPERTY%\nColor\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("TA\n"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("%CONTENTS%\n0,Folder\r\n1,Sub\r\n2,Colour\tTB.Properties.Color\r\n")) << text;
+
+  // Nothing selected: nothing is written.
+  TpcProject none;
+  none.AddClass("T");
+  EXPECT_FALSE(none.Save(tmp / "none.tpc", true));
+  EXPECT_FALSE(FileExists(tmp / "none.tpc"));
+}
+
+TEST(ProjectFileWrite, ImportedFilesFollowSaveAsIntoAnotherFolder) {
+  TempFolder tmp;
+  TpcProject p;
+  p.LoadText(kHead + "%IMPORTED_FILES%\nsrc\\A.pas\n", true, tmp / "lib/");
+  ASSERT_TRUE(ForceDirectories(tmp / "other/deeper"));
+  const std::string text = p.SaveText(tmp, "other/deeper/Moved.tpc");
+  EXPECT_NE(text.find("%IMPORTED_FILES%\n..\\..\\lib\\src\\A.pas\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace qv
