@@ -26,8 +26,8 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool OneOf(const std::string& token, std::initializer_list<const char*> words) {
-    for (const char* w : words)
+bool OneOf(std::string_view token, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
         if (token == w) return true;
     return false;
 }
@@ -39,69 +39,6 @@ void ForEachInSubtree(TTreeNode* top, const std::function<void(TTreeNode*)>& fn)
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Child index
-
-bool TChildIndex::Current(const TTreeView& tree, TTreeNode* parent) const {
-    if (count_ < 0) return false;
-    if (parent == nullptr) return topLevel_ && count_ == tree.Items.TopLevelCount();
-    return !topLevel_ && parent_.get() == parent && count_ == parent->Count();
-}
-
-void TChildIndex::Note(TTreeNode* node) {
-    exact_.try_emplace(node->Text(), node);
-    folded_[AnsiLowerCase(node->Text())] = node;
-}
-
-void TChildIndex::Rebuild(const TTreeView& tree, TTreeNode* parent) {
-    exact_.clear();
-    folded_.clear();
-    topLevel_ = parent == nullptr;
-    parent_ = parent;
-    count_ = 0;
-    for (TTreeNode* n = parent ? parent->getFirstChild() : tree.Items.GetFirstNode(); n; n = n->getNextSibling()) {
-        Note(n);
-        ++count_;
-    }
-}
-
-TTreeNode* TChildIndex::Find(const TTreeView& tree, TTreeNode* parent, std::string_view name) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0 || !Current(tree, parent)) Rebuild(tree, parent);
-        bool stale = false;
-        if (auto e = exact_.find(std::string(name)); e != exact_.end()) {
-            TTreeNode* n = e->second.get();
-            if (n && n->Text() == name && n->Parent() == parent) return n;
-            stale = true;
-        }
-        if (!stale) {
-            auto f = folded_.find(AnsiLowerCase(name));
-            if (f == folded_.end()) return nullptr;
-            TTreeNode* n = f->second.get();
-            if (n && AnsiSameText(n->Text(), name) && n->Parent() == parent) return n;
-        }
-    }
-    return nullptr;
-}
-
-void TChildIndex::Added(const TTreeView& tree, TTreeNode* node) {
-    if (!node) return;
-    TTreeNode* parent = node->Parent();
-    const int now = parent ? parent->Count() : tree.Items.TopLevelCount();
-    const bool wasCurrent = count_ >= 0 && count_ + 1 == now && topLevel_ == (parent == nullptr) &&
-                            (parent == nullptr || parent_.get() == parent);
-    if (!wasCurrent) {
-        count_ = -1;
-        return;
-    }
-    Note(node);
-    ++count_;
-}
-
-void TChildIndex::Renamed(const TTreeView& tree, TTreeNode* node) {
-    if (node && Current(tree, node->Parent())) Note(node);
-}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -192,34 +129,26 @@ TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, 
 }
 
 TTreeNode* TCppImport::FindTopLevel(const std::string& name) {
-    return TopicsTreeView ? topLevelIndex_.Find(*TopicsTreeView, nullptr, name) : nullptr;
+    return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
 }
 
 TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode) {
     if (!TopicsTreeView || !classNode) return nullptr;
     TTreeNode* group = FindChildOfKind(classNode, kind);
     if (!group) return nullptr;
-    return groupIndexes_[group].Find(*TopicsTreeView, group, name);
+    return group->FindChild(name);
 }
 
 TTreeNode* TCppImport::NewTypeTopic(const std::string& name, bool isType) {
-    TTreeNode* node = AddTypeTopic(name, isType);
-    if (node && TopicsTreeView) topLevelIndex_.Added(*TopicsTreeView, node);
-    return node;
+    return AddTypeTopic(name, isType);
 }
 
 TTreeNode* TCppImport::NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind) {
-    TTreeNode* node = AddMemberTopic(name, classNode, kind);
-    if (node && TopicsTreeView && node->Parent()) groupIndexes_[node->Parent()].Added(*TopicsTreeView, node);
-    return node;
+    return AddMemberTopic(name, classNode, kind);
 }
 
 void TCppImport::NameTopic(const std::string& name, TTreeNode* node) {
-    TNodeRef named(node);
     NameAnonymousTopic(name, node);
-    // Renamed in place, or merged into the topic of that name (then the
-    // node is gone and the index sees the level change).
-    if (TopicsTreeView && named) topLevelIndex_.Renamed(*TopicsTreeView, named.get());
 }
 
 void TCppImport::RemoveTopic(TTreeNode* node) {

@@ -23,38 +23,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "import/import.h"
 
 namespace qv {
-
-// The children of one node (or the top level) by name, found as
-// FindTopicNode finds them (the first exact match, else the last match
-// ignoring letter case) through hash tables.  The tables follow the children
-// the importer adds and are rebuilt when the children changed otherwise.
-class TChildIndex {
-public:
-    // parent null: the top level of `tree`.
-    TTreeNode* Find(const TTreeView& tree, TTreeNode* parent, std::string_view name);
-    // `node` was just added as the last child.
-    void Added(const TTreeView& tree, TTreeNode* node);
-    // `node`, one of the children, has a new text.
-    void Renamed(const TTreeView& tree, TTreeNode* node);
-    void Reset() { count_ = -1; }
-
-private:
-    bool Current(const TTreeView& tree, TTreeNode* parent) const;
-    void Rebuild(const TTreeView& tree, TTreeNode* parent);
-    void Note(TTreeNode* node);
-
-    TNodeRef parent_;
-    bool topLevel_ = true;
-    int count_ = -1;
-    std::unordered_map<std::string, TNodeRef> exact_;
-    std::unordered_map<std::string, TNodeRef> folded_;
-};
 
 class TCppImport : public TImport {
 public:
@@ -154,7 +127,7 @@ private:
     const sParseStackEntry& Top() const { return Stack.Top(); }
     std::uint8_t State() const { return Stack.Top().CodeType; }
     void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
-    bool Is(const char* text) const { return TokenText == text; }
+    bool Is(std::string_view text) const { return std::string_view(TokenText) == text; }
     void Append() { AppendSyntaxToken(TokenText); }
     TTreeNode* SelectedNode() const;
     TSection* SelectedRecord() const;
@@ -166,11 +139,12 @@ private:
     TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);
     // Removes a topic node with its subtree, its twins and see-also entries.
     void RemoveTopic(TTreeNode* node);
-    // FindTopicNode for a top-level class or type topic.
+    // FindTopicNode for a top-level class or type topic (through the tree's
+    // name index).
     TTreeNode* FindTopLevel(const std::string& name);
     // FindTopicNode for a member of the group of `kind` below a class.
     TTreeNode* FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode);
-    // AddTypeTopic and AddMemberTopic, keeping the indexes current.
+    // AddTypeTopic and AddMemberTopic.
     TTreeNode* NewTypeTopic(const std::string& name, bool isType);
     TTreeNode* NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind);
     // NameAnonymousTopic (which may rename or merge top-level topics).
@@ -282,8 +256,6 @@ private:
     int rawBraceDepth_ = 0;
     std::vector<int> fileLevelDepths_;
     bool recovering_ = false;
-    TChildIndex topLevelIndex_;
-    std::unordered_map<const TTreeNode*, TChildIndex> groupIndexes_;
     // Topics made for unnamed classes in this file.
     std::vector<TNodeRef> namelessTopics_;
     // A named union inside a class body: the class entry's level and name,

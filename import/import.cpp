@@ -4,6 +4,7 @@
 
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
+#include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -112,6 +113,7 @@ TImport::TImport(TImportWorker* worker) : Thread(worker) {
     ParamNames.SetSorted(true);
     GlobalsName = _("Globals");
     LocalsName = _("Locals");
+    for (int kind = 1; kind <= 3; ++kind) groupWords_[static_cast<std::size_t>(kind - 1)] = _(GroupWord(kind));
     if (QuorvelForm) {
         TopicsTreeView = &QuorvelForm->TopicsTreeView;
         HierarchyTree = &QuorvelForm->HierarchyTree;
@@ -167,6 +169,7 @@ bool TImport::ImportFile(const std::string& path) {
     InImplementation = false;
     Stack.Reset();
     BusyProgressPosition(0);
+    shownPos_ = 0;
     BusyProgressVisible(true);
 
     const TOptionsForm* o = ImportOptions();
@@ -215,13 +218,25 @@ std::string TImport::StackErrorLine(const EParserStack& error) const {
            " of file " + ExtractFileName(FileName);
 }
 
-void TImport::ShowProgress() const { BusyProgressPosition(TokenPos); }
+void TImport::ShowProgress() const {
+    // The bar moves in steps of a few kilobytes: a hand-off for every source
+    // line would cost more than reading the line.
+    if (shownPos_ >= 0 && TokenPos >= shownPos_ && TokenPos - shownPos_ < kProgressStep) return;
+    shownPos_ = TokenPos;
+    BusyProgressPosition(TokenPos);
+}
 
 // ---------------------------------------------------------------------------
 // Shared operations
 
 void TImport::ImportLog(const std::string& a, const std::string& b) {
     if (ErrorLog) LogTo(ErrorLog, a + b);
+}
+
+int TImport::GroupKindOf(std::string_view word) const {
+    for (int kind = 1; kind <= 3; ++kind)
+        if (word == GroupWord(kind) || word == groupWords_[static_cast<std::size_t>(kind - 1)]) return kind;
+    return 0;
 }
 
 bool TImport::IsImplementationStart() const {
@@ -289,12 +304,11 @@ std::string TImport::StripRtf(std::string_view text) const {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        char c = text[i];
-        if (c != '\\') {
-            out += c;
-            ++i;
-            continue;
-        }
+        // Text up to the next backslash in one piece.
+        const std::size_t slash = text.find('\\', i);
+        out.append(text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
+        if (slash == std::string_view::npos) break;
+        i = slash;
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '\\' || IsAsciiLetter(text[j]) || (text[j] >= '0' && text[j] <= '9'))) {
             while (j < text.size() && (text[j] == '\\' || IsAsciiLetter(text[j]) || (text[j] >= '0' && text[j] <= '9')))

@@ -7,11 +7,12 @@
 // collecting parameter names, log lines, and turning what a parser recognised
 // into topic records and tree nodes (the topic operations, importtopics.cpp).
 //
-// Threads: an importer runs on the import worker.  Every change it makes to
-// the trees (nodes, twins, images, selection) runs on the GUI thread through
-// MainThreadQueue::Post, which runs it at once when the caller already is the
-// GUI thread (tests, headless runs).  Log lines go through LogTo; questions
-// through the worker's SyncMessageDlg.
+// Threads: an importer runs on the import worker, which owns the three trees
+// for the run: the views and selection handlers are detached before it starts
+// (RunImport), so the importer changes the headless trees directly (nodes,
+// twins, images, selection) inside the worker's update brackets.  Log lines go
+// through LogTo and questions through the worker's SyncMessageDlg: both are
+// handed to the GUI thread in order and wait for it.
 //
 // Re-import keeps the author's text: a topic's section is only replaced by the
 // source's comment when the source says something for it.  To keep texts from
@@ -206,10 +207,15 @@ public:
     void CollectParamName(const std::string& token);
     // The token is "implementation", "program" or "library".
     bool IsImplementationStart() const;
+    // GroupKindOfWord (letter case counts), with the translations of the group
+    // words read once when the importer was made.
+    int GroupKindOf(std::string_view word) const;
     // The worker was asked to stop.
     bool Terminated() const;
-    // Shows TokenPos on the progress bar.
+    // Shows TokenPos on the progress bar (when it moved by kProgressStep or
+    // more since the position last shown).
     void ShowProgress() const;
+    static constexpr std::int32_t kProgressStep = 4096;
     // The log line of a parse stack error at the current line.
     std::string StackErrorLine(const EParserStack& error) const;
 
@@ -360,6 +366,10 @@ private:
     TTreeNode* FirstTopicNode() const;
 
     TStoreMarks ownMarks_;
+    // The file position last shown on the progress bar (-1: none).
+    mutable std::int32_t shownPos_ = -1;
+    // The translated group words of the kinds 1, 2, 3.
+    std::array<std::string, 3> groupWords_;
 };
 
 // The options dialog when there is one (null otherwise).

@@ -7,15 +7,11 @@
 #include "model/helptopic.h"
 #include "model/messages.h"
 #include "model/topicwords.h"
-#include "platform/thread.h"
 #include "services/options.h"
 
 namespace qv {
 
 namespace {
-
-// Runs fn on the GUI thread (at once when already there) and waits.
-void OnGuiThread(const std::function<void()>& fn) { MainThreadQueue::Instance().Post(fn); }
 
 // A node without images, as every node the import creates.
 TTreeNode* NoImages(TTreeNode* node) {
@@ -90,44 +86,41 @@ void TImport::DeleteTopicNode(TTreeNode* node) {
 
 TTreeNode* TImport::AddTypeTopic(const std::string& name, bool isType) {
     if (!TopicsTreeView) return nullptr;
-    TTreeNode* node = nullptr;
-    OnGuiThread([&] {
-        node = NoImages(TopicsTreeView->Items.Add(nullptr, name));
-        auto owned = std::make_unique<TSection>(KindClass);
-        TSection* rec = owned.get();
-        node->SetRecord(std::move(owned));
-        TopicsTreeView->SetSelected(node);
-        if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + name, node);
-        rec->Imported = 1;
+    TTreeNode* node = NoImages(TopicsTreeView->Items.Add(nullptr, name));
+    auto owned = std::make_unique<TSection>(KindClass);
+    TSection* rec = owned.get();
+    node->SetRecord(std::move(owned));
+    TopicsTreeView->SetSelected(node);
+    if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + name, node);
+    rec->Imported = 1;
 
-        if (HierarchyTree) rec->HierarchyNode = AddTwin(HierarchyTree->Items, nullptr, name, node, false);
+    if (HierarchyTree) rec->HierarchyNode = AddTwin(HierarchyTree->Items, nullptr, name, node, false);
 
-        if (ContentsTree) {
-            TTreeNodes& contents = ContentsTree->Items;
-            if (isType) {
-                if (!TypesContentsNode) {
-                    TTreeNode* types = FindTopicByPath(*ContentsTree, "Types");
-                    if (!types) types = NoImages(contents.Add(nullptr, "Types"));
-                    TypesContentsNode = types;
-                }
-                rec->ContentsNode = AddTwin(contents, TypesContentsNode.get(), name, node, true);
-            } else {
-                TTreeNode* level = nullptr;
-                if (!IsGlobalsWord(name)) {
-                    for (TTreeNode* n = FirstTopicNode(); n; n = n->getNextSibling()) {
-                        const TSection* r = n->RecordAs<TSection>();
-                        if (n->HasChildren() && r && r->ContentsNode && !IsGlobalsWord(n->Text())) {
-                            level = r->ContentsNode;
-                            break;
-                        }
+    if (ContentsTree) {
+        TTreeNodes& contents = ContentsTree->Items;
+        if (isType) {
+            if (!TypesContentsNode) {
+                TTreeNode* types = FindTopicByPath(*ContentsTree, "Types");
+                if (!types) types = NoImages(contents.Add(nullptr, "Types"));
+                TypesContentsNode = types;
+            }
+            rec->ContentsNode = AddTwin(contents, TypesContentsNode.get(), name, node, true);
+        } else {
+            TTreeNode* level = nullptr;
+            if (!IsGlobalsWord(name)) {
+                for (TTreeNode* n = FirstTopicNode(); n; n = n->getNextSibling()) {
+                    const TSection* r = n->RecordAs<TSection>();
+                    if (n->HasChildren() && r && r->ContentsNode && !IsGlobalsWord(n->Text())) {
+                        level = r->ContentsNode;
+                        break;
                     }
                 }
-                TTreeNode* twin = level ? contents.Add(level, name) : contents.Add(nullptr, name);
-                twin->SetTwin(node);
-                rec->ContentsNode = NoImages(twin);
             }
+            TTreeNode* twin = level ? contents.Add(level, name) : contents.Add(nullptr, name);
+            twin->SetTwin(node);
+            rec->ContentsNode = NoImages(twin);
         }
-    });
+    }
     return node;
 }
 
@@ -136,7 +129,7 @@ void TImport::AddTypeTopicFromStack(int line, bool isType) {
     sParseStackEntry& entry = Stack.Top();
     entry.CodeType = 0;
     TTreeNode* found = FindTopicNode(entry.Name, KindClass, FirstTopicNode());
-    OnGuiThread([&] { TopicsTreeView->SetSelected(found); });
+    TopicsTreeView->SetSelected(found);
     if (found)
         ImportLog(kMsgComponentExists, entry.Name + " @ Line " + std::to_string(line));
     else
@@ -170,25 +163,22 @@ void TImport::BeginTopic(TTreeNode* node) {
 
 TTreeNode* TImport::AddMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind) {
     if (!classNode || !TopicsTreeView || kind < KindProperty || kind > KindEvent) return nullptr;
-    TTreeNode* node = nullptr;
-    OnGuiThread([&] {
-        const bool noContents = !IsGlobalsWord(classNode->Text()) && OptNoPMEContents;
-        TTreeNode* group = FindChildOfKind(classNode, kind);
-        if (!group) group = AddPmeGroupNode(classNode, kind, noContents);
-        if (!group || group == classNode) return;
-        const TSection* groupRec = group->RecordAs<TSection>();
+    const bool noContents = OptNoPMEContents && !IsGlobalsWord(classNode->Text());
+    TTreeNode* group = FindChildOfKind(classNode, kind);
+    if (!group) group = AddPmeGroupNode(classNode, kind, noContents);
+    if (!group || group == classNode) return nullptr;
+    const TSection* groupRec = group->RecordAs<TSection>();
 
-        node = NoImages(TopicsTreeView->Items.AddChild(group, name));
-        auto owned = std::make_unique<TSection>(kind);
-        TSection* rec = owned.get();
-        node->SetRecord(std::move(owned));
-        if (groupRec && groupRec->HierarchyNode)
-            rec->HierarchyNode = AddTwin(*groupRec->HierarchyNode->Owner(), groupRec->HierarchyNode, name, node, false);
-        if (ParamNames.Count() > 0 && rec->ParamNames) rec->ParamNames->Assign(ParamNames);
-        if (!noContents && groupRec && groupRec->ContentsNode)
-            rec->ContentsNode = AddTwin(*groupRec->ContentsNode->Owner(), groupRec->ContentsNode, name, node, false);
-        if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + classNode->Text() + "." + name, node);
-    });
+    TTreeNode* node = NoImages(TopicsTreeView->Items.AddChild(group, name));
+    auto owned = std::make_unique<TSection>(kind);
+    TSection* rec = owned.get();
+    node->SetRecord(std::move(owned));
+    if (groupRec && groupRec->HierarchyNode)
+        rec->HierarchyNode = AddTwin(*groupRec->HierarchyNode->Owner(), groupRec->HierarchyNode, name, node, false);
+    if (ParamNames.Count() > 0 && rec->ParamNames) rec->ParamNames->Assign(ParamNames);
+    if (!noContents && groupRec && groupRec->ContentsNode)
+        rec->ContentsNode = AddTwin(*groupRec->ContentsNode->Owner(), groupRec->ContentsNode, name, node, false);
+    if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + classNode->Text() + "." + name, node);
     return node;
 }
 
@@ -204,16 +194,14 @@ void TImport::AddMemberContentsNode(TTreeNode* memberNode) {
     TTreeNode* group = memberNode->Parent();
     TSection* groupRec = group ? group->RecordAs<TSection>() : nullptr;
     if (!groupRec) return;
-    OnGuiThread([&] {
-        TTreeNode* cls = group->Parent();
-        const TSection* classRec = cls ? cls->RecordAs<TSection>() : nullptr;
-        if (!groupRec->ContentsNode && classRec && classRec->ContentsNode)
-            groupRec->ContentsNode = AddTwin(ContentsTree->Items, classRec->ContentsNode, group->Text(), group, false);
-        if (groupRec->ContentsNode) {
-            const std::string& text = rec->HierarchyNode ? rec->HierarchyNode->Text() : memberNode->Text();
-            rec->ContentsNode = AddTwin(ContentsTree->Items, groupRec->ContentsNode, text, memberNode, false);
-        }
-    });
+    TTreeNode* cls = group->Parent();
+    const TSection* classRec = cls ? cls->RecordAs<TSection>() : nullptr;
+    if (!groupRec->ContentsNode && classRec && classRec->ContentsNode)
+        groupRec->ContentsNode = AddTwin(ContentsTree->Items, classRec->ContentsNode, group->Text(), group, false);
+    if (groupRec->ContentsNode) {
+        const std::string& text = rec->HierarchyNode ? rec->HierarchyNode->Text() : memberNode->Text();
+        rec->ContentsNode = AddTwin(ContentsTree->Items, groupRec->ContentsNode, text, memberNode, false);
+    }
 }
 
 void TImport::DropAccessorMethods() {
@@ -226,20 +214,18 @@ void TImport::DropAccessorMethods() {
             break;
         }
     if (methods) {
-        OnGuiThread([&] {
-            for (const std::string& name : AccessorNames) {
-                for (TTreeNode* m = methods->getFirstChild(); m; m = m->getNextSibling()) {
-                    if (m->Text() != name) continue;
-                    if (TSection* rec = m->RecordAs<TSection>(); rec && rec->HierarchyNode)
-                        DeleteTwinSubtree(rec->HierarchyNode, true);
-                    break;
-                }
+        for (const std::string& name : AccessorNames) {
+            for (TTreeNode* m = methods->getFirstChild(); m; m = m->getNextSibling()) {
+                if (m->Text() != name) continue;
+                if (TSection* rec = m->RecordAs<TSection>(); rec && rec->HierarchyNode)
+                    DeleteTwinSubtree(rec->HierarchyNode, true);
+                break;
             }
-            // A group whose hierarchy twin has no members left goes from the hierarchy.
-            TSection* groupRec = methods->RecordAs<TSection>();
-            if (groupRec && groupRec->HierarchyNode && !groupRec->HierarchyNode->HasChildren())
-                DeleteTwinSubtree(groupRec->HierarchyNode, true);
-        });
+        }
+        // A group whose hierarchy twin has no members left goes from the hierarchy.
+        TSection* groupRec = methods->RecordAs<TSection>();
+        if (groupRec && groupRec->HierarchyNode && !groupRec->HierarchyNode->HasChildren())
+            DeleteTwinSubtree(groupRec->HierarchyNode, true);
     }
     AccessorNames.Clear();
 }
@@ -250,65 +236,59 @@ void TImport::NameAnonymousTopic(const std::string& name, TTreeNode* node) {
     if (existing == node) existing = nullptr;
     if (existing) {
         MergeTopic(existing, node);
-        OnGuiThread([&] {
-            if (TopicsTreeView->Selected() && (TopicsTreeView->Selected() == node ||
-                                               TopicsTreeView->Selected()->HasAsParent(node)))
-                TopicsTreeView->SetSelected(existing);
-            if (CurrentTopic.get() == node) CurrentTopic = existing;
-            DeleteTopicNode(node);
-        });
+        if (TopicsTreeView->Selected() && (TopicsTreeView->Selected() == node ||
+                                           TopicsTreeView->Selected()->HasAsParent(node)))
+            TopicsTreeView->SetSelected(existing);
+        if (CurrentTopic.get() == node) CurrentTopic = existing;
+        DeleteTopicNode(node);
         return;
     }
-    OnGuiThread([&] {
-        node->SetText(name);
-        if (const TSection* rec = node->RecordAs<TSection>()) {
-            if (rec->HierarchyNode) rec->HierarchyNode->SetText(name);
-            if (rec->ContentsNode) rec->ContentsNode->SetText(name);
-        }
-    });
+    node->SetText(name);
+    if (const TSection* rec = node->RecordAs<TSection>()) {
+        if (rec->HierarchyNode) rec->HierarchyNode->SetText(name);
+        if (rec->ContentsNode) rec->ContentsNode->SetText(name);
+    }
 }
 
 void TImport::MergeTopic(TTreeNode* target, TTreeNode* source) {
     if (!target || !source || target == source) return;
-    OnGuiThread([&] {
-        TSection* to = target->RecordAs<TSection>();
-        const TSection* from = source->RecordAs<TSection>();
-        if (to && from && source->Level() != 1) {
-            if (!from->Overview.Text.empty()) to->Overview.AssignText(from->Overview);
-            if (!from->Description.Text.empty()) to->Description.AssignText(from->Description);
-            if (!from->CppExample.Text.empty()) to->CppExample.AssignText(from->CppExample);
-            if (!from->CppSyntax.Text.empty() && to->CppSyntax.Text.empty()) to->CppSyntax.AssignText(from->CppSyntax);
-            to->ReadOnly = from->ReadOnly;
-            to->Protected = from->Protected;
-            to->Published = from->Published;
-            to->Inherited = from->Inherited;
-            to->Imported = from->Imported;
-            to->UnitName = from->UnitName;
-            to->Kind = from->Kind;
-            to->DerivedFrom = from->DerivedFrom;
-            to->TopicNumber = from->TopicNumber;
-        }
-        TTreeNode* child = source->getFirstChild();
-        while (child) {
-            TTreeNode* next = child->getNextSibling();
-            TTreeNode* same = nullptr;
-            for (TTreeNode* t = target->getFirstChild(); t; t = t->getNextSibling())
-                if (t->Text() == child->Text()) {
-                    same = t;
-                    break;
-                }
-            if (same) {
-                MergeTopic(same, child);
-            } else if (child->MoveTo(target, naAddChild)) {
-                const TSection* childRec = child->RecordAs<TSection>();
-                if (childRec) {
-                    MoveTwin(childRec->HierarchyNode, to ? to->HierarchyNode : nullptr, true);
-                    if (childRec->ContentsNode) MoveTwin(childRec->ContentsNode, to ? to->ContentsNode : nullptr, false);
-                }
+    TSection* to = target->RecordAs<TSection>();
+    const TSection* from = source->RecordAs<TSection>();
+    if (to && from && source->Level() != 1) {
+        if (!from->Overview.Text.empty()) to->Overview.AssignText(from->Overview);
+        if (!from->Description.Text.empty()) to->Description.AssignText(from->Description);
+        if (!from->CppExample.Text.empty()) to->CppExample.AssignText(from->CppExample);
+        if (!from->CppSyntax.Text.empty() && to->CppSyntax.Text.empty()) to->CppSyntax.AssignText(from->CppSyntax);
+        to->ReadOnly = from->ReadOnly;
+        to->Protected = from->Protected;
+        to->Published = from->Published;
+        to->Inherited = from->Inherited;
+        to->Imported = from->Imported;
+        to->UnitName = from->UnitName;
+        to->Kind = from->Kind;
+        to->DerivedFrom = from->DerivedFrom;
+        to->TopicNumber = from->TopicNumber;
+    }
+    TTreeNode* child = source->getFirstChild();
+    while (child) {
+        TTreeNode* next = child->getNextSibling();
+        TTreeNode* same = nullptr;
+        for (TTreeNode* t = target->getFirstChild(); t; t = t->getNextSibling())
+            if (t->Text() == child->Text()) {
+                same = t;
+                break;
             }
-            child = next;
+        if (same) {
+            MergeTopic(same, child);
+        } else if (child->MoveTo(target, naAddChild)) {
+            const TSection* childRec = child->RecordAs<TSection>();
+            if (childRec) {
+                MoveTwin(childRec->HierarchyNode, to ? to->HierarchyNode : nullptr, true);
+                if (childRec->ContentsNode) MoveTwin(childRec->ContentsNode, to ? to->ContentsNode : nullptr, false);
+            }
         }
-    });
+        child = next;
+    }
 }
 
 void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished, bool isReadOnly,
@@ -351,11 +331,9 @@ void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, boo
     }
     TTreeNode* topic = memberNode ? memberNode : (record.HierarchyNode ? record.HierarchyNode->Twin() : nullptr);
     const int state = ProtectionImage(record);
-    OnGuiThread([&] {
-        if (topic) topic->SetStateIndex(state);
-        if (record.HierarchyNode) record.HierarchyNode->SetStateIndex(state);
-        if (record.ContentsNode) record.ContentsNode->SetStateIndex(state);
-    });
+    if (topic) topic->SetStateIndex(state);
+    if (record.HierarchyNode) record.HierarchyNode->SetStateIndex(state);
+    if (record.ContentsNode) record.ContentsNode->SetStateIndex(state);
 }
 
 std::string TImport::StateQuestion(const std::string& stateName, bool oldValue, bool newValue,

@@ -605,7 +605,6 @@ bool TPasImport::ImportFile(const std::string& path) {
     valueParens_ = 0;
     endClosesBody_ = false;
     LastLineEmpty = false;
-    shownPos_ = -1;
     const bool failed = TImport::ImportFile(path);
     // Names of a declaration the file left open never reach the next file.
     DeclaredNames.Clear();
@@ -680,11 +679,7 @@ void TPasImport::ProcessToken() {
 }
 
 void TPasImport::ReportProgress() {
-    // At the start of a line; the bar moves in steps of a few kilobytes, so
-    // that a file does not cost a hand-off per line.
-    if (!AtLineStart || (shownPos_ >= 0 && TokenPos - shownPos_ < 4096)) return;
-    shownPos_ = TokenPos;
-    ShowProgress();
+    if (AtLineStart) ShowProgress();
 }
 
 void TPasImport::Select(TTreeNode* node) {
@@ -767,7 +762,7 @@ TTreeNode* TPasImport::FindPath(const std::string& path) {
     const std::string rest = path.substr(dot + 1);
     const std::size_t dot2 = rest.find('.');
     const std::string group = dot2 == std::string::npos ? rest : rest.substr(0, dot2);
-    if (const int kind = GroupKindOfWord(group, false); kind != 0)
+    if (const int kind = GroupKindOf(group); kind != 0)
         return FindMember(cls, static_cast<std::uint8_t>(kind), dot2 == std::string::npos ? "" : rest.substr(dot2 + 1));
     if (dot2 != std::string::npos) return nullptr;
     return FindMember(cls, KindNone, rest);
@@ -1507,7 +1502,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
     closedByEnd = false;
     Opener closed = Opener::Block;
     const bool ident = TokenType == ttIdentifier;
-    const std::string low = ident ? LowerCase(TokenText) : TokenText;
+    const std::string lowered = ident ? LowerCase(TokenText) : TokenText;
+    const std::string_view low = lowered;
     bool consumed = false;
     if (raw_.pendingClass) {
         if (raw_.pendingParens > 0) {
@@ -1544,7 +1540,7 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
             raw_.pendingClass = true;
         }
     }
-    raw_.prevToken = low;
+    raw_.prevToken = lowered;
     return closed;
 }
 

@@ -217,8 +217,6 @@ private:
     bool RecoveryToken();
     void ResetToUnitLevel();
 
-    // The file position last shown on the progress bar.
-    std::int32_t shownPos_ = -1;
 
     TRawNesting raw_;
     bool recovering_ = false;

@@ -92,10 +92,6 @@ TSrcParser::TSrcParser() = default;
 
 TSrcParser::~TSrcParser() = default;
 
-bool TSrcParser::TokenIs(std::string_view word) const {
-    return TokenType == ttIdentifier && SameText(TokenText, word);
-}
-
 std::string TSrcParser::GetAttribute(std::string_view name) const {
     std::string key(name);
     key += "=\"";
@@ -273,13 +269,16 @@ void TSrcParser::ReadString(unsigned char quote) {
 void TSrcParser::ReadIdentifier(unsigned char first) {
     TokenType = ttIdentifier;
     TokenText.assign(1, static_cast<char>(first));
-    unsigned char c = 0;
-    while (GetChar(c)) {
-        if (!IsIdentChar(c)) {
-            PutBack();
-            return;
-        }
-        TokenText += static_cast<char>(c);
+    // The rest of the word a buffer at a time.
+    for (;;) {
+        if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return;
+        int end = bufferPos_;
+        while (end < bufferEnd_ && IsIdentChar(buffer_[end])) ++end;
+        TokenText.append(reinterpret_cast<const char*>(buffer_.get()) + bufferPos_,
+                         static_cast<std::size_t>(end - bufferPos_));
+        const bool stopped = end < bufferEnd_;
+        bufferPos_ = end;
+        if (stopped) return;
     }
 }
 

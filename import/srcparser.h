@@ -71,7 +71,19 @@ public:
     void Parse(std::istream& stream);
 
     // The current token is an identifier equal to word, ASCII case ignored.
-    bool TokenIs(std::string_view word) const;
+    // (Asked several times for every token: kept inline and cheap.)
+    bool TokenIs(std::string_view word) const {
+        if (TokenType != ttIdentifier || TokenText.size() != word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            unsigned char a = static_cast<unsigned char>(TokenText[i]);
+            unsigned char b = static_cast<unsigned char>(word[i]);
+            if (a == b) continue;
+            if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+            if (a != b) return false;
+        }
+        return true;
+    }
     // Value of an attribute of the current XML tag: the text after
     // name="  up to the next double quote (case matters); empty when absent.
     std::string GetAttribute(std::string_view name) const;

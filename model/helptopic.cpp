@@ -9,15 +9,10 @@ namespace {
 
 bool IsMemberKind(std::uint8_t kind) { return kind >= KindProperty && kind <= KindEvent; }
 
-// Scans `first` and its following siblings: an exact match at once, else the
-// last match ignoring letter case, else null.
+// `first` and its following siblings: an exact match at once, else the last
+// match ignoring letter case, else null (through the tree's name index).
 TTreeNode* ScanSiblings(TTreeNode* first, std::string_view name) {
-  TTreeNode* caseless = nullptr;
-  for (TTreeNode* n = first; n != nullptr; n = n->getNextSibling()) {
-    if (n->Text() == name) return n;
-    if (AnsiSameText(n->Text(), name)) caseless = n;
-  }
-  return caseless;
+  return first != nullptr ? first->FindFromHere(name) : nullptr;
 }
 
 // Appends a child with `text` below `parent` in parent's own tree; null

@@ -48,10 +48,15 @@ void TStringList::Items::Renumber(std::size_t fromBlock) {
 
 void TStringList::Items::PushBack(Item item) {
   if (blocks_.empty() || blocks_.back().size() >= kMaxBlock) {
-    blocks_.emplace_back().reserve(kMaxBlock);
+    // The first block grows as it fills (small lists stay small); later ones
+    // are taken whole.
+    const std::size_t capacity = blocks_.empty() ? kFirstBlock : kMaxBlock;
+    blocks_.emplace_back().reserve(capacity);
     starts_.push_back(count_);
   }
-  blocks_.back().push_back(std::move(item));
+  std::vector<Item>& block = blocks_.back();
+  if (block.size() == block.capacity()) block.reserve(std::min(kMaxBlock, block.size() * 2));
+  block.push_back(std::move(item));
   ++count_;
 }
 

@@ -222,6 +222,7 @@ class TStringList {
 
    private:
     static constexpr std::size_t kMaxBlock = 256;
+    static constexpr std::size_t kFirstBlock = 4;  // capacity of a new list's first block
     std::size_t BlockOf(int index) const;
     void Renumber(std::size_t fromBlock);
 

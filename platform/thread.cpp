@@ -1,11 +1,29 @@
 #include "platform/thread.h"
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
 namespace qv {
 
 namespace {
+
+// A synchronized hand-off is usually answered within microseconds, while
+// putting a thread to sleep and waking it costs tens of them.  Both sides
+// therefore poll for this long before they block: the worker for its answer,
+// the waiting GUI thread for the next item.
+constexpr auto kPollBeforeBlocking = std::chrono::microseconds(50);
+
+template <class Ready>
+bool PollBriefly(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kPollBeforeBlocking;
+    for (;;) {
+        for (int i = 0; i < 64; ++i)
+            if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+}
 
 void WriteLostException(std::exception_ptr error) {
     try {
@@ -59,6 +77,7 @@ void MainThreadQueue::Enqueue(const TaskPtr& task) {
     } else {
         tasks_.push_back(task);
     }
+    pending_.store(tasks_.size(), std::memory_order_release);
     WakeIfNeeded(lock);
 }
 
@@ -72,6 +91,7 @@ void MainThreadQueue::Post(std::function<void()> fn, const void* owner) {
     task->owner = owner;
     task->sync = true;
     Enqueue(task);
+    PollBriefly([&] { return task->finished.load(std::memory_order_acquire); });
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [&] { return task->done; });
     // The exception now belongs to this thread alone.
@@ -110,6 +130,7 @@ void MainThreadQueue::RunTask(const TaskPtr& task) {
         std::lock_guard lock(mutex_);
         task->error = std::move(error);
         task->done = true;
+        task->finished.store(true, std::memory_order_release);
         cv_.notify_all();
         return;
     }
@@ -141,6 +162,7 @@ int MainThreadQueue::Drain() {
             if (tasks_.empty() || tasks_.front()->seq > limit) break;
             task = tasks_.front();
             tasks_.pop_front();
+            pending_.store(tasks_.size(), std::memory_order_release);
             if (task->latest) latest_.erase(task->key);
         }
         RunTask(task);
@@ -169,6 +191,7 @@ void MainThreadQueue::RemoveOwned(const void* owner) {
             ++it;
         }
     }
+    pending_.store(tasks_.size(), std::memory_order_release);
 }
 
 void MainThreadQueue::SetWakeHandler(std::function<void()> handler) {
@@ -195,6 +218,7 @@ void MainThreadQueue::WaitUntil(const std::function<bool()>& done) {
         }
         if (gui) Drain();
         if (done()) return;
+        if (gui && PollBriefly([&] { return pending_.load(std::memory_order_acquire) != 0 || done(); })) continue;
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [&] { return generation_ != seen || (gui && !tasks_.empty()); });
     }

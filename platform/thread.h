@@ -77,8 +77,9 @@ public:
     void SetErrorHandler(std::function<void(std::exception_ptr)> handler);
 
     // Waits until done() is true.  On the GUI thread it drains the queue while
-    // it waits; on any other thread it only waits.  done() is checked after
-    // every drain and every Notify().
+    // it waits (polling for new items for a few microseconds before it
+    // sleeps); on any other thread it only waits.  done() is checked after
+    // every drain and every Notify(), and while polling.
     void WaitUntil(const std::function<bool()>& done);
     // Wakes every WaitUntil so that it checks its condition again.
     void Notify();
@@ -95,6 +96,7 @@ private:
         // Synchronized items only: completion and the exception for the poster.
         bool sync = false;
         bool done = false;
+        std::atomic<bool> finished{false};  // `done`, readable without the lock
         std::exception_ptr error;
     };
     using TaskPtr = std::shared_ptr<Task>;
@@ -109,6 +111,8 @@ private:
     std::unordered_map<std::string, std::list<TaskPtr>::iterator> latest_;
     std::uint64_t nextSeq_ = 1;
     std::uint64_t generation_ = 0;
+    // Items in tasks_, readable without the lock (for the short polls below).
+    std::atomic<std::size_t> pending_{0};
     bool wakePending_ = false;
     std::shared_ptr<const std::function<void()>> wake_;
     std::shared_ptr<const std::function<void(std::exception_ptr)>> onError_;

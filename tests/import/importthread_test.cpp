@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/stringlist.h"
 #include "platform/thread.h"
+#include "platform/treeview.h"
 #include "services/globals.h"
 #include "tests/platform/tempfolder.h"
 #include "tests/platform/watchdog.h"
@@ -222,22 +223,74 @@ TEST_F(ImportThreadTest, QuestionsAreAnsweredOnTheGuiThread) {
   EXPECT_EQ(asked[0].HelpCtx, 7);
 }
 
+// Stands for a view: counts what it is told and on which thread.
+struct ViewProbe : TTreeObserver {
+  int notices = 0;
+  int resets = 0;
+  bool offMainThread = false;
+  void Note() {
+    ++notices;
+    if (!MainThreadQueue::Instance().IsMainThread()) offMainThread = true;
+  }
+  void NodeInserted(TTreeNode*) override { Note(); }
+  void NodeRemoved(TTreeNode*, int) override { Note(); }
+  void NodeMoved(TTreeNode*) override { Note(); }
+  void NodeChanged(TTreeNode*) override { Note(); }
+  void LayoutChanged() override { Note(); }
+  void SelectionChanged(TTreeNode*) override { Note(); }
+  void TreeReset() override {
+    Note();
+    ++resets;
+  }
+};
+
 TEST_F(ImportThreadTest, ProgramImportersTakeTheirFiles) {
   const std::string fixtures = std::string(QV_FIXTURES_DIR) + "/import/";
   files.Clear();
   files.Add(fixtures + "unit.pas");
   files.Add(fixtures + "good.h");
+  // The real importers change the trees on the worker: the views and the
+  // selection handler are detached meanwhile and reset afterwards.
+  ViewProbe views[3];
+  TTreeView* trees[3] = {&QuorvelForm->TopicsTreeView, &QuorvelForm->HierarchyTree, &QuorvelForm->ContentsTree};
+  for (int i = 0; i < 3; ++i) trees[i]->AddObserver(&views[i]);
+  int selections = 0;
+  bool selectionOffMainThread = false;
+  QuorvelForm->TopicsTreeView.OnChange = [&](TTreeNode*) {
+    ++selections;
+    if (!MainThreadQueue::Instance().IsMainThread()) selectionOffMainThread = true;
+  };
   TImportThread thread;
   SetupImportThread(thread, files, false);
   {
     test::Watchdog watchdog("import run");
     EXPECT_EQ(RunImport(thread), mrOk);
   }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(trees[i]->Name);
+    EXPECT_FALSE(views[i].offMainThread);
+    EXPECT_EQ(views[i].resets, 1) << "a re-attached view starts afresh";
+    EXPECT_EQ(views[i].notices, 1) << "nothing but the reset reached the view";
+    trees[i]->RemoveObserver(&views[i]);
+  }
+  EXPECT_FALSE(selectionOffMainThread);
+  EXPECT_EQ(selections, 0);
+  EXPECT_TRUE(QuorvelForm->TopicsTreeView.OnChange) << "the handler is back";
+  QuorvelForm->TopicsTreeView.OnChange = nullptr;
+
   EXPECT_TRUE(thread.DelphiSeen);
   EXPECT_TRUE(thread.CppSeen);
+  // Log lines came through the hand-off (see TearDown) in the order written.
+  auto at = [&](const std::string& line, std::size_t from) {
+    return static_cast<std::size_t>(std::find(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(), line) -
+                                    log.begin());
+  };
+  const std::size_t unit = at("Importing from file: unit.pas", 0);
+  const std::size_t unitDone = at("... Import completed", unit);
+  const std::size_t header = at("Importing from file: good.h", unitDone);
+  const std::size_t headerDone = at("... Import completed", header);
+  EXPECT_LT(headerDone, log.size()) << ::testing::PrintToString(log);
   EXPECT_EQ(Count("... Import completed"), 2);
-  EXPECT_EQ(Count("Importing from file: unit.pas"), 1);
-  EXPECT_EQ(Count("Importing from file: good.h"), 1);
   EXPECT_GT(QuorvelForm->TopicsTreeView.Items.Count(), 0);
   EXPECT_EQ(thread.CppImporter, nullptr) << "the importers live for one run";
   EXPECT_EQ(thread.PasImporter, nullptr);

@@ -331,7 +331,7 @@ TEST(TreeView, WeakHandlesReadNoneOnceTheNodeIsGone) {
     EXPECT_EQ(a1.get(), s.n["A1"]);
     s.n["A"]->Delete();
     EXPECT_FALSE(a);
-    EXPECT_FALSE(copy);
+    EXPECT_TRUE(copy == nullptr);
     EXPECT_EQ(a1.get(), nullptr);
     EXPECT_TRUE(b1);
     lost = s.n["C"];
