@@ -1,6 +1,10 @@
 #include "platform/inifile.h"
 
 #include <climits>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -77,86 +81,263 @@ std::string CheckedKey(std::string_view ident) {
   return std::string(k);
 }
 
-}  // namespace
+using Lines = std::vector<std::string>;
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Reload(); }
+struct Range {
+  size_t header = 0;  // index of the section line
+  size_t end = 0;     // one past its last line
+};
 
-TIniFile::~TIniFile() {
-  if (modified_) UpdateFile();
+bool FindSection(const Lines& lines, std::string_view section, Range& range) {
+  std::string_view want = Trim(section);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine p = Parse(lines[i]);
+    if (p.kind != LineKind::Section || !AnsiSameText(p.name, want)) continue;
+    range.header = i;
+    range.end = i + 1;
+    while (range.end < lines.size() && Parse(lines[range.end]).kind != LineKind::Section) ++range.end;
+    return true;
+  }
+  return false;
 }
 
-void TIniFile::Reload() {
-  lines_.clear();
-  modified_ = false;
-  std::string data;
-  if (!ReadFileBytes(fileName_, data)) return;
+// Index of the key line in `range`, or npos.
+size_t FindKey(const Lines& lines, const Range& range, std::string_view ident) {
+  std::string_view want = Trim(ident);
+  for (size_t i = range.header + 1; i < range.end; ++i) {
+    ParsedLine p = Parse(lines[i]);
+    if (p.kind == LineKind::Key && AnsiSameText(p.name, want)) return i;
+  }
+  return npos;
+}
+
+// The raw value of a key, or nullptr when it is missing.
+const std::string* FindValueLine(const Lines& lines, std::string_view section, std::string_view ident) {
+  Range r;
+  if (!FindSection(lines, section, r)) return nullptr;
+  size_t k = FindKey(lines, r, ident);
+  return k == npos ? nullptr : &lines[k];
+}
+
+std::vector<std::string> SectionKeys(const Lines& lines, std::string_view section) {
+  std::vector<std::string> keys;
+  Range r;
+  if (!FindSection(lines, section, r)) return keys;
+  for (size_t i = r.header + 1; i < r.end; ++i) {
+    ParsedLine p = Parse(lines[i]);
+    if (p.kind != LineKind::Key) continue;
+    bool seen = false;
+    for (const auto& k : keys) seen = seen || AnsiSameText(k, p.name);
+    if (!seen) keys.emplace_back(p.name);
+  }
+  return keys;
+}
+
+void AppendSection(Lines& lines, const std::string& section) {
+  if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+  lines.push_back("[" + section + "]");
+}
+
+// Each returns true when it changed `lines`.
+bool ApplyWrite(Lines& lines, const std::string& section, const std::string& key, const std::string& stored) {
+  Range r;
+  if (!FindSection(lines, section, r)) {
+    AppendSection(lines, section);
+    lines.push_back(key + "=" + stored);
+    return true;
+  }
+  size_t k = FindKey(lines, r, key);
+  if (k != npos) {
+    std::string line = std::string(Parse(lines[k]).name) + "=" + stored;
+    if (line == lines[k]) return false;
+    lines[k] = std::move(line);
+    return true;
+  }
+  size_t at = r.end;
+  while (at > r.header + 1 && Trim(lines[at - 1]).empty()) --at;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + stored);
+  return true;
+}
+
+bool ApplyEraseSection(Lines& lines, const std::string& section) {
+  Range r;
+  if (!FindSection(lines, section, r)) return false;
+  bool atEnd = r.end == lines.size();
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.header),
+              lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+  // The blank line that separated a last section goes with it.
+  while (atEnd && !lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
+  return true;
+}
+
+bool ApplyDeleteKey(Lines& lines, const std::string& section, const std::string& ident) {
+  Range r;
+  if (!FindSection(lines, section, r)) return false;
+  size_t k = FindKey(lines, r, ident);
+  if (k == npos) return false;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
+  return true;
+}
+
+bool ApplyEnsureSection(Lines& lines, const std::string& section) {
+  Range r;
+  if (FindSection(lines, section, r)) return false;
+  AppendSection(lines, section);
+  return true;
+}
+
+void SplitLines(const std::string& data, Lines& lines) {
   size_t pos = 0;
   while (pos < data.size()) {
     size_t nl = data.find('\n', pos);
     size_t end = nl == npos ? data.size() : nl;
     std::string_view line(data.data() + pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines_.emplace_back(line);
+    lines.emplace_back(line);
     pos = nl == npos ? data.size() : nl + 1;
   }
 }
 
-bool TIniFile::FindSection(std::string_view section, Range& range) const {
-  std::string_view want = Trim(section);
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    ParsedLine p = Parse(lines_[i]);
-    if (p.kind != LineKind::Section || !AnsiSameText(p.name, want)) continue;
-    range.header = i;
-    range.end = i + 1;
-    while (range.end < lines_.size() && Parse(lines_[range.end]).kind != LineKind::Section) ++range.end;
-    return true;
+std::string JoinLines(const Lines& lines) {
+  std::string text;
+  for (const auto& line : lines) {
+    text += line;
+    text += "\r\n";
   }
-  return false;
+  return text;
 }
 
-size_t TIniFile::FindKey(const Range& range, std::string_view ident) const {
-  std::string_view want = Trim(ident);
-  for (size_t i = range.header + 1; i < range.end; ++i) {
-    ParsedLine p = Parse(lines_[i]);
-    if (p.kind == LineKind::Key && AnsiSameText(p.name, want)) return i;
+// Serialises the read-change-write cycles of all objects in the process.
+std::mutex& WriteLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The coarse clock that file systems stamp changes with.
+struct timespec CoarseNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+}  // namespace
+
+TIniFile::Stamp TIniFile::StampOf(const std::string& nativePath) {
+  Stamp s;
+  struct stat st;
+  if (nativePath.empty() || ::stat(nativePath.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.sec = st.st_mtim.tv_sec;
+  s.nsec = st.st_mtim.tv_nsec;
+  return s;
+}
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Reload(); }
+
+TIniFile::~TIniFile() {
+  try {
+    if (!pending_.empty()) UpdateFile();
+  } catch (...) {
+    // Nothing to report to from here: UpdateFile is the checked path.
   }
-  return npos;
+}
+
+void TIniFile::Reload() {
+  pending_.clear();
+  Load();
+}
+
+void TIniFile::Load() const {
+  native_ = ToNativePath(fileName_);
+  lines_.clear();
+  readError_.clear();
+  const struct timespec before = CoarseNow();
+  const Stamp first = StampOf(native_);
+  if (first.exists) {
+    std::string data;
+    if (ReadFileBytes(native_, data))
+      SplitLines(data, lines_);
+    else
+      readError_ = LastFileError();
+  }
+  stamp_ = StampOf(native_);
+  if (!stamp_.exists) readError_.clear();  // removed meanwhile: it reads as missing
+  // A change within the clock tick of the stamp could keep identity, size and
+  // time; only a stamp older than the read proves that the next change shows.
+  bool ticking = false;
+  if (stamp_.exists) {
+    const std::int64_t age = (before.tv_sec - stamp_.sec) * 1000000000LL + (before.tv_nsec - stamp_.nsec);
+    // File systems that keep whole seconds may round to two of them.
+    ticking = stamp_.nsec == 0 ? age < 2000000000LL : age <= 0;
+  }
+  firm_ = readError_.empty() && stamp_ == first && !ticking;
+}
+
+void TIniFile::Sync() const {
+  if (firm_ && ToNativePath(fileName_) == native_ && StampOf(native_) == stamp_) return;
+  Load();
+  for (const auto& c : pending_) {
+    switch (c.kind) {
+      case Change::Write: ApplyWrite(lines_, c.section, c.ident, c.stored); break;
+      case Change::EraseSection: ApplyEraseSection(lines_, c.section); break;
+      case Change::DeleteKey: ApplyDeleteKey(lines_, c.section, c.ident); break;
+      case Change::EnsureSection: ApplyEnsureSection(lines_, c.section); break;
+    }
+  }
+}
+
+void TIniFile::Commit(Change change) {
+  std::lock_guard<std::mutex> lock(WriteLock());
+  Sync();
+  bool changed = false;
+  switch (change.kind) {
+    case Change::Write: changed = ApplyWrite(lines_, change.section, change.ident, change.stored); break;
+    case Change::EraseSection: changed = ApplyEraseSection(lines_, change.section); break;
+    case Change::DeleteKey: changed = ApplyDeleteKey(lines_, change.section, change.ident); break;
+    case Change::EnsureSection: changed = ApplyEnsureSection(lines_, change.section); break;
+  }
+  if (changed) pending_.push_back(std::move(change));
+  if (!pending_.empty()) WritePending();
+}
+
+bool TIniFile::WritePending() {
+  if (!readError_.empty()) {
+    // Writing now would replace a file we could not read: keep the changes.
+    lastError_ = readError_;
+    return false;
+  }
+  if (!WriteFileBytes(native_, JoinLines(lines_))) {
+    lastError_ = LastFileError();
+    return false;
+  }
+  pending_.clear();
+  lastError_.clear();
+  stamp_ = StampOf(native_);
+  firm_ = false;  // just written: still within the tick of its change
+  return true;
+}
+
+bool TIniFile::UpdateFile() {
+  if (pending_.empty()) return true;
+  std::lock_guard<std::mutex> lock(WriteLock());
+  Sync();
+  return WritePending();
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
-  Range r;
-  if (!FindSection(section, r)) return std::string(def);
-  size_t k = FindKey(r, ident);
-  if (k == npos) return std::string(def);
-  return Unquote(Parse(lines_[k]).value);
+  Sync();
+  const std::string* line = FindValueLine(lines_, section, ident);
+  return line ? Unquote(Parse(*line).value) : std::string(def);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
   std::string sec = CheckedSection(section);
   std::string key = CheckedKey(ident);
   if (HasLineBreak(value)) throw EIniFileException("INI value holds a line break: [" + sec + "] " + key);
-  std::string stored = Encode(value);
-  Range r;
-  if (!FindSection(sec, r)) {
-    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
-    lines_.push_back("[" + sec + "]");
-    lines_.push_back(key + "=" + stored);
-    modified_ = true;
-    return;
-  }
-  size_t k = FindKey(r, key);
-  if (k != npos) {
-    std::string line = std::string(Parse(lines_[k]).name) + "=" + stored;
-    if (line != lines_[k]) {
-      lines_[k] = std::move(line);
-      modified_ = true;
-    }
-    return;
-  }
-  size_t at = r.end;
-  while (at > r.header + 1 && Trim(lines_[at - 1]).empty()) --at;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + stored);
-  modified_ = true;
+  Commit({Change::Write, std::move(sec), std::move(key), Encode(value)});
 }
 
 bool TIniFile::ParseInteger(std::string_view text, int& value) {
@@ -202,12 +383,10 @@ bool TIniFile::ParseInteger(std::string_view text, int& value) {
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view ident, int def) const {
-  Range r;
-  if (!FindSection(section, r)) return def;
-  size_t k = FindKey(r, ident);
-  if (k == npos) return def;
+  Sync();
+  const std::string* line = FindValueLine(lines_, section, ident);
   int v;
-  return ParseInteger(Unquote(Parse(lines_[k]).value), v) ? v : def;
+  return line && ParseInteger(Unquote(Parse(*line).value), v) ? v : def;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view ident, int value) {
@@ -223,20 +402,12 @@ void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool 
 }
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
-  std::vector<std::string> keys;
-  Range r;
-  if (!FindSection(section, r)) return keys;
-  for (size_t i = r.header + 1; i < r.end; ++i) {
-    ParsedLine p = Parse(lines_[i]);
-    if (p.kind != LineKind::Key) continue;
-    bool seen = false;
-    for (const auto& k : keys) seen = seen || AnsiSameText(k, p.name);
-    if (!seen) keys.emplace_back(p.name);
-  }
-  return keys;
+  Sync();
+  return SectionKeys(lines_, section);
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
+  Sync();
   std::vector<std::string> sections;
   for (const auto& line : lines_) {
     ParsedLine p = Parse(line);
@@ -249,67 +420,41 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const {
+  Sync();
   std::vector<std::string> values;
-  for (const auto& key : ReadSection(section)) values.push_back(key + "=" + ReadString(section, key, ""));
+  for (const auto& key : SectionKeys(lines_, section)) {
+    const std::string* line = FindValueLine(lines_, section, key);
+    values.push_back(key + "=" + (line ? Unquote(Parse(*line).value) : std::string()));
+  }
   return values;
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-  Range r;
-  if (!FindSection(section, r)) return;
-  bool atEnd = r.end == lines_.size();
-  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(r.header),
-               lines_.begin() + static_cast<std::ptrdiff_t>(r.end));
-  // The blank line that separated a last section goes with it.
-  while (atEnd && !lines_.empty() && Trim(lines_.back()).empty()) lines_.pop_back();
-  modified_ = true;
+  Commit({Change::EraseSection, std::string(section), {}, {}});
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  Range r;
-  if (!FindSection(section, r)) return;
-  size_t k = FindKey(r, ident);
-  if (k == npos) return;
-  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
-  modified_ = true;
+  Commit({Change::DeleteKey, std::string(section), std::string(ident), {}});
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
+  Sync();
   Range r;
-  return FindSection(section, r);
+  return FindSection(lines_, section, r);
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view ident) const {
-  Range r;
-  return FindSection(section, r) && FindKey(r, ident) != npos;
+  Sync();
+  return FindValueLine(lines_, section, ident) != nullptr;
 }
 
 void TIniFile::EnsureSection(std::string_view section) {
-  std::string sec = CheckedSection(section);
-  if (SectionExists(sec)) return;
-  if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
-  lines_.push_back("[" + sec + "]");
-  modified_ = true;
+  Commit({Change::EnsureSection, CheckedSection(section), {}, {}});
 }
 
 std::string TIniFile::Contents() const {
-  std::string text;
-  for (const auto& line : lines_) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
-bool TIniFile::UpdateFile() {
-  if (!modified_) return true;
-  if (!WriteFileBytes(fileName_, Contents())) {
-    lastError_ = LastFileError();
-    return false;
-  }
-  lastError_.clear();
-  modified_ = false;
-  return true;
+  Sync();
+  return JoinLines(lines_);
 }
 
 }  // namespace qv

@@ -16,12 +16,28 @@
 // stored and raise EIniFileException, as do empty key names and key names
 // holding "=" or starting with "[" or ";".
 //
-// Changes are kept in memory: UpdateFile writes them (through a temporary file
-// and a rename, so the old file survives a failure) and reports failure; the
-// destructor writes what is still pending and ignores failure, so code that
-// must know calls UpdateFile.  Not thread-safe: one object per thread.
+// Every change goes to the file at once: the write reads the file again when
+// it changed on disk since this object last read it, applies the one change,
+// and replaces the file through a temporary file and a rename (so the old file
+// survives a failure); a change that leaves the text as it was writes nothing.
+// Several objects on one file therefore never lose each other's changes, and
+// every read sees the file's current content: it is read again whenever its
+// identity, size or modification time changed, or when it was last read
+// within the same clock tick as its last change.  Writes of objects in this
+// process are serialised; writers in other processes can still interleave
+// with a write (no file locking).
+//
+// A write that fails (the file layer refused, or an existing file could not be
+// read first) does not raise: the change stays pending in this object, its
+// reads see it, LastError says why and Modified is true.  The next write or
+// UpdateFile tries again, applying the pending changes to the file as it is
+// then; the destructor tries a last time and ignores failure; Reload drops
+// them.  Code that must know whether its settings reached the disk checks
+// UpdateFile (or Modified) after writing.  Not thread-safe: one object per
+// thread (several objects on one file in several threads are fine).
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,7 +53,7 @@ class EIniFileException : public std::runtime_error {
 class TIniFile {
  public:
   // Reads `fileName` (stored or native path); a missing or unreadable file
-  // reads as empty.
+  // reads as empty.  A file that exists but cannot be read is never written.
   explicit TIniFile(std::string fileName);
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;
@@ -64,32 +80,61 @@ class TIniFile {
   // Adds an empty section unless it exists.
   void EnsureSection(std::string_view section);
 
-  // Writes pending changes.  True when nothing was pending or the write
-  // succeeded; on failure the changes stay pending and LastError says why.
+  // Writes the changes whose write failed.  True when nothing was pending or
+  // the write succeeded; on failure the changes stay pending and LastError
+  // says why.
   bool UpdateFile();
-  bool Modified() const { return modified_; }
+  // True while changes are pending (a write failed).
+  bool Modified() const { return !pending_.empty(); }
   // Rereads the file, dropping pending changes.
   void Reload();
+  // Why the last write failed; cleared by a successful one.
   const std::string& LastError() const { return lastError_; }
-  // The file's text as UpdateFile would write it.
+  // The file's current text with the pending changes, as a write would store it.
   std::string Contents() const;
 
   // Integer text as the class library reads it; false when it is none.
   static bool ParseInteger(std::string_view text, int& value);
 
  private:
-  struct Range {
-    size_t header = 0;  // index of the section line
-    size_t end = 0;     // one past its last line
+  // One change as the write methods make it, kept to be applied again to a
+  // file that changed on disk while its write was pending.
+  struct Change {
+    enum Kind { Write, EraseSection, DeleteKey, EnsureSection } kind;
+    std::string section;
+    std::string ident;
+    std::string stored;  // value as written to the line (Write only)
   };
-  bool FindSection(std::string_view section, Range& range) const;
-  // Index of the key line in `range`, or npos.
-  size_t FindKey(const Range& range, std::string_view ident) const;
+  // What the file looked like when it was last read or written.
+  struct Stamp {
+    bool exists = false;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::int64_t size = 0;
+    std::int64_t sec = 0;
+    long nsec = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp StampOf(const std::string& nativePath);
+
+  // Reads the file again when it may have changed since the last read, then
+  // applies the pending changes.
+  void Sync() const;
+  void Load() const;
+  // Applies `change` (after reading the file again if needed) and writes.
+  void Commit(Change change);
+  // Writes lines_; the caller holds the write lock and has synced.
+  bool WritePending();
 
   std::string fileName_;
-  std::vector<std::string> lines_;
-  bool modified_ = false;
+  std::vector<Change> pending_;
   std::string lastError_;
+  // The file as last read plus the pending changes.
+  mutable std::vector<std::string> lines_;
+  mutable std::string native_;     // the path lines_ was read from
+  mutable Stamp stamp_;
+  mutable bool firm_ = false;      // stamp_ is certain to change with the file
+  mutable std::string readError_;  // why an existing file could not be read
 };
 
 }  // namespace qv

@@ -402,21 +402,23 @@ struct TRegistry::Impl {
     return false;
   }
 
-  // Runs `change` on the freshest file and writes it; raises on failure.
+  // Runs `change` on the file, whose writes go to disk at once; raises when
+  // one failed, and then drops what did not reach the disk.
   template <class Change>
   void UserWrite(const std::string& what, Change change) {
     std::lock_guard<std::mutex> lock(gUserWriteMutex);
     TIniFile& f = User();
+    if (!ForceDirectories(ExtractFileDir(iniPath)))
+      throw ERegistryException("Failed to set data for '" + what + "': " + LastFileError());
     try {
       change(f);
     } catch (const EIniFileException& e) {
       f.Reload();
+      iniId = IdOf(iniPath);
       throw ERegistryException("Failed to set data for '" + what + "': " + e.what());
     }
-    if (!f.Modified()) return;
-    std::string folder = ExtractFileDir(iniPath);
-    if (!ForceDirectories(folder) || !f.UpdateFile()) {
-      std::string why = f.LastError().empty() ? LastFileError() : f.LastError();
+    if (f.Modified()) {
+      std::string why = f.LastError();
       f.Reload();
       iniId = IdOf(iniPath);
       throw ERegistryException("Failed to set data for '" + what + "': " + why);

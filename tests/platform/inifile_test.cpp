@@ -1,5 +1,7 @@
 #include "platform/inifile.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
@@ -85,8 +87,78 @@ TEST(IniFile, WindowsFileSurvivesRewrite) {
   }
 }
 
+TEST(IniFile, ObjectsOnOneFileSeeAndKeepEachOthersWrites) {
+  TempFolder t;
+  for (bool aGoesFirst : {true, false}) {
+    const std::string path = t.Write("Lib.ini", "; foreign\r\n[Other]\r\nX=\xe9\r\n");
+    auto a = std::make_unique<TIniFile>(path);
+    auto b = std::make_unique<TIniFile>(path);
+    a->WriteString("Options", "PageHeight", "300");
+    b->WriteString("BookMarks", "BookMark0", "TFoo");
+    EXPECT_EQ(b->ReadInteger("options", "pageheight", 0), 300);
+    EXPECT_EQ(a->ReadSections(), (std::vector<std::string>{"Other", "Options", "BookMarks"}));
+    b->DeleteKey("Options", "PageHeight");
+    a->WriteInteger("Options", "TreeWidth", 250);
+    EXPECT_FALSE(a->ValueExists("Options", "PageHeight"));
+    EXPECT_FALSE(a->Modified());
+    EXPECT_FALSE(b->Modified());
+    if (aGoesFirst) a.reset();
+    b.reset();
+    a.reset();
+    EXPECT_EQ(Slurp(path),
+              "; foreign\r\n[Other]\r\nX=\xe9\r\n\r\n[Options]\r\nTreeWidth=250\r\n\r\n[BookMarks]\r\nBookMark0=TFoo\r\n");
+  }
+
+  // Another program rewriting the file in place, same size, right after a read.
+  const std::string path = t.Write("Same.ini", "[S]\r\nA=1\r\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("S", "A", 0), 1);
+  for (int v : {2, 3}) {
+    t.Write("Same.ini", "[S]\r\nA=" + std::to_string(v) + "\r\n");
+    EXPECT_EQ(ini.ReadInteger("S", "A", 0), v);
+  }
+  ini.WriteString("S", "B", "x");
+  EXPECT_EQ(Slurp(path), "[S]\r\nA=3\r\nB=x\r\n");
+}
+
 TEST(IniFile, FailuresAreReported) {
   TempFolder t;
+  auto always = [](const std::string&) { return true; };
+  struct FaultCase {
+    const char* name;
+    FileFaultHooks hooks;
+  };
+  int opens = 0;
+  const FaultCase faults[] = {
+      {"data write", {nullptr, always, nullptr}},
+      {"rename", {nullptr, nullptr, always}},
+      // The file changed since it was read and cannot be read again: writing
+      // now would replace it without the other object's key.
+      {"read before write", {[&opens](const std::string&) { return opens++ == 0; }, nullptr, nullptr}},
+  };
+  for (const auto& c : faults) {
+    SCOPED_TRACE(c.name);
+    opens = 0;
+    const std::string path = t.Write("Comps.ini", "[Options]\r\nA=1\r\n");
+    TIniFile ini(path);
+    TIniFile other(path);
+    other.WriteInteger("Options", "B", 2);
+    const std::string before = Slurp(path);
+    {
+      ScopedFileFaults scoped(c.hooks);
+      ini.WriteInteger("Options", "A", 3);
+    }
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_NE(ini.LastError().find("Comps.ini"), std::string::npos) << ini.LastError();
+    EXPECT_EQ(Slurp(path), before);
+    EXPECT_EQ(ini.ReadInteger("Options", "A", 0), 3);
+    // The pending change goes onto the file as it is when written at last.
+    other.WriteInteger("Options", "C", 4);
+    EXPECT_TRUE(ini.UpdateFile()) << ini.LastError();
+    EXPECT_FALSE(ini.Modified());
+    EXPECT_EQ(Slurp(path), "[Options]\r\nA=3\r\nB=2\r\nC=4\r\n");
+  }
+
   const std::string path = t.Write("Comps.ini", "[Options]\r\nA=1\r\n");
   TIniFile ini(path);
   EXPECT_THROW(ini.WriteString("Options", "Key", "two\r\nlines"), EIniFileException);
@@ -94,26 +166,26 @@ TEST(IniFile, FailuresAreReported) {
   EXPECT_THROW(ini.WriteString("Opt]ions", "a", "x"), EIniFileException);
   EXPECT_FALSE(ini.Modified());
 
-  ini.WriteInteger("Options", "A", 2);
-  {
-    ScopedFileFaults faults({nullptr, nullptr, [](const std::string&) { return true; }});
-    EXPECT_FALSE(ini.UpdateFile());
-    EXPECT_NE(ini.LastError().find("Comps.ini"), std::string::npos);
-  }
-  EXPECT_TRUE(ini.Modified());
-  EXPECT_EQ(Slurp(path), "[Options]\r\nA=1\r\n");
-  EXPECT_TRUE(ini.UpdateFile());
-  EXPECT_EQ(Slurp(path), "[Options]\r\nA=2\r\n");
-
   ASSERT_TRUE(SetFileReadOnly(path, true));
   ini.WriteInteger("Options", "A", 3);
+  EXPECT_TRUE(ini.Modified());
   EXPECT_FALSE(ini.UpdateFile());
   ini.Reload();
-  EXPECT_EQ(ini.ReadInteger("Options", "A", 0), 2);
+  EXPECT_FALSE(ini.Modified());
+  EXPECT_EQ(ini.ReadInteger("Options", "A", 0), 1);
 
+  // Changes that change nothing write nothing; a missing folder is reported.
   TIniFile missing(t / "none.ini");
   EXPECT_TRUE(missing.ReadSections().empty());
   EXPECT_EQ(missing.ReadString("a", "b", "def"), "def");
+  missing.EraseSection("a");
+  missing.DeleteKey("a", "b");
+  EXPECT_FALSE(missing.Modified());
+  EXPECT_FALSE(FileExists(t / "none.ini"));
+  TIniFile nowhere(t / "no/such/folder.ini");
+  nowhere.WriteString("a", "b", "c");
+  EXPECT_FALSE(nowhere.UpdateFile());
+  EXPECT_FALSE(nowhere.LastError().empty());
 }
 
 }  // namespace
