@@ -254,10 +254,12 @@ void TImport::MatchSectionToken(std::string& line, std::uint8_t& section) {
 }
 
 void TImport::AddListItems(std::string line, std::string& list) {
+    // The line is comment text, escaped for RTF; list items are plain text.
     // An empty item ends the list.
     for (line = TrimLeftWhite(line); !line.empty() && line[0] != ';'; line = TrimLeftWhite(line)) {
         const std::size_t semicolon = line.find(';');
-        const std::string item = TrimBlanks(std::string_view(line).substr(0, semicolon)) + "\r\n";
+        const std::string item =
+            TrimBlanks(UnescapeCommentText(std::string_view(line).substr(0, semicolon))) + "\r\n";
         if (!HasListLine(list, item)) list += item;
         line.erase(0, semicolon == std::string::npos ? std::string::npos : semicolon + 1);
     }

@@ -2,6 +2,7 @@
 // decision whether a comment belongs to the declaration before or after it.
 #include "import/cppimport.h"
 
+#include "import/doccomments.h"
 #include "platform/collation.h"
 #include "services/options.h"
 
@@ -217,6 +218,7 @@ void TCppImport::StoreCommentLine(std::string t) {
             break;
         case csLinkedTo:
         case csLinkedToExample:
+            t = UnescapeCommentText(t);  // a reference, not RTF
             ReplaceAllIgnoreCase(t, "::", ".");
             ReplaceAllIgnoreCase(t, "->", ".");
             (CurrentSection == csLinkedTo ? PendingLinkTo : PendingLinkExample) = t;

@@ -50,7 +50,7 @@ std::string LinkFromTargetAndText(std::string_view text) {
     const std::size_t blank = s.find(' ');
     std::string target = ScopeToDots(s.substr(0, blank));
     std::string visible = blank == std::string::npos ? std::string() : TrimBlanks(std::string_view(s).substr(blank + 1));
-    if (visible.size() > 999) visible.resize(999);
+    visible = LeftRtfText(visible, 999);
     if (visible.empty()) visible = target;
     if (target.empty()) return {};
     return LinkOrText(visible, target, false);
@@ -69,9 +69,10 @@ void SetSection(TImport& imp, std::uint8_t section) { imp.CurrentSection = secti
 void Before(TImport& imp, std::string_view rtf) { imp.CommentLine.insert(0, rtf); }
 std::string ReturnsHeading() { return "\\par\\b " + _("Returns") + ":\\b0\\tab "; }
 
+// `reference` is comment text (RTF-escaped); the list holds plain names.
 void AddSeeAlsoReference(TImport& imp, std::string_view reference) {
     if (reference.empty()) return;
-    imp.PendingSeeAlso += ScopeToDots(reference);
+    imp.PendingSeeAlso += ScopeToDots(UnescapeCommentText(reference));
     imp.PendingSeeAlso += "\r\n";
 }
 
@@ -248,6 +249,31 @@ std::string ScopeToDots(std::string_view reference) {
     return s;
 }
 
+std::string UnescapeCommentText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            if (next == '\\' || next == '{' || next == '}') {
+                out += next;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string LeftRtfText(std::string_view text, std::size_t n) {
+    if (text.size() <= n) return std::string(text);
+    std::size_t backslashes = 0;
+    while (backslashes < n && text[n - 1 - backslashes] == '\\') ++backslashes;
+    return std::string(text.substr(0, backslashes % 2 == 1 ? n - 1 : n));
+}
+
 // ---------------------------------------------------------------------------
 // Tags
 
@@ -329,7 +355,7 @@ std::string TImport::ConvertHtmlLinks(const std::string& source) {
                     std::string reference = inner.substr(0, gt);
                     if (!reference.empty() && reference.front() == '"') reference.erase(0, 1);
                     if (!reference.empty() && reference.back() == '"') reference.pop_back();
-                    std::string visible = inner.substr(gt + 1, 999);
+                    std::string visible = LeftRtfText(std::string_view(inner).substr(gt + 1), 999);
                     insert = LinkOrText(visible, reference, true);
                 }
             }

@@ -3,6 +3,7 @@
 // ConvertXmlDocTag, ConvertJavaDocTag, ConvertHtmlLinks).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,14 @@ std::optional<std::string> CommentLinkTarget(std::string_view reference, bool ex
 
 // Every "::" of a source reference becomes ".".
 std::string ScopeToDots(std::string_view reference);
+
+// Comment text arrives escaped for section RTF (a backslash before every
+// "\", "{" and "}"); this is its plain text again, for the destinations that
+// are not RTF: the see-also and keyword lists and the link fields.
+std::string UnescapeCommentText(std::string_view text);
+
+// The first `n` characters of RTF text, one fewer when the cut would leave an
+// escaping backslash without the character it escapes.
+std::string LeftRtfText(std::string_view text, std::size_t n);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "import/doccomments.h"
 #include "import/pasimport.h"
 #include "model/helptopic.h"
 #include "platform/collation.h"
@@ -222,10 +223,10 @@ void TPasImport::RouteLine(const std::string& line) {
             AddListItems(line, PendingKeywords);
             break;
         case csLinkedTo:
-            PendingLinkTo = ReplaceAllText(ReplaceAllText(line, "::", "."), "->", ".");
+            PendingLinkTo = ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
             break;
         case csLinkedToExample:
-            PendingLinkExample = ReplaceAllText(ReplaceAllText(line, "::", "."), "->", ".");
+            PendingLinkExample = ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
             break;
         case csTopicId:
             PendingTopicId = ToIntDef(line);
