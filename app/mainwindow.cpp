@@ -73,6 +73,8 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   treePages_->addTab(hierarchyView_, tr("Hierarchy"));
   treePages_->addTab(topicsView_, tr("Class/Topic"));
   treePages_->addTab(contentsView_, tr("Contents"));
+  // The class/topic tree, which the topic editors follow, is the page shown first.
+  treePages_->setCurrentWidget(topicsView_);
 
   // Right side: the topic editors (to come) above the message log.
   auto* editorArea = new QWidget;

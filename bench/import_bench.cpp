@@ -75,6 +75,72 @@ long PeakRssKb() {
   return usage.ru_maxrss;  // kilobytes on Linux
 }
 
+// What the main window does after an import (the class hierarchy rebuilt,
+// the topic marks cleared) and then its save, with the real project writer.
+// The imported files are recorded as the import command records them.
+bool SaveProject(const std::string& fileName, const TStringList& fileList, TUnitList& units) {
+  TQuorvelForm& w = *QuorvelForm;
+  for (const std::string& f : fileList) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(f, ec).lexically_normal();
+    const std::string name = ec ? f : full.string();
+    if (w.ImportedFiles.IndexOf(name) < 0) w.ImportedFiles.Add(name);
+  }
+  {
+    THelpTopicFile h;
+    h.TopicsTreeView = &w.TopicsTreeView;
+    h.HierarchyTree = &w.HierarchyTree;
+    h.ErrorLog = &w.ErrorLog;
+    h.ProgressBar = &w.StatusProgress;
+    h.BuildClassHierarchy();
+    h.ClearTopicMarks();
+  }
+  TTopicGroupList groups;
+  THelpTopicFile f;
+  f.TopicsTreeView = &w.TopicsTreeView;
+  f.ContentsTree = &w.ContentsTree;
+  f.ErrorLog = &w.ErrorLog;
+  f.SeeAlsoNames = &w.SeeAlsoEdit.Items;
+  f.KeywordNames = &w.KeyWordEdit.Items;
+  f.DeletedTopics = &w.DeletedTopics;
+  f.HelpFiles = &w.HelpFiles;
+  f.ImportedFiles = &w.ImportedFiles;
+  f.ImportedExampleFiles = &w.ImportedExampleFiles;
+  f.TopicGroupList = &groups;
+  f.Units = &units;
+  // The settings a new project of the program has, and the output choices
+  // the import has set.
+  f.HelpTitle = w.HelpFileTitle.Text;
+  f.HelpCopyright = w.HelpFileCopyright.Text;
+  f.WinHelpTemplate = w.WinHelpTemplateName;
+  f.HtmlTemplate = w.HtmlTemplateName;
+  f.HtmlHelpTemplate = w.HtmlHelpTemplateName;
+  f.ManualTemplate = w.ManualTemplateName;
+  f.HtmlHelpVersion = w.HtmlHelpVersion;
+  f.Charset = w.ProjectCharset;
+  f.HelpLanguage = w.ProjectLanguage;
+  f.VclVersionMask = w.VclVersionMask;
+  f.DotNetVersionMask = w.DotNetVersionMask;
+  const TOptionsForm& o = *OptionsForm;
+  auto choice = [](const TRadioGroup& kind, const TCheckBox& d, const TCheckBox& c, const TCheckBox& cs) {
+    TFilesCreated r;
+    r.Kind = static_cast<std::int8_t>(kind.ItemIndex);
+    r.Delphi = d.Checked ? 1 : 0;
+    r.Cpp = c.Checked ? 1 : 0;
+    r.CSharp = cs.Checked ? 1 : 0;
+    return r;
+  };
+  f.WinFilesCreated = choice(o.WinFilesCreated, o.WinDelphiCheck, o.WinCppCheck, o.WinCsCheck);
+  f.HtmlHlpFilesCreated = choice(o.HtmlHlpFilesCreated, o.HtmlHlpDelphiCheck, o.HtmlHlpCppCheck, o.HtmlHlpCsCheck);
+  f.HtmlFilesCreated = choice(o.HtmlFilesCreated, o.HtmlDelphiCheck, o.HtmlCppCheck, o.HtmlCsCheck);
+  f.ManFilesCreated = choice(o.ManFilesCreated, o.ManDelphiCheck, o.ManCppCheck, o.ManCsCheck);
+  if (!f.SaveTopics(fileName)) {
+    std::fprintf(stderr, "bench_import: can't save %s\n", fileName.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,10 +168,6 @@ int main(int argc, char** argv) {
     }
   }
   if (paths.empty()) return Usage();
-  if (!saveFile.empty()) {
-    std::fprintf(stderr, "bench_import: --save needs the project writer, which this build does not have\n");
-    return 2;
-  }
 
   MainThreadQueue::Instance().SetMainThread();
   UseHeadlessDialogs();
@@ -131,6 +193,7 @@ int main(int argc, char** argv) {
     RunImport(thread);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool saveFailed = !saveFile.empty() && !SaveProject(saveFile, fileList, *units);
 
   int topics = 0;
   int classes = 0;
@@ -148,5 +211,5 @@ int main(int argc, char** argv) {
 
   QuorvelForm->UnitList = nullptr;
   DestroyGlobals();
-  return 0;
+  return saveFailed ? 1 : 0;
 }

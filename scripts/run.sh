@@ -10,7 +10,7 @@ if ((${#ARGS[@]} == 0)); then
   # Work on a copy of the bundled example so runs never write into the sources.
   rm -rf build/release/example
   cp -r examples build/release/example
-  ARGS=("@$PWD/build/release/example/example.tpcc")
+  ARGS=("$PWD/build/release/example/Example.tpc")
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running without a window."

@@ -1,0 +1,56 @@
+// Loading and saving the open project: what the main window does around the
+// project object (THelpTopicFile) when it opens, merges or saves a project
+// file, and the program's command line.
+//
+// These run on the GUI thread against the main window's state (QuorvelForm),
+// the options dialog (OptionsForm) and the run's project lists below.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/helptopicfile.h"
+#include "model/topicgroups.h"
+
+namespace qv {
+
+// The parts of the open project that the main window's state holds no type
+// for: the unit list and the topic group list.  One for the run, made right
+// after the main window and freed before it; while it lives, QuorvelForm's
+// UnitList slot points at Units and the global ProjectLists at it.
+class TProjectLists {
+ public:
+  TProjectLists();
+  ~TProjectLists();
+  TProjectLists(const TProjectLists&) = delete;
+  TProjectLists& operator=(const TProjectLists&) = delete;
+
+  TUnitList Units;
+  TTopicGroupList TopicGroupList;
+};
+
+// The run's project lists (null when none exists).
+extern TProjectLists* ProjectLists;
+
+// Opens a project (clear) or merges another project file into the open one
+// (!clear).  The current folder becomes the file's folder and the project's
+// name is kept as a full path.  A missing file logs "Couldn't find file: ";
+// a file that cannot be read logs "Error loading file: ".  After a merge the
+// project has no name and is modified.  Returns true when the file was read.
+bool LoadTopicFile(const std::string& fileName, bool clear);
+
+// Saves the whole project, or only the selection, to ProjectFileName.  The
+// selected topic is left and selected again first, so that its editors are
+// stored.  Returns "cancelled": true when nothing was written (the project
+// has no name yet, or the write failed: the writer has shown its error box,
+// the log says "Can't save file: " and the project stays modified), so a
+// command that asked for this save stops.
+bool SaveTopicFile(bool selection);
+
+// The program's command line (the arguments after the program's name): only
+// the first counts.  One whose extension is ".tpc" in any letter case opens
+// that project; one that begins with "@" names a command script, which this
+// build cannot run (a log line says so); anything else is ignored.
+void OpenCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace qv

@@ -1,0 +1,208 @@
+// Opening, merging and saving the open project through the main window's
+// state, and the program's command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../model/projectfile_fixture.h"
+#include "desk/projectfile.h"
+#include "model/section.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/thread.h"
+#include "services/globals.h"
+
+namespace qv {
+namespace {
+
+using testing::Fixture;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::TpcProject;
+
+class ProjectFileCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    dialogs_ = &UseHeadlessDialogs();
+    savedDir_ = GetCurrentDir();
+  }
+  void TearDown() override { SetCurrentDir(savedDir_); }
+
+  // A copy of a fixture in the temporary folder, so that paths written back
+  // do not depend on where the sources are.
+  std::string Copy(const std::string& fixture, const std::string& as = {}) {
+    return tmp_.Write(as.empty() ? fixture : as, ReadBytes(Fixture(fixture)));
+  }
+  bool Logged(const std::string& line) const { return QuorvelForm->ErrorLog.Items().IndexOf(line) >= 0; }
+
+  GlobalsScope globals_;
+  TProjectLists lists_;
+  TempFolder tmp_;
+  HeadlessDialogs* dialogs_ = nullptr;
+  std::string savedDir_;
+};
+
+// What the project object alone writes for `inputs` read in turn (the first
+// opened, the others merged) and written again, starting from the settings
+// and list rules of a fresh main window.
+std::string ReaderWriterRoundTrip(const TempFolder& tmp, const std::vector<std::string>& inputs) {
+  TpcProject p;
+  p.deleted.SetSorted(true);
+  p.settings.WinHelpTemplate = "Normal";
+  p.settings.HtmlTemplate = "Web Export";
+  p.settings.HtmlHelpTemplate = "Normal";
+  p.settings.ManualTemplate = "Manual";
+  p.settings.HtmlHelpVersion = "1";
+  p.settings.VclVersionMask = 64;
+  p.settings.DotNetVersionMask = 1;
+  for (size_t i = 0; i < inputs.size(); ++i) p.LoadFile(inputs[i], i == 0);
+  return p.SaveText(tmp, "reference.tpc");
+}
+
+TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
+  const std::string path = Copy("minimal_v3.tpc");
+  const std::string reference = ReaderWriterRoundTrip(tmp_, {path});
+
+  ASSERT_TRUE(LoadTopicFile(path, true));
+  TQuorvelForm& w = *QuorvelForm;
+  EXPECT_EQ(w.ProjectFileName, path);
+  EXPECT_EQ(w.Caption(), "minimal_v3.tpc - Quorvel");
+  EXPECT_EQ(w.ApplicationTitle(), w.Caption());
+  EXPECT_EQ(GetCurrentDir(), tmp_.Path());
+  EXPECT_FALSE(w.ProjectModified);
+  EXPECT_FALSE(w.Loading);
+  EXPECT_TRUE(Logged("Loaded: " + path));
+  // Settings taken back into the window and the options dialog.
+  EXPECT_EQ(w.HelpFileTitle.Text, "Comps Library");
+  EXPECT_EQ(w.HelpFileDefaultTopic.Text, "TFoo");
+  EXPECT_EQ(w.ProjectLanguage, 1031);
+  EXPECT_EQ(w.HtmlHelpVersion, "2");
+  EXPECT_EQ(OptionsForm->HtmlFilesCreated.ItemIndex, 0);
+  EXPECT_TRUE(OptionsForm->HtmlDelphiCheck.Checked);
+  EXPECT_FALSE(OptionsForm->HtmlCppCheck.Checked);
+  EXPECT_TRUE(OptionsForm->HtmlCsCheck.Checked);
+  // Trees, units and topic names are filled; the first topic is selected.
+  ASSERT_NE(w.TopicsTreeView.Items.GetFirstNode(), nullptr);
+  EXPECT_EQ(w.TopicsTreeView.Selected(), w.TopicsTreeView.Items.GetFirstNode());
+  EXPECT_GT(w.HierarchyTree.Items.Count(), 0);
+  EXPECT_GT(w.ContentsTree.Items.Count(), 0);
+  EXPECT_GT(w.UnitList->Count(), 0);
+  EXPECT_FALSE(lists_.TopicGroupList.empty());
+  EXPECT_GT(w.SeeAlsoEdit.Items.Count(), 0);
+  EXPECT_EQ(w.LinkedToComp.Items.Count(), w.SeeAlsoEdit.Items.Count());
+  EXPECT_GT(OptionsForm->HelpFileDefaultTopic.Items.Count(), 0);
+
+  w.ProjectModified = true;
+  EXPECT_FALSE(SaveTopicFile(false));
+  EXPECT_FALSE(w.ProjectModified);
+  EXPECT_EQ(ReadBytes(path), reference);
+  EXPECT_EQ(ReadBytes(tmp_ / "minimal_v3.~tpc"), ReadBytes(Fixture("minimal_v3.tpc")));  // the backup
+
+  // Opening again replaces the project: nothing is doubled.
+  const int topics = w.TopicsTreeView.Items.Count();
+  const int names = w.SeeAlsoEdit.Items.Count();
+  ASSERT_TRUE(LoadTopicFile(path, true));
+  EXPECT_EQ(w.TopicsTreeView.Items.Count(), topics);
+  EXPECT_EQ(w.SeeAlsoEdit.Items.Count(), names);
+  EXPECT_EQ(w.ImportedFiles.Count(), 2);
+}
+
+// A relative name still names the project after the current folder changed.
+TEST_F(ProjectFileCommands, RelativeNameBecomesAFullName) {
+  const std::string path = Copy("minimal_v3.tpc", "sub/Lib.tpc");
+  ASSERT_TRUE(SetCurrentDir(tmp_.Path()));
+  ASSERT_TRUE(LoadTopicFile("./sub/Lib.tpc", true));
+  EXPECT_EQ(QuorvelForm->ProjectFileName, path);
+  EXPECT_EQ(GetCurrentDir(), tmp_ / "sub");
+  EXPECT_FALSE(SaveTopicFile(false));
+  EXPECT_TRUE(FileExists(tmp_ / "sub/Lib.~tpc"));
+  EXPECT_FALSE(FileExists(tmp_ / "sub/sub/Lib.tpc"));
+}
+
+TEST_F(ProjectFileCommands, MissingFileChangesNothing) {
+  ASSERT_TRUE(LoadTopicFile(Copy("minimal_v3.tpc"), true));
+  const std::string before = QuorvelForm->ProjectFileName;
+  const int topics = QuorvelForm->TopicsTreeView.Items.Count();
+  const std::string missing = tmp_ / "nothere.tpc";
+  EXPECT_FALSE(LoadTopicFile(missing, true));
+  EXPECT_TRUE(Logged("Couldn't find file: " + missing));
+  EXPECT_EQ(QuorvelForm->ProjectFileName, before);
+  EXPECT_EQ(QuorvelForm->TopicsTreeView.Items.Count(), topics);
+  EXPECT_FALSE(QuorvelForm->Loading);
+}
+
+// A merge leaves an unnamed, modified project, saved only under a new name.
+TEST_F(ProjectFileCommands, MergeGivesTheReaderAndWritersCombinedProject) {
+  const std::string first = Copy("minimal_v3.tpc"), second = Copy("merge_other.tpc");
+  const std::string reference = ReaderWriterRoundTrip(tmp_, {first, second});
+  ASSERT_TRUE(LoadTopicFile(first, true));
+  ASSERT_TRUE(LoadTopicFile(second, false));
+  TQuorvelForm& w = *QuorvelForm;
+  EXPECT_EQ(w.ProjectFileName, "");
+  EXPECT_EQ(w.Caption(), "Combined Topics - Quorvel");
+  EXPECT_TRUE(w.ProjectModified);
+  EXPECT_TRUE(SaveTopicFile(false));  // no name: nothing written
+  EXPECT_TRUE(w.ProjectModified);
+
+  w.ProjectFileName = tmp_ / "merged.tpc";
+  EXPECT_FALSE(SaveTopicFile(false));
+  EXPECT_EQ(ReadBytes(tmp_ / "merged.tpc"), reference);
+}
+
+TEST_F(ProjectFileCommands, FailedSaveKeepsTheProjectModified) {
+  const std::string path = Copy("minimal_v3.tpc");
+  ASSERT_TRUE(LoadTopicFile(path, true));
+  QuorvelForm->ProjectModified = true;
+  {
+    ScopedFileFaults faults({nullptr, [](const std::string& p) { return p.ends_with("minimal_v3.tpc"); }, nullptr});
+    EXPECT_TRUE(SaveTopicFile(false));
+  }
+  EXPECT_TRUE(QuorvelForm->ProjectModified);
+  EXPECT_TRUE(Logged("Can't save file: " + path));
+  EXPECT_EQ(dialogs_->Asked().size(), 1u);  // the writer's own error box
+  EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture("minimal_v3.tpc")));
+}
+
+TEST(CommandLine, FirstArgumentOnly) {
+  MainThreadQueue::Instance().SetMainThread();
+  UseHeadlessDialogs();
+  const std::string savedDir = GetCurrentDir();
+  TempFolder tmp_;
+  tmp_.Write("Lib.TPC", ReadBytes(Fixture("minimal_v3.tpc")));
+  tmp_.Write("other.tpc", ReadBytes(Fixture("minimal_v3.tpc")));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool opens;
+    const char* logged;  // a line the log must hold, or null
+  };
+  const Case cases[] = {
+      {"no arguments", {}, false, nullptr},
+      {"capital extension", {tmp_ / "Lib.TPC"}, true, nullptr},
+      {"script", {"@" + (tmp_ / "build.tpcc"), tmp_ / "other.tpc"}, false,
+       "Command scripts are not available in this build: "},
+      {"other extension", {tmp_ / "notes.txt", tmp_ / "other.tpc"}, false, nullptr},
+      {"no extension", {tmp_ / "other"}, false, nullptr},
+      {"missing project", {tmp_ / "gone.tpc"}, false, "Couldn't find file: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalsScope fresh;
+    TProjectLists lists;
+    OpenCommandLine(c.args);
+    EXPECT_EQ(QuorvelForm->TopicsTreeView.Items.Count() > 0, c.opens);
+    if (c.logged != nullptr) {
+      ASSERT_GT(QuorvelForm->ErrorLog.Count(), 0);
+      EXPECT_TRUE(QuorvelForm->ErrorLog.Line(0).starts_with(c.logged)) << QuorvelForm->ErrorLog.Line(0);
+    }
+    if (!c.opens && c.logged == nullptr) {
+      EXPECT_EQ(QuorvelForm->ErrorLog.Count(), 0);
+    }
+  }
+  SetCurrentDir(savedDir);
+}
+
+}  // namespace
+}  // namespace qv
