@@ -13,7 +13,7 @@ if ((${#ARGS[@]} == 0)); then
   ARGS=("$PWD/build/release/example/Example.tpc")
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: running without a window."
+  echo "No display: running on the offscreen platform (Ctrl+C ends it)."
   export QT_QPA_PLATFORM=offscreen
 fi
 exec build/release/bin/quorveldesk "${ARGS[@]}"
