@@ -1,3 +1,4 @@
+#include "../platform/mocatalog.h"
 #include "model/messages.h"
 
 #include <gtest/gtest.h>
@@ -78,35 +79,9 @@ TEST(MessageHelp, LookUpLogLines) {
   for (const Case& c : cases) EXPECT_EQ(GetMessageHelpContext(c.line), c.context) << c.line;
 }
 
-// A GNU message catalog (.mo) holding `entries` (msgid -> msgstr, UTF-8).
-void WriteCatalog(const std::filesystem::path& file, std::map<std::string, std::string> entries) {
-  entries[""] = "Content-Type: text/plain; charset=UTF-8\n";
-  const auto n = static_cast<std::uint32_t>(entries.size());
-  auto put32 = [](std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  const std::uint32_t stringsAt = 28 + 16 * n;
-  std::string originals, translations, strings;
-  for (const auto& [id, str] : entries) {
-    put32(originals, static_cast<std::uint32_t>(id.size()));
-    put32(originals, stringsAt + static_cast<std::uint32_t>(strings.size()));
-    strings += id + '\0';
-  }
-  for (const auto& [id, str] : entries) {
-    put32(translations, static_cast<std::uint32_t>(str.size()));
-    put32(translations, stringsAt + static_cast<std::uint32_t>(strings.size()));
-    strings += str + '\0';
-  }
-  std::string mo;
-  for (std::uint32_t v : {0x950412deu, 0u, n, 28u, 28u + 8 * n, 0u, 0u}) put32(mo, v);
-  mo += originals + translations + strings;
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << mo;
-}
-
 TEST(MessageHelp, TranslatedLinesAreKnownToo) {
   auto dir = std::filesystem::temp_directory_path() / ("qv_messages_" + std::to_string(::getpid()));
-  WriteCatalog(dir / "de" / "LC_MESSAGES" / "quorvel.mo", {{"Class not imported:", "Klasse nicht importiert:"}});
+  testing::WriteCatalog(dir / "de" / "LC_MESSAGES" / "quorvel.mo", {{"Class not imported:", "Klasse nicht importiert:"}});
   std::string savedLocale = std::setlocale(LC_MESSAGES, nullptr);
   const char* savedLanguage = std::getenv("LANGUAGE");
   std::string savedLanguageValue = savedLanguage ? savedLanguage : "";
