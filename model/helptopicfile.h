@@ -230,6 +230,7 @@ class THelpTopicFile : public TStringList {
   void WriteListRecord(std::string_view token, const TStringList* list);
   // The contents record: the whole tree (null), or a branch with its ancestors.
   void WriteContents(TTreeNode* branch);
+  void WriteHelpFiles();
   void WriteContentsLine(const TTreeNode* contentsNode);
   // Class, group and member texts of a class/topic node joined by ".".
   static std::string ContentsTopicPath(const TTreeNode* topicNode);

@@ -375,6 +375,17 @@ class SaveRun {
 
 }  // namespace
 
+// "%HELP_FILES%": the extra help files, one a line, each ended by CR LF.
+void THelpTopicFile::WriteHelpFiles() {
+  if (HelpFiles == nullptr || HelpFiles->Empty()) return;
+  OutFile += Token(TTpcToken::HelpFiles);
+  OutFile += '\n';
+  for (const std::string& h : *HelpFiles) {
+    AppendTpcValue(OutFile, h);
+    OutFile += "\r\n";
+  }
+}
+
 bool THelpTopicFile::SaveTopics(const std::string& fileName) {
   SaveRun run(*this, fileName);
   if (!run.Ok()) return run.Fail();
@@ -391,14 +402,7 @@ bool THelpTopicFile::SaveTopics(const std::string& fileName) {
       WriteTopicChildren(n);
       run.Flush();
     }
-  if (HelpFiles != nullptr && !HelpFiles->Empty()) {
-    OutFile += Token(TTpcToken::HelpFiles);
-    OutFile += '\n';
-    for (const std::string& h : *HelpFiles) {
-      AppendTpcValue(OutFile, h);
-      OutFile += "\r\n";
-    }
-  }
+  WriteHelpFiles();
   if (DeletedTopics != nullptr && !DeletedTopics->Empty()) WriteListRecord(TpcTokenText(TTpcToken::Deleted), DeletedTopics);
   WriteContents(nullptr);
   return run.Finish();
@@ -429,14 +433,7 @@ bool THelpTopicFile::SaveSelection(const std::string& fileName) {
     WriteTopicChildren(cls);
     run.Flush();
   }
-  if (HelpFiles != nullptr && !HelpFiles->Empty()) {
-    OutFile += Token(TTpcToken::HelpFiles);
-    OutFile += '\n';
-    for (const std::string& h : *HelpFiles) {
-      AppendTpcValue(OutFile, h);
-      OutFile += "\r\n";
-    }
-  }
+  WriteHelpFiles();
   WriteContents(branch);
   return run.Finish();
 }
