@@ -67,6 +67,7 @@ void TImport::ClearComments() {
     const TOptionsForm* o = ImportOptions();
     const int section = o ? o->DefaultSection.ItemIndex : -1;
     CurrentSection = static_cast<std::uint8_t>(section >= 0 ? section : 0);
+    SectionFromTag = false;
 }
 
 void TImport::MarkParamParagraphs(const TSection& record) {

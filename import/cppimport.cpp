@@ -2,7 +2,10 @@
 // unions and class bodies.
 #include "import/cppimport.h"
 
+#include <bit>
+#include <cassert>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "import/parsestates.h"
@@ -259,19 +262,81 @@ void TCppImport::ProcessToken() {
     if (AtLineStart) ShowProgress();
 }
 
-void TCppImport::Dispatch() {
-    for (const TRule& rule : DispatchRules()) {
-        if ((this->*rule.Matches)()) {
-            (this->*rule.Apply)();
-            return;
+namespace {
+
+// For every state and every first byte of a token, the rules (one bit each,
+// in table order) whose precondition that state or byte meets.
+struct TDispatchFilter {
+    std::uint64_t ByState[256] = {};
+    std::uint64_t ByFirstByte[256] = {};
+
+    explicit TDispatchFilter(std::span<const TCppImport::TRule> rules) {
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            for (int s = 0; s < 256; ++s)
+                if (rules[i].States.Has(static_cast<std::uint8_t>(s))) ByState[s] |= bit;
+            for (char c : rules[i].FirstBytes) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
         }
     }
+};
+
+}  // namespace
+
+int TCppImport::DispatchIndex() const {
+    const std::span<const TRule> rules = DispatchRules();
+    static const TDispatchFilter filter(rules);
+    const unsigned char first = TokenText.empty() ? 0 : static_cast<unsigned char>(TokenText[0]);
+    std::uint64_t candidates = filter.ByState[State()] | filter.ByFirstByte[first];
+    int found = -1;
+    while (candidates != 0) {
+        const int i = std::countr_zero(candidates);
+        if ((this->*rules[static_cast<std::size_t>(i)].Matches)()) {
+            found = i;
+            break;
+        }
+        candidates &= candidates - 1;
+    }
+#ifndef NDEBUG
+    // The precondition must never hide a rule that would have matched.
+    int plain = -1;
+    for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
+        if ((this->*rules[i].Matches)()) plain = static_cast<int>(i);
+    assert(plain == found);
+#endif
+    return found;
+}
+
+void TCppImport::Dispatch() {
+    const int i = DispatchIndex();
+    if (i >= 0) (this->*DispatchRules()[static_cast<std::size_t>(i)].Apply)();
 }
 
 const char* TCppImport::DispatchRuleFor() const {
-    for (const TRule& rule : DispatchRules())
-        if ((this->*rule.Matches)()) return rule.Name;
-    return "";
+    const int i = DispatchIndex();
+    return i < 0 ? "" : DispatchRules()[static_cast<std::size_t>(i)].Name;
+}
+
+std::string_view TCppImport::PlainCppSyntax(const TSection* record, const std::string& text) {
+    if (text.empty()) return {};
+    TPlainSyntax& e = plainSyntax_[record];
+    const std::size_t had = e.Raw.size();
+    const std::string_view all(text);
+    if (had != 0 && all == e.Raw) {
+        // Unchanged.
+    } else if (had != 0 && e.FreshEnd && all.starts_with(e.Raw)) {
+        e.FreshEnd = AppendPlainRtf(all.substr(had), e.Plain);
+        e.Raw.append(all.substr(had));
+    } else {
+        std::string head;
+        if (had != 0 && all.ends_with(e.Raw) && AppendPlainRtf(all.substr(0, all.size() - had), head)) {
+            e.Plain.insert(0, head);
+        } else {
+            e.Plain.clear();
+            e.FreshEnd = AppendPlainRtf(all, e.Plain);
+        }
+        e.Raw = text;
+    }
+    return std::string_view(e.Plain).substr(0, TrimmedPlainLength(e.Plain));
 }
 
 int TCppImport::FileLevelDepth() const { return fileLevelDepths_.empty() ? 0 : fileLevelDepths_.back(); }
@@ -309,36 +374,48 @@ void TCppImport::ResetToFileLevel() {
 // The dispatch rules, in order
 
 std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
+    using S = TStateSet;
     static const TRule kRules[] = {
-        {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace},
-        {"namespace name", &TCppImport::MatchNamespaceName, &TCppImport::ApplyNamespaceName},
-        {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing},
-        {"using declaration", &TCppImport::MatchUsingDecl, &TCppImport::ApplyUsingDecl},
-        {"typedef or enum", &TCppImport::MatchTypedefOrEnum, &TCppImport::ApplyTypedefOrEnum},
-        {"packed", &TCppImport::MatchPacked, &TCppImport::ApplyPacked},
-        {"class head start", &TCppImport::MatchClassHeadStart, &TCppImport::ApplyClassHeadStart},
-        {"typedef drop", &TCppImport::MatchTypedefDrop, &TCppImport::ApplyNothing},
-        {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel},
-        {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion},
-        {"union head", &TCppImport::MatchUnionHead, &TCppImport::ApplyUnionHead},
-        {"anonymous union", &TCppImport::MatchAnonUnion, &TCppImport::ApplyAnonUnion},
-        {"union in class", &TCppImport::MatchUnionInClass, &TCppImport::ApplyUnionInClass},
-        {"typedef struct end", &TCppImport::MatchTypedefStructEnd, &TCppImport::ApplyTypedefStructEnd},
-        {"forward declaration", &TCppImport::MatchForwardDecl, &TCppImport::ApplyForwardDecl},
-        {"class head", &TCppImport::MatchClassHead, &TCppImport::ApplyClassHead},
-        {"ancestor list", &TCppImport::MatchAncestorList, &TCppImport::ApplyAncestorList},
-        {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon},
-        {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd},
-        {"skip to access label", &TCppImport::MatchSkipToAccessLabel, &TCppImport::ApplySkipToAccessLabel},
-        {"after class body", &TCppImport::MatchAfterClassBody, &TCppImport::ApplyAfterClassBody},
-        {"skip body", &TCppImport::MatchSkipBody, &TCppImport::ApplySkipBody},
-        {"message map", &TCppImport::MatchMessageMap, &TCppImport::ApplyMessageMap},
-        {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid},
-        {"member", &TCppImport::MatchMember, &TCppImport::ApplyMember},
-        {"accessor", &TCppImport::MatchAccessor, &TCppImport::ApplyAccessor},
-        {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal},
-        {"other", &TCppImport::MatchAny, &TCppImport::ApplyOther},
+        {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace, {}, "n"},
+        {"namespace name", &TCppImport::MatchNamespaceName, &TCppImport::ApplyNamespaceName, S{NamespaceName}, ""},
+        {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing, {}, "u"},
+        {"using declaration", &TCppImport::MatchUsingDecl, &TCppImport::ApplyUsingDecl, S{UsingDecl}, ""},
+        {"typedef or enum", &TCppImport::MatchTypedefOrEnum, &TCppImport::ApplyTypedefOrEnum,
+         S{EnumKeyword, EnumBody, ClosureName, TypedefBody, TypedefParen, TypedefPointer, TypedefPointerName,
+           TypedefArray, Typedef},
+         "te"},
+        {"packed", &TCppImport::MatchPacked, &TCppImport::ApplyPacked, {}, "p"},
+        {"class head start", &TCppImport::MatchClassHeadStart, &TCppImport::ApplyClassHeadStart, {}, "cts_"},
+        {"typedef drop", &TCppImport::MatchTypedefDrop, &TCppImport::ApplyNothing, S{Typedef}, ""},
+        {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
+        {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion, {}, "u"},
+        {"union head", &TCppImport::MatchUnionHead, &TCppImport::ApplyUnionHead, S{UnionHead}, ""},
+        {"anonymous union", &TCppImport::MatchAnonUnion, &TCppImport::ApplyAnonUnion, S{AnonUnionBody, AnonUnionEnd},
+         ""},
+        {"union in class", &TCppImport::MatchUnionInClass, &TCppImport::ApplyUnionInClass, S{UnionInClass}, ""},
+        {"typedef struct end", &TCppImport::MatchTypedefStructEnd, &TCppImport::ApplyTypedefStructEnd,
+         S{TypedefStruct}, ""},
+        {"forward declaration", &TCppImport::MatchForwardDecl, &TCppImport::ApplyForwardDecl,
+         S{ClassHead, StructHead, TypedefStruct}, ""},
+        {"class head", &TCppImport::MatchClassHead, &TCppImport::ApplyClassHead,
+         S{ClassHead, StructHead, TemplateHead, TypedefStruct}, ""},
+        {"ancestor list", &TCppImport::MatchAncestorList, &TCppImport::ApplyAncestorList, S{AncestorList}, ""},
+        {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon, S{AfterAccessKeyword}, ""},
+        {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd, S{ClassBody}, ""},
+        {"skip to access label", &TCppImport::MatchSkipToAccessLabel, &TCppImport::ApplySkipToAccessLabel,
+         S{SkipToAccessLabel}, ""},
+        {"after class body", &TCppImport::MatchAfterClassBody, &TCppImport::ApplyAfterClassBody, S{AfterClassBody},
+         ""},
+        {"skip body", &TCppImport::MatchSkipBody, &TCppImport::ApplySkipBody, S{CtorInitList, InlineBody}, ""},
+        {"message map", &TCppImport::MatchMessageMap, &TCppImport::ApplyMessageMap, S{MessageMap}, ""},
+        {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid, S{GuidDecl}, "D"},
+        {"member", &TCppImport::MatchMember, &TCppImport::ApplyMember, S{ClassBody, MemberDecl, MemberInit}, ""},
+        {"accessor", &TCppImport::MatchAccessor, &TCppImport::ApplyAccessor, S{AccessorName, InitAccessorName}, ""},
+        {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal,
+         S{MethodImplHead, MethodImplBody, GlobalDecl, GlobalFuncBody, StaticOrConst, TopLevel}, "es"},
+        {"other", &TCppImport::MatchAny, &TCppImport::ApplyOther, S::All(), ""},
     };
+    static_assert(std::size(kRules) <= 64, "one bit per rule");
     return kRules;
 }
 

@@ -20,9 +20,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "import/import.h"
@@ -84,11 +86,31 @@ public:
     // line is stored until a section token chooses a section.
     static constexpr std::uint8_t kNoSection = 255;
 
+    // A set of parser states (all states are below 128).
+    struct TStateSet {
+        std::uint64_t Bits[2] = {0, 0};
+        constexpr TStateSet() = default;
+        constexpr TStateSet(std::initializer_list<std::uint8_t> states) {
+            for (std::uint8_t s : states) Bits[s >> 6] |= std::uint64_t{1} << (s & 63);
+        }
+        static constexpr TStateSet All() {
+            TStateSet all;
+            all.Bits[0] = all.Bits[1] = ~std::uint64_t{0};
+            return all;
+        }
+        constexpr bool Has(std::uint8_t s) const { return s < 128 && (Bits[s >> 6] >> (s & 63)) & 1; }
+    };
+
     // One dispatch rule: the first rule whose Matches holds takes the token.
+    // States and FirstBytes are a cheap precondition: Matches can only hold
+    // when the state is in States or the token starts with one of FirstBytes,
+    // so the dispatch calls it only then.
     struct TRule {
         const char* Name;
         bool (TCppImport::*Matches)() const;
         void (TCppImport::*Apply)();
+        TStateSet States;
+        std::string_view FirstBytes;
     };
     static std::span<const TRule> DispatchRules();
 
@@ -116,6 +138,19 @@ public:
 private:
     // --- Prologue and common parts (cppimport.cpp)
     void Dispatch();
+    // Index of the rule that takes the current token; -1 when none does.
+    int DispatchIndex() const;
+    // StripRtf(text) for the C++ syntax `text` of `record`, as a view that
+    // stays valid until the next call.  The plain form is kept per record, so
+    // a syntax that grows by one overload at a time (at either end) is not
+    // stripped again as a whole.
+    std::string_view PlainCppSyntax(const TSection* record, const std::string& text);
+    struct TPlainSyntax {
+        std::string Raw;       // the text last stripped
+        std::string Plain;     // its plain form before the final trimming
+        bool FreshEnd = true;  // Raw does not end inside a control word
+    };
+    std::unordered_map<const TSection*, TPlainSyntax> plainSyntax_;
     void RecoverFromStackError(const EParserStack& error);
     void ResetToFileLevel();
     // The raw brace depth of the innermost open namespace or extern "C"

@@ -139,7 +139,7 @@ void TCppImport::MemberToken() {
                 if (emptyClauses != std::string::npos) d.erase(emptyClauses);
 
                 const std::string plain = TrimBlanks(StripRtf(d));
-                if (StripRtf(rec->CppSyntax.Text).find(plain) == std::string::npos) {
+                if (PlainCppSyntax(rec, rec->CppSyntax.Text).find(plain) == std::string_view::npos) {
                     std::string& text = rec->CppSyntax.Text;
                     if (!isMethod || TrimBlanks(text) == "\\b __property\\b0  " + MemberName) text.clear();
                     if (PendingCppSyntax.Text.empty()) {

@@ -390,8 +390,8 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
 
     // Overloads collect their declarations, newest first.
     if (!fromStatic) {
-        const std::string plainOld = StripRtf(rec->CppSyntax.Text);
-        if (!rec->CppSyntax.Text.empty() && plainOld.find(TrimBlanks(StripRtf(d))) == std::string::npos)
+        if (!rec->CppSyntax.Text.empty() &&
+            PlainCppSyntax(rec, rec->CppSyntax.Text).find(TrimBlanks(StripRtf(d))) == std::string_view::npos)
             PendingCppSyntax.Text += "\\par\\f0 " + rec->CppSyntax.Text;
     }
     PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;

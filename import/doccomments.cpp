@@ -65,7 +65,10 @@ struct TTagRow {
     TTagAction apply;
 };
 
-void SetSection(TImport& imp, std::uint8_t section) { imp.CurrentSection = section; }
+void SetSection(TImport& imp, std::uint8_t section) {
+    imp.CurrentSection = section;
+    imp.SectionFromTag = true;
+}
 void Before(TImport& imp, std::string_view rtf) { imp.CommentLine.insert(0, rtf); }
 std::string ReturnsHeading() { return "\\par\\b " + _("Returns") + ":\\b0\\tab "; }
 
@@ -290,6 +293,7 @@ void TImport::BeginDocComment() {
         const TOptionsForm* o = ImportOptions();
         const int section = o ? o->DefaultSection.ItemIndex : -1;
         CurrentSection = static_cast<std::uint8_t>(section >= 0 ? section : 0);
+        SectionFromTag = false;
     } else if (CurrentSection == csOverview && !PendingOverview.Text.empty()) {
         // The first comment of a declaration is its overview, later ones its
         // description.
@@ -302,7 +306,7 @@ void TImport::ConvertXmlDocTag() {
         if (const TTagRow* row = FindRow(kXmlClosingTags, std::string_view(TagName).substr(1)))
             row->apply(*this);
         else
-            CurrentSection = csIgnored;
+            SetSection(*this, csIgnored);
         return;
     }
     if (const TTagRow* row = FindRow(kXmlOpeningTags, TagName)) row->apply(*this);

@@ -299,25 +299,39 @@ void TImport::CollectParamName(const std::string& token) {
     if (token != "[" && token != "]" && token != ")") LastParamToken = token;
 }
 
-std::string TImport::StripRtf(std::string_view text) const {
-    std::string out;
-    out.reserve(text.size());
+bool TImport::AppendPlainRtf(std::string_view text, std::string& out) {
+    auto inWord = [](char c) { return c == '\\' || IsAsciiLetter(c) || (c >= '0' && c <= '9'); };
     std::size_t i = 0;
     while (i < text.size()) {
         // Text up to the next backslash in one piece.
         const std::size_t slash = text.find('\\', i);
         out.append(text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
         if (slash == std::string_view::npos) break;
-        i = slash;
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '\\' || IsAsciiLetter(text[j]) || (text[j] >= '0' && text[j] <= '9'))) {
-            while (j < text.size() && (text[j] == '\\' || IsAsciiLetter(text[j]) || (text[j] >= '0' && text[j] <= '9')))
-                ++j;
-            if (j < text.size() && text[j] == ' ') ++j;
+        std::size_t j = slash + 1;
+        // A control word (or a lone backslash) at the very end could go on
+        // in whatever follows.
+        if (j == text.size()) return false;
+        if (inWord(text[j])) {
+            while (j < text.size() && inWord(text[j])) ++j;
+            if (j == text.size()) return false;
+            if (text[j] == ' ') ++j;
         }
         i = j;  // "\{" loses only its backslash
     }
-    while (out.size() > 1 && static_cast<unsigned char>(out.back()) <= ' ') out.pop_back();
+    return true;
+}
+
+std::size_t TImport::TrimmedPlainLength(std::string_view plain) {
+    std::size_t n = plain.size();
+    while (n > 1 && static_cast<unsigned char>(plain[n - 1]) <= ' ') --n;
+    return n;
+}
+
+std::string TImport::StripRtf(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    AppendPlainRtf(text, out);
+    out.resize(TrimmedPlainLength(out));
     return out;
 }
 

@@ -182,6 +182,12 @@ public:
     virtual bool IsVisibilityKeyword() { return false; }
     // Plain text of an RTF text.
     virtual std::string StripRtf(std::string_view text) const;
+    // StripRtf without its final trimming: appends the plain text of `text`,
+    // read from its start, to `out`.  True when `text` does not end inside a
+    // control word, so that text following it can be stripped on its own.
+    static bool AppendPlainRtf(std::string_view text, std::string& out);
+    // The length of `plain` that StripRtf's final trimming keeps.
+    static std::size_t TrimmedPlainLength(std::string_view plain);
     // Adds the ";"-separated items of line to a list text.
     virtual void AddListItems(std::string line, std::string& list);
     // Stores the example collected in examples mode into the record.
@@ -332,6 +338,10 @@ public:
     std::uint8_t SectionKind = 0;
     std::uint8_t CommentOrder = 0;
     std::uint8_t CurrentSection = 0;
+    // A documentation tag chose CurrentSection, and no token and no clearing
+    // of the collected comment came since: the text after the tag belongs to
+    // that section even when the collected comment is thrown away first.
+    bool SectionFromTag = false;
     TParseStack Stack;
     TNodeRef TypesContentsNode;  // the contents tree's "Types" node of this run
     TNodeRef CurrentTopic;

@@ -702,6 +702,7 @@ bool TPasImport::In(std::initializer_list<std::uint8_t> states) const {
 }
 
 void TPasImport::CommentPreStep() {
+    SectionFromTag = false;  // a tag's section holds for the comment text up to the next token
     if (In({psIdle, psMemberIdle, psRecordBody})) {
         const bool directive = TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") ||
                                TokenIs("reintroduce") || TokenIs("override") || TokenIs("final") ||
@@ -1502,7 +1503,11 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
     closedByEnd = false;
     Opener closed = Opener::Block;
     const bool ident = TokenType == ttIdentifier;
-    const std::string lowered = ident ? LowerCase(TokenText) : TokenText;
+    std::string& lowered = raw_.token;
+    lowered.assign(TokenText);
+    if (ident)
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     const std::string_view low = lowered;
     bool consumed = false;
     if (raw_.pendingClass) {
@@ -1540,7 +1545,7 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
             raw_.pendingClass = true;
         }
     }
-    raw_.prevToken = lowered;
+    raw_.prevToken.swap(lowered);
     return closed;
 }
 

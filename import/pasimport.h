@@ -201,6 +201,7 @@ private:
         int pendingParens = 0;  // parentheses of its ancestor list
         bool pendingAfterParens = false;
         std::string prevToken;  // identifiers in lower case
+        std::string token;      // the current token, kept here to reuse its buffer
         std::size_t Depth() const { return open.size(); }
         bool Settled() const { return !pendingClass; }
         void Clear() { *this = TRawNesting{}; }

@@ -111,6 +111,18 @@ void TPasImport::ProcessCommentLine() {
 
     const bool before = BeforeMode();
     const std::uint8_t state = State();
+    // A comment that starts a new declaration's comment throws away what was
+    // collected before it; the section a documentation tag chose for this
+    // very text (the tag stands in front of it) survives that.
+    const auto dropCollected = [this] {
+        const std::uint8_t tagSection = CurrentSection;
+        const bool fromTag = SectionFromTag;
+        ClearComments();
+        if (fromTag) {
+            CurrentSection = tagSection;
+            SectionFromTag = true;
+        }
+    };
     // Position relative to the tokens.
     switch (CommentOrder) {
         case 0:
@@ -124,7 +136,7 @@ void TPasImport::ProcessCommentLine() {
             break;
         case 4:
             if (before && startsLine) {
-                ClearComments();
+                dropCollected();
                 CommentOrder = 1;
                 PendingTrailing = false;
             } else {
@@ -135,7 +147,7 @@ void TPasImport::ProcessCommentLine() {
             if (state == psImplBody && before) {
                 line.clear();
             } else if (before && startsLine) {
-                ClearComments();
+                dropCollected();
                 CommentOrder = 1;
                 PendingTrailing = false;
             }

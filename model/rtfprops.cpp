@@ -523,8 +523,21 @@ void TRtfProps::StoreEditorRtf(std::string_view editorRtf, std::int32_t topLine,
   TopLine = topLine;
   SelStart = selStart;
   SelLength = selLength;
-  Stream.assign(editorRtf);
-  Text = ConvertEditorRtf(Stream, Colours, FontTable);
+  TEditorState& editor = Editor();
+  editor.Stream.assign(editorRtf);
+  Text = ConvertEditorRtf(editor.Stream, editor.Colours, FontTable);
+}
+
+const std::string& TRtfProps::Stream() const {
+  static const std::string kNone;
+  return editor_ ? editor_->Stream : kNone;
+}
+
+TKsColourTable& TRtfProps::Colours() { return Editor().Colours; }
+
+TRtfProps::TEditorState& TRtfProps::Editor() {
+  if (!editor_) editor_ = std::make_unique<TEditorState>();
+  return *editor_;
 }
 
 std::string TRtfProps::LoadEditorRtf() {
@@ -603,12 +616,13 @@ std::string TRtfProps::StripLinkProtection() {
 }
 
 bool TRtfProps::LoadFromFile(const std::string& fileName) {
-  Stream.clear();
+  if (editor_) editor_->Stream.clear();
   std::string data;
   if (!ReadFileBytes(fileName, data)) return false;
-  Stream = std::move(data);
-  size_t nul = Stream.find('\0');
-  Text = Stream.substr(0, nul);
+  std::string& stream = Editor().Stream;
+  stream = std::move(data);
+  size_t nul = stream.find('\0');
+  Text = stream.substr(0, nul);
   return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +75,7 @@ class TKsColourTable {
   // The palette value at `index`; 0 (black) outside 0..39.
   static TColour GetColour(int index);
 
-  // Palette indexes (0..39): one byte each, as every section of every topic
-  // carries a table.
+  // Palette indexes (0..39): one byte each.
   std::array<std::uint8_t, kPaletteSize> Map{};
   std::int32_t Count = 1;
 };
@@ -179,12 +179,25 @@ class TRtfProps {
   // NUL.  False, with Stream empty and Text unchanged, when it cannot be read.
   bool LoadFromFile(const std::string& fileName);
 
+  // The editor RTF last stored, or the file last loaded (empty when none).
+  const std::string& Stream() const;
+  // The colour map of the editor RTF last stored.  Most sections never meet
+  // an editor, so the map and the stream are made on first use.
+  TKsColourTable& Colours();
+
   std::int32_t TopLine = 0;
   std::int32_t SelStart = 0;
   std::int32_t SelLength = 0;
-  std::string Stream;  // the editor RTF last stored, or the file last loaded
-  TKsColourTable Colours;
   std::string Text;    // the stored section body
+
+ private:
+  struct TEditorState {
+    std::string Stream;
+    TKsColourTable Colours;
+  };
+  TEditorState& Editor();
+
+  std::unique_ptr<TEditorState> editor_;
 };
 
 }  // namespace qv

@@ -130,7 +130,7 @@ KeywordStore& CsStore() {
   return store;
 }
 
-bool InList(const std::shared_ptr<const SynTokenList>& list, const std::string& word) {
+bool InList(const std::shared_ptr<const SynTokenList>& list, std::string_view word) {
   return list && list->count(word) != 0;
 }
 
@@ -281,7 +281,20 @@ void PascallSyntaxColor::ReloadKeywordList() { PascalStore().Reload(); }
 int PascallSyntaxColor::InstanceCount() { return PascalStore().count; }
 
 bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
-  const std::string lowered = LowerCase(word);
+  // Folded in a buffer on the stack when the word fits (it nearly always does).
+  char buffer[64];
+  std::string heap;
+  std::string_view lowered;
+  if (word.size() <= sizeof buffer) {
+    for (size_t i = 0; i < word.size(); ++i) {
+      const char c = word[i];
+      buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    lowered = std::string_view(buffer, word.size());
+  } else {
+    heap = LowerCase(word);
+    lowered = heap;
+  }
   return PascalTable().count(lowered) != 0 || InList(Words, lowered);
 }
 
@@ -369,8 +382,7 @@ void CppSyntaxColor::ReloadKeywordList() { CppStore().Reload(); }
 int CppSyntaxColor::InstanceCount() { return CppStore().count; }
 
 bool CppSyntaxColor::IsKeyword(std::string_view word) const {
-  const std::string w(word);
-  return CppTable().count(w) != 0 || InList(Words, w);
+  return CppTable().count(word) != 0 || InList(Words, word);
 }
 bool CppSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
 bool CppSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }
@@ -385,8 +397,7 @@ void CsSyntaxColor::ReloadKeywordList() { CsStore().Reload(); }
 int CsSyntaxColor::InstanceCount() { return CsStore().count; }
 
 bool CsSyntaxColor::IsKeyword(std::string_view word) const {
-  const std::string w(word);
-  return CsTable().count(w) != 0 || InList(Words, w);
+  return CsTable().count(word) != 0 || InList(Words, word);
 }
 bool CsSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
 bool CsSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }

@@ -15,6 +15,7 @@
 // thread-safe, and every colourer keeps the list it saw when it was made.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,12 @@ class SyntaxColor {
 
 // A class-wide keyword list loaded from a keyword file; empty when the file
 // does not exist.
-using SynTokenList = std::unordered_set<std::string>;
+// Looked up by string_view without building a string.
+struct SynTokenHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using SynTokenList = std::unordered_set<std::string, SynTokenHash, std::equal_to<>>;
 
 // The words of the data folder's file `name` + ".syn", or nothing when the file
 // does not exist or cannot be read.  Every line is trimmed and split at blanks.

@@ -155,6 +155,18 @@ TEST_F(ImportBase, CollectParamNamesAndStripRtf) {
         {"   ", " "},
     };
     for (const auto& s : strips) EXPECT_EQ(imp.StripRtf(s.rtf), s.plain) << s.rtf;
+
+    // A text split where its first part ends outside a control word strips
+    // part by part to the same plain text (overloaded syntaxes grow that way).
+    for (std::string_view text : {std::string_view("\\b procedure\\b0  Foo;\\par\\f0 \\b x\\b0 y\r"),
+                                  std::string_view("a\\\\b c\\{\\ z\\"), std::string_view("\\par\\f0 \\cf2 q ")}) {
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            std::string plain;
+            if (!TImport::AppendPlainRtf(text.substr(0, cut), plain)) continue;
+            TImport::AppendPlainRtf(text.substr(cut), plain);
+            EXPECT_EQ(plain.substr(0, TImport::TrimmedPlainLength(plain)), imp.StripRtf(text)) << text << " | " << cut;
+        }
+    }
 }
 
 TEST_F(ImportBase, ImportFilePerFileState) {

@@ -155,16 +155,17 @@ TEST(RtfStore, ColourMapCapsAtFortyAndKeepsItsPlaces) {
 TEST(RtfProps, StoreKeepsEditorStateAndStream) {
   FontTable.ResetFontTable();
   TRtfProps s;
+  EXPECT_TRUE(s.Stream().empty());
   std::string rtf = Read(kDir / "store" / "colours.editor.rtf");
   s.StoreEditorRtf(rtf, 3, 10, 4);
   EXPECT_EQ(s.Text, Read(kDir / "store" / "colours.stored.rtf"));
-  EXPECT_EQ(s.Stream, rtf);
+  EXPECT_EQ(s.Stream(), rtf);
   EXPECT_EQ(s.TopLine, 3);
   EXPECT_EQ(s.SelStart, 10);
   EXPECT_EQ(s.SelLength, 4);
-  EXPECT_EQ(s.Colours.Count, 12);
-  EXPECT_EQ(s.Colours.Map[1], 13);
-  EXPECT_EQ(s.Colours.Map[2], 0);
+  EXPECT_EQ(s.Colours().Count, 12);
+  EXPECT_EQ(s.Colours().Map[1], 13);
+  EXPECT_EQ(s.Colours().Map[2], 0);
 
   s.Text = "\\f0 \\f0 \\f0\\f0x";
   s.LoadEditorRtf();
@@ -217,11 +218,11 @@ TEST(RtfProps, LoadFromFileStopsAtNul) {
   TRtfProps s;
   ASSERT_TRUE(s.LoadFromFile(p.string()));
   EXPECT_EQ(s.Text, "{\\rtf1 x}");
-  EXPECT_EQ(s.Stream.size(), 14u);
+  EXPECT_EQ(s.Stream().size(), 14u);
   fs::remove(p);
   EXPECT_FALSE(s.LoadFromFile(p.string()));
   EXPECT_EQ(s.Text, "{\\rtf1 x}");
-  EXPECT_TRUE(s.Stream.empty());
+  EXPECT_TRUE(s.Stream().empty());
 }
 
 }  // namespace
