@@ -35,12 +35,6 @@ bool OneOf(std::string_view token, std::initializer_list<std::string_view> words
     return false;
 }
 
-void ForEachInSubtree(TTreeNode* top, const std::function<void(TTreeNode*)>& fn) {
-    if (!top) return;
-    fn(top);
-    for (TTreeNode* c = top->getFirstChild(); c; c = c->getNextSibling()) ForEachInSubtree(c, fn);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -154,30 +148,7 @@ void TCppImport::NameTopic(const std::string& name, TTreeNode* node) {
     NameAnonymousTopic(name, node);
 }
 
-void TCppImport::RemoveTopic(TTreeNode* node) {
-    if (!node || !TopicsTreeView) return;
-    std::vector<TNodeRef> twins;
-    std::vector<TTreeNode*> nodes;
-    ForEachInSubtree(node, [&](TTreeNode* n) {
-        nodes.push_back(n);
-        if (TSection* rec = n->RecordAs<TSection>()) {
-            twins.emplace_back(rec->HierarchyNode);
-            twins.emplace_back(rec->ContentsNode);
-            rec->HierarchyNode = nullptr;
-            rec->ContentsNode = nullptr;
-            Marks().Forget(rec);
-        }
-    });
-    for (TNodeRef& twin : twins)
-        if (TTreeNode* t = twin.get()) t->Owner()->Delete(t);
-    if (SeeAlsoItems) {
-        for (TTreeNode* n : nodes)
-            for (int i = SeeAlsoItems->IndexOfObject(n); i >= 0; i = SeeAlsoItems->IndexOfObject(n))
-                SeeAlsoItems->Delete(i);
-    }
-    if (CurrentTopic.get() && (CurrentTopic.get() == node || CurrentTopic->HasAsParent(node))) CurrentTopic.reset();
-    TopicsTreeView->Items.Delete(node);
-}
+void TCppImport::RemoveTopic(TTreeNode* node) { DeleteTopicNode(node); }
 
 void TCppImport::QualifyName() {
     sParseStackEntry& e = Top();

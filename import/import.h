@@ -368,11 +368,11 @@ public:
 protected:
     // The store marks of the run (the worker's, else the importer's own).
     TStoreMarks& Marks();
-
-private:
     // Frees a topic node with its subtree, their twins and their see-also
     // entries.
     void DeleteTopicNode(TTreeNode* node);
+
+private:
     TTreeNode* FirstTopicNode() const;
 
     TStoreMarks ownMarks_;

@@ -203,7 +203,9 @@ protected:
             const TSection* r = n ? n->RecordAs<TSection>() : nullptr;
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->Overview.Text, e.overview);
-            if (e.description) EXPECT_EQ(r->Description.Text, e.description);
+            if (e.description) {
+                EXPECT_EQ(r->Description.Text, e.description);
+            }
         }
     }
 
