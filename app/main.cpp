@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   qv::MainThreadQueue& queue = qv::MainThreadQueue::Instance();
   queue.SetMainThread();
   queue.SetWakeHandler([] {
-    QMetaObject::invokeMethod(qApp, [] { qv::MainThreadQueue::Instance().Drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { qv::MainThreadQueue::Instance().Drain(); }, Qt::QueuedConnection);
   });
   qv::CreateGlobals();
   int rc = 0;

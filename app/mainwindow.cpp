@@ -24,9 +24,12 @@ QString FromAnsi(const std::string& s) { return QString::fromUtf8(Win1252ToUtf8(
 // are announced before the view can see them.
 class LogModel : public QAbstractListModel {
  public:
-  LogModel(TMessageLog& log, QObject* parent) : QAbstractListModel(parent), log_(log), rows_(log.Count()) {}
+  LogModel(TMessageLog& log, QObject* parent)
+      : QAbstractListModel(parent), log_(log), rows_(log.Count()) {}
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : rows_;
+  }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rows_ || index.row() >= log_.Count()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return FromAnsi(log_.Line(index.row()));
@@ -115,7 +118,9 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
     }
   });
   connect(errorLogView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { form_.ErrorLog.SetItemIndex(current.isValid() ? current.row() : -1); });
+          [this](const QModelIndex& current) {
+            form_.ErrorLog.SetItemIndex(current.isValid() ? current.row() : -1);
+          });
 
   titleSubscription_ = form_.OnTitleChange.Subscribe([this] { updateTitle(); });
   updateTitle();
@@ -141,7 +146,8 @@ QTreeView* MainWindow::makeTreeView(TreeModel* model, const char* objectName) {
   auto showTreeSelection = [view, model, syncing] {
     if (*syncing || !model->tree()) return;
     const QModelIndex i = model->indexOf(model->tree()->Selected());
-    if (view->currentIndex() == i && (!i.isValid() || view->selectionModel()->isSelected(i))) return;
+    if (view->currentIndex() == i && (!i.isValid() || view->selectionModel()->isSelected(i)))
+      return;
     *syncing = true;
     if (i.isValid()) {
       view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);

@@ -15,121 +15,141 @@ QString Q(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)
 std::string S(const QString& s) { return Utf8ToWin1252(s.toStdString()); }
 
 QString TypeCaption(TMsgDlgType type) {
-    switch (type) {
-        case mtWarning: return QObject::tr("Warning");
-        case mtError: return QObject::tr("Error");
-        case mtInformation: return QObject::tr("Information");
-        case mtConfirmation: return QObject::tr("Confirm");
-        default: return QApplication::applicationName();
-    }
+  switch (type) {
+    case mtWarning:
+      return QObject::tr("Warning");
+    case mtError:
+      return QObject::tr("Error");
+    case mtInformation:
+      return QObject::tr("Information");
+    case mtConfirmation:
+      return QObject::tr("Confirm");
+    default:
+      return QApplication::applicationName();
+  }
 }
 
 QMessageBox::Icon TypeIcon(TMsgDlgType type) {
-    switch (type) {
-        case mtWarning: return QMessageBox::Warning;
-        case mtError: return QMessageBox::Critical;
-        case mtInformation: return QMessageBox::Information;
-        case mtConfirmation: return QMessageBox::Question;
-        default: return QMessageBox::NoIcon;
-    }
+  switch (type) {
+    case mtWarning:
+      return QMessageBox::Warning;
+    case mtError:
+      return QMessageBox::Critical;
+    case mtInformation:
+      return QMessageBox::Information;
+    case mtConfirmation:
+      return QMessageBox::Question;
+    default:
+      return QMessageBox::NoIcon;
+  }
 }
 
 }  // namespace
 
 QString QtDialogs::QtFilter(const std::string& filter) {
-    QStringList parts = Q(filter).split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        patterns.replace("*.*", "*");
-        out << parts[i] + " (" + patterns + ")";
-    }
-    return out.join(";;");
+  QStringList parts = Q(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    patterns.replace("*.*", "*");
+    out << parts[i] + " (" + patterns + ")";
+  }
+  return out.join(";;");
 }
 
-int QtDialogs::Ask(const QString& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    QMessageBox box(TypeIcon(type), caption, Q(text), QMessageBox::NoButton, parent_);
-    struct Choice { TMsgDlgButtons bit; const char* label; QMessageBox::ButtonRole role; };
-    static const Choice kChoices[] = {
-        {mbYes, QT_TRANSLATE_NOOP("QtDialogs", "&Yes"), QMessageBox::YesRole},
-        {mbNo, QT_TRANSLATE_NOOP("QtDialogs", "&No"), QMessageBox::NoRole},
-        {mbOK, QT_TRANSLATE_NOOP("QtDialogs", "OK"), QMessageBox::AcceptRole},
-        {mbCancel, QT_TRANSLATE_NOOP("QtDialogs", "Cancel"), QMessageBox::RejectRole},
-        {mbAbort, QT_TRANSLATE_NOOP("QtDialogs", "&Abort"), QMessageBox::RejectRole},
-        {mbRetry, QT_TRANSLATE_NOOP("QtDialogs", "&Retry"), QMessageBox::AcceptRole},
-        {mbIgnore, QT_TRANSLATE_NOOP("QtDialogs", "&Ignore"), QMessageBox::AcceptRole},
-        {mbAll, QT_TRANSLATE_NOOP("QtDialogs", "&All"), QMessageBox::YesRole},
-        {mbNoToAll, QT_TRANSLATE_NOOP("QtDialogs", "N&o to All"), QMessageBox::NoRole},
-        {mbYesToAll, QT_TRANSLATE_NOOP("QtDialogs", "Yes to &All"), QMessageBox::YesRole},
-    };
-    std::vector<std::pair<QAbstractButton*, int>> made;
-    for (const Choice& c : kChoices) {
-        if (!(buttons & c.bit)) continue;
-        QPushButton* b = box.addButton(QCoreApplication::translate("QtDialogs", c.label), c.role);
-        made.emplace_back(b, ButtonResult(c.bit));
-    }
-    if (made.empty()) made.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
-    // Esc or closing the box: Cancel when offered, else No, else the only button.
-    int escapeResult = (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : made.front().second;
-    for (auto& [button, result] : made)
-        if (result == escapeResult) box.setEscapeButton(button);
-    box.exec();
-    for (auto& [button, result] : made)
-        if (box.clickedButton() == button) return result;
-    return escapeResult;
+int QtDialogs::Ask(const QString& caption, const std::string& text, TMsgDlgType type,
+                   TMsgDlgButtons buttons) {
+  QMessageBox box(TypeIcon(type), caption, Q(text), QMessageBox::NoButton, parent_);
+  struct Choice {
+    TMsgDlgButtons bit;
+    const char* label;
+    QMessageBox::ButtonRole role;
+  };
+  static const Choice kChoices[] = {
+      {mbYes, QT_TRANSLATE_NOOP("QtDialogs", "&Yes"), QMessageBox::YesRole},
+      {mbNo, QT_TRANSLATE_NOOP("QtDialogs", "&No"), QMessageBox::NoRole},
+      {mbOK, QT_TRANSLATE_NOOP("QtDialogs", "OK"), QMessageBox::AcceptRole},
+      {mbCancel, QT_TRANSLATE_NOOP("QtDialogs", "Cancel"), QMessageBox::RejectRole},
+      {mbAbort, QT_TRANSLATE_NOOP("QtDialogs", "&Abort"), QMessageBox::RejectRole},
+      {mbRetry, QT_TRANSLATE_NOOP("QtDialogs", "&Retry"), QMessageBox::AcceptRole},
+      {mbIgnore, QT_TRANSLATE_NOOP("QtDialogs", "&Ignore"), QMessageBox::AcceptRole},
+      {mbAll, QT_TRANSLATE_NOOP("QtDialogs", "&All"), QMessageBox::YesRole},
+      {mbNoToAll, QT_TRANSLATE_NOOP("QtDialogs", "N&o to All"), QMessageBox::NoRole},
+      {mbYesToAll, QT_TRANSLATE_NOOP("QtDialogs", "Yes to &All"), QMessageBox::YesRole},
+  };
+  std::vector<std::pair<QAbstractButton*, int>> made;
+  for (const Choice& c : kChoices) {
+    if (!(buttons & c.bit)) continue;
+    QPushButton* b = box.addButton(QCoreApplication::translate("QtDialogs", c.label), c.role);
+    made.emplace_back(b, ButtonResult(c.bit));
+  }
+  if (made.empty()) made.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
+  // Esc or closing the box: Cancel when offered, else No, else the only button.
+  int escapeResult = (buttons & mbCancel) ? mrCancel
+                     : (buttons & mbNo)   ? mrNo
+                                          : made.front().second;
+  for (auto& [button, result] : made)
+    if (result == escapeResult) box.setEscapeButton(button);
+  box.exec();
+  for (auto& [button, result] : made)
+    if (box.clickedButton() == button) return result;
+  return escapeResult;
 }
 
 int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
-    return Ask(TypeCaption(type), text, type, buttons);
+  return Ask(TypeCaption(type), text, type, buttons);
 }
 
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    return Ask(Q(caption), text, MessageBoxType(flags), MessageBoxButtons(flags));
+  return Ask(Q(caption), text, MessageBoxType(flags), MessageBoxButtons(flags));
 }
 
 void QtDialogs::ShowMessage(const std::string& text) {
-    Ask(QApplication::applicationName(), text, mtCustom, mbOK);
+  Ask(QApplication::applicationName(), text, mtCustom, mbOK);
 }
 
-bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    bool ok = false;
-    QString answer = QInputDialog::getText(parent_, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
-    if (ok) value = S(answer);
-    return ok;
+bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
+                           std::string& value) {
+  bool ok = false;
+  QString answer =
+      QInputDialog::getText(parent_, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  if (ok) value = S(answer);
+  return ok;
 }
 
 bool QtDialogs::FileChooser(FileDialogRequest& request, bool save) {
-    QFileDialog dialog(parent_, Q(request.Title), Q(request.InitialDir), QtFilter(request.Filter));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (save) {
-        if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    } else {
-        dialog.setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles
-                                               : request.FileMustExist ? QFileDialog::ExistingFile
-                                                                       : QFileDialog::AnyFile);
-    }
-    std::string ext = request.DefaultExt;
-    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-    if (!ext.empty()) dialog.setDefaultSuffix(Q(ext));
-    if (!request.FileName.empty()) dialog.selectFile(Q(request.FileName));
-    if (dialog.exec() != QDialog::Accepted) return false;
-    request.Files.clear();
-    for (const QString& f : dialog.selectedFiles()) request.Files.push_back(S(f));
-    if (request.Files.empty()) return false;
-    request.FileName = request.Files.front();
-    return true;
+  QFileDialog dialog(parent_, Q(request.Title), Q(request.InitialDir), QtFilter(request.Filter));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save) {
+    if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  } else {
+    dialog.setFileMode(request.MultiSelect     ? QFileDialog::ExistingFiles
+                       : request.FileMustExist ? QFileDialog::ExistingFile
+                                               : QFileDialog::AnyFile);
+  }
+  std::string ext = request.DefaultExt;
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  if (!ext.empty()) dialog.setDefaultSuffix(Q(ext));
+  if (!request.FileName.empty()) dialog.selectFile(Q(request.FileName));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  request.Files.clear();
+  for (const QString& f : dialog.selectedFiles()) request.Files.push_back(S(f));
+  if (request.Files.empty()) return false;
+  request.FileName = request.Files.front();
+  return true;
 }
 
 bool QtDialogs::OpenFileDialog(FileDialogRequest& request) { return FileChooser(request, false); }
 bool QtDialogs::SaveFileDialog(FileDialogRequest& request) { return FileChooser(request, true); }
 
-bool QtDialogs::SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) {
-    QString start = Q(directory.empty() ? root : directory);
-    QString chosen = QFileDialog::getExistingDirectory(parent_, Q(caption), start);
-    if (chosen.isEmpty()) return false;
-    directory = S(chosen);
-    return true;
+bool QtDialogs::SelectDirectory(const std::string& caption, const std::string& root,
+                                std::string& directory) {
+  QString start = Q(directory.empty() ? root : directory);
+  QString chosen = QFileDialog::getExistingDirectory(parent_, Q(caption), start);
+  if (chosen.isEmpty()) return false;
+  directory = S(chosen);
+  return true;
 }
 
 }  // namespace qv

@@ -9,27 +9,31 @@
 namespace qv {
 
 class QtDialogs : public Dialogs {
-public:
-    // Boxes are parented to `parent` (the main window) when it is alive.
-    explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
-    void SetParent(QWidget* parent) { parent_ = parent; }
+ public:
+  // Boxes are parented to `parent` (the main window) when it is alive.
+  explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget* parent) { parent_ = parent; }
 
-    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override;
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
-    void ShowMessage(const std::string& text) override;
-    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
-    bool OpenFileDialog(FileDialogRequest& request) override;
-    bool SaveFileDialog(FileDialogRequest& request) override;
-    bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) override;
+  int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                 int helpCtx) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ShowMessage(const std::string& text) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt,
+                  std::string& value) override;
+  bool OpenFileDialog(FileDialogRequest& request) override;
+  bool SaveFileDialog(FileDialogRequest& request) override;
+  bool SelectDirectory(const std::string& caption, const std::string& root,
+                       std::string& directory) override;
 
-    // "Text files|*.txt|All files|*.*" -> "Text files (*.txt);;All files (*)".
-    static QString QtFilter(const std::string& filter);
+  // "Text files|*.txt|All files|*.*" -> "Text files (*.txt);;All files (*)".
+  static QString QtFilter(const std::string& filter);
 
-private:
-    int Ask(const QString& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
-    bool FileChooser(FileDialogRequest& request, bool save);
+ private:
+  int Ask(const QString& caption, const std::string& text, TMsgDlgType type,
+          TMsgDlgButtons buttons);
+  bool FileChooser(FileDialogRequest& request, bool save);
 
-    QPointer<QWidget> parent_;
+  QPointer<QWidget> parent_;
 };
 
 }  // namespace qv

@@ -134,7 +134,8 @@ void TreeModel::LayoutChanged() {
   after.reserve(layoutNodes_.size());
   for (int k = 0; k < layoutNodes_.size(); ++k) {
     TTreeNode* node = layoutNodes_[k];
-    after.append(node ? createIndex(node->Index(), layoutBefore_[k].column(), node) : QModelIndex());
+    after.append(node ? createIndex(node->Index(), layoutBefore_[k].column(), node)
+                      : QModelIndex());
   }
   changePersistentIndexList(layoutBefore_, after);
   layoutBefore_.clear();

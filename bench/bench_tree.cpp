@@ -31,7 +31,8 @@ std::unique_ptr<TTreeView> BuildBig() {
     for (int b = 0; b < 100; ++b) {
       TTreeNode* group = tv->Items.AddChild(top, Name("Group", b));
       group->SetRecord(std::make_unique<Rec>(id++));
-      for (int c = 0; c < 99; ++c) tv->Items.AddChild(group, Name("Member", c))->SetRecord(std::make_unique<Rec>(id++));
+      for (int c = 0; c < 99; ++c)
+        tv->Items.AddChild(group, Name("Member", c))->SetRecord(std::make_unique<Rec>(id++));
     }
   }
   return tv;
@@ -59,7 +60,8 @@ void BM_WalkGetNext100k(benchmark::State& state) {
   auto tv = BuildBig();
   for (auto _ : state) {
     long sum = 0;
-    for (TTreeNode* n = tv->Items.GetFirstNode(); n; n = n->GetNext()) sum += n->Level() + n->Index();
+    for (TTreeNode* n = tv->Items.GetFirstNode(); n; n = n->GetNext())
+      sum += n->Level() + n->Index();
     benchmark::DoNotOptimize(sum);
   }
 }

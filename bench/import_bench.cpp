@@ -36,7 +36,8 @@ using namespace qv;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bench_import [--options default|comments] [--save OUT.tpc] [--log LOG.txt] PATH...\n");
+               "usage: bench_import [--options default|comments] [--save OUT.tpc] [--log LOG.txt] "
+               "PATH...\n");
   return 2;
 }
 
@@ -49,7 +50,8 @@ void Collect(const std::filesystem::path& path, std::vector<std::string>& out) {
              path, std::filesystem::directory_options::skip_permission_denied, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       if (ec) break;
-      if (it->is_regular_file(ec) && ImporterKindForFile(it->path().string())) found.push_back(it->path().string());
+      if (it->is_regular_file(ec) && ImporterKindForFile(it->path().string()))
+        found.push_back(it->path().string());
     }
     std::sort(found.begin(), found.end());
     out.insert(out.end(), found.begin(), found.end());
@@ -122,7 +124,8 @@ bool SaveProject(const std::string& fileName, const TStringList& fileList, TUnit
   f.VclVersionMask = w.VclVersionMask;
   f.DotNetVersionMask = w.DotNetVersionMask;
   const TOptionsForm& o = *OptionsForm;
-  auto choice = [](const TRadioGroup& kind, const TCheckBox& d, const TCheckBox& c, const TCheckBox& cs) {
+  auto choice = [](const TRadioGroup& kind, const TCheckBox& d, const TCheckBox& c,
+                   const TCheckBox& cs) {
     TFilesCreated r;
     r.Kind = static_cast<std::int8_t>(kind.ItemIndex);
     r.Delphi = d.Checked ? 1 : 0;
@@ -131,7 +134,8 @@ bool SaveProject(const std::string& fileName, const TStringList& fileList, TUnit
     return r;
   };
   f.WinFilesCreated = choice(o.WinFilesCreated, o.WinDelphiCheck, o.WinCppCheck, o.WinCsCheck);
-  f.HtmlHlpFilesCreated = choice(o.HtmlHlpFilesCreated, o.HtmlHlpDelphiCheck, o.HtmlHlpCppCheck, o.HtmlHlpCsCheck);
+  f.HtmlHlpFilesCreated =
+      choice(o.HtmlHlpFilesCreated, o.HtmlHlpDelphiCheck, o.HtmlHlpCppCheck, o.HtmlHlpCsCheck);
   f.HtmlFilesCreated = choice(o.HtmlFilesCreated, o.HtmlDelphiCheck, o.HtmlCppCheck, o.HtmlCsCheck);
   f.ManFilesCreated = choice(o.ManFilesCreated, o.ManDelphiCheck, o.ManCppCheck, o.ManCsCheck);
   if (!f.SaveTopics(fileName)) {
@@ -192,22 +196,27 @@ int main(int argc, char** argv) {
     SetupImportThread(thread, fileList, false);
     RunImport(thread);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const bool saveFailed = !saveFile.empty() && !SaveProject(saveFile, fileList, *units);
 
   int topics = 0;
   int classes = 0;
-  for (TTreeNode* n = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
+  for (TTreeNode* n = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); n != nullptr;
+       n = n->GetNext()) {
     ++topics;
     if (const TSection* s = NodeSection(n); s != nullptr && s->Kind == KindClass) ++classes;
   }
   const int logLines = QuorvelForm->ErrorLog.Count();
   if (!logFile.empty() && !QuorvelForm->ErrorLog.Items().SaveToFile(logFile)) {
-    std::fprintf(stderr, "bench_import: can't write %s: %s\n", logFile.c_str(), LastFileError().c_str());
+    std::fprintf(stderr, "bench_import: can't write %s: %s\n", logFile.c_str(),
+                 LastFileError().c_str());
   }
 
-  std::printf("options=%s files=%zu bytes=%lld topics=%d classes=%d log_lines=%d seconds=%.3f peak_rss_kb=%ld\n",
-              optionSet.c_str(), files.size(), bytes, topics, classes, logLines, seconds, PeakRssKb());
+  std::printf(
+      "options=%s files=%zu bytes=%lld topics=%d classes=%d log_lines=%d seconds=%.3f "
+      "peak_rss_kb=%ld\n",
+      optionSet.c_str(), files.size(), bytes, topics, classes, logLines, seconds, PeakRssKb());
 
   QuorvelForm->UnitList = nullptr;
   DestroyGlobals();

@@ -80,9 +80,10 @@ std::string Num(int i, int width) {
 std::string Prose(const std::string& name, int seed) {
   std::string s;
   for (int line = 0; s.size() < 480; ++line)
-    s += (line ? "\\par\n" : "") + std::string("The \\b ") + name + "\\b0  topic, line " + std::to_string(line) +
-         ": see \\ul\\protect TClass" + Num((seed + line) % kClasses, 4) + "\\ul0\\protect0\\v TClass" +
-         Num((seed + line) % kClasses, 4) + "\\v0  for \\i more\\i0  details";
+    s += (line ? "\\par\n" : "") + std::string("The \\b ") + name + "\\b0  topic, line " +
+         std::to_string(line) + ": see \\ul\\protect TClass" + Num((seed + line) % kClasses, 4) +
+         "\\ul0\\protect0\\v TClass" + Num((seed + line) % kClasses, 4) +
+         "\\v0  for \\i more\\i0  details";
   return s + "\\par\r\n";
 }
 
@@ -90,8 +91,8 @@ std::string Prose(const std::string& name, int seed) {
 std::string Syntax(const std::string& name) {
   std::string s = "\\f4\\s2 \\b property\\b0  " + name + "\\par";
   for (int line = 1; s.size() < 480; ++line)
-    s += "\r\n\\f0 \\f4\\s2   \\b read\\b0  F" + name + std::to_string(line) + "\\b  write\\b0  Set" + name +
-         std::to_string(line) + "\\f0\\s0\\par";
+    s += "\r\n\\f0 \\f4\\s2   \\b read\\b0  F" + name + std::to_string(line) +
+         "\\b  write\\b0  Set" + name + std::to_string(line) + "\\f0\\s0\\par";
   return s + "\r\n";
 }
 
@@ -124,7 +125,8 @@ void Build(Project& p) {
     h->SetTwin(cls);
     rec->HierarchyNode = h;
 
-    if (c % kClassesPerFolder == 0) folder = p.contents.Items.AddChild(nullptr, "Folder " + Num(c / kClassesPerFolder, 2));
+    if (c % kClassesPerFolder == 0)
+      folder = p.contents.Items.AddChild(nullptr, "Folder " + Num(c / kClassesPerFolder, 2));
     TTreeNode* entry = p.contents.Items.AddChild(folder, name);
     entry->SetTwin(cls);
     rec->ContentsNode = entry;
@@ -133,7 +135,10 @@ void Build(Project& p) {
       const std::uint8_t kind = m < 10 ? KindProperty : m < 20 ? KindMethod : KindEvent;
       TTreeNode* group = FindChildOfKind(cls, kind);
       if (group == nullptr) group = AddPmeGroupNode(cls, kind, true);
-      const std::string member = (kind == KindProperty ? "Prop" : kind == KindMethod ? "Method" : "OnEvent") + Num(m, 2);
+      const std::string member = (kind == KindProperty ? "Prop"
+                                  : kind == KindMethod ? "Method"
+                                                       : "OnEvent") +
+                                 Num(m, 2);
       TTreeNode* node = p.topics.Items.AddChild(group, member);
       auto mrec = std::make_unique<TSection>(kind);
       Fill(*mrec, member, c * kMembers + m);
@@ -204,7 +209,8 @@ int RoundTrip(const std::string& in, const std::string& out) {
   t0 = std::chrono::steady_clock::now();
   if (!Save(p, out)) return 1;
   const double save = Seconds(t0);
-  std::printf("topics=%d load_s=%.3f save_s=%.3f log_lines=%d\n", p.TopicCount(), load, save, p.log.Count());
+  std::printf("topics=%d load_s=%.3f save_s=%.3f log_lines=%d\n", p.TopicCount(), load, save,
+              p.log.Count());
   return 0;
 }
 
@@ -234,8 +240,9 @@ int FullRun() {
 
   const long peak = PeakRssKb();
   const bool identical = SameBytes(first, second);
-  std::printf("topics=%d bytes=%lld save_s=%.3f load_s=%.3f resave_s=%.3f peak_rss_kb=%ld identical=%d\n", topics,
-              static_cast<long long>(FileSize(first)), save, load, resave, peak, identical ? 1 : 0);
+  std::printf(
+      "topics=%d bytes=%lld save_s=%.3f load_s=%.3f resave_s=%.3f peak_rss_kb=%ld identical=%d\n",
+      topics, static_cast<long long>(FileSize(first)), save, load, resave, peak, identical ? 1 : 0);
   DeleteFile(first);
   DeleteFile(second);
   RemoveDir(dir);

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s IN.rtf OUT.rtf\n", argv[0]);
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
   QApplication app(argc, argv);
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
   QString text = editor.toPlainText();
   text.remove(QChar::ObjectReplacementCharacter);
   text.remove(QLatin1Char('\n'));
-  std::printf("chars=%lld paragraphs=%d pictures=%d links=%d\n", static_cast<long long>(text.size()),
-              written.paragraphs, written.pictures, written.links);
+  std::printf("chars=%lld paragraphs=%d pictures=%d links=%d\n",
+              static_cast<long long>(text.size()), written.paragraphs, written.pictures,
+              written.links);
   return 0;
 }

@@ -38,7 +38,8 @@ std::string Trim(std::string_view s) {
 // The name with the current folder in front when it is relative, so that it
 // still names the same file after the current folder has changed.
 std::string FullFileName(const std::string& name) {
-  if (name.empty() || IsPathDelimiterChar(name[0]) || (name.size() > 1 && name[1] == ':')) return name;
+  if (name.empty() || IsPathDelimiterChar(name[0]) || (name.size() > 1 && name[1] == ':'))
+    return name;
   std::string name2 = name;
   while (name2.size() > 2 && name2[0] == '.' && IsPathDelimiterChar(name2[1])) name2.erase(0, 2);
   return IncludeTrailingPathDelimiter(GetCurrentDir()) + name2;
@@ -313,7 +314,8 @@ void OpenCommandLine(const std::vector<std::string>& arguments) {
   // The extension runs from the last "." of the argument.
   const size_t dot = argument.rfind('.');
   if (dot == std::string::npos) return;
-  if (AnsiLowerCase(std::string_view(argument).substr(dot)) == ".tpc") LoadTopicFile(argument, true);
+  if (AnsiLowerCase(std::string_view(argument).substr(dot)) == ".tpc")
+    LoadTopicFile(argument, true);
 }
 
 }  // namespace qv

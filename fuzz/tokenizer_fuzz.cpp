@@ -30,7 +30,8 @@ class Probe : public qv::TSrcParser {
     lastPos_ = TokenPos;
     lastLine_ = LineNo;
     // A token's text is never longer than what is left of the input.
-    Check(TokenText.size() <= size_ - static_cast<std::size_t>(TokenPos) || TokenType == qv::ttString);
+    Check(TokenText.size() <= size_ - static_cast<std::size_t>(TokenPos) ||
+          TokenType == qv::ttString);
   }
   void ProcessCommentLine() override {
     Check(CommentLine.find('\r') == std::string::npos);

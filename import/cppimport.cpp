@@ -30,9 +30,9 @@ namespace {
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool OneOf(std::string_view token, std::initializer_list<std::string_view> words) {
-    for (std::string_view w : words)
-        if (token == w) return true;
-    return false;
+  for (std::string_view w : words)
+    if (token == w) return true;
+  return false;
 }
 
 }  // namespace
@@ -41,196 +41,209 @@ bool OneOf(std::string_view token, std::initializer_list<std::string_view> words
 // Construction
 
 TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
-    SyntaxColour = std::make_unique<CppSyntaxColor>();
+  SyntaxColour = std::make_unique<CppSyntaxColor>();
 }
 
 TCppImport::~TCppImport() = default;
 
 bool TCppImport::ImportFile(const std::string& path) {
-    rawBraceDepth_ = 0;
-    fileLevelDepths_.clear();
-    recovering_ = false;
-    unionClassLevel_ = -1;
-    unionClassName_.clear();
-    namelessTopics_.clear();
-    const bool failed = TImport::ImportFile(path);
-    RemoveNamelessTopics();
-    return failed;
+  rawBraceDepth_ = 0;
+  fileLevelDepths_.clear();
+  recovering_ = false;
+  unionClassLevel_ = -1;
+  unionClassName_.clear();
+  namelessTopics_.clear();
+  const bool failed = TImport::ImportFile(path);
+  RemoveNamelessTopics();
+  return failed;
 }
 
 void TCppImport::RemoveNamelessTopics() {
-    for (TNodeRef& ref : namelessTopics_) {
-        TTreeNode* node = ref.get();
-        if (node && node->Level() == 0 && node->Text().empty()) RemoveTopic(node);
-    }
-    namelessTopics_.clear();
+  for (TNodeRef& ref : namelessTopics_) {
+    TTreeNode* node = ref.get();
+    if (node && node->Level() == 0 && node->Text().empty()) RemoveTopic(node);
+  }
+  namelessTopics_.clear();
 }
 
 bool TCppImport::IsVisibilityKeyword() {
-    static constexpr struct {
-        const char* word;
-        std::uint8_t visibility;
-    } kKeywords[] = {{"public", VisPublic}, {"protected", VisProtected}, {"__published", VisPublished},
-                     {"private", VisPrivate}};
-    for (const auto& k : kKeywords) {
-        if (TokenText == k.word) {
-            Top().Visibility = k.visibility;
-            ClearComments();
-            return true;
-        }
+  static constexpr struct {
+    const char* word;
+    std::uint8_t visibility;
+  } kKeywords[] = {{"public", VisPublic},
+                   {"protected", VisProtected},
+                   {"__published", VisPublished},
+                   {"private", VisPrivate}};
+  for (const auto& k : kKeywords) {
+    if (TokenText == k.word) {
+      Top().Visibility = k.visibility;
+      ClearComments();
+      return true;
     }
-    return false;
+  }
+  return false;
 }
 
-void TCppImport::AppendCommentToTopic(TSection& record) { record.CppExample.Text = ExampleHeader + Syntax; }
+void TCppImport::AppendCommentToTopic(TSection& record) {
+  record.CppExample.Text = ExampleHeader + Syntax;
+}
 
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-TTreeNode* TCppImport::SelectedNode() const { return TopicsTreeView ? TopicsTreeView->Selected() : nullptr; }
+TTreeNode* TCppImport::SelectedNode() const {
+  return TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
+}
 
 TSection* TCppImport::SelectedRecord() const {
-    TTreeNode* n = SelectedNode();
-    return n ? n->RecordAs<TSection>() : nullptr;
+  TTreeNode* n = SelectedNode();
+  return n ? n->RecordAs<TSection>() : nullptr;
 }
 
 void TCppImport::Select(TTreeNode* node) {
-    if (!TopicsTreeView || TopicsTreeView->Selected() == node) return;
-    TopicsTreeView->SetSelected(node);
+  if (!TopicsTreeView || TopicsTreeView->Selected() == node) return;
+  TopicsTreeView->SetSelected(node);
 }
 
-TTreeNode* TCppImport::FirstTopic() const { return TopicsTreeView ? TopicsTreeView->Items.GetFirstNode() : nullptr; }
+TTreeNode* TCppImport::FirstTopic() const {
+  return TopicsTreeView ? TopicsTreeView->Items.GetFirstNode() : nullptr;
+}
 
 bool TCppImport::IsDeleted(const std::string& name) const {
-    return DeletedTopics && DeletedTopics->Count() > 0 && DeletedTopics->IndexOf(name) >= 0;
+  return DeletedTopics && DeletedTopics->Count() > 0 && DeletedTopics->IndexOf(name) >= 0;
 }
 
 int TCppImport::DefaultSectionIndex() const {
-    const TOptionsForm* o = ImportOptions();
-    return o ? o->DefaultSection.ItemIndex : -1;
+  const TOptionsForm* o = ImportOptions();
+  return o ? o->DefaultSection.ItemIndex : -1;
 }
 
 int TCppImport::CommentPosition() const {
-    const TOptionsForm* o = ImportOptions();
-    return o ? o->CommentPos.ItemIndex : 1;
+  const TOptionsForm* o = ImportOptions();
+  return o ? o->CommentPos.ItemIndex : 1;
 }
 
 TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed) {
-    TTreeNode* found = FindTopLevel(name);
-    existed = found != nullptr;
-    if (found) {
-        Select(found);
-        return found;
-    }
-    return NewTypeTopic(name, isType);
+  TTreeNode* found = FindTopLevel(name);
+  existed = found != nullptr;
+  if (found) {
+    Select(found);
+    return found;
+  }
+  return NewTypeTopic(name, isType);
 }
 
 TTreeNode* TCppImport::FindTopLevel(const std::string& name) {
-    return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
+  return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
 }
 
-TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode) {
-    if (!TopicsTreeView || !classNode) return nullptr;
-    TTreeNode* group = FindChildOfKind(classNode, kind);
-    if (!group) return nullptr;
-    return group->FindChild(name);
+TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind,
+                                  TTreeNode* classNode) {
+  if (!TopicsTreeView || !classNode) return nullptr;
+  TTreeNode* group = FindChildOfKind(classNode, kind);
+  if (!group) return nullptr;
+  return group->FindChild(name);
 }
 
 TTreeNode* TCppImport::NewTypeTopic(const std::string& name, bool isType) {
-    return AddTypeTopic(name, isType);
+  return AddTypeTopic(name, isType);
 }
 
-TTreeNode* TCppImport::NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind) {
-    return AddMemberTopic(name, classNode, kind);
+TTreeNode* TCppImport::NewMemberTopic(const std::string& name, TTreeNode* classNode,
+                                      std::uint8_t kind) {
+  return AddMemberTopic(name, classNode, kind);
 }
 
 void TCppImport::NameTopic(const std::string& name, TTreeNode* node) {
-    NameAnonymousTopic(name, node);
+  NameAnonymousTopic(name, node);
 }
 
 void TCppImport::RemoveTopic(TTreeNode* node) { DeleteTopicNode(node); }
 
 void TCppImport::QualifyName() {
-    sParseStackEntry& e = Top();
-    e.QualifiedName = e.QualifiedName.empty() ? e.Name : e.QualifiedName + "::" + e.Name;
-    if (!e.Name.empty()) e.Name = e.QualifiedName;
+  sParseStackEntry& e = Top();
+  e.QualifiedName = e.QualifiedName.empty() ? e.Name : e.QualifiedName + "::" + e.Name;
+  if (!e.Name.empty()) e.Name = e.QualifiedName;
 }
 
 void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
-    TTreeNode* node = SelectedNode();
-    BeginTopic(node);
-    if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
-        if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
-        rec->Namespace = Namespace;
-        rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
-        rec->Imported = 1;
-        std::string derived = Top().Ancestors;
-        const std::size_t scope = derived.find("::");
-        if (scope != std::string::npos) derived.erase(0, scope + 2);
-        const std::size_t blank = derived.find(' ');
-        if (blank != std::string::npos) derived.erase(blank);
-        rec->DerivedFrom = derived;
-    }
-    Top().Ancestors.clear();
-    Top().NameComplete = false;
+  TTreeNode* node = SelectedNode();
+  BeginTopic(node);
+  if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
+    if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
+    rec->Namespace = Namespace;
+    rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
+    rec->Imported = 1;
+    std::string derived = Top().Ancestors;
+    const std::size_t scope = derived.find("::");
+    if (scope != std::string::npos) derived.erase(0, scope + 2);
+    const std::size_t blank = derived.find(' ');
+    if (blank != std::string::npos) derived.erase(blank);
+    rec->DerivedFrom = derived;
+  }
+  Top().Ancestors.clear();
+  Top().NameComplete = false;
 }
 
-void TCppImport::RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty) {
-    SkipDecl = false;
-    if (IsDeleted(name)) {
-        SkipDecl = true;
-        Top().Ancestors.clear();
-        return;
-    }
-    bool existed = false;
-    FindOrAddTypeTopic(name, false, existed);
-    if (existed) ImportLog(message, name + " @ Line " + std::to_string(LineNo));
-    UpdateClassRecord(unitOnlyWhenEmpty);
+void TCppImport::RegisterClassTopic(const std::string& name, const char* message,
+                                    bool unitOnlyWhenEmpty) {
+  SkipDecl = false;
+  if (IsDeleted(name)) {
+    SkipDecl = true;
+    Top().Ancestors.clear();
+    return;
+  }
+  bool existed = false;
+  FindOrAddTypeTopic(name, false, existed);
+  if (existed) ImportLog(message, name + " @ Line " + std::to_string(LineNo));
+  UpdateClassRecord(unitOnlyWhenEmpty);
 }
 
 // ---------------------------------------------------------------------------
 // The token prologue
 
 void TCppImport::ProcessToken() {
-    if (Terminated()) StopParsing = true;
-    // Inside a stretch marked not to be imported nothing happens at all.
-    if (NoImportDepth > 0) return;
-    if (!InPreprocessor || TokenText == "include") TokenCommentStep();
+  if (Terminated()) StopParsing = true;
+  // Inside a stretch marked not to be imported nothing happens at all.
+  if (NoImportDepth > 0) return;
+  if (!InPreprocessor || TokenText == "include") TokenCommentStep();
 
-    // A "Default section" of -1 (none chosen) becomes kNoSection, which the
-    // comment store routes to nothing until a section token picks one.
-    const int section = DefaultSectionIndex();
-    CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
+  // A "Default section" of -1 (none chosen) becomes kNoSection, which the
+  // comment store routes to nothing until a section token picks one.
+  const int section = DefaultSectionIndex();
+  CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
 
-    // A directive ends with its line unless the line ends with a backslash.
-    if (AtLineStart && InPreprocessor && TokenText != "#" && PrevToken != "\\") InPreprocessor = false;
+  // A directive ends with its line unless the line ends with a backslash.
+  if (AtLineStart && InPreprocessor && TokenText != "#" && PrevToken != "\\")
+    InPreprocessor = false;
 
-    if (InPreprocessor) {
-        Syntax.clear();
-    } else if (AtLineStart && TokenText == "#") {
-        InPreprocessor = true;
-        ClearComments();
-        CommentOrder = OrderBoth;
-    } else {
-        if (TokenText == "{") {
-            ++rawBraceDepth_;
-        } else if (TokenText == "}") {
-            --rawBraceDepth_;
-            if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back()) fileLevelDepths_.pop_back();
-        }
-        if (recovering_) {
-            if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
-        } else {
-            try {
-                Dispatch();
-            } catch (const EParserStack& error) {
-                RecoverFromStackError(error);
-            }
-        }
+  if (InPreprocessor) {
+    Syntax.clear();
+  } else if (AtLineStart && TokenText == "#") {
+    InPreprocessor = true;
+    ClearComments();
+    CommentOrder = OrderBoth;
+  } else {
+    if (TokenText == "{") {
+      ++rawBraceDepth_;
+    } else if (TokenText == "}") {
+      --rawBraceDepth_;
+      if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back())
+        fileLevelDepths_.pop_back();
     }
+    if (recovering_) {
+      if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
+    } else {
+      try {
+        Dispatch();
+      } catch (const EParserStack& error) {
+        RecoverFromStackError(error);
+      }
+    }
+  }
 
-    PrevToken = TokenText;
-    if (AtLineStart) ShowProgress();
+  PrevToken = TokenText;
+  if (AtLineStart) ShowProgress();
 }
 
 namespace {
@@ -238,156 +251,173 @@ namespace {
 // For every state and every first byte of a token, the rules (one bit each,
 // in table order) whose precondition that state or byte meets.
 struct TDispatchFilter {
-    std::uint64_t ByState[256] = {};
-    std::uint64_t ByFirstByte[256] = {};
+  std::uint64_t ByState[256] = {};
+  std::uint64_t ByFirstByte[256] = {};
 
-    explicit TDispatchFilter(std::span<const TCppImport::TRule> rules) {
-        for (std::size_t i = 0; i < rules.size(); ++i) {
-            const std::uint64_t bit = std::uint64_t{1} << i;
-            for (int s = 0; s < 256; ++s)
-                if (rules[i].States.Has(static_cast<std::uint8_t>(s))) ByState[s] |= bit;
-            for (char c : rules[i].FirstBytes) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
-        }
+  explicit TDispatchFilter(std::span<const TCppImport::TRule> rules) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      for (int s = 0; s < 256; ++s)
+        if (rules[i].States.Has(static_cast<std::uint8_t>(s))) ByState[s] |= bit;
+      for (char c : rules[i].FirstBytes) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
     }
+  }
 };
 
 }  // namespace
 
 int TCppImport::DispatchIndex() const {
-    const std::span<const TRule> rules = DispatchRules();
-    static const TDispatchFilter filter(rules);
-    const unsigned char first = TokenText.empty() ? 0 : static_cast<unsigned char>(TokenText[0]);
-    std::uint64_t candidates = filter.ByState[State()] | filter.ByFirstByte[first];
-    int found = -1;
-    while (candidates != 0) {
-        const int i = std::countr_zero(candidates);
-        if ((this->*rules[static_cast<std::size_t>(i)].Matches)()) {
-            found = i;
-            break;
-        }
-        candidates &= candidates - 1;
+  const std::span<const TRule> rules = DispatchRules();
+  static const TDispatchFilter filter(rules);
+  const unsigned char first = TokenText.empty() ? 0 : static_cast<unsigned char>(TokenText[0]);
+  std::uint64_t candidates = filter.ByState[State()] | filter.ByFirstByte[first];
+  int found = -1;
+  while (candidates != 0) {
+    const int i = std::countr_zero(candidates);
+    if ((this->*rules[static_cast<std::size_t>(i)].Matches)()) {
+      found = i;
+      break;
     }
+    candidates &= candidates - 1;
+  }
 #ifndef NDEBUG
-    // The precondition must never hide a rule that would have matched.
-    int plain = -1;
-    for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
-        if ((this->*rules[i].Matches)()) plain = static_cast<int>(i);
-    assert(plain == found);
+  // The precondition must never hide a rule that would have matched.
+  int plain = -1;
+  for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
+    if ((this->*rules[i].Matches)()) plain = static_cast<int>(i);
+  assert(plain == found);
 #endif
-    return found;
+  return found;
 }
 
 void TCppImport::Dispatch() {
-    const int i = DispatchIndex();
-    if (i >= 0) (this->*DispatchRules()[static_cast<std::size_t>(i)].Apply)();
+  const int i = DispatchIndex();
+  if (i >= 0) (this->*DispatchRules()[static_cast<std::size_t>(i)].Apply)();
 }
 
 const char* TCppImport::DispatchRuleFor() const {
-    const int i = DispatchIndex();
-    return i < 0 ? "" : DispatchRules()[static_cast<std::size_t>(i)].Name;
+  const int i = DispatchIndex();
+  return i < 0 ? "" : DispatchRules()[static_cast<std::size_t>(i)].Name;
 }
 
 std::string_view TCppImport::PlainCppSyntax(const TSection* record, const std::string& text) {
-    if (text.empty()) return {};
-    TPlainSyntax& e = plainSyntax_[record];
-    const std::size_t had = e.Raw.size();
-    const std::string_view all(text);
-    if (had != 0 && all == e.Raw) {
-        // Unchanged.
-    } else if (had != 0 && e.FreshEnd && all.starts_with(e.Raw)) {
-        e.FreshEnd = AppendPlainRtf(all.substr(had), e.Plain);
-        e.Raw.append(all.substr(had));
+  if (text.empty()) return {};
+  TPlainSyntax& e = plainSyntax_[record];
+  const std::size_t had = e.Raw.size();
+  const std::string_view all(text);
+  if (had != 0 && all == e.Raw) {
+    // Unchanged.
+  } else if (had != 0 && e.FreshEnd && all.starts_with(e.Raw)) {
+    e.FreshEnd = AppendPlainRtf(all.substr(had), e.Plain);
+    e.Raw.append(all.substr(had));
+  } else {
+    std::string head;
+    if (had != 0 && all.ends_with(e.Raw) && AppendPlainRtf(all.substr(0, all.size() - had), head)) {
+      e.Plain.insert(0, head);
     } else {
-        std::string head;
-        if (had != 0 && all.ends_with(e.Raw) && AppendPlainRtf(all.substr(0, all.size() - had), head)) {
-            e.Plain.insert(0, head);
-        } else {
-            e.Plain.clear();
-            e.FreshEnd = AppendPlainRtf(all, e.Plain);
-        }
-        e.Raw = text;
+      e.Plain.clear();
+      e.FreshEnd = AppendPlainRtf(all, e.Plain);
     }
-    return std::string_view(e.Plain).substr(0, TrimmedPlainLength(e.Plain));
+    e.Raw = text;
+  }
+  return std::string_view(e.Plain).substr(0, TrimmedPlainLength(e.Plain));
 }
 
-int TCppImport::FileLevelDepth() const { return fileLevelDepths_.empty() ? 0 : fileLevelDepths_.back(); }
+int TCppImport::FileLevelDepth() const {
+  return fileLevelDepths_.empty() ? 0 : fileLevelDepths_.back();
+}
 
 void TCppImport::RecoverFromStackError(const EParserStack& error) {
-    // The file goes on: what follows up to the end of the enclosing braces
-    // is skipped (nothing of it is a topic), then parsing restarts at the
-    // file level.
-    ImportLog(StackErrorLine(error));
-    recovering_ = true;
-    if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
+  // The file goes on: what follows up to the end of the enclosing braces
+  // is skipped (nothing of it is a topic), then parsing restarts at the
+  // file level.
+  ImportLog(StackErrorLine(error));
+  recovering_ = true;
+  if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
 }
 
 void TCppImport::ResetToFileLevel() {
-    recovering_ = false;
-    Stack.Reset();
-    Select(nullptr);
-    ClearComments();
-    CommentOrder = OrderNothing;
-    Syntax.clear();
-    DeclaredNames.Clear();
-    AccessorNames.Clear();
-    MemberName.clear();
-    LastIdent.clear();
-    SkipDecl = false;
-    IsPropertyDecl = false;
-    CurrentTopic.reset();
-    PendingTrailing = false;
-    unionClassLevel_ = -1;
-    unionClassName_.clear();
-    RemoveNamelessTopics();
+  recovering_ = false;
+  Stack.Reset();
+  Select(nullptr);
+  ClearComments();
+  CommentOrder = OrderNothing;
+  Syntax.clear();
+  DeclaredNames.Clear();
+  AccessorNames.Clear();
+  MemberName.clear();
+  LastIdent.clear();
+  SkipDecl = false;
+  IsPropertyDecl = false;
+  CurrentTopic.reset();
+  PendingTrailing = false;
+  unionClassLevel_ = -1;
+  unionClassName_.clear();
+  RemoveNamelessTopics();
 }
 
 // ---------------------------------------------------------------------------
 // The dispatch rules, in order
 
 std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
-    using S = TStateSet;
-    static const TRule kRules[] = {
-        {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace, {}, "n"},
-        {"namespace name", &TCppImport::MatchNamespaceName, &TCppImport::ApplyNamespaceName, S{NamespaceName}, ""},
-        {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing, {}, "u"},
-        {"using declaration", &TCppImport::MatchUsingDecl, &TCppImport::ApplyUsingDecl, S{UsingDecl}, ""},
-        {"typedef or enum", &TCppImport::MatchTypedefOrEnum, &TCppImport::ApplyTypedefOrEnum,
-         S{EnumKeyword, EnumBody, ClosureName, TypedefBody, TypedefParen, TypedefPointer, TypedefPointerName,
-           TypedefArray, Typedef},
-         "te"},
-        {"packed", &TCppImport::MatchPacked, &TCppImport::ApplyPacked, {}, "p"},
-        {"class head start", &TCppImport::MatchClassHeadStart, &TCppImport::ApplyClassHeadStart, {}, "cts_"},
-        {"typedef drop", &TCppImport::MatchTypedefDrop, &TCppImport::ApplyNothing, S{Typedef}, ""},
-        {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
-        {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion, {}, "u"},
-        {"union head", &TCppImport::MatchUnionHead, &TCppImport::ApplyUnionHead, S{UnionHead}, ""},
-        {"anonymous union", &TCppImport::MatchAnonUnion, &TCppImport::ApplyAnonUnion, S{AnonUnionBody, AnonUnionEnd},
-         ""},
-        {"union in class", &TCppImport::MatchUnionInClass, &TCppImport::ApplyUnionInClass, S{UnionInClass}, ""},
-        {"typedef struct end", &TCppImport::MatchTypedefStructEnd, &TCppImport::ApplyTypedefStructEnd,
-         S{TypedefStruct}, ""},
-        {"forward declaration", &TCppImport::MatchForwardDecl, &TCppImport::ApplyForwardDecl,
-         S{ClassHead, StructHead, TypedefStruct}, ""},
-        {"class head", &TCppImport::MatchClassHead, &TCppImport::ApplyClassHead,
-         S{ClassHead, StructHead, TemplateHead, TypedefStruct}, ""},
-        {"ancestor list", &TCppImport::MatchAncestorList, &TCppImport::ApplyAncestorList, S{AncestorList}, ""},
-        {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon, S{AfterAccessKeyword}, ""},
-        {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd, S{ClassBody}, ""},
-        {"skip to access label", &TCppImport::MatchSkipToAccessLabel, &TCppImport::ApplySkipToAccessLabel,
-         S{SkipToAccessLabel}, ""},
-        {"after class body", &TCppImport::MatchAfterClassBody, &TCppImport::ApplyAfterClassBody, S{AfterClassBody},
-         ""},
-        {"skip body", &TCppImport::MatchSkipBody, &TCppImport::ApplySkipBody, S{CtorInitList, InlineBody}, ""},
-        {"message map", &TCppImport::MatchMessageMap, &TCppImport::ApplyMessageMap, S{MessageMap}, ""},
-        {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid, S{GuidDecl}, "D"},
-        {"member", &TCppImport::MatchMember, &TCppImport::ApplyMember, S{ClassBody, MemberDecl, MemberInit}, ""},
-        {"accessor", &TCppImport::MatchAccessor, &TCppImport::ApplyAccessor, S{AccessorName, InitAccessorName}, ""},
-        {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal,
-         S{MethodImplHead, MethodImplBody, GlobalDecl, GlobalFuncBody, StaticOrConst, TopLevel}, "es"},
-        {"other", &TCppImport::MatchAny, &TCppImport::ApplyOther, S::All(), ""},
-    };
-    static_assert(std::size(kRules) <= 64, "one bit per rule");
-    return kRules;
+  using S = TStateSet;
+  static const TRule kRules[] = {
+      {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace, {}, "n"},
+      {"namespace name", &TCppImport::MatchNamespaceName, &TCppImport::ApplyNamespaceName,
+       S{NamespaceName}, ""},
+      {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing, {}, "u"},
+      {"using declaration", &TCppImport::MatchUsingDecl, &TCppImport::ApplyUsingDecl, S{UsingDecl},
+       ""},
+      {"typedef or enum", &TCppImport::MatchTypedefOrEnum, &TCppImport::ApplyTypedefOrEnum,
+       S{EnumKeyword, EnumBody, ClosureName, TypedefBody, TypedefParen, TypedefPointer,
+         TypedefPointerName, TypedefArray, Typedef},
+       "te"},
+      {"packed", &TCppImport::MatchPacked, &TCppImport::ApplyPacked, {}, "p"},
+      {"class head start",
+       &TCppImport::MatchClassHeadStart,
+       &TCppImport::ApplyClassHeadStart,
+       {},
+       "cts_"},
+      {"typedef drop", &TCppImport::MatchTypedefDrop, &TCppImport::ApplyNothing, S{Typedef}, ""},
+      {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
+      {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion, {}, "u"},
+      {"union head", &TCppImport::MatchUnionHead, &TCppImport::ApplyUnionHead, S{UnionHead}, ""},
+      {"anonymous union", &TCppImport::MatchAnonUnion, &TCppImport::ApplyAnonUnion,
+       S{AnonUnionBody, AnonUnionEnd}, ""},
+      {"union in class", &TCppImport::MatchUnionInClass, &TCppImport::ApplyUnionInClass,
+       S{UnionInClass}, ""},
+      {"typedef struct end", &TCppImport::MatchTypedefStructEnd, &TCppImport::ApplyTypedefStructEnd,
+       S{TypedefStruct}, ""},
+      {"forward declaration", &TCppImport::MatchForwardDecl, &TCppImport::ApplyForwardDecl,
+       S{ClassHead, StructHead, TypedefStruct}, ""},
+      {"class head", &TCppImport::MatchClassHead, &TCppImport::ApplyClassHead,
+       S{ClassHead, StructHead, TemplateHead, TypedefStruct}, ""},
+      {"ancestor list", &TCppImport::MatchAncestorList, &TCppImport::ApplyAncestorList,
+       S{AncestorList}, ""},
+      {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon,
+       S{AfterAccessKeyword}, ""},
+      {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd,
+       S{ClassBody}, ""},
+      {"skip to access label", &TCppImport::MatchSkipToAccessLabel,
+       &TCppImport::ApplySkipToAccessLabel, S{SkipToAccessLabel}, ""},
+      {"after class body", &TCppImport::MatchAfterClassBody, &TCppImport::ApplyAfterClassBody,
+       S{AfterClassBody}, ""},
+      {"skip body", &TCppImport::MatchSkipBody, &TCppImport::ApplySkipBody,
+       S{CtorInitList, InlineBody}, ""},
+      {"message map", &TCppImport::MatchMessageMap, &TCppImport::ApplyMessageMap, S{MessageMap},
+       ""},
+      {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid, S{GuidDecl}, "D"},
+      {"member", &TCppImport::MatchMember, &TCppImport::ApplyMember,
+       S{ClassBody, MemberDecl, MemberInit}, ""},
+      {"accessor", &TCppImport::MatchAccessor, &TCppImport::ApplyAccessor,
+       S{AccessorName, InitAccessorName}, ""},
+      {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal,
+       S{MethodImplHead, MethodImplBody, GlobalDecl, GlobalFuncBody, StaticOrConst, TopLevel},
+       "es"},
+      {"other", &TCppImport::MatchAny, &TCppImport::ApplyOther, S::All(), ""},
+  };
+  static_assert(std::size(kRules) <= 64, "one bit per rule");
+  return kRules;
 }
 
 void TCppImport::ApplyNothing() {}
@@ -399,12 +429,12 @@ void TCppImport::ApplyNamespace() { SetState(NamespaceName); }
 
 bool TCppImport::MatchNamespaceName() const { return State() == NamespaceName; }
 void TCppImport::ApplyNamespaceName() {
-    if (Is("{")) {
-        SetState(TopLevel);
-        fileLevelDepths_.push_back(rawBraceDepth_);
-    } else {
-        Namespace = TokenText;
-    }
+  if (Is("{")) {
+    SetState(TopLevel);
+    fileLevelDepths_.push_back(rawBraceDepth_);
+  } else {
+    Namespace = TokenText;
+  }
 }
 
 // 3, 4: using.
@@ -413,44 +443,54 @@ void TCppImport::ApplyUsing() { SetState(UsingDecl); }
 
 bool TCppImport::MatchUsingDecl() const { return State() == UsingDecl; }
 void TCppImport::ApplyUsingDecl() {
-    if (Is(";")) SetState(TopLevel);
+  if (Is(";")) SetState(TopLevel);
 }
 
 // 5: typedefs and enums (cppimport_types.cpp).
 bool TCppImport::MatchTypedefOrEnum() const {
-    if (AtLineStart && (Is("typedef") || Is("enum"))) return true;
-    switch (State()) {
-        case EnumKeyword:
-        case EnumBody:
-        case ClosureName:
-        case TypedefBody:
-        case TypedefParen:
-        case TypedefPointer:
-        case TypedefPointerName:
-        case TypedefArray:
-            return true;
-        case Typedef:
-            return !OneOf(TokenText, {"struct", "class", "union"});
-        default:
-            return false;
-    }
+  if (AtLineStart && (Is("typedef") || Is("enum"))) return true;
+  switch (State()) {
+    case EnumKeyword:
+    case EnumBody:
+    case ClosureName:
+    case TypedefBody:
+    case TypedefParen:
+    case TypedefPointer:
+    case TypedefPointerName:
+    case TypedefArray:
+      return true;
+    case Typedef:
+      return !OneOf(TokenText, {"struct", "class", "union"});
+    default:
+      return false;
+  }
 }
 
 void TCppImport::ApplyTypedefOrEnum() {
-    if (AtLineStart && Is("typedef")) return TypedefStart();
-    if (AtLineStart && Is("enum")) return EnumStart();
-    switch (State()) {
-        case EnumKeyword: return EnumKeywordToken();
-        case EnumBody: return EnumBodyToken();
-        case ClosureName: return ClosureNameToken();
-        case TypedefBody: return TypedefBodyToken();
-        case Typedef: return Is("{") ? TypedefBraceToken() : TypedefOtherToken();
-        case TypedefParen: return TypedefParenToken();
-        case TypedefPointer: return TypedefPointerToken();
-        case TypedefPointerName: return TypedefPointerNameToken();
-        case TypedefArray: return TypedefArrayToken();
-        default: return;
-    }
+  if (AtLineStart && Is("typedef")) return TypedefStart();
+  if (AtLineStart && Is("enum")) return EnumStart();
+  switch (State()) {
+    case EnumKeyword:
+      return EnumKeywordToken();
+    case EnumBody:
+      return EnumBodyToken();
+    case ClosureName:
+      return ClosureNameToken();
+    case TypedefBody:
+      return TypedefBodyToken();
+    case Typedef:
+      return Is("{") ? TypedefBraceToken() : TypedefOtherToken();
+    case TypedefParen:
+      return TypedefParenToken();
+    case TypedefPointer:
+      return TypedefPointerToken();
+    case TypedefPointerName:
+      return TypedefPointerNameToken();
+    case TypedefArray:
+      return TypedefArrayToken();
+    default:
+      return;
+  }
 }
 
 // 6: "packed" in front of a class head.
@@ -459,32 +499,34 @@ void TCppImport::ApplyPacked() { SetState(PackedPrefix); }
 
 // 7: the start of a class, struct, interface or template head.
 bool TCppImport::MatchClassHeadStart() const {
-    if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"})) return false;
-    const std::uint8_t s = State();
-    if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst)) return false;
-    return s != GlobalFuncBody && s != AfterAccessKeyword && s != MemberDecl;
+  if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"}))
+    return false;
+  const std::uint8_t s = State();
+  if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst)) return false;
+  return s != GlobalFuncBody && s != AfterAccessKeyword && s != MemberDecl;
 }
 
 void TCppImport::ApplyClassHeadStart() {
-    const std::uint8_t was = State();
-    Top().SavedNode = SelectedNode();
-    const std::string qualified = Top().QualifiedName;
-    if (Syntax.find("static") == std::string::npos && Syntax.find("typedef") == std::string::npos) Syntax.clear();
-    Append();
-    if (was != Typedef) {
-        Stack.Push();
-        Top().QualifiedName = qualified;
-    }
-    if (was == Typedef)
-        SetState(TypedefStruct);
-    else if (Is("class"))
-        SetState(ClassHead);
-    else if (Is("template"))
-        SetState(TemplateHead);
-    else
-        SetState(StructHead);
-    Top().Name.clear();
-    Top().Ancestors.clear();
+  const std::uint8_t was = State();
+  Top().SavedNode = SelectedNode();
+  const std::string qualified = Top().QualifiedName;
+  if (Syntax.find("static") == std::string::npos && Syntax.find("typedef") == std::string::npos)
+    Syntax.clear();
+  Append();
+  if (was != Typedef) {
+    Stack.Push();
+    Top().QualifiedName = qualified;
+  }
+  if (was == Typedef)
+    SetState(TypedefStruct);
+  else if (Is("class"))
+    SetState(ClassHead);
+  else if (Is("template"))
+    SetState(TemplateHead);
+  else
+    SetState(StructHead);
+  Top().Name.clear();
+  Top().Ancestors.clear();
 }
 
 // 8: "struct", "class" and "union" left over inside a typedef.
@@ -492,356 +534,365 @@ bool TCppImport::MatchTypedefDrop() const { return State() == Typedef; }
 
 // 9: an access label at the start of a line.
 bool TCppImport::MatchAccessLabel() const {
-    return AtLineStart && OneOf(TokenText, {"public", "protected", "__published", "private"});
+  return AtLineStart && OneOf(TokenText, {"public", "protected", "__published", "private"});
 }
 void TCppImport::ApplyAccessLabel() {
-    IsVisibilityKeyword();
-    SetState(AfterAccessKeyword);
-    Append();
+  IsVisibilityKeyword();
+  SetState(AfterAccessKeyword);
+  Append();
 }
 
 // 10: "union" at the start of a line.
 bool TCppImport::MatchUnion() const { return AtLineStart && Is("union"); }
 void TCppImport::ApplyUnion() {
-    const std::uint8_t s = State();
-    SetState(s == ClassBody || s == AfterAccessKeyword ? UnionInClass : UnionHead);
-    Syntax.clear();
-    Append();
+  const std::uint8_t s = State();
+  SetState(s == ClassBody || s == AfterAccessKeyword ? UnionInClass : UnionHead);
+  Syntax.clear();
+  Append();
 }
 
 // 11: after "union" outside a class body (or a named union in a class).
 bool TCppImport::MatchUnionHead() const { return State() == UnionHead; }
 void TCppImport::ApplyUnionHead() {
-    if (!Is("{")) {
-        Top().Name = TokenText;
-        Append();
-        return;
-    }
-    const std::string name = Top().Name;
-    if (unionClassLevel_ == Stack.Level) {
-        // A named union in a class body: the class entry reads the rest of
-        // its body once the union has ended.
-        Top().Name = unionClassName_;
-        SetState(ClassBody);
-    } else {
-        SetState(TopLevel);
-    }
-    unionClassLevel_ = -1;
-    unionClassName_.clear();
-    Stack.Push();
-    Top().Name = name;
-    if (name.empty()) {
-        SetState(AnonUnionBody);
-    } else {
-        RegisterClassTopic(name, kMsgUnionExists, true);
-        Top().Visibility = VisPublic;
-        SetState(ClassBody);
-    }
-    Syntax.clear();
+  if (!Is("{")) {
+    Top().Name = TokenText;
+    Append();
+    return;
+  }
+  const std::string name = Top().Name;
+  if (unionClassLevel_ == Stack.Level) {
+    // A named union in a class body: the class entry reads the rest of
+    // its body once the union has ended.
+    Top().Name = unionClassName_;
+    SetState(ClassBody);
+  } else {
+    SetState(TopLevel);
+  }
+  unionClassLevel_ = -1;
+  unionClassName_.clear();
+  Stack.Push();
+  Top().Name = name;
+  if (name.empty()) {
+    SetState(AnonUnionBody);
+  } else {
+    RegisterClassTopic(name, kMsgUnionExists, true);
+    Top().Visibility = VisPublic;
+    SetState(ClassBody);
+  }
+  Syntax.clear();
 }
 
 // 12: the body of an anonymous union outside a class, and its ";".
-bool TCppImport::MatchAnonUnion() const { return State() == AnonUnionBody || State() == AnonUnionEnd; }
+bool TCppImport::MatchAnonUnion() const {
+  return State() == AnonUnionBody || State() == AnonUnionEnd;
+}
 void TCppImport::ApplyAnonUnion() {
-    if (State() == AnonUnionBody) {
-        if (Is("}")) SetState(AnonUnionEnd);
-    } else if (Is(";")) {
-        Stack.Pop();
-    }
+  if (State() == AnonUnionBody) {
+    if (Is("}")) SetState(AnonUnionEnd);
+  } else if (Is(";")) {
+    Stack.Pop();
+  }
 }
 
 // 13: after "union" at the start of a line in a class body.
 bool TCppImport::MatchUnionInClass() const { return State() == UnionInClass; }
 void TCppImport::ApplyUnionInClass() {
-    TTreeNode* selected = SelectedNode();
-    if (Is("{")) {
-        // Anonymous: its members are members of the class.
-        const std::uint8_t visibility = Top().Visibility;
-        SetState(ClassBody);
-        Top().SavedNode = selected;
-        Stack.Push();
-        Top().Name = selected ? selected->Text() : std::string();
-        Top().Visibility = visibility;
-        SetState(ClassBody);
-        Syntax.clear();
-        return;
-    }
-    // A named union: the class entry reads the union's head and gets its
-    // name back when the union's body opens.
+  TTreeNode* selected = SelectedNode();
+  if (Is("{")) {
+    // Anonymous: its members are members of the class.
+    const std::uint8_t visibility = Top().Visibility;
+    SetState(ClassBody);
     Top().SavedNode = selected;
-    SetState(UnionHead);
-    unionClassLevel_ = Stack.Level;
-    unionClassName_ = Top().Name;
-    Top().Name.clear();
-    Top().Ancestors.clear();
+    Stack.Push();
+    Top().Name = selected ? selected->Text() : std::string();
+    Top().Visibility = visibility;
+    SetState(ClassBody);
+    Syntax.clear();
+    return;
+  }
+  // A named union: the class entry reads the union's head and gets its
+  // name back when the union's body opens.
+  Top().SavedNode = selected;
+  SetState(UnionHead);
+  unionClassLevel_ = Stack.Level;
+  unionClassName_ = Top().Name;
+  Top().Name.clear();
+  Top().Ancestors.clear();
 }
 
 // 14: a typedef of a struct or class without a body.
 bool TCppImport::MatchTypedefStructEnd() const { return State() == TypedefStruct && Is(";"); }
 void TCppImport::ApplyTypedefStructEnd() {
-    Top().Name.clear();
-    ImportLog("NEED TO ADD TYPEDEF STRUCT HERE! @Line " + std::to_string(LineNo));
-    Stack.Pop();
+  Top().Name.clear();
+  ImportLog("NEED TO ADD TYPEDEF STRUCT HERE! @Line " + std::to_string(LineNo));
+  Stack.Pop();
 }
 
 // 15: a forward declaration.
 bool TCppImport::MatchForwardDecl() const {
-    const std::uint8_t s = State();
-    return (s == ClassHead || s == StructHead || s == TypedefStruct) && Is(";");
+  const std::uint8_t s = State();
+  return (s == ClassHead || s == StructHead || s == TypedefStruct) && Is(";");
 }
 void TCppImport::ApplyForwardDecl() {
-    MemberName = Top().Name;
-    Stack.Pop();
-    Select(Top().SavedNode.get());
-    if (State() == ClassBody)
-        MemberToken();
-    else
-        ClearComments();
+  MemberName = Top().Name;
+  Stack.Pop();
+  Select(Top().SavedNode.get());
+  if (State() == ClassBody)
+    MemberToken();
+  else
+    ClearComments();
 }
 
 // 16: a class, struct, interface or template head.
 bool TCppImport::MatchClassHead() const {
-    const std::uint8_t s = State();
-    return s == ClassHead || s == StructHead || s == TemplateHead || s == TypedefStruct;
+  const std::uint8_t s = State();
+  return s == ClassHead || s == StructHead || s == TemplateHead || s == TypedefStruct;
 }
 
 void TCppImport::ApplyClassHead() {
-    sParseStackEntry& e = Top();
-    if (Is(":")) {
-        SetState(AncestorList);
-        Append();
-        return;
-    }
-    if (Is("{")) {
-        e.Visibility = e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
-        if (e.Name.empty()) {
-            // Unnamed: a topic without a name, named by what follows the body.
-            if (TTreeNode* nameless = NewTypeTopic(std::string(), false)) namelessTopics_.emplace_back(nameless);
-            UpdateClassRecord(true);
-        }
-        QualifyName();
-        SetState(ClassBody);
-        if (Stack.ParentVisible() && !Top().Name.empty()) RegisterClassTopic(Top().Name, kMsgClassExists, true);
-        ClearComments();
-        Syntax.clear();
-        return;
-    }
-    if (e.CodeType == TemplateHead && Is("(")) {
-        // A function template.
-        MemberName = e.Name;
-        Stack.Pop();
-        Top().NameComplete = true;
-        SetState(GlobalDecl);
-        ++Top().ParenLevel;
-    }
-    if (State() != TemplateHead || !Top().NameComplete) Top().Name = TokenText;
+  sParseStackEntry& e = Top();
+  if (Is(":")) {
+    SetState(AncestorList);
     Append();
+    return;
+  }
+  if (Is("{")) {
+    e.Visibility = e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
+    if (e.Name.empty()) {
+      // Unnamed: a topic without a name, named by what follows the body.
+      if (TTreeNode* nameless = NewTypeTopic(std::string(), false))
+        namelessTopics_.emplace_back(nameless);
+      UpdateClassRecord(true);
+    }
+    QualifyName();
+    SetState(ClassBody);
+    if (Stack.ParentVisible() && !Top().Name.empty())
+      RegisterClassTopic(Top().Name, kMsgClassExists, true);
+    ClearComments();
+    Syntax.clear();
+    return;
+  }
+  if (e.CodeType == TemplateHead && Is("(")) {
+    // A function template.
+    MemberName = e.Name;
+    Stack.Pop();
+    Top().NameComplete = true;
+    SetState(GlobalDecl);
+    ++Top().ParenLevel;
+  }
+  if (State() != TemplateHead || !Top().NameComplete) Top().Name = TokenText;
+  Append();
 }
 
 // 17: the base-class list of a class head.
 bool TCppImport::MatchAncestorList() const { return State() == AncestorList; }
 
 void TCppImport::ApplyAncestorList() {
-    sParseStackEntry& e = Top();
-    if (Is("{")) {
-        QualifyName();
-        SetState(SkipToAccessLabel);
-        if (Stack.ParentVisible() && !e.Name.empty()) {
-            SkipDecl = false;
-            if (IsDeleted(e.Name)) {
-                SkipDecl = true;
-                e.Ancestors.clear();
-            } else {
-                // The interface replaces the "_di_" smart-pointer type made
-                // for it earlier.
-                TTreeNode* di = FindTopLevel("_di_" + e.Name);
-                if (di && di->HasRecord()) RemoveTopic(di);
-                RegisterClassTopic(e.Name, kMsgClassExists, false);
-            }
-        }
-        Top().Ancestors.clear();
-        return;
+  sParseStackEntry& e = Top();
+  if (Is("{")) {
+    QualifyName();
+    SetState(SkipToAccessLabel);
+    if (Stack.ParentVisible() && !e.Name.empty()) {
+      SkipDecl = false;
+      if (IsDeleted(e.Name)) {
+        SkipDecl = true;
+        e.Ancestors.clear();
+      } else {
+        // The interface replaces the "_di_" smart-pointer type made
+        // for it earlier.
+        TTreeNode* di = FindTopLevel("_di_" + e.Name);
+        if (di && di->HasRecord()) RemoveTopic(di);
+        RegisterClassTopic(e.Name, kMsgClassExists, false);
+      }
     }
-    // Access specifiers and "virtual" are not base classes.
-    if (!OneOf(TokenText, {"public", "protected", "private", "virtual"}) && TokenText != ":") {
-        if (!e.Ancestors.empty()) e.Ancestors += ' ';
-        e.Ancestors += TokenText;
-        const std::size_t scope = e.Ancestors.find(" :: ");
-        if (scope != std::string::npos) e.Ancestors.replace(scope, 4, "::");
-    }
-    Append();
+    Top().Ancestors.clear();
+    return;
+  }
+  // Access specifiers and "virtual" are not base classes.
+  if (!OneOf(TokenText, {"public", "protected", "private", "virtual"}) && TokenText != ":") {
+    if (!e.Ancestors.empty()) e.Ancestors += ' ';
+    e.Ancestors += TokenText;
+    const std::size_t scope = e.Ancestors.find(" :: ");
+    if (scope != std::string::npos) e.Ancestors.replace(scope, 4, "::");
+  }
+  Append();
 }
 
 // 18: the ":" of an access label.
 bool TCppImport::MatchAccessColon() const { return State() == AfterAccessKeyword && Is(":"); }
 void TCppImport::ApplyAccessColon() {
-    SetState(ClassBody);
-    Syntax.clear();
+  SetState(ClassBody);
+  Syntax.clear();
 }
 
 // 19: the end of a class body.
 bool TCppImport::MatchClassBodyEnd() const { return State() == ClassBody && Is("}"); }
 void TCppImport::ApplyClassBodyEnd() {
-    SetState(AfterClassBody);
-    Append();
-    CurrentTopic.reset();
+  SetState(AfterClassBody);
+  Append();
+  CurrentTopic.reset();
 }
 
 // 20: a class with a base-class list is read from its first access label.
 bool TCppImport::MatchSkipToAccessLabel() const { return State() == SkipToAccessLabel; }
 void TCppImport::ApplySkipToAccessLabel() {
-    if (Is("{")) {
-        ++Top().BraceLevel;
-    } else if (Is("}")) {
-        if (--Top().BraceLevel < 0) SetState(AfterClassBody);
-    }
+  if (Is("{")) {
+    ++Top().BraceLevel;
+  } else if (Is("}")) {
+    if (--Top().BraceLevel < 0) SetState(AfterClassBody);
+  }
 }
 
 // 21: after a class body, up to its ";".
 bool TCppImport::MatchAfterClassBody() const { return State() == AfterClassBody; }
 
 void TCppImport::ApplyAfterClassBody() {
-    if (Is(";")) {
-        DropAccessorMethods();
-        if (!Stack.IsEmpty())
-            Stack.Pop();
-        else
-            ImportLog(kMsgParserStackUnderflow + std::to_string(LineNo));
-        if (Top().BraceLevel == 0 && Stack.IsEmpty()) SetState(TopLevel);
-        TTreeNode* selected = SelectedNode();
-        if (selected && selected->Text().empty()) {
-            // An unnamed class that no name followed.
-            if (TSection* rec = selected->RecordAs<TSection>()) {
-                rec->UnitName = UnitName;
-                rec->Namespace = Namespace;
-            }
-            if (Top().Name.empty())
-                RemoveTopic(selected);  // nothing to name it after
-            else
-                NameTopic(Top().Name, selected);
-        }
-        Select(Top().SavedNode.get());
-        Syntax.clear();
-        return;
-    }
-    if (Is("{")) {
-        ++Top().BraceLevel;
-        SetState(SkipToAccessLabel);
-        return;
-    }
+  if (Is(";")) {
+    DropAccessorMethods();
+    if (!Stack.IsEmpty())
+      Stack.Pop();
+    else
+      ImportLog(kMsgParserStackUnderflow + std::to_string(LineNo));
+    if (Top().BraceLevel == 0 && Stack.IsEmpty()) SetState(TopLevel);
     TTreeNode* selected = SelectedNode();
-    if (TokenText.empty() || !IsLetter(TokenText[0]) || SkipDecl || !selected) return;
-    TSection* selectedRec = selected->RecordAs<TSection>();
-    if (selected->Text().empty()) {
-        // typedef struct { ... } Name;
-        const std::string name = Top().QualifiedName.empty() ? TokenText : Top().QualifiedName + TokenText;
-        if (selectedRec) selectedRec->CppSyntax.Text += name;
-        NameTopic(TrimBlanks(name), selected);
-        return;
-    }
-    // class A { ... } B;
-    const std::string c = selected->Text();
-    TTreeNode* named = FindTopLevel(TokenText);
-    if (!named || named->Text() != TokenText) named = NewTypeTopic(TokenText, false);
-    if (TSection* rec = named ? named->RecordAs<TSection>() : nullptr) {
-        const std::string link = Namespace + "." + c;
-        rec->LinkTo = link;
-        rec->LinkExample = link;
+    if (selected && selected->Text().empty()) {
+      // An unnamed class that no name followed.
+      if (TSection* rec = selected->RecordAs<TSection>()) {
         rec->UnitName = UnitName;
         rec->Namespace = Namespace;
-        if (rec->SeeAlso && rec->SeeAlso->IndexOf(link) < 0) rec->SeeAlso->Add(link);
+      }
+      if (Top().Name.empty())
+        RemoveTopic(selected);  // nothing to name it after
+      else
+        NameTopic(Top().Name, selected);
     }
-    Select(selected);
+    Select(Top().SavedNode.get());
+    Syntax.clear();
+    return;
+  }
+  if (Is("{")) {
+    ++Top().BraceLevel;
+    SetState(SkipToAccessLabel);
+    return;
+  }
+  TTreeNode* selected = SelectedNode();
+  if (TokenText.empty() || !IsLetter(TokenText[0]) || SkipDecl || !selected) return;
+  TSection* selectedRec = selected->RecordAs<TSection>();
+  if (selected->Text().empty()) {
+    // typedef struct { ... } Name;
+    const std::string name =
+        Top().QualifiedName.empty() ? TokenText : Top().QualifiedName + TokenText;
+    if (selectedRec) selectedRec->CppSyntax.Text += name;
+    NameTopic(TrimBlanks(name), selected);
+    return;
+  }
+  // class A { ... } B;
+  const std::string c = selected->Text();
+  TTreeNode* named = FindTopLevel(TokenText);
+  if (!named || named->Text() != TokenText) named = NewTypeTopic(TokenText, false);
+  if (TSection* rec = named ? named->RecordAs<TSection>() : nullptr) {
+    const std::string link = Namespace + "." + c;
+    rec->LinkTo = link;
+    rec->LinkExample = link;
+    rec->UnitName = UnitName;
+    rec->Namespace = Namespace;
+    if (rec->SeeAlso && rec->SeeAlso->IndexOf(link) < 0) rec->SeeAlso->Add(link);
+  }
+  Select(selected);
 }
 
 // 22: constructor initializer lists and inline bodies.
 bool TCppImport::MatchSkipBody() const { return State() == CtorInitList || State() == InlineBody; }
 void TCppImport::ApplySkipBody() {
-    sParseStackEntry& e = Top();
-    if (e.CodeType == CtorInitList) {
-        if (Is(";")) {
-            SetState(ClassBody);
-        } else if (Is("{")) {
-            SetState(InlineBody);
-            e.BraceLevel = 1;
-        } else if (Is("}")) {
-            Stack.Pop();
-        }
-        return;
-    }
-    if (Is("}")) {
-        if (--e.BraceLevel == 0) SetState(ClassBody);
+  sParseStackEntry& e = Top();
+  if (e.CodeType == CtorInitList) {
+    if (Is(";")) {
+      SetState(ClassBody);
     } else if (Is("{")) {
-        ++e.BraceLevel;
+      SetState(InlineBody);
+      e.BraceLevel = 1;
+    } else if (Is("}")) {
+      Stack.Pop();
     }
+    return;
+  }
+  if (Is("}")) {
+    if (--e.BraceLevel == 0) SetState(ClassBody);
+  } else if (Is("{")) {
+    ++e.BraceLevel;
+  }
 }
 
 // 23: a message map.
 bool TCppImport::MatchMessageMap() const { return State() == MessageMap; }
 void TCppImport::ApplyMessageMap() {
-    if (Is("END_MESSAGE_MAP")) SetState(ClassBody);
+  if (Is("END_MESSAGE_MAP")) SetState(ClassBody);
 }
 
 // 24: DEFINE_GUID(...); is skipped whole.
-bool TCppImport::MatchGuid() const { return (State() == TopLevel && Is("DEFINE_GUID")) || State() == GuidDecl; }
+bool TCppImport::MatchGuid() const {
+  return (State() == TopLevel && Is("DEFINE_GUID")) || State() == GuidDecl;
+}
 void TCppImport::ApplyGuid() {
-    if (State() == TopLevel)
-        SetState(GuidDecl);
-    else if (Is(";"))
-        SetState(TopLevel);
+  if (State() == TopLevel)
+    SetState(GuidDecl);
+  else if (Is(";"))
+    SetState(TopLevel);
 }
 
 // 25: class members (cppimport_members.cpp).
 bool TCppImport::MatchMember() const {
-    const std::uint8_t s = State();
-    return s == ClassBody || s == MemberDecl || s == MemberInit;
+  const std::uint8_t s = State();
+  return s == ClassBody || s == MemberDecl || s == MemberInit;
 }
 void TCppImport::ApplyMember() { MemberToken(); }
 
 // 26: the accessor after "read" or "write" of a property.
-bool TCppImport::MatchAccessor() const { return State() == AccessorName || State() == InitAccessorName; }
+bool TCppImport::MatchAccessor() const {
+  return State() == AccessorName || State() == InitAccessorName;
+}
 void TCppImport::ApplyAccessor() {
-    sParseStackEntry& e = Top();
-    if (!Is("=")) {
-        AccessorNames.Add(TokenText);
-        SetState(e.CodeType == AccessorName ? MemberDecl : MemberInit);
-    }
-    if (e.MemberKind == KindMethod && e.ParenLevel > 0) CollectParamName(TokenText);
+  sParseStackEntry& e = Top();
+  if (!Is("=")) {
+    AccessorNames.Add(TokenText);
+    SetState(e.CodeType == AccessorName ? MemberDecl : MemberInit);
+  }
+  if (e.MemberKind == KindMethod && e.ParenLevel > 0) CollectParamName(TokenText);
 }
 
 // 27: global declarations (cppimport_types.cpp).
 bool TCppImport::MatchGlobal() const {
-    const std::uint8_t s = State();
-    if (Stack.IsEmpty() && Is("extern")) return true;
-    switch (s) {
-        case MethodImplHead:
-        case MethodImplBody:
-        case GlobalDecl:
-        case GlobalFuncBody:
-        case StaticOrConst:
-            return true;
-        default:
-            break;
-    }
-    if (Is("static")) return true;
-    if (s == TopLevel) return Is("const") || (!Is("}") && !Is(";"));
-    return false;
+  const std::uint8_t s = State();
+  if (Stack.IsEmpty() && Is("extern")) return true;
+  switch (s) {
+    case MethodImplHead:
+    case MethodImplBody:
+    case GlobalDecl:
+    case GlobalFuncBody:
+    case StaticOrConst:
+      return true;
+    default:
+      break;
+  }
+  if (Is("static")) return true;
+  if (s == TopLevel) return Is("const") || (!Is("}") && !Is(";"));
+  return false;
 }
 
 void TCppImport::ApplyGlobal() {
-    const std::uint8_t s = State();
-    if (Stack.IsEmpty() && Is("extern")) return ExternToken();
-    if (s == MethodImplHead) return MethodImplHeadToken();
-    if (s == MethodImplBody) return MethodImplBodyToken();
-    if (s == GlobalDecl) {
-        if (Is("(") && Token2 == "::" && Top().ParenLevel == 0) return MethodDefinitionHead();
-        return GlobalDeclToken();
-    }
-    if (s == GlobalFuncBody) return GlobalFuncBodyToken();
-    if (Is("static")) return StaticToken();
-    if (Is("const") && s == TopLevel) return ConstToken();
-    if (s == StaticOrConst) return StaticOrConstToken();
-    GlobalDeclStart();
+  const std::uint8_t s = State();
+  if (Stack.IsEmpty() && Is("extern")) return ExternToken();
+  if (s == MethodImplHead) return MethodImplHeadToken();
+  if (s == MethodImplBody) return MethodImplBodyToken();
+  if (s == GlobalDecl) {
+    if (Is("(") && Token2 == "::" && Top().ParenLevel == 0) return MethodDefinitionHead();
+    return GlobalDeclToken();
+  }
+  if (s == GlobalFuncBody) return GlobalFuncBodyToken();
+  if (Is("static")) return StaticToken();
+  if (Is("const") && s == TopLevel) return ConstToken();
+  if (s == StaticOrConst) return StaticOrConstToken();
+  GlobalDeclStart();
 }
 
 // 28: anything else returns to the top level.

@@ -32,271 +32,277 @@
 namespace qv {
 
 class TCppImport : public TImport {
-public:
-    // The parser states kept in sParseStackEntry::CodeType.
-    enum : std::uint8_t {
-        TopLevel = 0,
-        ClassHead = 4,
-        StructHead = 5,
-        TemplateHead = 6,
-        AncestorList = 8,
-        AfterClassBody = 9,
-        ClassBody = 10,
-        SkipToAccessLabel = 11,
-        PackedPrefix = 16,
-        EnumKeyword = 20,
-        Typedef = 24,
-        TypedefArray = 25,
-        AfterAccessKeyword = 26,
-        MemberDecl = 27,
-        EnumBody = 28,
-        ClosureName = 29,
-        CtorInitList = 30,
-        InlineBody = 32,
-        TypedefParen = 33,
-        TypedefPointer = 34,
-        TypedefPointerName = 35,
-        AccessorName = 36,
-        InitAccessorName = 37,
-        AnonUnionEnd = 38,
-        MessageMap = 39,
-        UnionHead = 40,
-        UnionInClass = 41,
-        AnonUnionBody = 42,
-        GlobalDecl = 48,
-        GlobalFuncBody = 49,
-        NamespaceName = 60,
-        UsingDecl = 61,
-        StaticOrConst = 65,
-        MemberInit = 66,
-        GuidDecl = 67,
-        MethodImplHead = 69,
-        MethodImplBody = 70,
-        TypedefStruct = 71,
-        TypedefBody = 72,
-    };
+ public:
+  // The parser states kept in sParseStackEntry::CodeType.
+  enum : std::uint8_t {
+    TopLevel = 0,
+    ClassHead = 4,
+    StructHead = 5,
+    TemplateHead = 6,
+    AncestorList = 8,
+    AfterClassBody = 9,
+    ClassBody = 10,
+    SkipToAccessLabel = 11,
+    PackedPrefix = 16,
+    EnumKeyword = 20,
+    Typedef = 24,
+    TypedefArray = 25,
+    AfterAccessKeyword = 26,
+    MemberDecl = 27,
+    EnumBody = 28,
+    ClosureName = 29,
+    CtorInitList = 30,
+    InlineBody = 32,
+    TypedefParen = 33,
+    TypedefPointer = 34,
+    TypedefPointerName = 35,
+    AccessorName = 36,
+    InitAccessorName = 37,
+    AnonUnionEnd = 38,
+    MessageMap = 39,
+    UnionHead = 40,
+    UnionInClass = 41,
+    AnonUnionBody = 42,
+    GlobalDecl = 48,
+    GlobalFuncBody = 49,
+    NamespaceName = 60,
+    UsingDecl = 61,
+    StaticOrConst = 65,
+    MemberInit = 66,
+    GuidDecl = 67,
+    MethodImplHead = 69,
+    MethodImplBody = 70,
+    TypedefStruct = 71,
+    TypedefBody = 72,
+  };
 
-    // Visibility values of a stack entry.
-    enum : std::uint8_t { VisNone = 0, VisPublic = 1, VisProtected = 2, VisPublished = 3, VisPrivate = 4 };
+  // Visibility values of a stack entry.
+  enum : std::uint8_t {
+    VisNone = 0,
+    VisPublic = 1,
+    VisProtected = 2,
+    VisPublished = 3,
+    VisPrivate = 4
+  };
 
-    // CommentOrder: what the parser met since the comments were last cleared.
-    enum : std::uint8_t { OrderNothing = 0, OrderComment = 1, OrderBoth = 2, OrderCode = 4 };
+  // CommentOrder: what the parser met since the comments were last cleared.
+  enum : std::uint8_t { OrderNothing = 0, OrderComment = 1, OrderBoth = 2, OrderCode = 4 };
 
-    // CurrentSection when the options name no default section: no comment
-    // line is stored until a section token chooses a section.
-    static constexpr std::uint8_t kNoSection = 255;
+  // CurrentSection when the options name no default section: no comment
+  // line is stored until a section token chooses a section.
+  static constexpr std::uint8_t kNoSection = 255;
 
-    // A set of parser states (all states are below 128).
-    struct TStateSet {
-        std::uint64_t Bits[2] = {0, 0};
-        constexpr TStateSet() = default;
-        constexpr TStateSet(std::initializer_list<std::uint8_t> states) {
-            for (std::uint8_t s : states) Bits[s >> 6] |= std::uint64_t{1} << (s & 63);
-        }
-        static constexpr TStateSet All() {
-            TStateSet all;
-            all.Bits[0] = all.Bits[1] = ~std::uint64_t{0};
-            return all;
-        }
-        constexpr bool Has(std::uint8_t s) const { return s < 128 && (Bits[s >> 6] >> (s & 63)) & 1; }
-    };
+  // A set of parser states (all states are below 128).
+  struct TStateSet {
+    std::uint64_t Bits[2] = {0, 0};
+    constexpr TStateSet() = default;
+    constexpr TStateSet(std::initializer_list<std::uint8_t> states) {
+      for (std::uint8_t s : states) Bits[s >> 6] |= std::uint64_t{1} << (s & 63);
+    }
+    static constexpr TStateSet All() {
+      TStateSet all;
+      all.Bits[0] = all.Bits[1] = ~std::uint64_t{0};
+      return all;
+    }
+    constexpr bool Has(std::uint8_t s) const { return s < 128 && (Bits[s >> 6] >> (s & 63)) & 1; }
+  };
 
-    // One dispatch rule: the first rule whose Matches holds takes the token.
-    // States and FirstBytes are a cheap precondition: Matches can only hold
-    // when the state is in States or the token starts with one of FirstBytes,
-    // so the dispatch calls it only then.
-    struct TRule {
-        const char* Name;
-        bool (TCppImport::*Matches)() const;
-        void (TCppImport::*Apply)();
-        TStateSet States;
-        std::string_view FirstBytes;
-    };
-    static std::span<const TRule> DispatchRules();
+  // One dispatch rule: the first rule whose Matches holds takes the token.
+  // States and FirstBytes are a cheap precondition: Matches can only hold
+  // when the state is in States or the token starts with one of FirstBytes,
+  // so the dispatch calls it only then.
+  struct TRule {
+    const char* Name;
+    bool (TCppImport::*Matches)() const;
+    void (TCppImport::*Apply)();
+    TStateSet States;
+    std::string_view FirstBytes;
+  };
+  static std::span<const TRule> DispatchRules();
 
-    explicit TCppImport(TImportWorker* worker);
-    ~TCppImport() override;
+  explicit TCppImport(TImportWorker* worker);
+  ~TCppImport() override;
 
-    void ProcessToken() override;
-    void ProcessCommentLine() override;
-    bool IsCLanguage() const override { return true; }
-    int LanguageCode() const override { return 4; }
-    bool IsVisibilityKeyword() override;
-    void AppendCommentToTopic(TSection& record) override;
-    bool ImportFile(const std::string& path) override;
+  void ProcessToken() override;
+  void ProcessCommentLine() override;
+  bool IsCLanguage() const override { return true; }
+  int LanguageCode() const override { return 4; }
+  bool IsVisibilityKeyword() override;
+  void AppendCommentToTopic(TSection& record) override;
+  bool ImportFile(const std::string& path) override;
 
-    // The name of the dispatch rule that would take the current token in the
-    // current state (empty when none would).
-    const char* DispatchRuleFor() const;
+  // The name of the dispatch rule that would take the current token in the
+  // current state (empty when none would).
+  const char* DispatchRuleFor() const;
 
-    // The member step for the current token (class bodies).
-    void MemberToken();
+  // The member step for the current token (class bodies).
+  void MemberToken();
 
-    // The previous comment line was empty after trimming.
-    bool LastLineEmpty = false;
+  // The previous comment line was empty after trimming.
+  bool LastLineEmpty = false;
 
-private:
-    // --- Prologue and common parts (cppimport.cpp)
-    void Dispatch();
-    // Index of the rule that takes the current token; -1 when none does.
-    int DispatchIndex() const;
-    // StripRtf(text) for the C++ syntax `text` of `record`, as a view that
-    // stays valid until the next call.  The plain form is kept per record, so
-    // a syntax that grows by one overload at a time (at either end) is not
-    // stripped again as a whole.
-    std::string_view PlainCppSyntax(const TSection* record, const std::string& text);
-    struct TPlainSyntax {
-        std::string Raw;       // the text last stripped
-        std::string Plain;     // its plain form before the final trimming
-        bool FreshEnd = true;  // Raw does not end inside a control word
-    };
-    std::unordered_map<const TSection*, TPlainSyntax> plainSyntax_;
-    void RecoverFromStackError(const EParserStack& error);
-    void ResetToFileLevel();
-    // The raw brace depth of the innermost open namespace or extern "C"
-    // block (0 at the file level).
-    int FileLevelDepth() const;
-    // Removes the topics made for unnamed classes that never got a name.
-    void RemoveNamelessTopics();
-    sParseStackEntry& Top() { return Stack.Top(); }
-    const sParseStackEntry& Top() const { return Stack.Top(); }
-    std::uint8_t State() const { return Stack.Top().CodeType; }
-    void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
-    bool Is(std::string_view text) const { return std::string_view(TokenText) == text; }
-    void Append() { AppendSyntaxToken(TokenText); }
-    TTreeNode* SelectedNode() const;
-    TSection* SelectedRecord() const;
-    void Select(TTreeNode* node);
-    TTreeNode* FirstTopic() const;
-    bool IsDeleted(const std::string& name) const;
-    // A top-level class or type topic of that name, selected, or a new one;
-    // `existed` tells which.  Null without a topics tree.
-    TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);
-    // Removes a topic node with its subtree, its twins and see-also entries.
-    void RemoveTopic(TTreeNode* node);
-    // FindTopicNode for a top-level class or type topic (through the tree's
-    // name index).
-    TTreeNode* FindTopLevel(const std::string& name);
-    // FindTopicNode for a member of the group of `kind` below a class.
-    TTreeNode* FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode);
-    // AddTypeTopic and AddMemberTopic.
-    TTreeNode* NewTypeTopic(const std::string& name, bool isType);
-    TTreeNode* NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind);
-    // NameAnonymousTopic (which may rename or merge top-level topics).
-    void NameTopic(const std::string& name, TTreeNode* node);
-    // Qualifies the top entry's Name with the enclosing classes.
-    void QualifyName();
-    // Registers the selected/named class topic; `unitOnlyWhenEmpty` keeps a
-    // unit name the topic already has.
-    void RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty);
-    // Steps 3 to 8 of registering, on the selected node.
-    void UpdateClassRecord(bool unitOnlyWhenEmpty);
-    int DefaultSectionIndex() const;
-    int CommentPosition() const;
+ private:
+  // --- Prologue and common parts (cppimport.cpp)
+  void Dispatch();
+  // Index of the rule that takes the current token; -1 when none does.
+  int DispatchIndex() const;
+  // StripRtf(text) for the C++ syntax `text` of `record`, as a view that
+  // stays valid until the next call.  The plain form is kept per record, so
+  // a syntax that grows by one overload at a time (at either end) is not
+  // stripped again as a whole.
+  std::string_view PlainCppSyntax(const TSection* record, const std::string& text);
+  struct TPlainSyntax {
+    std::string Raw;       // the text last stripped
+    std::string Plain;     // its plain form before the final trimming
+    bool FreshEnd = true;  // Raw does not end inside a control word
+  };
+  std::unordered_map<const TSection*, TPlainSyntax> plainSyntax_;
+  void RecoverFromStackError(const EParserStack& error);
+  void ResetToFileLevel();
+  // The raw brace depth of the innermost open namespace or extern "C"
+  // block (0 at the file level).
+  int FileLevelDepth() const;
+  // Removes the topics made for unnamed classes that never got a name.
+  void RemoveNamelessTopics();
+  sParseStackEntry& Top() { return Stack.Top(); }
+  const sParseStackEntry& Top() const { return Stack.Top(); }
+  std::uint8_t State() const { return Stack.Top().CodeType; }
+  void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
+  bool Is(std::string_view text) const { return std::string_view(TokenText) == text; }
+  void Append() { AppendSyntaxToken(TokenText); }
+  TTreeNode* SelectedNode() const;
+  TSection* SelectedRecord() const;
+  void Select(TTreeNode* node);
+  TTreeNode* FirstTopic() const;
+  bool IsDeleted(const std::string& name) const;
+  // A top-level class or type topic of that name, selected, or a new one;
+  // `existed` tells which.  Null without a topics tree.
+  TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);
+  // Removes a topic node with its subtree, its twins and see-also entries.
+  void RemoveTopic(TTreeNode* node);
+  // FindTopicNode for a top-level class or type topic (through the tree's
+  // name index).
+  TTreeNode* FindTopLevel(const std::string& name);
+  // FindTopicNode for a member of the group of `kind` below a class.
+  TTreeNode* FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode);
+  // AddTypeTopic and AddMemberTopic.
+  TTreeNode* NewTypeTopic(const std::string& name, bool isType);
+  TTreeNode* NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind);
+  // NameAnonymousTopic (which may rename or merge top-level topics).
+  void NameTopic(const std::string& name, TTreeNode* node);
+  // Qualifies the top entry's Name with the enclosing classes.
+  void QualifyName();
+  // Registers the selected/named class topic; `unitOnlyWhenEmpty` keeps a
+  // unit name the topic already has.
+  void RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty);
+  // Steps 3 to 8 of registering, on the selected node.
+  void UpdateClassRecord(bool unitOnlyWhenEmpty);
+  int DefaultSectionIndex() const;
+  int CommentPosition() const;
 
-    // --- Dispatch rules, in order (cppimport.cpp)
-    bool MatchNamespace() const;
-    void ApplyNamespace();
-    bool MatchNamespaceName() const;
-    void ApplyNamespaceName();
-    bool MatchUsing() const;
-    void ApplyUsing();
-    bool MatchUsingDecl() const;
-    void ApplyUsingDecl();
-    bool MatchTypedefOrEnum() const;
-    void ApplyTypedefOrEnum();
-    bool MatchPacked() const;
-    void ApplyPacked();
-    bool MatchClassHeadStart() const;
-    void ApplyClassHeadStart();
-    bool MatchTypedefDrop() const;
-    void ApplyNothing();
-    bool MatchAccessLabel() const;
-    void ApplyAccessLabel();
-    bool MatchUnion() const;
-    void ApplyUnion();
-    bool MatchUnionHead() const;
-    void ApplyUnionHead();
-    bool MatchAnonUnion() const;
-    void ApplyAnonUnion();
-    bool MatchUnionInClass() const;
-    void ApplyUnionInClass();
-    bool MatchTypedefStructEnd() const;
-    void ApplyTypedefStructEnd();
-    bool MatchForwardDecl() const;
-    void ApplyForwardDecl();
-    bool MatchClassHead() const;
-    void ApplyClassHead();
-    bool MatchAncestorList() const;
-    void ApplyAncestorList();
-    bool MatchAccessColon() const;
-    void ApplyAccessColon();
-    bool MatchClassBodyEnd() const;
-    void ApplyClassBodyEnd();
-    bool MatchSkipToAccessLabel() const;
-    void ApplySkipToAccessLabel();
-    bool MatchAfterClassBody() const;
-    void ApplyAfterClassBody();
-    bool MatchSkipBody() const;
-    void ApplySkipBody();
-    bool MatchMessageMap() const;
-    void ApplyMessageMap();
-    bool MatchGuid() const;
-    void ApplyGuid();
-    bool MatchMember() const;
-    void ApplyMember();
-    bool MatchAccessor() const;
-    void ApplyAccessor();
-    bool MatchGlobal() const;
-    void ApplyGlobal();
-    bool MatchAny() const;
-    void ApplyOther();
+  // --- Dispatch rules, in order (cppimport.cpp)
+  bool MatchNamespace() const;
+  void ApplyNamespace();
+  bool MatchNamespaceName() const;
+  void ApplyNamespaceName();
+  bool MatchUsing() const;
+  void ApplyUsing();
+  bool MatchUsingDecl() const;
+  void ApplyUsingDecl();
+  bool MatchTypedefOrEnum() const;
+  void ApplyTypedefOrEnum();
+  bool MatchPacked() const;
+  void ApplyPacked();
+  bool MatchClassHeadStart() const;
+  void ApplyClassHeadStart();
+  bool MatchTypedefDrop() const;
+  void ApplyNothing();
+  bool MatchAccessLabel() const;
+  void ApplyAccessLabel();
+  bool MatchUnion() const;
+  void ApplyUnion();
+  bool MatchUnionHead() const;
+  void ApplyUnionHead();
+  bool MatchAnonUnion() const;
+  void ApplyAnonUnion();
+  bool MatchUnionInClass() const;
+  void ApplyUnionInClass();
+  bool MatchTypedefStructEnd() const;
+  void ApplyTypedefStructEnd();
+  bool MatchForwardDecl() const;
+  void ApplyForwardDecl();
+  bool MatchClassHead() const;
+  void ApplyClassHead();
+  bool MatchAncestorList() const;
+  void ApplyAncestorList();
+  bool MatchAccessColon() const;
+  void ApplyAccessColon();
+  bool MatchClassBodyEnd() const;
+  void ApplyClassBodyEnd();
+  bool MatchSkipToAccessLabel() const;
+  void ApplySkipToAccessLabel();
+  bool MatchAfterClassBody() const;
+  void ApplyAfterClassBody();
+  bool MatchSkipBody() const;
+  void ApplySkipBody();
+  bool MatchMessageMap() const;
+  void ApplyMessageMap();
+  bool MatchGuid() const;
+  void ApplyGuid();
+  bool MatchMember() const;
+  void ApplyMember();
+  bool MatchAccessor() const;
+  void ApplyAccessor();
+  bool MatchGlobal() const;
+  void ApplyGlobal();
+  bool MatchAny() const;
+  void ApplyOther();
 
-    // --- Typedefs, enums and globals (cppimport_types.cpp)
-    void TypedefStart();
-    void EnumStart();
-    void EnumKeywordToken();
-    void EnumBodyToken();
-    void ClosureNameToken();
-    void TypedefBodyToken();
-    void TypedefBraceToken();
-    void TypedefOtherToken();
-    void TypedefParenToken();
-    void TypedefPointerToken();
-    void TypedefPointerNameToken();
-    void TypedefArrayToken();
-    void TypedefToken();
-    void ExternToken();
-    void MethodDefinitionHead();
-    void MethodImplHeadToken();
-    void MethodImplBodyToken();
-    void GlobalDeclToken();
-    void GlobalFuncBodyToken();
-    void StaticToken();
-    void ConstToken();
-    void StaticOrConstToken();
-    void GlobalDeclStart();
-    // Ends a global declaration at ";" or a body's "{".
-    void EndGlobalDecl();
-    // Files one global name under its owner ("Globals" or "Locals").
-    // `fromStatic`: a static/const definition (no overload comparison).
-    void AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode, const std::string& decl,
-                         bool isStatic, bool fromStatic);
+  // --- Typedefs, enums and globals (cppimport_types.cpp)
+  void TypedefStart();
+  void EnumStart();
+  void EnumKeywordToken();
+  void EnumBodyToken();
+  void ClosureNameToken();
+  void TypedefBodyToken();
+  void TypedefBraceToken();
+  void TypedefOtherToken();
+  void TypedefParenToken();
+  void TypedefPointerToken();
+  void TypedefPointerNameToken();
+  void TypedefArrayToken();
+  void TypedefToken();
+  void ExternToken();
+  void MethodDefinitionHead();
+  void MethodImplHeadToken();
+  void MethodImplBodyToken();
+  void GlobalDeclToken();
+  void GlobalFuncBodyToken();
+  void StaticToken();
+  void ConstToken();
+  void StaticOrConstToken();
+  void GlobalDeclStart();
+  // Ends a global declaration at ";" or a body's "{".
+  void EndGlobalDecl();
+  // Files one global name under its owner ("Globals" or "Locals").
+  // `fromStatic`: a static/const definition (no overload comparison).
+  void AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode, const std::string& decl,
+                       bool isStatic, bool fromStatic);
 
-    // --- Comments (cppimport_comments.cpp)
-    void TokenCommentStep();
-    void StoreCommentLine(std::string t);
+  // --- Comments (cppimport_comments.cpp)
+  void TokenCommentStep();
+  void StoreCommentLine(std::string t);
 
-    // --- Recovery after a parse stack error.
-    int rawBraceDepth_ = 0;
-    std::vector<int> fileLevelDepths_;
-    bool recovering_ = false;
-    // Topics made for unnamed classes in this file.
-    std::vector<TNodeRef> namelessTopics_;
-    // A named union inside a class body: the class entry's level and name,
-    // put back when the union's body opens.
-    int unionClassLevel_ = -1;
-    std::string unionClassName_;
+  // --- Recovery after a parse stack error.
+  int rawBraceDepth_ = 0;
+  std::vector<int> fileLevelDepths_;
+  bool recovering_ = false;
+  // Topics made for unnamed classes in this file.
+  std::vector<TNodeRef> namelessTopics_;
+  // A named union inside a class body: the class entry's level and name,
+  // put back when the union's body opens.
+  int unionClassLevel_ = -1;
+  std::string unionClassName_;
 };
 
 }  // namespace qv

@@ -11,36 +11,36 @@ namespace qv {
 namespace {
 
 void ReplaceAllIgnoreCase(std::string& s, std::string_view what, std::string_view with) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (i + what.size() <= s.size() && SameText(std::string_view(s).substr(i, what.size()), what)) {
-            out += with;
-            i += what.size();
-        } else {
-            out += s[i++];
-        }
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (i + what.size() <= s.size() && SameText(std::string_view(s).substr(i, what.size()), what)) {
+      out += with;
+      i += what.size();
+    } else {
+      out += s[i++];
     }
-    s = std::move(out);
+  }
+  s = std::move(out);
 }
 
 int IntegerOrZero(const std::string& s) {
-    const std::string t = TrimBlanks(s);
-    if (t.empty()) return 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (t[0] == '+' || t[0] == '-') {
-        negative = t[0] == '-';
-        i = 1;
-    }
-    if (i >= t.size()) return 0;
-    long long value = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return 0;
-        value = value * 10 + (t[i] - '0');
-        if (value > 2147483647LL + (negative ? 1 : 0)) return 0;
-    }
-    return static_cast<int>(negative ? -value : value);
+  const std::string t = TrimBlanks(s);
+  if (t.empty()) return 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if (t[0] == '+' || t[0] == '-') {
+    negative = t[0] == '-';
+    i = 1;
+  }
+  if (i >= t.size()) return 0;
+  long long value = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return 0;
+    value = value * 10 + (t[i] - '0');
+    if (value > 2147483647LL + (negative ? 1 : 0)) return 0;
+  }
+  return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace
@@ -50,192 +50,205 @@ int IntegerOrZero(const std::string& s) {
 // declaration that follows it; with comments after declarations the first
 // token of each declaration drops what was collected.
 void TCppImport::TokenCommentStep() {
-    const std::uint8_t state = State();
-    const int pos = CommentPosition();
-    if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
-    if (state == TopLevel || state == ClassBody) {
-        if (pos == 0 && CommentOrder != OrderCode) {
-            if (CommentOrder == OrderBoth) {
-                ClearComments();
-                CommentOrder = OrderNothing;
-            }
-        } else {
-            ClearComments();
-            CommentOrder = OrderNothing;
-        }
+  const std::uint8_t state = State();
+  const int pos = CommentPosition();
+  if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
+  if (state == TopLevel || state == ClassBody) {
+    if (pos == 0 && CommentOrder != OrderCode) {
+      if (CommentOrder == OrderBoth) {
+        ClearComments();
+        CommentOrder = OrderNothing;
+      }
+    } else {
+      ClearComments();
+      CommentOrder = OrderNothing;
     }
-    if (CommentOrder == OrderNothing)
-        CommentOrder = OrderCode;
-    else if (CommentOrder == OrderComment)
-        CommentOrder = OrderBoth;
+  }
+  if (CommentOrder == OrderNothing)
+    CommentOrder = OrderCode;
+  else if (CommentOrder == OrderComment)
+    CommentOrder = OrderBoth;
 }
 
 void TCppImport::ProcessCommentLine() {
-    if (Terminated()) StopParsing = true;
+  if (Terminated()) StopParsing = true;
 
-    std::string t = StripTagLinePrefix(TrimBlanks(ConvertHtmlLinks(CommentLine)));
-    if (!t.empty() && t[0] == '*') t = TrimBlanks(t.substr(1));
+  std::string t = StripTagLinePrefix(TrimBlanks(ConvertHtmlLinks(CommentLine)));
+  if (!t.empty() && t[0] == '*') t = TrimBlanks(t.substr(1));
 
-    const bool wasEmpty = LastLineEmpty;
-    LastLineEmpty = t.empty();
+  const bool wasEmpty = LastLineEmpty;
+  LastLineEmpty = t.empty();
 
-    if (SameText(t, "$QV_IMPORT") || SameText(t, "__QV_IMPORT__")) {
-        if (NoImportDepth > 0) --NoImportDepth;
-        return;
+  if (SameText(t, "$QV_IMPORT") || SameText(t, "__QV_IMPORT__")) {
+    if (NoImportDepth > 0) --NoImportDepth;
+    return;
+  }
+  if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) ++NoImportDepth;
+
+  // A comment that starts a line ends a directive.
+  if (AtLineStart && InPreprocessor) InPreprocessor = false;
+
+  const TOptionsForm* o = ImportOptions();
+  if ((o && o->IgnoreAllComments.Checked) || InPreprocessor || NoImportDepth > 0) return;
+  if (!IsDocComment(t) || State() == TypedefBody) return;
+
+  if (CommentOrder == OrderNothing)
+    CommentOrder = OrderComment;
+  else if (CommentOrder == OrderCode)
+    CommentOrder = OrderBoth;
+
+  const std::uint8_t old = CurrentSection;
+  if (!XmlDocMode && !DocTags) MatchSectionToken(t, CurrentSection);
+
+  // An empty line between two lines of one section starts a new paragraph.
+  if (CurrentSection == old && wasEmpty && !t.empty()) {
+    const TRtfProps* buffer = nullptr;
+    switch (CurrentSection) {
+      case csOverview:
+        buffer = &PendingOverview;
+        break;
+      case csDescription:
+        buffer = &PendingDescription;
+        break;
+      case csSyntax:
+        buffer = &PendingCppSyntax;
+        break;
+      case csCppExample:
+        buffer = &PendingCppExample;
+        break;
+      case csCsExample:
+        buffer = &PendingCsExample;
+        break;
+      case csDelphiExample:
+        buffer = &PendingDelphiExample;
+        break;
+      default:
+        break;
     }
-    if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) ++NoImportDepth;
+    if (buffer && !buffer->Text.empty()) t.insert(0, 1, '\r');
+  }
 
-    // A comment that starts a line ends a directive.
-    if (AtLineStart && InPreprocessor) InPreprocessor = false;
-
-    const TOptionsForm* o = ImportOptions();
-    if ((o && o->IgnoreAllComments.Checked) || InPreprocessor || NoImportDepth > 0) return;
-    if (!IsDocComment(t) || State() == TypedefBody) return;
-
-    if (CommentOrder == OrderNothing)
-        CommentOrder = OrderComment;
-    else if (CommentOrder == OrderCode)
-        CommentOrder = OrderBoth;
-
-    const std::uint8_t old = CurrentSection;
-    if (!XmlDocMode && !DocTags) MatchSectionToken(t, CurrentSection);
-
-    // An empty line between two lines of one section starts a new paragraph.
-    if (CurrentSection == old && wasEmpty && !t.empty()) {
-        const TRtfProps* buffer = nullptr;
-        switch (CurrentSection) {
-            case csOverview: buffer = &PendingOverview; break;
-            case csDescription: buffer = &PendingDescription; break;
-            case csSyntax: buffer = &PendingCppSyntax; break;
-            case csCppExample: buffer = &PendingCppExample; break;
-            case csCsExample: buffer = &PendingCsExample; break;
-            case csDelphiExample: buffer = &PendingDelphiExample; break;
-            default: break;
-        }
-        if (buffer && !buffer->Text.empty()) t.insert(0, 1, '\r');
+  const int pos = CommentPosition();
+  if (pos == 0) {
+    const std::uint8_t section = CurrentSection;
+    const std::uint8_t state = State();
+    if (PendingTrailing && AtLineStart && state != TopLevel && state != StaticOrConst) {
+      ClearComments();
+      PendingTrailing = false;
     }
-
-    const int pos = CommentPosition();
-    if (pos == 0) {
-        const std::uint8_t section = CurrentSection;
-        const std::uint8_t state = State();
-        if (PendingTrailing && AtLineStart && state != TopLevel && state != StaticOrConst) {
-            ClearComments();
-            PendingTrailing = false;
-        }
-        if (state == AncestorList && AtLineStart) t.clear();
-        if (CommentOrder == OrderBoth && AtLineStart) {
-            if (state == StaticOrConst) {
-                t.clear();
-            } else {
-                ClearComments();
-                CommentOrder = OrderNothing;
-                CurrentTopic.reset();
-            }
-        }
-        CurrentSection = section;  // clearing reset it; the line keeps its own
-    }
-
-    if (!t.empty()) StoreCommentLine(std::move(t));
-
-    // Comments of private sections that are not imported are dropped.
-    if (Top().Visibility == VisPrivate && !OptPrivateVars && !OptPrivateFuncs) {
+    if (state == AncestorList && AtLineStart) t.clear();
+    if (CommentOrder == OrderBoth && AtLineStart) {
+      if (state == StaticOrConst) {
+        t.clear();
+      } else {
         ClearComments();
-        return;
+        CommentOrder = OrderNothing;
+        CurrentTopic.reset();
+      }
     }
+    CurrentSection = section;  // clearing reset it; the line keeps its own
+  }
 
-    TSection* current = CurrentTopic ? CurrentTopic->RecordAs<TSection>() : nullptr;
-    switch (State()) {
-        case ClassBody:
-            if (!AtLineStart) {
-                // It follows a member on the same line.
-                PendingTrailing = false;
-                if (current) CommentsToTopic(*current);
-                if (pos == 0) ClearComments();
-            } else if (pos == 1 && current) {
-                CommentsToTopic(*current);
-            }
-            break;
-        case TopLevel:
-        case ClassHead:
-        case TemplateHead:
-        case GlobalDecl:
-        case StaticOrConst:
-            if (current && (!AtLineStart || pos == 1)) CommentsToTopic(*current);
-            if (!AtLineStart && pos == 0) CurrentTopic.reset();
-            break;
-        case MethodImplHead:
-            // Kept for the method's topic, which takes it at the body's "{".
-            break;
-        case MemberDecl:
-            // Inside a parameter list the comment describes a parameter and
-            // is kept for the member's topic.
-            if (Top().ParenLevel == 0) ClearComments();
-            break;
-        default:
-            ClearComments();
-            break;
-    }
+  if (!t.empty()) StoreCommentLine(std::move(t));
+
+  // Comments of private sections that are not imported are dropped.
+  if (Top().Visibility == VisPrivate && !OptPrivateVars && !OptPrivateFuncs) {
+    ClearComments();
+    return;
+  }
+
+  TSection* current = CurrentTopic ? CurrentTopic->RecordAs<TSection>() : nullptr;
+  switch (State()) {
+    case ClassBody:
+      if (!AtLineStart) {
+        // It follows a member on the same line.
+        PendingTrailing = false;
+        if (current) CommentsToTopic(*current);
+        if (pos == 0) ClearComments();
+      } else if (pos == 1 && current) {
+        CommentsToTopic(*current);
+      }
+      break;
+    case TopLevel:
+    case ClassHead:
+    case TemplateHead:
+    case GlobalDecl:
+    case StaticOrConst:
+      if (current && (!AtLineStart || pos == 1)) CommentsToTopic(*current);
+      if (!AtLineStart && pos == 0) CurrentTopic.reset();
+      break;
+    case MethodImplHead:
+      // Kept for the method's topic, which takes it at the body's "{".
+      break;
+    case MemberDecl:
+      // Inside a parameter list the comment describes a parameter and
+      // is kept for the member's topic.
+      if (Top().ParenLevel == 0) ClearComments();
+      break;
+    default:
+      ClearComments();
+      break;
+  }
 }
 
 void TCppImport::StoreCommentLine(std::string t) {
-    switch (CurrentSection) {
-        case csIgnored:
-            break;
-        case csOverview:
-        case csDescription:
-        case csCppExample:
-        case csCsExample:
-        case csDelphiExample: {
-            TRtfProps& buffer = CurrentSection == csOverview      ? PendingOverview
-                                : CurrentSection == csDescription ? PendingDescription
-                                : CurrentSection == csCppExample  ? PendingCppExample
-                                : CurrentSection == csCsExample   ? PendingCsExample
-                                                                  : PendingDelphiExample;
-            if (buffer.Text.empty())
-                buffer.Text = t;
-            else
-                buffer.CommentToRtf(t);
-            break;
-        }
-        case csSyntax: {
-            static constexpr char kParametersHeading[] = "\\s12\\b Parameters:\\b0 ";
-            if (t[0] == kParamMarker) {
-                if (PendingCppSyntax.Text.find(kParametersHeading) == std::string::npos)
-                    PendingCppSyntax.CommentToRtf(std::string("\r") + kParametersHeading + "\r\f");
-                t.erase(0, 1);
-                PendingCppSyntax.CommentToRtf(t + "\\par ");
-            } else {
-                PendingCppSyntax.CommentToRtf(std::string(1, kParamMarker) + t);
-            }
-            break;
-        }
-        case csSeeAlso:
-            AddListItems(t, PendingSeeAlso);
-            break;
-        case csKeywords:
-            AddListItems(t, PendingKeywords);
-            break;
-        case csLinkedTo:
-        case csLinkedToExample:
-            t = UnescapeCommentText(t);  // a reference, not RTF
-            ReplaceAllIgnoreCase(t, "::", ".");
-            ReplaceAllIgnoreCase(t, "->", ".");
-            (CurrentSection == csLinkedTo ? PendingLinkTo : PendingLinkExample) = t;
-            break;
-        case csTopicId:
-            PendingTopicId = IntegerOrZero(t);
-            break;
-        case csContextHelp:
-            if (SameText(t, "true"))
-                PendingContext = 2;
-            else if (SameText(t, "false"))
-                PendingContext = 1;
-            break;
-        default:
-            // kNoSection: no section chosen yet.
-            break;
+  switch (CurrentSection) {
+    case csIgnored:
+      break;
+    case csOverview:
+    case csDescription:
+    case csCppExample:
+    case csCsExample:
+    case csDelphiExample: {
+      TRtfProps& buffer = CurrentSection == csOverview      ? PendingOverview
+                          : CurrentSection == csDescription ? PendingDescription
+                          : CurrentSection == csCppExample  ? PendingCppExample
+                          : CurrentSection == csCsExample   ? PendingCsExample
+                                                            : PendingDelphiExample;
+      if (buffer.Text.empty())
+        buffer.Text = t;
+      else
+        buffer.CommentToRtf(t);
+      break;
     }
+    case csSyntax: {
+      static constexpr char kParametersHeading[] = "\\s12\\b Parameters:\\b0 ";
+      if (t[0] == kParamMarker) {
+        if (PendingCppSyntax.Text.find(kParametersHeading) == std::string::npos)
+          PendingCppSyntax.CommentToRtf(std::string("\r") + kParametersHeading + "\r\f");
+        t.erase(0, 1);
+        PendingCppSyntax.CommentToRtf(t + "\\par ");
+      } else {
+        PendingCppSyntax.CommentToRtf(std::string(1, kParamMarker) + t);
+      }
+      break;
+    }
+    case csSeeAlso:
+      AddListItems(t, PendingSeeAlso);
+      break;
+    case csKeywords:
+      AddListItems(t, PendingKeywords);
+      break;
+    case csLinkedTo:
+    case csLinkedToExample:
+      t = UnescapeCommentText(t);  // a reference, not RTF
+      ReplaceAllIgnoreCase(t, "::", ".");
+      ReplaceAllIgnoreCase(t, "->", ".");
+      (CurrentSection == csLinkedTo ? PendingLinkTo : PendingLinkExample) = t;
+      break;
+    case csTopicId:
+      PendingTopicId = IntegerOrZero(t);
+      break;
+    case csContextHelp:
+      if (SameText(t, "true"))
+        PendingContext = 2;
+      else if (SameText(t, "false"))
+        PendingContext = 1;
+      break;
+    default:
+      // kNoSection: no section chosen yet.
+      break;
+  }
 }
 
 }  // namespace qv

@@ -15,240 +15,243 @@ bool Contains(const std::string& s, const char* part) { return s.find(part) != s
 
 // The first ")" comes after the first "(".
 bool HasParameterList(const std::string& s) {
-    const std::size_t open = s.find('(');
-    const std::size_t close = s.find(')');
-    return open != std::string::npos && close != std::string::npos && close > open;
+  const std::size_t open = s.find('(');
+  const std::size_t close = s.find(')');
+  return open != std::string::npos && close != std::string::npos && close > open;
 }
 
 }  // namespace
 
 void TCppImport::MemberToken() {
-    sParseStackEntry& e = Top();
-    Token2 = Token1;
-    Token1 = TokenText;
+  sParseStackEntry& e = Top();
+  Token2 = Token1;
+  Token1 = TokenText;
 
-    if (Is("BEGIN_MESSAGE_MAP")) {
-        SetState(MessageMap);
-        return;
-    }
-    // A class nested in a section that is not visible from outside: only its
-    // inline bodies are followed.
-    if (!Stack.ParentVisible()) {
-        if (Is("{")) {
-            SetState(InlineBody);
-            e.BraceLevel = 1;
-        }
-        return;
-    }
-    if (OptImportHierarchyOnly && e.Visibility == VisNone) {
-        SetState(TopLevel);
-        return;
-    }
-
-    // --- The end of a declaration.
-    if (e.BraceLevel == 0 && (Is(";") || Is(":") || (Is("{") && e.MemberKind != KindProperty))) {
-        const bool endedByBrace = Is("{");
-        const bool endedByColon = Is(":");
-        if (endedByBrace) {
-            ++e.BraceLevel;
-            if (e.OpenBracket == 0) e.OpenBracket = '{';
-        }
-
-        e.MemberKind = KindProperty;
-        if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
-            (IsUpperLetter(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
-            e.MemberKind = KindEvent;
-        if (HasParameterList(Syntax) && !(Contains(Syntax, "[") && Contains(Syntax, "]"))) e.MemberKind = KindMethod;
-        const bool isMethod = e.MemberKind == KindMethod;
-
-        bool import = false;
-        if (!MemberName.empty()) {
-            switch (e.Visibility) {
-                case VisPublic:
-                case VisPublished:
-                    import = true;
-                    break;
-                case VisProtected:
-                    import = (!isMethod && OptProtectedVars) || (isMethod && OptProtectedFuncs) || IsPropertyDecl;
-                    break;
-                case VisPrivate:
-                    import = (!isMethod && OptPrivateVars) || (isMethod && OptPrivateFuncs);
-                    break;
-                default:
-                    break;
-            }
-        }
-
-        if (!import) {
-            if (Is(";")) SetState(ClassBody);
-            // The body or initializer list of a member that is not imported
-            // is skipped like an imported one's.
-            if (endedByBrace) SetState(InlineBody);
-            if (endedByColon && isMethod) SetState(CtorInitList);
-        } else if (e.Visibility == VisProtected && isMethod && !OptProtectedFuncs) {
-            // Passed only as a property declaration: not a member to import.
-        } else {
-            e.NameComplete = false;
-            e.OpenBracket = 0;
-            DeclaredNames.Add(MemberName);
-            const bool several = DeclaredNames.Count() > 1;
-            TTreeNode* classNode = SelectedNode();
-            for (int i = 0; i < DeclaredNames.Count(); ++i) {
-                MemberName = DeclaredNames[i];
-                std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
-                TTreeNode* member = nullptr;
-                bool isNew = false;
-                if (classNode && !SkipDecl && !IsDeleted(e.Name + "." + MemberName)) {
-                    member = FindTopicNode(MemberName, e.MemberKind, classNode);
-                    if (!member) {
-                        member = AddMemberTopic(MemberName, classNode, e.MemberKind);
-                        isNew = member != nullptr;
-                    }
-                }
-                TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
-                if (!rec) {
-                    SetState(endedByBrace ? InlineBody : ClassBody);
-                    continue;
-                }
-                AddMemberContentsNode(member);
-                CurrentTopic = member;
-                PendingTrailing = true;
-                CommentsToTopic(*rec);
-                rec->Imported = 1;
-
-                if (isMethod) {
-                    // The class's own name, without its enclosing classes.
-                    std::string c = classNode->Text();
-                    const std::size_t colon = c.rfind(':');
-                    if (colon != std::string::npos) c.erase(0, colon + 1);
-                    if (MemberName == c)
-                        rec->Overview.Text = "Constructor";
-                    else if (MemberName == "~" + c)
-                        rec->Overview.Text = "Destructor";
-                }
-
-                const bool readOnly = e.HasRead && !e.HasWrite;
-                const bool inherited = !isMethod && Contains(Syntax, "__property") && !e.HasRead && !e.HasWrite;
-                SetMemberState(*rec, isNew, e.Visibility == VisProtected, e.Visibility == VisPublished, readOnly,
-                               inherited, e.Visibility == VisPrivate, member);
-                e.HasRead = false;
-                e.HasWrite = false;
-
-                // An empty clause list left after the accessors were dropped.
-                const std::size_t emptyClauses = d.find("=\\{ \\}");
-                if (emptyClauses != std::string::npos) d.erase(emptyClauses);
-
-                const std::string plain = TrimBlanks(StripRtf(d));
-                if (PlainCppSyntax(rec, rec->CppSyntax.Text).find(plain) == std::string_view::npos) {
-                    std::string& text = rec->CppSyntax.Text;
-                    if (!isMethod || TrimBlanks(text) == "\\b __property\\b0  " + MemberName) text.clear();
-                    if (PendingCppSyntax.Text.empty()) {
-                        if (!text.empty()) text += "\\par\\f0 ";
-                        text += SyntaxBegin + d + SyntaxEnd;
-                    } else {
-                        text = SyntaxBegin + d + SyntaxEnd + text + "\\par ";
-                    }
-                }
-
-                if (isMethod && endedByColon) {
-                    SetState(CtorInitList);
-                } else if (isMethod && endedByBrace) {
-                    SetState(InlineBody);
-                    e.BraceLevel = 1;
-                } else {
-                    SetState(endedByBrace ? InlineBody : ClassBody);
-                }
-                MemberName.clear();
-                LastIdent.clear();
-                e.NameComplete = false;
-            }
-        }
-
-        // Nothing of this declaration reaches the next one.
-        IsPropertyDecl = false;
-        ParamNames.Clear();
-        e.HasRead = false;
-        e.HasWrite = false;
-        e.ParenLevel = 0;
-        Syntax.clear();
-        DeclaredNames.Clear();
-        e.NameComplete = false;
-        return;
-    }
-
-    // --- A token inside a declaration.
-    if (e.CodeType == ClassBody) {
-        // A new declaration: no parameter names of an earlier one.
-        ParamNames.Clear();
-        LastParamToken.clear();
-    }
-    if (e.MemberKind == KindMethod && e.ParenLevel > 0) CollectParamName(TokenText);
-    if (e.CodeType != MemberInit) SetState(MemberDecl);
-
+  if (Is("BEGIN_MESSAGE_MAP")) {
+    SetState(MessageMap);
+    return;
+  }
+  // A class nested in a section that is not visible from outside: only its
+  // inline bodies are followed.
+  if (!Stack.ParentVisible()) {
     if (Is("{")) {
-        ++e.BraceLevel;
-        if (e.OpenBracket == 0) e.OpenBracket = '{';
-    } else if (Is("}") || Is("]")) {
-        --e.BraceLevel;
-        if (MemberName == "operator [") MemberName += TokenText;
-    } else if (Is(")") && e.BraceLevel == 0) {
-        --e.ParenLevel;
-    } else if (Is("(") || Is("=") || Is("[")) {
-        if (Is("=")) SetState(MemberInit);
-        if (Is("=") || Is("[")) {
-            e.NameComplete = true;
-            if (MemberName == "operator") MemberName += " " + TokenText;
-        }
-        if (Is("[")) {
-            ++e.BraceLevel;
-            if (e.OpenBracket == 0) e.OpenBracket = '[';
-        }
-        if (Is("(") && e.BraceLevel == 0) {
-            ParamNames.Clear();
-            LastParamToken.clear();
-            const bool pointerName = Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')';
-            if (e.ParenLevel == 0 && (!LastIdent.empty() || pointerName)) MemberName = LastIdent;
-            ++e.ParenLevel;
-            e.MemberKind = KindMethod;
-        }
-    } else if (!e.NameComplete && e.ParenLevel == 0 && e.BraceLevel == 0 && !Is("const")) {
-        if (MemberName == "~")
-            MemberName += TokenText;
-        else if (MemberName == "operator")
-            MemberName += " " + TokenText;
-        else if (!Is(",") && !Is("*") && !Is("[") && !Is("]"))
-            MemberName = TokenText;
-        LastIdent.clear();
-    } else {
-        if (e.MemberKind != KindMethod) {
-            const bool write = Is("write");
-            const bool read = Is("read");
-            if (write) e.HasWrite = true;
-            if (read) e.HasRead = true;
-            if (OptImportIgnoreGetSet && (read || write))
-                SetState(e.CodeType == MemberInit ? InitAccessorName : AccessorName);
-        }
-        if (!Is("*") && !Is("&") && !Is(")")) LastIdent = TokenText;
+      SetState(InlineBody);
+      e.BraceLevel = 1;
+    }
+    return;
+  }
+  if (OptImportHierarchyOnly && e.Visibility == VisNone) {
+    SetState(TopLevel);
+    return;
+  }
+
+  // --- The end of a declaration.
+  if (e.BraceLevel == 0 && (Is(";") || Is(":") || (Is("{") && e.MemberKind != KindProperty))) {
+    const bool endedByBrace = Is("{");
+    const bool endedByColon = Is(":");
+    if (endedByBrace) {
+      ++e.BraceLevel;
+      if (e.OpenBracket == 0) e.OpenBracket = '{';
     }
 
-    if (Is(",") && e.ParenLevel == 0 && e.BraceLevel == 0) DeclaredNames.Add(MemberName);
+    e.MemberKind = KindProperty;
+    if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
+        (IsUpperLetter(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
+      e.MemberKind = KindEvent;
+    if (HasParameterList(Syntax) && !(Contains(Syntax, "[") && Contains(Syntax, "]")))
+      e.MemberKind = KindMethod;
+    const bool isMethod = e.MemberKind == KindMethod;
 
-    const bool insideBrace = e.BraceLevel > 0 && e.OpenBracket == '{';
-    const bool accessorState = e.CodeType == AccessorName || e.CodeType == InitAccessorName;
-    const bool keptClause = e.MemberKind == KindMethod ||
-                            (!accessorState && !(OptImportIgnoreGetSet && insideBrace && Is(",")));
-    const bool inText = e.CodeType == MemberInit || (!Is("=") && !Is("}") && !insideBrace);
-    if (keptClause && inText) Append();
+    bool import = false;
+    if (!MemberName.empty()) {
+      switch (e.Visibility) {
+        case VisPublic:
+        case VisPublished:
+          import = true;
+          break;
+        case VisProtected:
+          import =
+              (!isMethod && OptProtectedVars) || (isMethod && OptProtectedFuncs) || IsPropertyDecl;
+          break;
+        case VisPrivate:
+          import = (!isMethod && OptPrivateVars) || (isMethod && OptPrivateFuncs);
+          break;
+        default:
+          break;
+      }
+    }
 
-    if (Is("}") || Is("]")) e.OpenBracket = 0;
-    if (Is(")") && e.BraceLevel == 0) e.NameComplete = false;
+    if (!import) {
+      if (Is(";")) SetState(ClassBody);
+      // The body or initializer list of a member that is not imported
+      // is skipped like an imported one's.
+      if (endedByBrace) SetState(InlineBody);
+      if (endedByColon && isMethod) SetState(CtorInitList);
+    } else if (e.Visibility == VisProtected && isMethod && !OptProtectedFuncs) {
+      // Passed only as a property declaration: not a member to import.
+    } else {
+      e.NameComplete = false;
+      e.OpenBracket = 0;
+      DeclaredNames.Add(MemberName);
+      const bool several = DeclaredNames.Count() > 1;
+      TTreeNode* classNode = SelectedNode();
+      for (int i = 0; i < DeclaredNames.Count(); ++i) {
+        MemberName = DeclaredNames[i];
+        std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
+        TTreeNode* member = nullptr;
+        bool isNew = false;
+        if (classNode && !SkipDecl && !IsDeleted(e.Name + "." + MemberName)) {
+          member = FindTopicNode(MemberName, e.MemberKind, classNode);
+          if (!member) {
+            member = AddMemberTopic(MemberName, classNode, e.MemberKind);
+            isNew = member != nullptr;
+          }
+        }
+        TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
+        if (!rec) {
+          SetState(endedByBrace ? InlineBody : ClassBody);
+          continue;
+        }
+        AddMemberContentsNode(member);
+        CurrentTopic = member;
+        PendingTrailing = true;
+        CommentsToTopic(*rec);
+        rec->Imported = 1;
 
-    if (Is("__property")) {
-        e.MemberKind = KindProperty;
+        if (isMethod) {
+          // The class's own name, without its enclosing classes.
+          std::string c = classNode->Text();
+          const std::size_t colon = c.rfind(':');
+          if (colon != std::string::npos) c.erase(0, colon + 1);
+          if (MemberName == c)
+            rec->Overview.Text = "Constructor";
+          else if (MemberName == "~" + c)
+            rec->Overview.Text = "Destructor";
+        }
+
+        const bool readOnly = e.HasRead && !e.HasWrite;
+        const bool inherited =
+            !isMethod && Contains(Syntax, "__property") && !e.HasRead && !e.HasWrite;
+        SetMemberState(*rec, isNew, e.Visibility == VisProtected, e.Visibility == VisPublished,
+                       readOnly, inherited, e.Visibility == VisPrivate, member);
         e.HasRead = false;
         e.HasWrite = false;
-        IsPropertyDecl = true;
+
+        // An empty clause list left after the accessors were dropped.
+        const std::size_t emptyClauses = d.find("=\\{ \\}");
+        if (emptyClauses != std::string::npos) d.erase(emptyClauses);
+
+        const std::string plain = TrimBlanks(StripRtf(d));
+        if (PlainCppSyntax(rec, rec->CppSyntax.Text).find(plain) == std::string_view::npos) {
+          std::string& text = rec->CppSyntax.Text;
+          if (!isMethod || TrimBlanks(text) == "\\b __property\\b0  " + MemberName) text.clear();
+          if (PendingCppSyntax.Text.empty()) {
+            if (!text.empty()) text += "\\par\\f0 ";
+            text += SyntaxBegin + d + SyntaxEnd;
+          } else {
+            text = SyntaxBegin + d + SyntaxEnd + text + "\\par ";
+          }
+        }
+
+        if (isMethod && endedByColon) {
+          SetState(CtorInitList);
+        } else if (isMethod && endedByBrace) {
+          SetState(InlineBody);
+          e.BraceLevel = 1;
+        } else {
+          SetState(endedByBrace ? InlineBody : ClassBody);
+        }
+        MemberName.clear();
+        LastIdent.clear();
+        e.NameComplete = false;
+      }
     }
+
+    // Nothing of this declaration reaches the next one.
+    IsPropertyDecl = false;
+    ParamNames.Clear();
+    e.HasRead = false;
+    e.HasWrite = false;
+    e.ParenLevel = 0;
+    Syntax.clear();
+    DeclaredNames.Clear();
+    e.NameComplete = false;
+    return;
+  }
+
+  // --- A token inside a declaration.
+  if (e.CodeType == ClassBody) {
+    // A new declaration: no parameter names of an earlier one.
+    ParamNames.Clear();
+    LastParamToken.clear();
+  }
+  if (e.MemberKind == KindMethod && e.ParenLevel > 0) CollectParamName(TokenText);
+  if (e.CodeType != MemberInit) SetState(MemberDecl);
+
+  if (Is("{")) {
+    ++e.BraceLevel;
+    if (e.OpenBracket == 0) e.OpenBracket = '{';
+  } else if (Is("}") || Is("]")) {
+    --e.BraceLevel;
+    if (MemberName == "operator [") MemberName += TokenText;
+  } else if (Is(")") && e.BraceLevel == 0) {
+    --e.ParenLevel;
+  } else if (Is("(") || Is("=") || Is("[")) {
+    if (Is("=")) SetState(MemberInit);
+    if (Is("=") || Is("[")) {
+      e.NameComplete = true;
+      if (MemberName == "operator") MemberName += " " + TokenText;
+    }
+    if (Is("[")) {
+      ++e.BraceLevel;
+      if (e.OpenBracket == 0) e.OpenBracket = '[';
+    }
+    if (Is("(") && e.BraceLevel == 0) {
+      ParamNames.Clear();
+      LastParamToken.clear();
+      const bool pointerName = Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')';
+      if (e.ParenLevel == 0 && (!LastIdent.empty() || pointerName)) MemberName = LastIdent;
+      ++e.ParenLevel;
+      e.MemberKind = KindMethod;
+    }
+  } else if (!e.NameComplete && e.ParenLevel == 0 && e.BraceLevel == 0 && !Is("const")) {
+    if (MemberName == "~")
+      MemberName += TokenText;
+    else if (MemberName == "operator")
+      MemberName += " " + TokenText;
+    else if (!Is(",") && !Is("*") && !Is("[") && !Is("]"))
+      MemberName = TokenText;
+    LastIdent.clear();
+  } else {
+    if (e.MemberKind != KindMethod) {
+      const bool write = Is("write");
+      const bool read = Is("read");
+      if (write) e.HasWrite = true;
+      if (read) e.HasRead = true;
+      if (OptImportIgnoreGetSet && (read || write))
+        SetState(e.CodeType == MemberInit ? InitAccessorName : AccessorName);
+    }
+    if (!Is("*") && !Is("&") && !Is(")")) LastIdent = TokenText;
+  }
+
+  if (Is(",") && e.ParenLevel == 0 && e.BraceLevel == 0) DeclaredNames.Add(MemberName);
+
+  const bool insideBrace = e.BraceLevel > 0 && e.OpenBracket == '{';
+  const bool accessorState = e.CodeType == AccessorName || e.CodeType == InitAccessorName;
+  const bool keptClause = e.MemberKind == KindMethod ||
+                          (!accessorState && !(OptImportIgnoreGetSet && insideBrace && Is(",")));
+  const bool inText = e.CodeType == MemberInit || (!Is("=") && !Is("}") && !insideBrace);
+  if (keptClause && inText) Append();
+
+  if (Is("}") || Is("]")) e.OpenBracket = 0;
+  if (Is(")") && e.BraceLevel == 0) e.NameComplete = false;
+
+  if (Is("__property")) {
+    e.MemberKind = KindProperty;
+    e.HasRead = false;
+    e.HasWrite = false;
+    IsPropertyDecl = true;
+  }
 }
 
 }  // namespace qv

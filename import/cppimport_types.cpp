@@ -27,491 +27,495 @@ constexpr int kPrivateStateImage = 6;
 // Typedefs
 
 void TCppImport::TypedefStart() {
-    Top().SavedNode = SelectedNode();
-    Stack.Push();
-    SetState(Typedef);
-    Syntax.clear();
-    Append();
-    Top().NameComplete = false;
-    Top().BraceLevel = 0;
+  Top().SavedNode = SelectedNode();
+  Stack.Push();
+  SetState(Typedef);
+  Syntax.clear();
+  Append();
+  Top().NameComplete = false;
+  Top().BraceLevel = 0;
 }
 
 void TCppImport::ClosureNameToken() {
-    Syntax += TokenText;
-    if (Is(")")) {
-        SetState(Typedef);
-        Top().NameComplete = true;
-    } else {
-        Top().Name = TokenText;
-    }
+  Syntax += TokenText;
+  if (Is(")")) {
+    SetState(Typedef);
+    Top().NameComplete = true;
+  } else {
+    Top().Name = TokenText;
+  }
 }
 
 void TCppImport::TypedefBodyToken() {
-    sParseStackEntry& e = Top();
-    const bool isEnum = Contains(Syntax, "enum");
-    if (Is("{")) {
-        ++e.BraceLevel;
-    } else if (Is("}")) {
-        if (--e.BraceLevel == 0) {
-            SetState(Typedef);
-            if (isEnum) Append();
-        }
-    } else if (isEnum) {
-        Append();
+  sParseStackEntry& e = Top();
+  const bool isEnum = Contains(Syntax, "enum");
+  if (Is("{")) {
+    ++e.BraceLevel;
+  } else if (Is("}")) {
+    if (--e.BraceLevel == 0) {
+      SetState(Typedef);
+      if (isEnum) Append();
     }
-    TypedefToken();
+  } else if (isEnum) {
+    Append();
+  }
+  TypedefToken();
 }
 
 void TCppImport::TypedefBraceToken() {
-    // The values of an enum stay in the syntax; the members of a union or
-    // struct do not.
-    if (Contains(Syntax, "enum"))
-        Append();
-    else
-        Syntax += '\n';
-    ++Top().BraceLevel;
-    SetState(TypedefBody);
+  // The values of an enum stay in the syntax; the members of a union or
+  // struct do not.
+  if (Contains(Syntax, "enum"))
+    Append();
+  else
+    Syntax += '\n';
+  ++Top().BraceLevel;
+  SetState(TypedefBody);
 }
 
 void TCppImport::TypedefOtherToken() {
-    Append();
-    TypedefToken();
-    if (Is(";")) Syntax.clear();
+  Append();
+  TypedefToken();
+  if (Is(";")) Syntax.clear();
 }
 
 void TCppImport::TypedefParenToken() {
-    Append();
-    if (Is("*")) {
-        SetState(TypedefPointer);
-    } else if (Is(")")) {
-        SetState(Typedef);
-        Top().NameComplete = true;
-    }
+  Append();
+  if (Is("*")) {
+    SetState(TypedefPointer);
+  } else if (Is(")")) {
+    SetState(Typedef);
+    Top().NameComplete = true;
+  }
 }
 
 void TCppImport::TypedefPointerToken() {
-    Append();
-    Top().Name = TokenText;
-    SetState(TypedefPointerName);
+  Append();
+  Top().Name = TokenText;
+  SetState(TypedefPointerName);
 }
 
 void TCppImport::TypedefPointerNameToken() {
-    Append();
-    if (Is(")")) {
-        SetState(Typedef);
-        Top().NameComplete = true;
-    }
+  Append();
+  if (Is(")")) {
+    SetState(Typedef);
+    Top().NameComplete = true;
+  }
 }
 
 void TCppImport::TypedefArrayToken() {
-    Append();
-    if (Is("]")) SetState(Typedef);
+  Append();
+  if (Is("]")) SetState(Typedef);
 }
 
 void TCppImport::TypedefToken() {
-    if (Is("__closure")) {
-        SetState(ClosureName);
-        return;
-    }
-    if (Is(";") && Top().BraceLevel == 0) {
-        // The typedef ends: the last name before the ";" names it.
-        const std::string name = Top().Name;
-        Stack.Pop();
-        const std::uint8_t v = Top().Visibility;
-        if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
-            SkipDecl = false;
-            if (IsDeleted(name)) {
-                SkipDecl = true;
-                Top().Ancestors.clear();
-            } else if (!name.empty()) {
-                bool existed = false;
-                TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
-                if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
-                PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
-                BeginTopic(node);
-                if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
-                    rec->UnitName = UnitName;
-                    rec->Namespace = Namespace;
-                    rec->Imported = 1;
-                }
-                Top().NameComplete = false;
-            }
+  if (Is("__closure")) {
+    SetState(ClosureName);
+    return;
+  }
+  if (Is(";") && Top().BraceLevel == 0) {
+    // The typedef ends: the last name before the ";" names it.
+    const std::string name = Top().Name;
+    Stack.Pop();
+    const std::uint8_t v = Top().Visibility;
+    if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
+      SkipDecl = false;
+      if (IsDeleted(name)) {
+        SkipDecl = true;
+        Top().Ancestors.clear();
+      } else if (!name.empty()) {
+        bool existed = false;
+        TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
+        if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
+        PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
+        BeginTopic(node);
+        if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
+          rec->UnitName = UnitName;
+          rec->Namespace = Namespace;
+          rec->Imported = 1;
         }
-        Select(Top().SavedNode.get());
-        return;
+        Top().NameComplete = false;
+      }
     }
-    if (Is("[")) {
-        SetState(TypedefArray);
-        return;
-    }
-    if (!Top().NameComplete) {
-        if (Is(";"))
-            Syntax += '\n';
-        else if (Is("("))
-            SetState(TypedefParen);
-        else
-            Top().Name = TokenText;
-    }
+    Select(Top().SavedNode.get());
+    return;
+  }
+  if (Is("[")) {
+    SetState(TypedefArray);
+    return;
+  }
+  if (!Top().NameComplete) {
+    if (Is(";"))
+      Syntax += '\n';
+    else if (Is("("))
+      SetState(TypedefParen);
+    else
+      Top().Name = TokenText;
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Enums
 
 void TCppImport::EnumStart() {
-    Top().SavedNode = SelectedNode();
-    const std::uint8_t visibility = Top().Visibility;
-    Stack.Push();
-    Top().Visibility = visibility;
-    SetState(EnumKeyword);
-    Syntax.clear();
-    Append();
-    Top().NameComplete = false;
+  Top().SavedNode = SelectedNode();
+  const std::uint8_t visibility = Top().Visibility;
+  Stack.Push();
+  Top().Visibility = visibility;
+  SetState(EnumKeyword);
+  Syntax.clear();
+  Append();
+  Top().NameComplete = false;
 }
 
 void TCppImport::EnumKeywordToken() {
-    Append();
-    // "enum class" and "enum struct" name their enum with the next word.
-    if (Is("class") || Is("struct")) return;
-    Top().Name = TokenText;  // "{" for an anonymous enum
-    SetState(EnumBody);
+  Append();
+  // "enum class" and "enum struct" name their enum with the next word.
+  if (Is("class") || Is("struct")) return;
+  Top().Name = TokenText;  // "{" for an anonymous enum
+  SetState(EnumBody);
 }
 
 void TCppImport::EnumBodyToken() {
-    Append();
-    if (!Is(";")) return;
-    const std::string name = Top().Name;
-    Stack.Pop();
-    if (name != "{" && !name.empty() && (Stack.IsEmpty() || Top().Visibility == VisPublic)) {
-        SkipDecl = false;
-        if (IsDeleted(name)) {
-            SkipDecl = true;
-            Top().Ancestors.clear();
-        } else {
-            bool existed = false;
-            TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
-            if (existed) ImportLog(kMsgEnumExists, name + " @ Line " + std::to_string(LineNo));
-            BeginTopic(node);
-            if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
-                rec->UnitName = UnitName;
-                rec->Namespace = Namespace;
-                rec->Imported = 1;
-                rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
-            }
-        }
+  Append();
+  if (!Is(";")) return;
+  const std::string name = Top().Name;
+  Stack.Pop();
+  if (name != "{" && !name.empty() && (Stack.IsEmpty() || Top().Visibility == VisPublic)) {
+    SkipDecl = false;
+    if (IsDeleted(name)) {
+      SkipDecl = true;
+      Top().Ancestors.clear();
+    } else {
+      bool existed = false;
+      TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
+      if (existed) ImportLog(kMsgEnumExists, name + " @ Line " + std::to_string(LineNo));
+      BeginTopic(node);
+      if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
+        rec->UnitName = UnitName;
+        rec->Namespace = Namespace;
+        rec->Imported = 1;
+        rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
+      }
     }
-    if (!Stack.IsEmpty()) Select(Top().SavedNode.get());
-    Syntax.clear();
+  }
+  if (!Stack.IsEmpty()) Select(Top().SavedNode.get());
+  Syntax.clear();
 }
 
 // ---------------------------------------------------------------------------
 // Global declarations
 
 void TCppImport::ExternToken() {
-    Top().NameComplete = false;
-    SetState(GlobalDecl);
-    Syntax.clear();
-    DeclaredNames.Clear();
+  Top().NameComplete = false;
+  SetState(GlobalDecl);
+  Syntax.clear();
+  DeclaredNames.Clear();
 }
 
 void TCppImport::MethodDefinitionHead() {
-    // Class::Method( : the class name is the oldest token of the window.
-    LastIdent = Token3.empty() ? Token1 : Token3;
-    SetState(MethodImplHead);
+  // Class::Method( : the class name is the oldest token of the window.
+  LastIdent = Token3.empty() ? Token1 : Token3;
+  SetState(MethodImplHead);
 }
 
 void TCppImport::MethodImplHeadToken() {
-    Token2 = Token1;
-    Token1 = TokenText;
-    if (!Is("{")) return;
-    Top().BraceLevel = 1;
-    SetState(MethodImplBody);
-    if (!TopicsTreeView) return;
-    TTreeNode* node = FindTopicByPath(*TopicsTreeView, LastIdent + "." + MemberName);
-    TSection* rec = node ? node->RecordAs<TSection>() : nullptr;
-    if (!rec) return;
-    // With "From declaration" the definition's comment is not used.
-    const TOptionsForm* o = ImportOptions();
-    if (o && o->FunctionComments.ItemIndex == 0) return;
-    InImplementation = true;
-    CommentsToTopic(*rec);
-    InImplementation = false;
+  Token2 = Token1;
+  Token1 = TokenText;
+  if (!Is("{")) return;
+  Top().BraceLevel = 1;
+  SetState(MethodImplBody);
+  if (!TopicsTreeView) return;
+  TTreeNode* node = FindTopicByPath(*TopicsTreeView, LastIdent + "." + MemberName);
+  TSection* rec = node ? node->RecordAs<TSection>() : nullptr;
+  if (!rec) return;
+  // With "From declaration" the definition's comment is not used.
+  const TOptionsForm* o = ImportOptions();
+  if (o && o->FunctionComments.ItemIndex == 0) return;
+  InImplementation = true;
+  CommentsToTopic(*rec);
+  InImplementation = false;
 }
 
 void TCppImport::MethodImplBodyToken() {
-    if (Is("{")) {
-        ++Top().BraceLevel;
-    } else if (Is("}")) {
-        if (--Top().BraceLevel == 0) SetState(TopLevel);
-    }
+  if (Is("{")) {
+    ++Top().BraceLevel;
+  } else if (Is("}")) {
+    if (--Top().BraceLevel == 0) SetState(TopLevel);
+  }
 }
 
 void TCppImport::GlobalDeclToken() {
-    sParseStackEntry& e = Top();
-    Token3 = Token2;
-    Token2 = Token1;
-    Token1 = TokenText;
+  sParseStackEntry& e = Top();
+  Token3 = Token2;
+  Token2 = Token1;
+  Token1 = TokenText;
 
-    if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
-    CollectParamName(TokenText);
-    if (!Is("{")) Append();
-    // "const" never becomes a name.
-    const std::string token = Is("const") ? MemberName : TokenText;
+  if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
+  CollectParamName(TokenText);
+  if (!Is("{")) Append();
+  // "const" never becomes a name.
+  const std::string token = Is("const") ? MemberName : TokenText;
 
-    if (Syntax == "\"C\" ") {
-        // extern "C": the block's declarations are ordinary global ones.
-        Syntax.clear();
-        return;
-    }
-    if (Is("(")) {
-        e.NameComplete = true;
-        if (e.ParenLevel == 0 && Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')') MemberName = LastIdent;
-        ++e.ParenLevel;
-        return;
-    }
-    if (Is(")")) {
-        --e.ParenLevel;
-        return;
-    }
-    if (Is(";") || (Is("{") && !Syntax.empty())) {
-        EndGlobalDecl();
-        return;
-    }
-    if (Is("{")) fileLevelDepths_.push_back(rawBraceDepth_);  // the braces of an extern "C" block
-    if (Is("[")) {
-        ++e.BraceLevel;
-        return;
-    }
-    if (Is("]")) {
-        if (e.BraceLevel > 0) --e.BraceLevel;
-        return;
-    }
-    if (e.BraceLevel != 0 || token == "*") return;
-    const bool outside = e.ParenLevel == 0;
-    if (e.MemberKind == KindProperty) {
-        if (!outside)
-            LastIdent = token;
-        else if (token == "=")
-            e.HasInitializer = true;
-        else if (!e.HasInitializer)
-            MemberName = token;
-    } else if (outside) {
-        MemberName = token;
-    } else {
-        LastIdent = token;
-    }
+  if (Syntax == "\"C\" ") {
+    // extern "C": the block's declarations are ordinary global ones.
+    Syntax.clear();
+    return;
+  }
+  if (Is("(")) {
+    e.NameComplete = true;
+    if (e.ParenLevel == 0 && Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')')
+      MemberName = LastIdent;
+    ++e.ParenLevel;
+    return;
+  }
+  if (Is(")")) {
+    --e.ParenLevel;
+    return;
+  }
+  if (Is(";") || (Is("{") && !Syntax.empty())) {
+    EndGlobalDecl();
+    return;
+  }
+  if (Is("{")) fileLevelDepths_.push_back(rawBraceDepth_);  // the braces of an extern "C" block
+  if (Is("[")) {
+    ++e.BraceLevel;
+    return;
+  }
+  if (Is("]")) {
+    if (e.BraceLevel > 0) --e.BraceLevel;
+    return;
+  }
+  if (e.BraceLevel != 0 || token == "*") return;
+  const bool outside = e.ParenLevel == 0;
+  if (e.MemberKind == KindProperty) {
+    if (!outside)
+      LastIdent = token;
+    else if (token == "=")
+      e.HasInitializer = true;
+    else if (!e.HasInitializer)
+      MemberName = token;
+  } else if (outside) {
+    MemberName = token;
+  } else {
+    LastIdent = token;
+  }
 }
 
 void TCppImport::EndGlobalDecl() {
-    sParseStackEntry& e = Top();
-    if (Is(";")) {
-        SetState(TopLevel);
-    } else {
-        // A function definition: its head is the syntax, its body skipped.
-        e.BraceLevel = 1;
-        SetState(GlobalFuncBody);
-        AppendSyntaxToken(";");
-    }
+  sParseStackEntry& e = Top();
+  if (Is(";")) {
+    SetState(TopLevel);
+  } else {
+    // A function definition: its head is the syntax, its body skipped.
+    e.BraceLevel = 1;
+    SetState(GlobalFuncBody);
+    AppendSyntaxToken(";");
+  }
 
-    SkipDecl = false;
-    const bool isStatic = Contains(Syntax, "static");
-    const std::string& owner = isStatic ? LocalsName : GlobalsName;
-    if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
-        SkipDecl = true;
-        ClearComments();
-    } else {
-        Top().MemberKind = Syntax.find('(') == std::string::npos ? KindProperty : KindMethod;
-        DeclaredNames.Add(MemberName);
-        TTreeNode* ownerNode = FindTopLevel(owner);
-        const bool several = DeclaredNames.Count() > 1;
-        for (int i = 0; i < DeclaredNames.Count(); ++i) {
-            MemberName = DeclaredNames[i];
-            const std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
-            if (MemberName.empty() || IsDeleted(owner + "." + MemberName) || IsRegister(MemberName)) continue;
-            AddGlobalMember(owner, ownerNode, d, isStatic, false);
-        }
+  SkipDecl = false;
+  const bool isStatic = Contains(Syntax, "static");
+  const std::string& owner = isStatic ? LocalsName : GlobalsName;
+  if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
+    SkipDecl = true;
+    ClearComments();
+  } else {
+    Top().MemberKind = Syntax.find('(') == std::string::npos ? KindProperty : KindMethod;
+    DeclaredNames.Add(MemberName);
+    TTreeNode* ownerNode = FindTopLevel(owner);
+    const bool several = DeclaredNames.Count() > 1;
+    for (int i = 0; i < DeclaredNames.Count(); ++i) {
+      MemberName = DeclaredNames[i];
+      const std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
+      if (MemberName.empty() || IsDeleted(owner + "." + MemberName) || IsRegister(MemberName))
+        continue;
+      AddGlobalMember(owner, ownerNode, d, isStatic, false);
     }
-    DeclaredNames.Clear();
-    ParamNames.Clear();
-    LastParamToken.clear();
-    Syntax.clear();
-    // What one declaration learnt does not reach the next, imported or not.
-    Top().MemberKind = KindProperty;
-    Top().HasInitializer = false;
+  }
+  DeclaredNames.Clear();
+  ParamNames.Clear();
+  LastParamToken.clear();
+  Syntax.clear();
+  // What one declaration learnt does not reach the next, imported or not.
+  Top().MemberKind = KindProperty;
+  Top().HasInitializer = false;
 }
 
-void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode, const std::string& decl,
-                                 bool isStatic, bool fromStatic) {
-    std::string d = decl;
-    if (!ownerNode) {
-        ownerNode = NewTypeTopic(owner, false);
-        if (!ownerNode) return;
-    }
-    if (TSection* ownerRec = ownerNode->RecordAs<TSection>()) ownerRec->Imported = 1;
-    Select(ownerNode);
+void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode,
+                                 const std::string& decl, bool isStatic, bool fromStatic) {
+  std::string d = decl;
+  if (!ownerNode) {
+    ownerNode = NewTypeTopic(owner, false);
+    if (!ownerNode) return;
+  }
+  if (TSection* ownerRec = ownerNode->RecordAs<TSection>()) ownerRec->Imported = 1;
+  Select(ownerNode);
 
-    const std::uint8_t kind = Top().MemberKind;
-    TTreeNode* member = FindMember(MemberName, kind, ownerNode);
-    const bool existed = member != nullptr;
-    if (!member && MemberName.size() > 1 && MemberName[0] == '_') {
-        // The same routine imported from Pascal, without the C underscore.
-        TTreeNode* pascal = FindMember(MemberName.substr(1), kind, ownerNode);
-        const TSection* pascalRec = pascal ? pascal->RecordAs<TSection>() : nullptr;
-        if (pascalRec && !pascalRec->DelphiSyntax.Text.empty()) {
-            const std::size_t at = d.find(MemberName);
-            if (at != std::string::npos) d.erase(at, 1);
-            member = pascal;
-        }
+  const std::uint8_t kind = Top().MemberKind;
+  TTreeNode* member = FindMember(MemberName, kind, ownerNode);
+  const bool existed = member != nullptr;
+  if (!member && MemberName.size() > 1 && MemberName[0] == '_') {
+    // The same routine imported from Pascal, without the C underscore.
+    TTreeNode* pascal = FindMember(MemberName.substr(1), kind, ownerNode);
+    const TSection* pascalRec = pascal ? pascal->RecordAs<TSection>() : nullptr;
+    if (pascalRec && !pascalRec->DelphiSyntax.Text.empty()) {
+      const std::size_t at = d.find(MemberName);
+      if (at != std::string::npos) d.erase(at, 1);
+      member = pascal;
     }
-    bool isNew = false;
-    if (!member) {
-        member = NewMemberTopic(MemberName, ownerNode, kind);
-        isNew = member != nullptr;
+  }
+  bool isNew = false;
+  if (!member) {
+    member = NewMemberTopic(MemberName, ownerNode, kind);
+    isNew = member != nullptr;
+  }
+  TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
+  if (!rec) return;
+
+  if (existed) {
+    if (fromStatic) {
+      ImportLog(kMsgGlobalVariableExists,
+                UnitName + "." + MemberName + " @ Line " + std::to_string(LineNo));
+    } else {
+      ImportLog(kMsgGlobalPropertyExists, MemberName + " @ Line " + std::to_string(LineNo));
+      if (!rec->Imported) rec->CppSyntax.Text.clear();
     }
-    TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
-    if (!rec) return;
+  }
+  (void)isNew;
+  Top().MemberKind = KindProperty;
+  Top().HasInitializer = false;
 
-    if (existed) {
-        if (fromStatic) {
-            ImportLog(kMsgGlobalVariableExists, UnitName + "." + MemberName + " @ Line " + std::to_string(LineNo));
-        } else {
-            ImportLog(kMsgGlobalPropertyExists, MemberName + " @ Line " + std::to_string(LineNo));
-            if (!rec->Imported) rec->CppSyntax.Text.clear();
-        }
-    }
-    (void)isNew;
-    Top().MemberKind = KindProperty;
-    Top().HasInitializer = false;
+  AddMemberContentsNode(member);
+  rec->Imported = 1;
+  rec->UnitName = UnitName;
+  rec->Namespace = Namespace;
+  rec->Private = isStatic ? 1 : 0;
 
-    AddMemberContentsNode(member);
-    rec->Imported = 1;
-    rec->UnitName = UnitName;
-    rec->Namespace = Namespace;
-    rec->Private = isStatic ? 1 : 0;
+  // Overloads collect their declarations, newest first.
+  if (!fromStatic) {
+    if (!rec->CppSyntax.Text.empty() &&
+        PlainCppSyntax(rec, rec->CppSyntax.Text).find(TrimBlanks(StripRtf(d))) ==
+            std::string_view::npos)
+      PendingCppSyntax.Text += "\\par\\f0 " + rec->CppSyntax.Text;
+  }
+  PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;
 
-    // Overloads collect their declarations, newest first.
-    if (!fromStatic) {
-        if (!rec->CppSyntax.Text.empty() &&
-            PlainCppSyntax(rec, rec->CppSyntax.Text).find(TrimBlanks(StripRtf(d))) == std::string_view::npos)
-            PendingCppSyntax.Text += "\\par\\f0 " + rec->CppSyntax.Text;
-    }
-    PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;
+  BeginTopic(member);
+  if (State() == GlobalFuncBody) ClearComments();
+  if (DeclaredNames.Count() > 1) PendingCppSyntax.Text.clear();
 
-    BeginTopic(member);
-    if (State() == GlobalFuncBody) ClearComments();
-    if (DeclaredNames.Count() > 1) PendingCppSyntax.Text.clear();
-
-    const bool imagesSet = member->ImageIndex() == -1 && member->SelectedIndex() == -1;
-    if (imagesSet && !isStatic) return;
-    member->SetImageIndex(-1);
-    member->SetSelectedIndex(-1);
-    if (isStatic) {
-        member->SetStateIndex(kPrivateStateImage);
-        if (rec->HierarchyNode) rec->HierarchyNode->SetStateIndex(kPrivateStateImage);
-        if (rec->ContentsNode) rec->ContentsNode->SetStateIndex(kPrivateStateImage);
-    }
+  const bool imagesSet = member->ImageIndex() == -1 && member->SelectedIndex() == -1;
+  if (imagesSet && !isStatic) return;
+  member->SetImageIndex(-1);
+  member->SetSelectedIndex(-1);
+  if (isStatic) {
+    member->SetStateIndex(kPrivateStateImage);
+    if (rec->HierarchyNode) rec->HierarchyNode->SetStateIndex(kPrivateStateImage);
+    if (rec->ContentsNode) rec->ContentsNode->SetStateIndex(kPrivateStateImage);
+  }
 }
 
 void TCppImport::GlobalFuncBodyToken() {
-    sParseStackEntry& e = Top();
-    if (Is("{")) {
-        ++e.BraceLevel;
-    } else if (Is("}") && e.BraceLevel > 0) {
-        --e.BraceLevel;
-    }
-    if (e.BraceLevel == 0)
-        SetState(TopLevel);
-    else
-        CurrentSection = csIgnored;  // comments inside a function body are not documentation
+  sParseStackEntry& e = Top();
+  if (Is("{")) {
+    ++e.BraceLevel;
+  } else if (Is("}") && e.BraceLevel > 0) {
+    --e.BraceLevel;
+  }
+  if (e.BraceLevel == 0)
+    SetState(TopLevel);
+  else
+    CurrentSection = csIgnored;  // comments inside a function body are not documentation
 }
 
 void TCppImport::StaticToken() {
-    SetState(StaticOrConst);
-    if (Syntax != "static ") Syntax.clear();
-    Append();
-    Top().NameComplete = false;
+  SetState(StaticOrConst);
+  if (Syntax != "static ") Syntax.clear();
+  Append();
+  Top().NameComplete = false;
 }
 
 void TCppImport::ConstToken() {
-    SetState(StaticOrConst);
-    if (Syntax != "const ") Syntax.clear();
-    Append();
-    Top().NameComplete = false;
+  SetState(StaticOrConst);
+  if (Syntax != "const ") Syntax.clear();
+  Append();
+  Top().NameComplete = false;
 }
 
 void TCppImport::StaticOrConstToken() {
-    sParseStackEntry& e = Top();
-    Append();
-    if (Is("(")) {
-        // A static function.
-        ++e.ParenLevel;
-        e.NameComplete = true;
-        MemberName = e.Name;
-        SetState(GlobalDecl);
-        DeclaredNames.Clear();
-        return;
-    }
-    if (Is("[")) {
-        ++e.BraceLevel;
-        return;
-    }
-    if (Is("]")) {
-        --e.BraceLevel;
-        return;
-    }
-    if (Is("=")) {
-        e.NameComplete = true;
-        return;
-    }
-    if (TokenType == ttIdentifier && !e.NameComplete && e.BraceLevel == 0) {
-        // A qualified definition (int TFoo::Count = 0;) ends with no name.
-        if (e.Name == "::")
-            e.Name.clear();
-        else
-            e.Name = TokenText;
-        return;
-    }
-    if (Is("::")) {
-        if (!e.Name.empty()) e.Name = "::";
-        return;
-    }
-    if (!Is(";")) return;
+  sParseStackEntry& e = Top();
+  Append();
+  if (Is("(")) {
+    // A static function.
+    ++e.ParenLevel;
+    e.NameComplete = true;
+    MemberName = e.Name;
+    SetState(GlobalDecl);
+    DeclaredNames.Clear();
+    return;
+  }
+  if (Is("[")) {
+    ++e.BraceLevel;
+    return;
+  }
+  if (Is("]")) {
+    --e.BraceLevel;
+    return;
+  }
+  if (Is("=")) {
+    e.NameComplete = true;
+    return;
+  }
+  if (TokenType == ttIdentifier && !e.NameComplete && e.BraceLevel == 0) {
+    // A qualified definition (int TFoo::Count = 0;) ends with no name.
+    if (e.Name == "::")
+      e.Name.clear();
+    else
+      e.Name = TokenText;
+    return;
+  }
+  if (Is("::")) {
+    if (!e.Name.empty()) e.Name = "::";
+    return;
+  }
+  if (!Is(";")) return;
 
-    if (e.Name.empty()) {
-        ClearComments();
-        Syntax.clear();
-    } else if (!OptImportHierarchyOnly) {
-        const bool isStatic = Contains(Syntax, "static");
-        if (!isStatic || OptLocalVars) {
-            MemberName = e.Name;
-            SkipDecl = false;
-            const std::string& owner = isStatic ? LocalsName : GlobalsName;
-            if (IsDeleted(owner)) {
-                SkipDecl = true;
-                e.Ancestors.clear();
-                ClearComments();
-            } else if (!IsDeleted(owner + "." + MemberName) && !IsRegister(MemberName)) {
-                TTreeNode* ownerNode = FindTopLevel(owner);
-                AddGlobalMember(owner, ownerNode, Syntax, isStatic, true);
-            }
-        }
-    }
-    Top().NameComplete = false;
+  if (e.Name.empty()) {
+    ClearComments();
     Syntax.clear();
-    SetState(TopLevel);
+  } else if (!OptImportHierarchyOnly) {
+    const bool isStatic = Contains(Syntax, "static");
+    if (!isStatic || OptLocalVars) {
+      MemberName = e.Name;
+      SkipDecl = false;
+      const std::string& owner = isStatic ? LocalsName : GlobalsName;
+      if (IsDeleted(owner)) {
+        SkipDecl = true;
+        e.Ancestors.clear();
+        ClearComments();
+      } else if (!IsDeleted(owner + "." + MemberName) && !IsRegister(MemberName)) {
+        TTreeNode* ownerNode = FindTopLevel(owner);
+        AddGlobalMember(owner, ownerNode, Syntax, isStatic, true);
+      }
+    }
+  }
+  Top().NameComplete = false;
+  Syntax.clear();
+  SetState(TopLevel);
 }
 
 void TCppImport::GlobalDeclStart() {
-    Syntax.clear();
-    Append();
-    SetState(GlobalDecl);
-    DeclaredNames.Clear();
-    if (Top().BraceLevel == 0) MemberName = TokenText;
-    Top().NameComplete = false;
-    // The first token enters the token window too, so that "TFoo::TFoo(" at
-    // the start of a line finds its class.
-    Token3 = Token2;
-    Token2 = Token1;
-    Token1 = TokenText;
+  Syntax.clear();
+  Append();
+  SetState(GlobalDecl);
+  DeclaredNames.Clear();
+  if (Top().BraceLevel == 0) MemberName = TokenText;
+  Top().NameComplete = false;
+  // The first token enters the token window too, so that "TFoo::TFoo(" at
+  // the start of a line finds its class.
+  Token3 = Token2;
+  Token2 = Token1;
+  Token1 = TokenText;
 }
 
 }  // namespace qv

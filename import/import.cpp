@@ -17,7 +17,6 @@ namespace qv {
 
 namespace {
 
-
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsWordChar(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
@@ -26,30 +25,30 @@ bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_vie
 // Position of `name` as a whole word of an RTF text, outside control words
 // ("\b", "\f4") and escapes; npos when absent.
 std::size_t FindWord(const std::string& text, const std::string& name) {
-    if (name.empty()) return std::string::npos;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\\') {
-            ++i;
-            if (i < text.size() && IsAsciiLetter(text[i])) {
-                while (i < text.size() && IsAsciiLetter(text[i])) ++i;
-                if (i < text.size() && text[i] == '-') ++i;
-                while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-            } else if (i < text.size()) {
-                ++i;  // an escaped character
-            }
-            continue;
-        }
-        if (IsWordChar(c)) {
-            std::size_t start = i;
-            while (i < text.size() && IsWordChar(text[i])) ++i;
-            if (text.compare(start, i - start, name) == 0) return start;
-            continue;
-        }
-        ++i;
+  if (name.empty()) return std::string::npos;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\\') {
+      ++i;
+      if (i < text.size() && IsAsciiLetter(text[i])) {
+        while (i < text.size() && IsAsciiLetter(text[i])) ++i;
+        if (i < text.size() && text[i] == '-') ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+      } else if (i < text.size()) {
+        ++i;  // an escaped character
+      }
+      continue;
     }
-    return std::string::npos;
+    if (IsWordChar(c)) {
+      std::size_t start = i;
+      while (i < text.size() && IsWordChar(text[i])) ++i;
+      if (text.compare(start, i - start, name) == 0) return start;
+      continue;
+    }
+    ++i;
+  }
+  return std::string::npos;
 }
 
 }  // namespace
@@ -58,40 +57,40 @@ std::size_t FindWord(const std::string& text, const std::string& name) {
 // Parse stack
 
 void TParseStack::Push() {
-    if (Level >= kEntries - 1) throw EParserStack(kParserStackOverflow, true);
-    ++Level;
-    Top() = sParseStackEntry{};
+  if (Level >= kEntries - 1) throw EParserStack(kParserStackOverflow, true);
+  ++Level;
+  Top() = sParseStackEntry{};
 }
 
 void TParseStack::Pop() {
-    if (Level <= 0) throw EParserStack(kParserStackUnderflow, false);
-    --Level;
+  if (Level <= 0) throw EParserStack(kParserStackUnderflow, false);
+  --Level;
 }
 
 void TParseStack::Reset() {
-    Level = 0;
-    Entries[0] = sParseStackEntry{};
+  Level = 0;
+  Entries[0] = sParseStackEntry{};
 }
 
 bool TParseStack::ParentVisible() const {
-    if (Level <= 1) return true;
-    std::uint8_t v = Entries[static_cast<std::size_t>(Level - 1)].Visibility;
-    return v == 1 || v == 2;
+  if (Level <= 1) return true;
+  std::uint8_t v = Entries[static_cast<std::size_t>(Level - 1)].Visibility;
+  return v == 1 || v == 2;
 }
 
 // ---------------------------------------------------------------------------
 // Store marks
 
 bool TStoreMarks::FirstStore(const TSection* record, TStoreMark section) {
-    std::uint16_t& bits = marks_[record];
-    bool first = (bits & section) == 0;
-    bits = static_cast<std::uint16_t>(bits | section);
-    return first;
+  std::uint16_t& bits = marks_[record];
+  bool first = (bits & section) == 0;
+  bits = static_cast<std::uint16_t>(bits | section);
+  return first;
 }
 
 bool TStoreMarks::Stored(const TSection* record, TStoreMark section) const {
-    auto it = marks_.find(record);
-    return it != marks_.end() && (it->second & section) != 0;
+  auto it = marks_.find(record);
+  return it != marks_.end() && (it->second & section) != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -99,9 +98,10 @@ bool TStoreMarks::Stored(const TSection* record, TStoreMark section) const {
 
 int TImportWorker::SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                   int helpContext) {
-    int answer = mrNone;
-    MainThreadQueue::Instance().Post([&] { answer = Dlg().MessageDlg(text, type, buttons, helpContext); });
-    return answer;
+  int answer = mrNone;
+  MainThreadQueue::Instance().Post(
+      [&] { answer = Dlg().MessageDlg(text, type, buttons, helpContext); });
+  return answer;
 }
 
 const TOptionsForm* ImportOptions() { return OptionsForm; }
@@ -110,38 +110,39 @@ const TOptionsForm* ImportOptions() { return OptionsForm; }
 // Construction
 
 TImport::TImport(TImportWorker* worker) : Thread(worker) {
-    ParamNames.SetSorted(true);
-    GlobalsName = _("Globals");
-    LocalsName = _("Locals");
-    for (int kind = 1; kind <= 3; ++kind) groupWords_[static_cast<std::size_t>(kind - 1)] = _(GroupWord(kind));
-    if (QuorvelForm) {
-        TopicsTreeView = &QuorvelForm->TopicsTreeView;
-        HierarchyTree = &QuorvelForm->HierarchyTree;
-        ContentsTree = &QuorvelForm->ContentsTree;
-        ErrorLog = &QuorvelForm->ErrorLog;
-        SeeAlsoItems = &QuorvelForm->SeeAlsoEdit.Items;
-    }
-    if (worker) {
-        OptImportIgnoreGetSet = worker->ImportIgnoreGetSet;
-        OptImportHierarchyOnly = worker->ImportHierarchyOnly;
-        OptImportSDKHierarchyOnly = worker->ImportSDKHierarchyOnly;
-        OptIgnorePropFuncs = worker->IgnorePropFuncs;
-        OptCreateDestroyInherited = worker->CreateDestroyInherited;
-        OptNoPMEContents = worker->NoPMEContents;
-    }
-    if (OptImportHierarchyOnly || OptImportSDKHierarchyOnly) OptNoPMEContents = true;
-    if (const TOptionsForm* o = ImportOptions()) {
-        PtrButtsVars = o->PtrButtsVars.Checked;
-        OptPrivateVars = o->ImportPrivateVars.Checked;
-        OptPrivateFuncs = o->ImportPrivateFuncs.Checked;
-        OptProtectedVars = o->ImportProtectedVars.Checked;
-        OptProtectedFuncs = o->ImportProtectedFuncs.Checked;
-        OptLocalVars = o->ImportLocalVars.Checked;
-        OptLocalFuncs = o->ImportLocalFuncs.Checked;
-        DocTags = o->JavaDoc.Checked || o->PasDoc.Checked;
-        PasDocMode = o->PasDoc.Checked;
-        XmlDocMode = o->XmlDoc.Checked;
-    }
+  ParamNames.SetSorted(true);
+  GlobalsName = _("Globals");
+  LocalsName = _("Locals");
+  for (int kind = 1; kind <= 3; ++kind)
+    groupWords_[static_cast<std::size_t>(kind - 1)] = _(GroupWord(kind));
+  if (QuorvelForm) {
+    TopicsTreeView = &QuorvelForm->TopicsTreeView;
+    HierarchyTree = &QuorvelForm->HierarchyTree;
+    ContentsTree = &QuorvelForm->ContentsTree;
+    ErrorLog = &QuorvelForm->ErrorLog;
+    SeeAlsoItems = &QuorvelForm->SeeAlsoEdit.Items;
+  }
+  if (worker) {
+    OptImportIgnoreGetSet = worker->ImportIgnoreGetSet;
+    OptImportHierarchyOnly = worker->ImportHierarchyOnly;
+    OptImportSDKHierarchyOnly = worker->ImportSDKHierarchyOnly;
+    OptIgnorePropFuncs = worker->IgnorePropFuncs;
+    OptCreateDestroyInherited = worker->CreateDestroyInherited;
+    OptNoPMEContents = worker->NoPMEContents;
+  }
+  if (OptImportHierarchyOnly || OptImportSDKHierarchyOnly) OptNoPMEContents = true;
+  if (const TOptionsForm* o = ImportOptions()) {
+    PtrButtsVars = o->PtrButtsVars.Checked;
+    OptPrivateVars = o->ImportPrivateVars.Checked;
+    OptPrivateFuncs = o->ImportPrivateFuncs.Checked;
+    OptProtectedVars = o->ImportProtectedVars.Checked;
+    OptProtectedFuncs = o->ImportProtectedFuncs.Checked;
+    OptLocalVars = o->ImportLocalVars.Checked;
+    OptLocalFuncs = o->ImportLocalFuncs.Checked;
+    DocTags = o->JavaDoc.Checked || o->PasDoc.Checked;
+    PasDocMode = o->PasDoc.Checked;
+    XmlDocMode = o->XmlDoc.Checked;
+  }
 }
 
 TImport::~TImport() = default;
@@ -154,185 +155,189 @@ bool TImport::Terminated() const { return Thread && Thread->ImportTerminated(); 
 // One file
 
 bool TImport::ImportFile(const std::string& path) {
-    KeepLineBreaks = false;
-    NoImportDepth = 0;
-    SkipDecl = false;
-    if (!FileExists(path)) return false;
+  KeepLineBreaks = false;
+  NoImportDepth = 0;
+  SkipDecl = false;
+  if (!FileExists(path)) return false;
 
-    TagLinePrefix = "@";
-    TagLineSeparator = "|";
-    ClearComments();
-    FileName = path;
-    UnitName = ChangeFileExt(ExtractFileName(path), "");
-    ImportLog(_("Importing from file: "), ExtractFileName(path));
+  TagLinePrefix = "@";
+  TagLineSeparator = "|";
+  ClearComments();
+  FileName = path;
+  UnitName = ChangeFileExt(ExtractFileName(path), "");
+  ImportLog(_("Importing from file: "), ExtractFileName(path));
 
-    InImplementation = false;
-    Stack.Reset();
-    BusyProgressPosition(0);
-    shownPos_ = 0;
-    BusyProgressVisible(true);
+  InImplementation = false;
+  Stack.Reset();
+  BusyProgressPosition(0);
+  shownPos_ = 0;
+  BusyProgressVisible(true);
 
-    const TOptionsForm* o = ImportOptions();
-    int defaultSection = o ? o->DefaultSection.ItemIndex : -1;
-    CurrentSection = static_cast<std::uint8_t>(defaultSection >= 0 ? defaultSection : 0);
-    CommentOrder = 0;
-    Namespace = UnitName;
+  const TOptionsForm* o = ImportOptions();
+  int defaultSection = o ? o->DefaultSection.ItemIndex : -1;
+  CurrentSection = static_cast<std::uint8_t>(defaultSection >= 0 ? defaultSection : 0);
+  CommentOrder = 0;
+  Namespace = UnitName;
 
-    bool failed = false;
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes)) {
-        ImportLog(_("Import ERROR: Can't open file: "), path + " (" + LastFileError() + ")");
-        failed = true;
-    } else if (ExamplesMode) {
-        try {
-            TStringList lines;
-            lines.SetText(bytes);
-            BusyProgressMax(lines.Count());
-            ImportExamples(lines);
-        } catch (const std::exception& e) {
-            ImportLog(kMsgInternalError, std::string(e.what()) + " in file " + ExtractFileName(path));
-            failed = true;
-        }
-    } else {
-        CLanguage = IsCLanguage();
-        BusyProgressMax(static_cast<int>(bytes.size()));
-        std::istringstream stream(std::move(bytes));
-        try {
-            Parse(stream);
-        } catch (const EParserStack& e) {
-            // The topics made so far stay; the file counts as failed.
-            ImportLog(StackErrorLine(e));
-            failed = true;
-        } catch (const std::exception& e) {
-            ImportLog(kMsgInternalError, std::string(e.what()) + " at line " + std::to_string(LineNo) + " of file " +
-                                             ExtractFileName(FileName));
-            failed = true;
-        }
+  bool failed = false;
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    ImportLog(_("Import ERROR: Can't open file: "), path + " (" + LastFileError() + ")");
+    failed = true;
+  } else if (ExamplesMode) {
+    try {
+      TStringList lines;
+      lines.SetText(bytes);
+      BusyProgressMax(lines.Count());
+      ImportExamples(lines);
+    } catch (const std::exception& e) {
+      ImportLog(kMsgInternalError, std::string(e.what()) + " in file " + ExtractFileName(path));
+      failed = true;
     }
-    BusyProgressVisible(false);
-    return failed;
+  } else {
+    CLanguage = IsCLanguage();
+    BusyProgressMax(static_cast<int>(bytes.size()));
+    std::istringstream stream(std::move(bytes));
+    try {
+      Parse(stream);
+    } catch (const EParserStack& e) {
+      // The topics made so far stay; the file counts as failed.
+      ImportLog(StackErrorLine(e));
+      failed = true;
+    } catch (const std::exception& e) {
+      ImportLog(kMsgInternalError, std::string(e.what()) + " at line " + std::to_string(LineNo) +
+                                       " of file " + ExtractFileName(FileName));
+      failed = true;
+    }
+  }
+  BusyProgressVisible(false);
+  return failed;
 }
 
 std::string TImport::StackErrorLine(const EParserStack& error) const {
-    return std::string(error.Overflow ? kMsgParserStackFull : kMsgParserStackUnderflow) + std::to_string(LineNo) +
-           " of file " + ExtractFileName(FileName);
+  return std::string(error.Overflow ? kMsgParserStackFull : kMsgParserStackUnderflow) +
+         std::to_string(LineNo) + " of file " + ExtractFileName(FileName);
 }
 
 void TImport::ShowProgress() const {
-    // The bar moves in steps of a few kilobytes: a hand-off for every source
-    // line would cost more than reading the line.
-    if (shownPos_ >= 0 && TokenPos >= shownPos_ && TokenPos - shownPos_ < kProgressStep) return;
-    shownPos_ = TokenPos;
-    BusyProgressPosition(TokenPos);
+  // The bar moves in steps of a few kilobytes: a hand-off for every source
+  // line would cost more than reading the line.
+  if (shownPos_ >= 0 && TokenPos >= shownPos_ && TokenPos - shownPos_ < kProgressStep) return;
+  shownPos_ = TokenPos;
+  BusyProgressPosition(TokenPos);
 }
 
 // ---------------------------------------------------------------------------
 // Shared operations
 
 void TImport::ImportLog(const std::string& a, const std::string& b) {
-    if (ErrorLog) LogTo(ErrorLog, a + b);
+  if (ErrorLog) LogTo(ErrorLog, a + b);
 }
 
 int TImport::GroupKindOf(std::string_view word) const {
-    for (int kind = 1; kind <= 3; ++kind)
-        if (word == GroupWord(kind) || word == groupWords_[static_cast<std::size_t>(kind - 1)]) return kind;
-    return 0;
+  for (int kind = 1; kind <= 3; ++kind)
+    if (word == GroupWord(kind) || word == groupWords_[static_cast<std::size_t>(kind - 1)])
+      return kind;
+  return 0;
 }
 
 bool TImport::IsImplementationStart() const {
-    return TokenIs("implementation") || TokenIs("program") || TokenIs("library");
+  return TokenIs("implementation") || TokenIs("program") || TokenIs("library");
 }
 
 void TImport::AppendSyntaxToken(const std::string& token) {
-    if (token.empty()) return;
-    const char c = token[0];
-    if ((OneOf(c, ":;,.()=[]") || (c == '*' && !PtrButtsVars)) && !Syntax.empty() && Syntax.back() == ' ')
-        Syntax.pop_back();
-    if (c == '{' || c == '}' || c == '\\') Syntax += '\\';
-    if (IsAsciiLetter(c) && SyntaxColour && SyntaxColour->IsKeyword(token)) {
-        Syntax += "\\b " + token + "\\b0 ";
-    } else if (c == '\'' || c == '"') {
-        for (char t : token) {
-            if (t == '{' || t == '}' || t == '\\') Syntax += '\\';
-            Syntax += t == '\t' ? ' ' : t;
-        }
-    } else {
-        Syntax += token;
+  if (token.empty()) return;
+  const char c = token[0];
+  if ((OneOf(c, ":;,.()=[]") || (c == '*' && !PtrButtsVars)) && !Syntax.empty() &&
+      Syntax.back() == ' ')
+    Syntax.pop_back();
+  if (c == '{' || c == '}' || c == '\\') Syntax += '\\';
+  if (IsAsciiLetter(c) && SyntaxColour && SyntaxColour->IsKeyword(token)) {
+    Syntax += "\\b " + token + "\\b0 ";
+  } else if (c == '\'' || c == '"') {
+    for (char t : token) {
+      if (t == '{' || t == '}' || t == '\\') Syntax += '\\';
+      Syntax += t == '\t' ? ' ' : t;
     }
-    if (c != '(' && token != "::" && !OneOf(c, "~.&=]-[$") && !(c == '*' && PtrButtsVars)) Syntax += ' ';
+  } else {
+    Syntax += token;
+  }
+  if (c != '(' && token != "::" && !OneOf(c, "~.&=]-[$") && !(c == '*' && PtrButtsVars))
+    Syntax += ' ';
 }
 
 std::string TImport::DeclaratorSyntax(const std::string& name) {
-    std::string s = Syntax;
-    const std::size_t at = FindWord(Syntax, name);
-    if (at == std::string::npos) return s;
-    const std::size_t sep = Syntax.find_first_of(",;", at + name.size());
-    if (sep == std::string::npos) return s;
-    s.erase(sep);
+  std::string s = Syntax;
+  const std::size_t at = FindWord(Syntax, name);
+  if (at == std::string::npos) return s;
+  const std::size_t sep = Syntax.find_first_of(",;", at + name.size());
+  if (sep == std::string::npos) return s;
+  s.erase(sep);
 
-    Syntax.erase(at, sep - at + 1);
-    std::size_t p = at;
-    if (p < Syntax.size() && Syntax[p] == ' ') Syntax.erase(p, 1);
-    if (p > 0) {
-        if (Syntax[p - 1] == ' ' && p >= 2 && Syntax[p - 2] == '*') {
-            Syntax.erase(p - 2, 2);
-        } else {
-            while (p > 0 && Syntax[p - 1] != ' ') {
-                Syntax.erase(p - 1, 1);
-                --p;
-            }
-        }
+  Syntax.erase(at, sep - at + 1);
+  std::size_t p = at;
+  if (p < Syntax.size() && Syntax[p] == ' ') Syntax.erase(p, 1);
+  if (p > 0) {
+    if (Syntax[p - 1] == ' ' && p >= 2 && Syntax[p - 2] == '*') {
+      Syntax.erase(p - 2, 2);
+    } else {
+      while (p > 0 && Syntax[p - 1] != ' ') {
+        Syntax.erase(p - 1, 1);
+        --p;
+      }
     }
+  }
 
-    s += ';';
-    if (!PtrButtsVars) {
-        std::size_t blank = s.find(" *");
-        if (blank != std::string::npos) s.erase(blank, 1);
-    }
-    return s;
+  s += ';';
+  if (!PtrButtsVars) {
+    std::size_t blank = s.find(" *");
+    if (blank != std::string::npos) s.erase(blank, 1);
+  }
+  return s;
 }
 
 void TImport::CollectParamName(const std::string& token) {
-    if (!token.empty() && (token[0] == ',' || token[0] == ')') && !LastParamToken.empty() &&
-        LastParamToken != "void")
-        ParamNames.Add(LastParamToken);
-    if (token != "[" && token != "]" && token != ")") LastParamToken = token;
+  if (!token.empty() && (token[0] == ',' || token[0] == ')') && !LastParamToken.empty() &&
+      LastParamToken != "void")
+    ParamNames.Add(LastParamToken);
+  if (token != "[" && token != "]" && token != ")") LastParamToken = token;
 }
 
 bool TImport::AppendPlainRtf(std::string_view text, std::string& out) {
-    auto inWord = [](char c) { return c == '\\' || IsAsciiLetter(c) || (c >= '0' && c <= '9'); };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Text up to the next backslash in one piece.
-        const std::size_t slash = text.find('\\', i);
-        out.append(text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
-        if (slash == std::string_view::npos) break;
-        std::size_t j = slash + 1;
-        // A control word (or a lone backslash) at the very end could go on
-        // in whatever follows.
-        if (j == text.size()) return false;
-        if (inWord(text[j])) {
-            while (j < text.size() && inWord(text[j])) ++j;
-            if (j == text.size()) return false;
-            if (text[j] == ' ') ++j;
-        }
-        i = j;  // "\{" loses only its backslash
+  auto inWord = [](char c) { return c == '\\' || IsAsciiLetter(c) || (c >= '0' && c <= '9'); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Text up to the next backslash in one piece.
+    const std::size_t slash = text.find('\\', i);
+    out.append(
+        text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
+    if (slash == std::string_view::npos) break;
+    std::size_t j = slash + 1;
+    // A control word (or a lone backslash) at the very end could go on
+    // in whatever follows.
+    if (j == text.size()) return false;
+    if (inWord(text[j])) {
+      while (j < text.size() && inWord(text[j])) ++j;
+      if (j == text.size()) return false;
+      if (text[j] == ' ') ++j;
     }
-    return true;
+    i = j;  // "\{" loses only its backslash
+  }
+  return true;
 }
 
 std::size_t TImport::TrimmedPlainLength(std::string_view plain) {
-    std::size_t n = plain.size();
-    while (n > 1 && static_cast<unsigned char>(plain[n - 1]) <= ' ') --n;
-    return n;
+  std::size_t n = plain.size();
+  while (n > 1 && static_cast<unsigned char>(plain[n - 1]) <= ' ') --n;
+  return n;
 }
 
 std::string TImport::StripRtf(std::string_view text) const {
-    std::string out;
-    out.reserve(text.size());
-    AppendPlainRtf(text, out);
-    out.resize(TrimmedPlainLength(out));
-    return out;
+  std::string out;
+  out.reserve(text.size());
+  AppendPlainRtf(text, out);
+  out.resize(TrimmedPlainLength(out));
+  return out;
 }
 
 }  // namespace qv

@@ -59,327 +59,329 @@ inline constexpr char kParserStackUnderflow[] = "Parser Stack underflow";
 
 // A parse stack pushed beyond its 30 entries or popped when empty.
 class EParserStack : public std::runtime_error {
-public:
-    EParserStack(const char* text, bool overflow) : std::runtime_error(text), Overflow(overflow) {}
-    bool Overflow;
+ public:
+  EParserStack(const char* text, bool overflow) : std::runtime_error(text), Overflow(overflow) {}
+  bool Overflow;
 };
 
 // One nesting level of a parser.
 struct sParseStackEntry {
-    std::uint8_t CodeType = 0;    // the parser's own state values
-    std::uint8_t Visibility = 0;  // 0 none, 1 public, 2 protected, 3 published, 4 private
-    bool HasWrite = false;
-    bool HasRead = false;
-    bool SkipAccessor = false;
-    std::string Name;
-    std::string Ancestors;
-    std::string QualifiedName;
-    std::uint8_t MemberKind = 1;  // 1 variable or property, 2 method, 3 event
-    bool NameComplete = false;
-    bool HasInitializer = false;
-    std::int32_t BraceLevel = 0;
-    std::int32_t ParenLevel = 0;
-    std::uint8_t OpenBracket = 0;
-    TNodeRef SavedNode;  // the class/topic node selected when the level was entered
+  std::uint8_t CodeType = 0;    // the parser's own state values
+  std::uint8_t Visibility = 0;  // 0 none, 1 public, 2 protected, 3 published, 4 private
+  bool HasWrite = false;
+  bool HasRead = false;
+  bool SkipAccessor = false;
+  std::string Name;
+  std::string Ancestors;
+  std::string QualifiedName;
+  std::uint8_t MemberKind = 1;  // 1 variable or property, 2 method, 3 event
+  bool NameComplete = false;
+  bool HasInitializer = false;
+  std::int32_t BraceLevel = 0;
+  std::int32_t ParenLevel = 0;
+  std::uint8_t OpenBracket = 0;
+  TNodeRef SavedNode;  // the class/topic node selected when the level was entered
 };
 
 class TParseStack {
-public:
-    static constexpr int kEntries = 30;
+ public:
+  static constexpr int kEntries = 30;
 
-    TParseStack() { Reset(); }
+  TParseStack() { Reset(); }
 
-    // Throws EParserStack (kParserStackOverflow) when Level is already 29.
-    void Push();
-    // Throws EParserStack (kParserStackUnderflow) at level 0.  The entry left
-    // keeps its values.
-    void Pop();
-    bool IsEmpty() const { return Level == 0; }
-    // Level 0 with a fresh entry 0.
-    void Reset();
-    // Level 1 or less, or the level below has Visibility 1 or 2.
-    bool ParentVisible() const;
+  // Throws EParserStack (kParserStackOverflow) when Level is already 29.
+  void Push();
+  // Throws EParserStack (kParserStackUnderflow) at level 0.  The entry left
+  // keeps its values.
+  void Pop();
+  bool IsEmpty() const { return Level == 0; }
+  // Level 0 with a fresh entry 0.
+  void Reset();
+  // Level 1 or less, or the level below has Visibility 1 or 2.
+  bool ParentVisible() const;
 
-    // The current entry (Level).
-    sParseStackEntry& Top() { return Entries[static_cast<std::size_t>(Level)]; }
-    const sParseStackEntry& Top() const { return Entries[static_cast<std::size_t>(Level)]; }
+  // The current entry (Level).
+  sParseStackEntry& Top() { return Entries[static_cast<std::size_t>(Level)]; }
+  const sParseStackEntry& Top() const { return Entries[static_cast<std::size_t>(Level)]; }
 
-    std::array<sParseStackEntry, kEntries> Entries;
-    std::int32_t Level = 0;
+  std::array<sParseStackEntry, kEntries> Entries;
+  std::int32_t Level = 0;
 };
 
 // Which sections of which records a run has stored into.
 enum TStoreMark : std::uint16_t {
-    smOverview = 1u << 0,
-    smDescription = 1u << 1,
-    smCppSyntax = 1u << 2,
-    smCsSyntax = 1u << 3,
-    smDelphiSyntax = 1u << 4,
-    smCppExample = 1u << 5,
-    smCsExample = 1u << 6,
-    smDelphiExample = 1u << 7,
-    smSeeAlso = 1u << 8,
-    smKeywords = 1u << 9,
+  smOverview = 1u << 0,
+  smDescription = 1u << 1,
+  smCppSyntax = 1u << 2,
+  smCsSyntax = 1u << 3,
+  smDelphiSyntax = 1u << 4,
+  smCppExample = 1u << 5,
+  smCsExample = 1u << 6,
+  smDelphiExample = 1u << 7,
+  smSeeAlso = 1u << 8,
+  smKeywords = 1u << 9,
 };
 
 class TStoreMarks {
-public:
-    // True the first time a section of a record is stored into in this run;
-    // marks it.
-    bool FirstStore(const TSection* record, TStoreMark section);
-    bool Stored(const TSection* record, TStoreMark section) const;
-    // A record that is about to be freed.
-    void Forget(const TSection* record) { marks_.erase(record); }
-    void Clear() { marks_.clear(); }
+ public:
+  // True the first time a section of a record is stored into in this run;
+  // marks it.
+  bool FirstStore(const TSection* record, TStoreMark section);
+  bool Stored(const TSection* record, TStoreMark section) const;
+  // A record that is about to be freed.
+  void Forget(const TSection* record) { marks_.erase(record); }
+  void Clear() { marks_.clear(); }
 
-private:
-    std::unordered_map<const TSection*, std::uint16_t> marks_;
+ private:
+  std::unordered_map<const TSection*, std::uint16_t> marks_;
 };
 
 // What an importer takes from the worker that runs it.  The import worker
 // derives from this (beside its thread class) and fills the flags before it
 // creates its importers; both importers of a run share its store marks.
 class TImportWorker {
-public:
-    virtual ~TImportWorker() = default;
+ public:
+  virtual ~TImportWorker() = default;
 
-    bool ImportIgnoreGetSet = false;
-    bool ImportHierarchyOnly = false;
-    bool ImportSDKHierarchyOnly = false;
-    bool IgnorePropFuncs = false;
-    bool CreateDestroyInherited = false;
-    bool NoPMEContents = false;
+  bool ImportIgnoreGetSet = false;
+  bool ImportHierarchyOnly = false;
+  bool ImportSDKHierarchyOnly = false;
+  bool IgnorePropFuncs = false;
+  bool CreateDestroyInherited = false;
+  bool NoPMEContents = false;
 
-    TStoreMarks StoreMarks;
+  TStoreMarks StoreMarks;
 
-    // The worker was asked to stop; the parsers test it before every token.
-    virtual bool ImportTerminated() const { return false; }
-    // Asks the user on the GUI thread and returns the modal result of the
-    // button chosen (Yes 6, No 7, No to all 9, Yes to all 10).  By default
-    // through Dlg() on the GUI thread.
-    virtual int SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+  // The worker was asked to stop; the parsers test it before every token.
+  virtual bool ImportTerminated() const { return false; }
+  // Asks the user on the GUI thread and returns the modal result of the
+  // button chosen (Yes 6, No 7, No to all 9, Yes to all 10).  By default
+  // through Dlg() on the GUI thread.
+  virtual int SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                             int helpContext);
 };
 
 class TImport : public TSrcParser {
-public:
-    // Reads the options dialog and takes the main window's trees, log and
-    // see-also list (any of them may be missing).  `worker` may be null: no
-    // flags, never terminated, questions through Dlg().
-    explicit TImport(TImportWorker* worker);
-    ~TImport() override;
+ public:
+  // Reads the options dialog and takes the main window's trees, log and
+  // see-also list (any of them may be missing).  `worker` may be null: no
+  // flags, never terminated, questions through Dlg().
+  explicit TImport(TImportWorker* worker);
+  ~TImport() override;
 
-    // --- Operations the parsers provide or inherit, in this order after the
-    // tokenizer's four.
-    // Documentation tags (doccomments.cpp): TagName lower-cased, then the
-    // XmlDoc or the JavaDoc/PasDoc table.
-    void ProcessDocTag() override;
-    // A comment begins while DocTags is on: the section to start in.
-    void BeginDocComment() override;
-    virtual bool IsCLanguage() const { return false; }
-    // The comment section of the language's own example: 4 C++, 6 Delphi.
-    virtual int LanguageCode() const = 0;
-    // The current token is a visibility keyword; sets the entry's Visibility.
-    virtual bool IsVisibilityKeyword() { return false; }
-    // Plain text of an RTF text.
-    virtual std::string StripRtf(std::string_view text) const;
-    // StripRtf without its final trimming: appends the plain text of `text`,
-    // read from its start, to `out`.  True when `text` does not end inside a
-    // control word, so that text following it can be stripped on its own.
-    static bool AppendPlainRtf(std::string_view text, std::string& out);
-    // The length of `plain` that StripRtf's final trimming keeps.
-    static std::size_t TrimmedPlainLength(std::string_view plain);
-    // Adds the ";"-separated items of line to a list text.
-    virtual void AddListItems(std::string line, std::string& list);
-    // Stores the example collected in examples mode into the record.
-    virtual void AppendCommentToTopic(TSection& record) = 0;
-    // Imports the lines of one example file.
-    virtual void ImportExamples(TStringList& lines);
-    // Stores the example collected in examples mode into its targets.
-    void StoreExample();
-    // Imports one source file (or example file in examples mode).  Returns
-    // true when the import of the file failed (the worker then logs no
-    // completion line); a missing file returns false and does nothing.
-    virtual bool ImportFile(const std::string& path);
+  // --- Operations the parsers provide or inherit, in this order after the
+  // tokenizer's four.
+  // Documentation tags (doccomments.cpp): TagName lower-cased, then the
+  // XmlDoc or the JavaDoc/PasDoc table.
+  void ProcessDocTag() override;
+  // A comment begins while DocTags is on: the section to start in.
+  void BeginDocComment() override;
+  virtual bool IsCLanguage() const { return false; }
+  // The comment section of the language's own example: 4 C++, 6 Delphi.
+  virtual int LanguageCode() const = 0;
+  // The current token is a visibility keyword; sets the entry's Visibility.
+  virtual bool IsVisibilityKeyword() { return false; }
+  // Plain text of an RTF text.
+  virtual std::string StripRtf(std::string_view text) const;
+  // StripRtf without its final trimming: appends the plain text of `text`,
+  // read from its start, to `out`.  True when `text` does not end inside a
+  // control word, so that text following it can be stripped on its own.
+  static bool AppendPlainRtf(std::string_view text, std::string& out);
+  // The length of `plain` that StripRtf's final trimming keeps.
+  static std::size_t TrimmedPlainLength(std::string_view plain);
+  // Adds the ";"-separated items of line to a list text.
+  virtual void AddListItems(std::string line, std::string& list);
+  // Stores the example collected in examples mode into the record.
+  virtual void AppendCommentToTopic(TSection& record) = 0;
+  // Imports the lines of one example file.
+  virtual void ImportExamples(TStringList& lines);
+  // Stores the example collected in examples mode into its targets.
+  void StoreExample();
+  // Imports one source file (or example file in examples mode).  Returns
+  // true when the import of the file failed (the worker then logs no
+  // completion line); a missing file returns false and does nothing.
+  virtual bool ImportFile(const std::string& path);
 
-    // --- Shared operations.
-    // Adds the line a + b to the message log and selects it.
-    void ImportLog(const std::string& a, const std::string& b = {});
-    // Appends a token to Syntax with the spacing and keyword rules of syntax text.
-    void AppendSyntaxToken(const std::string& token);
-    // The declaration of `name` taken out of a declaration list in Syntax
-    // ("int a, *b; " gives "int a;" and leaves "int *b; ").
-    std::string DeclaratorSyntax(const std::string& name);
-    // Collects C parameter names into ParamNames.
-    void CollectParamName(const std::string& token);
-    // The token is "implementation", "program" or "library".
-    bool IsImplementationStart() const;
-    // GroupKindOfWord (letter case counts), with the translations of the group
-    // words read once when the importer was made.
-    int GroupKindOf(std::string_view word) const;
-    // The worker was asked to stop.
-    bool Terminated() const;
-    // Shows TokenPos on the progress bar (when it moved by kProgressStep or
-    // more since the position last shown).
-    void ShowProgress() const;
-    static constexpr std::int32_t kProgressStep = 4096;
-    // The log line of a parse stack error at the current line.
-    std::string StackErrorLine(const EParserStack& error) const;
+  // --- Shared operations.
+  // Adds the line a + b to the message log and selects it.
+  void ImportLog(const std::string& a, const std::string& b = {});
+  // Appends a token to Syntax with the spacing and keyword rules of syntax text.
+  void AppendSyntaxToken(const std::string& token);
+  // The declaration of `name` taken out of a declaration list in Syntax
+  // ("int a, *b; " gives "int a;" and leaves "int *b; ").
+  std::string DeclaratorSyntax(const std::string& name);
+  // Collects C parameter names into ParamNames.
+  void CollectParamName(const std::string& token);
+  // The token is "implementation", "program" or "library".
+  bool IsImplementationStart() const;
+  // GroupKindOfWord (letter case counts), with the translations of the group
+  // words read once when the importer was made.
+  int GroupKindOf(std::string_view word) const;
+  // The worker was asked to stop.
+  bool Terminated() const;
+  // Shows TokenPos on the progress bar (when it moved by kProgressStep or
+  // more since the position last shown).
+  void ShowProgress() const;
+  static constexpr std::int32_t kProgressStep = 4096;
+  // The log line of a parse stack error at the current line.
+  std::string StackErrorLine(const EParserStack& error) const;
 
-    // --- Comment routing (commentrouting.cpp).
-    // Empties the collected comment; CurrentSection := the default section.
-    void ClearComments();
-    // Stores the collected comment into the record (the buffers stay).
-    void CommentsToTopic(TSection& record);
-    // Resolves the parameter markers of the syntax buffers against the
-    // record's parameter names.
-    void MarkParamParagraphs(const TSection& record);
-    // The comment line is documentation text.
-    bool IsDocComment(std::string& line);
-    // A section token at the start of the line chooses the section.
-    void MatchSectionToken(std::string& line, std::uint8_t& section);
-    // Removes a leading tag word from a comment line.
-    std::string StripTagLinePrefix(const std::string& line) const;
-    // --- Documentation comments (doccomments.cpp).
-    void ConvertXmlDocTag();
-    void ConvertJavaDocTag();
-    // Converts HTML tags, anchors and inline links of a comment text into RTF.
-    std::string ConvertHtmlLinks(const std::string& text);
+  // --- Comment routing (commentrouting.cpp).
+  // Empties the collected comment; CurrentSection := the default section.
+  void ClearComments();
+  // Stores the collected comment into the record (the buffers stay).
+  void CommentsToTopic(TSection& record);
+  // Resolves the parameter markers of the syntax buffers against the
+  // record's parameter names.
+  void MarkParamParagraphs(const TSection& record);
+  // The comment line is documentation text.
+  bool IsDocComment(std::string& line);
+  // A section token at the start of the line chooses the section.
+  void MatchSectionToken(std::string& line, std::uint8_t& section);
+  // Removes a leading tag word from a comment line.
+  std::string StripTagLinePrefix(const std::string& line) const;
+  // --- Documentation comments (doccomments.cpp).
+  void ConvertXmlDocTag();
+  void ConvertJavaDocTag();
+  // Converts HTML tags, anchors and inline links of a comment text into RTF.
+  std::string ConvertHtmlLinks(const std::string& text);
 
-    // --- Topic operations (importtopics.cpp).
-    // A new class or type topic with its twins, selected.
-    TTreeNode* AddTypeTopic(const std::string& name, bool isType);
-    // Finds or creates the class or type named by the current stack entry and
-    // brings it up to date.
-    void AddTypeTopicFromStack(int line, bool isType);
-    // Prepares an existing topic for the comments of this run and stores them.
-    void BeginTopic(TTreeNode* node);
-    // A new member under the class's group of that kind; null without a group.
-    TTreeNode* AddMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind);
-    // Gives a member its contents node when it has none.  The record form
-    // finds the member through its hierarchy twin and does nothing without one.
-    void AddMemberContentsNode(TSection& record);
-    void AddMemberContentsNode(TTreeNode* memberNode);
-    // Removes the current class's property accessor methods from the hierarchy.
-    void DropAccessorMethods();
-    // Names a topic created without a name, or merges it into the topic of
-    // that name (the emptied node goes, with its twins).
-    void NameAnonymousTopic(const std::string& name, TTreeNode* node);
-    // Merges the records and children of source into target.
-    void MergeTopic(TTreeNode* target, TTreeNode* source);
-    // Stores a member's state, asking before an existing state changes.
-    // memberNode: the member's class/topic node when the caller has it (found
-    // through the hierarchy twin otherwise).
-    void SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished, bool isReadOnly,
-                        bool isInherited, bool isPrivate, TTreeNode* memberNode = nullptr);
-    // The state question; returns the modal result of the answer.
-    int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue, const TSection& record,
-                          TTreeNode* memberNode = nullptr);
-    // The question's text.
-    std::string StateQuestion(const std::string& stateName, bool oldValue, bool newValue, const TSection& record,
-                              TTreeNode* memberNode = nullptr) const;
+  // --- Topic operations (importtopics.cpp).
+  // A new class or type topic with its twins, selected.
+  TTreeNode* AddTypeTopic(const std::string& name, bool isType);
+  // Finds or creates the class or type named by the current stack entry and
+  // brings it up to date.
+  void AddTypeTopicFromStack(int line, bool isType);
+  // Prepares an existing topic for the comments of this run and stores them.
+  void BeginTopic(TTreeNode* node);
+  // A new member under the class's group of that kind; null without a group.
+  TTreeNode* AddMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind);
+  // Gives a member its contents node when it has none.  The record form
+  // finds the member through its hierarchy twin and does nothing without one.
+  void AddMemberContentsNode(TSection& record);
+  void AddMemberContentsNode(TTreeNode* memberNode);
+  // Removes the current class's property accessor methods from the hierarchy.
+  void DropAccessorMethods();
+  // Names a topic created without a name, or merges it into the topic of
+  // that name (the emptied node goes, with its twins).
+  void NameAnonymousTopic(const std::string& name, TTreeNode* node);
+  // Merges the records and children of source into target.
+  void MergeTopic(TTreeNode* target, TTreeNode* source);
+  // Stores a member's state, asking before an existing state changes.
+  // memberNode: the member's class/topic node when the caller has it (found
+  // through the hierarchy twin otherwise).
+  void SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished,
+                      bool isReadOnly, bool isInherited, bool isPrivate,
+                      TTreeNode* memberNode = nullptr);
+  // The state question; returns the modal result of the answer.
+  int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
+                        const TSection& record, TTreeNode* memberNode = nullptr);
+  // The question's text.
+  std::string StateQuestion(const std::string& stateName, bool oldValue, bool newValue,
+                            const TSection& record, TTreeNode* memberNode = nullptr) const;
 
-    // --- Settings and references.
-    std::unique_ptr<SyntaxColor> SyntaxColour;  // created by the parser
-    TImportWorker* Thread = nullptr;            // not owned
-    TTreeView* TopicsTreeView = nullptr;        // the main window's trees (not owned)
-    TTreeView* HierarchyTree = nullptr;
-    TTreeView* ContentsTree = nullptr;
-    TMessageLog* ErrorLog = nullptr;
-    TStringList* SeeAlsoItems = nullptr;  // entries: topic paths with their nodes
-    TStringList* FileList = nullptr;
-    TStringList* DeletedTopics = nullptr;  // sorted
-    TUnitList* UnitList = nullptr;
-    bool ExamplesMode = false;
+  // --- Settings and references.
+  std::unique_ptr<SyntaxColor> SyntaxColour;  // created by the parser
+  TImportWorker* Thread = nullptr;            // not owned
+  TTreeView* TopicsTreeView = nullptr;        // the main window's trees (not owned)
+  TTreeView* HierarchyTree = nullptr;
+  TTreeView* ContentsTree = nullptr;
+  TMessageLog* ErrorLog = nullptr;
+  TStringList* SeeAlsoItems = nullptr;  // entries: topic paths with their nodes
+  TStringList* FileList = nullptr;
+  TStringList* DeletedTopics = nullptr;  // sorted
+  TUnitList* UnitList = nullptr;
+  bool ExamplesMode = false;
 
-    bool OptImportIgnoreGetSet = false;
-    bool OptImportHierarchyOnly = false;
-    bool OptImportSDKHierarchyOnly = false;
-    bool OptIgnorePropFuncs = false;
-    bool OptCreateDestroyInherited = false;
-    bool OptNoPMEContents = false;
-    bool OptLocalVars = false;
-    bool OptLocalFuncs = false;
-    bool OptPrivateVars = false;
-    bool OptPrivateFuncs = false;
-    bool OptProtectedVars = false;
-    bool OptProtectedFuncs = false;
-    bool PtrButtsVars = false;
+  bool OptImportIgnoreGetSet = false;
+  bool OptImportHierarchyOnly = false;
+  bool OptImportSDKHierarchyOnly = false;
+  bool OptIgnorePropFuncs = false;
+  bool OptCreateDestroyInherited = false;
+  bool OptNoPMEContents = false;
+  bool OptLocalVars = false;
+  bool OptLocalFuncs = false;
+  bool OptPrivateVars = false;
+  bool OptPrivateFuncs = false;
+  bool OptProtectedVars = false;
+  bool OptProtectedFuncs = false;
+  bool PtrButtsVars = false;
 
-    // Answers to the state question, for the whole run.
-    bool YesToAllProtected = false, NoToAllProtected = false;
-    bool YesToAllPublished = false, NoToAllPublished = false;
-    bool YesToAllReadOnly = false, NoToAllReadOnly = false;
-    bool YesToAllInherited = false, NoToAllInherited = false;
+  // Answers to the state question, for the whole run.
+  bool YesToAllProtected = false, NoToAllProtected = false;
+  bool YesToAllPublished = false, NoToAllPublished = false;
+  bool YesToAllReadOnly = false, NoToAllReadOnly = false;
+  bool YesToAllInherited = false, NoToAllInherited = false;
 
-    // --- Per-file and parser state.
-    bool InImplementation = false;
-    std::string UnitName;
-    std::string Namespace;
-    std::string FileName;
-    TStringList AccessorNames;
-    TStringList DeclaredNames;
-    TStringList ParamNames;  // sorted
-    std::string MemberName;
-    std::string LastIdent;
-    std::string Syntax;
-    std::string ExampleHeader;
-    std::string PrevToken;
-    std::string Token3, Token2, Token1;
-    std::string GlobalsName;
-    std::string LocalsName;
-    bool InPreprocessor = false;
-    bool IsPropertyDecl = false;
-    bool InArrayBounds = false;
-    bool SkipDecl = false;
-    bool SkipMember = false;
-    bool PendingTrailing = false;
-    std::int32_t NoImportDepth = 0;
-    std::string EnumComment;
-    std::uint8_t SectionKind = 0;
-    std::uint8_t CommentOrder = 0;
-    std::uint8_t CurrentSection = 0;
-    // A documentation tag chose CurrentSection, and no token and no clearing
-    // of the collected comment came since: the text after the tag belongs to
-    // that section even when the collected comment is thrown away first.
-    bool SectionFromTag = false;
-    TParseStack Stack;
-    TNodeRef TypesContentsNode;  // the contents tree's "Types" node of this run
-    TNodeRef CurrentTopic;
-    std::string LastParamToken;
-    std::string TagLinePrefix;
-    std::string TagLineSeparator;
+  // --- Per-file and parser state.
+  bool InImplementation = false;
+  std::string UnitName;
+  std::string Namespace;
+  std::string FileName;
+  TStringList AccessorNames;
+  TStringList DeclaredNames;
+  TStringList ParamNames;  // sorted
+  std::string MemberName;
+  std::string LastIdent;
+  std::string Syntax;
+  std::string ExampleHeader;
+  std::string PrevToken;
+  std::string Token3, Token2, Token1;
+  std::string GlobalsName;
+  std::string LocalsName;
+  bool InPreprocessor = false;
+  bool IsPropertyDecl = false;
+  bool InArrayBounds = false;
+  bool SkipDecl = false;
+  bool SkipMember = false;
+  bool PendingTrailing = false;
+  std::int32_t NoImportDepth = 0;
+  std::string EnumComment;
+  std::uint8_t SectionKind = 0;
+  std::uint8_t CommentOrder = 0;
+  std::uint8_t CurrentSection = 0;
+  // A documentation tag chose CurrentSection, and no token and no clearing
+  // of the collected comment came since: the text after the tag belongs to
+  // that section even when the collected comment is thrown away first.
+  bool SectionFromTag = false;
+  TParseStack Stack;
+  TNodeRef TypesContentsNode;  // the contents tree's "Types" node of this run
+  TNodeRef CurrentTopic;
+  std::string LastParamToken;
+  std::string TagLinePrefix;
+  std::string TagLineSeparator;
 
-    // --- The collected comment.
-    TRtfProps PendingOverview;
-    TRtfProps PendingDescription;
-    TRtfProps PendingCppExample;
-    TRtfProps PendingCsExample;
-    TRtfProps PendingDelphiExample;
-    TRtfProps PendingCppSyntax;
-    TRtfProps PendingCsSyntax;
-    TRtfProps PendingDelphiSyntax;
-    std::string PendingSeeAlso;   // items, each followed by CR LF
-    std::string PendingKeywords;  // items, each followed by CR LF
-    std::string PendingLinkTo;
-    std::string PendingLinkExample;
-    std::int32_t PendingTopicId = 0;
-    std::int32_t PendingContext = 0;  // 0 none, 1 false, 2 true
+  // --- The collected comment.
+  TRtfProps PendingOverview;
+  TRtfProps PendingDescription;
+  TRtfProps PendingCppExample;
+  TRtfProps PendingCsExample;
+  TRtfProps PendingDelphiExample;
+  TRtfProps PendingCppSyntax;
+  TRtfProps PendingCsSyntax;
+  TRtfProps PendingDelphiSyntax;
+  std::string PendingSeeAlso;   // items, each followed by CR LF
+  std::string PendingKeywords;  // items, each followed by CR LF
+  std::string PendingLinkTo;
+  std::string PendingLinkExample;
+  std::int32_t PendingTopicId = 0;
+  std::int32_t PendingContext = 0;  // 0 none, 1 false, 2 true
 
-protected:
-    // The store marks of the run (the worker's, else the importer's own).
-    TStoreMarks& Marks();
-    // Frees a topic node with its subtree, their twins and their see-also
-    // entries.
-    void DeleteTopicNode(TTreeNode* node);
+ protected:
+  // The store marks of the run (the worker's, else the importer's own).
+  TStoreMarks& Marks();
+  // Frees a topic node with its subtree, their twins and their see-also
+  // entries.
+  void DeleteTopicNode(TTreeNode* node);
 
-private:
-    TTreeNode* FirstTopicNode() const;
+ private:
+  TTreeNode* FirstTopicNode() const;
 
-    TStoreMarks ownMarks_;
-    // The file position last shown on the progress bar (-1: none).
-    mutable std::int32_t shownPos_ = -1;
-    // The translated group words of the kinds 1, 2, 3.
-    std::array<std::string, 3> groupWords_;
+  TStoreMarks ownMarks_;
+  // The file position last shown on the progress bar (-1: none).
+  mutable std::int32_t shownPos_ = -1;
+  // The translated group words of the kinds 1, 2, 3.
+  std::array<std::string, 3> groupWords_;
 };
 
 // The options dialog when there is one (null otherwise).

@@ -43,13 +43,16 @@ std::optional<TImporterKind> ImporterKindForFile(std::string_view path) {
 
 std::unique_ptr<TImport> CreateImporter(TImporterKind kind, TImportThread& thread) {
   switch (kind) {
-    case TImporterKind::Cpp: return std::make_unique<TCppImport>(&thread);
-    case TImporterKind::Pascal: return std::make_unique<TPasImport>(&thread);
+    case TImporterKind::Cpp:
+      return std::make_unique<TCppImport>(&thread);
+    case TImporterKind::Pascal:
+      return std::make_unique<TPasImport>(&thread);
   }
   return nullptr;
 }
 
-TImportThread::TImportThread(bool createSuspended) : TThread(createSuspended), ImporterFactory(CreateImporter) {}
+TImportThread::TImportThread(bool createSuspended)
+    : TThread(createSuspended), ImporterFactory(CreateImporter) {}
 
 TImportThread::~TImportThread() { TerminateAndWait(); }
 
@@ -68,7 +71,9 @@ int TImportThread::SyncMessageDlg(const std::string& text, TMsgDlgType type, TMs
   return DialogResult;
 }
 
-void TImportThread::ImportThreadLog(const std::string& a, const std::string& b) { LogTo(ErrorLog, a + b); }
+void TImportThread::ImportThreadLog(const std::string& a, const std::string& b) {
+  LogTo(ErrorLog, a + b);
+}
 
 void TImportThread::LogQuietly(const std::string& a, const std::string& b) noexcept {
   try {
@@ -118,13 +123,16 @@ void TImportThread::ImportFiles() {
     const std::string path = FileList->Strings(i);
     CurrentFileName = ExtractFileName(path);
     QueueLatest(kTitleKey, [name = CurrentFileName] {
-      if (QuorvelForm != nullptr) QuorvelForm->SetApplicationTitle("Importing: " + name + " - QuorvelPro");
+      if (QuorvelForm != nullptr)
+        QuorvelForm->SetApplicationTitle("Importing: " + name + " - QuorvelPro");
     });
     BusyFileLine(CurrentFileName);
     BusyStatusLine("File " + std::to_string(i + 1) + " of " + std::to_string(count));
 
     const std::optional<TImporterKind> kind = ImporterKindForFile(path);
-    TImport* importer = !kind ? nullptr : *kind == TImporterKind::Pascal ? PasImporter.get() : CppImporter.get();
+    TImport* importer = !kind                            ? nullptr
+                        : *kind == TImporterKind::Pascal ? PasImporter.get()
+                                                         : CppImporter.get();
     bool parsed = false;
     bool failed = false;
     if (!FileExists(path)) {
@@ -232,9 +240,11 @@ int RunImport(TImportThread& thread) {
   // No view or selection handler may run while the run owns the trees.
   std::vector<Detached> detached;
   for (TTreeView* tree : {thread.TopicsTreeView, thread.HierarchyTree, thread.ContentsTree}) {
-    if (tree == nullptr || std::any_of(detached.begin(), detached.end(), [tree](const Detached& d) { return d.Tree == tree; }))
+    if (tree == nullptr || std::any_of(detached.begin(), detached.end(),
+                                       [tree](const Detached& d) { return d.Tree == tree; }))
       continue;
-    detached.push_back({tree, tree->DetachObservers(), std::move(tree->OnChanging), std::move(tree->OnChange)});
+    detached.push_back(
+        {tree, tree->DetachObservers(), std::move(tree->OnChanging), std::move(tree->OnChange)});
     tree->OnChanging = nullptr;
     tree->OnChange = nullptr;
   }

@@ -65,7 +65,8 @@ class TImportThread : public TThread, public TImportWorker {
   // result of the button chosen (Yes 6, No 7, No to all 9, Yes to all 10).
   // Esc or closing the box (any result that is not one of the offered
   // buttons) is No.
-  int SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override;
+  int SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                     int helpContext) override;
   bool ImportTerminated() const override { return Terminated(); }
 
   // Adds the line a + b to ErrorLog and selects it (nothing without a log).

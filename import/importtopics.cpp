@@ -15,353 +15,365 @@ namespace {
 
 // A node without images, as every node the import creates.
 TTreeNode* NoImages(TTreeNode* node) {
-    if (node) {
-        node->SetImageIndex(-1);
-        node->SetSelectedIndex(-1);
-    }
-    return node;
+  if (node) {
+    node->SetImageIndex(-1);
+    node->SetSelectedIndex(-1);
+  }
+  return node;
 }
 
 // A twin of topicNode: a new child (or last top-level node) of `parent`'s tree.
-TTreeNode* AddTwin(TTreeNodes& items, TTreeNode* parent, const std::string& text, TTreeNode* topicNode, bool first) {
-    TTreeNode* twin = first ? items.AddChildFirst(parent, text) : items.AddChild(parent, text);
-    twin->SetTwin(topicNode);
-    return NoImages(twin);
+TTreeNode* AddTwin(TTreeNodes& items, TTreeNode* parent, const std::string& text,
+                   TTreeNode* topicNode, bool first) {
+  TTreeNode* twin = first ? items.AddChildFirst(parent, text) : items.AddChild(parent, text);
+  twin->SetTwin(topicNode);
+  return NoImages(twin);
 }
 
 void ForEachInSubtree(TTreeNode* top, const std::function<void(TTreeNode*)>& fn) {
-    if (!top) return;
-    fn(top);
-    for (TTreeNode* c = top->getFirstChild(); c; c = c->getNextSibling()) ForEachInSubtree(c, fn);
+  if (!top) return;
+  fn(top);
+  for (TTreeNode* c = top->getFirstChild(); c; c = c->getNextSibling()) ForEachInSubtree(c, fn);
 }
 
 // Deletes a twin together with its subtree, after clearing the pointers of the
 // records whose twins go with it.
 void DeleteTwinSubtree(TTreeNode* twin, bool hierarchy) {
-    if (!twin || !twin->Owner()) return;
-    ForEachInSubtree(twin, [&](TTreeNode* n) {
-        TTreeNode* topic = n->Twin();
-        TSection* rec = topic ? topic->RecordAs<TSection>() : nullptr;
-        if (!rec) return;
-        TTreeNode*& back = hierarchy ? rec->HierarchyNode : rec->ContentsNode;
-        if (back == n) back = nullptr;
-    });
-    twin->Owner()->Delete(twin);
+  if (!twin || !twin->Owner()) return;
+  ForEachInSubtree(twin, [&](TTreeNode* n) {
+    TTreeNode* topic = n->Twin();
+    TSection* rec = topic ? topic->RecordAs<TSection>() : nullptr;
+    if (!rec) return;
+    TTreeNode*& back = hierarchy ? rec->HierarchyNode : rec->ContentsNode;
+    if (back == n) back = nullptr;
+  });
+  twin->Owner()->Delete(twin);
 }
 
 // Moves a twin to be the last child of `parent`; without a parent the twin
 // cannot follow its topic and goes.
 void MoveTwin(TTreeNode* twin, TTreeNode* parent, bool hierarchy) {
-    if (!twin) return;
-    if (!parent || !twin->MoveTo(parent, naAddChild)) DeleteTwinSubtree(twin, hierarchy);
+  if (!twin) return;
+  if (!parent || !twin->MoveTo(parent, naAddChild)) DeleteTwinSubtree(twin, hierarchy);
 }
 
 const char* BoolText(bool v) { return v ? "true" : "false"; }
 
 }  // namespace
 
-TTreeNode* TImport::FirstTopicNode() const { return TopicsTreeView ? TopicsTreeView->Items.GetFirstNode() : nullptr; }
+TTreeNode* TImport::FirstTopicNode() const {
+  return TopicsTreeView ? TopicsTreeView->Items.GetFirstNode() : nullptr;
+}
 
 void TImport::DeleteTopicNode(TTreeNode* node) {
-    if (!node || !TopicsTreeView) return;
-    std::vector<TNodeRef> twins;
-    std::vector<TTreeNode*> nodes;
-    ForEachInSubtree(node, [&](TTreeNode* n) {
-        nodes.push_back(n);
-        if (TSection* rec = n->RecordAs<TSection>()) {
-            twins.emplace_back(rec->HierarchyNode);
-            twins.emplace_back(rec->ContentsNode);
-            Marks().Forget(rec);
-        }
-    });
-    for (TNodeRef& twin : twins)
-        if (TTreeNode* t = twin.get()) t->Owner()->Delete(t);
-    if (SeeAlsoItems) {
-        for (TTreeNode* n : nodes)
-            for (int i = SeeAlsoItems->IndexOfObject(n); i >= 0; i = SeeAlsoItems->IndexOfObject(n))
-                SeeAlsoItems->Delete(i);
+  if (!node || !TopicsTreeView) return;
+  std::vector<TNodeRef> twins;
+  std::vector<TTreeNode*> nodes;
+  ForEachInSubtree(node, [&](TTreeNode* n) {
+    nodes.push_back(n);
+    if (TSection* rec = n->RecordAs<TSection>()) {
+      twins.emplace_back(rec->HierarchyNode);
+      twins.emplace_back(rec->ContentsNode);
+      Marks().Forget(rec);
     }
-    TopicsTreeView->Items.Delete(node);
+  });
+  for (TNodeRef& twin : twins)
+    if (TTreeNode* t = twin.get()) t->Owner()->Delete(t);
+  if (SeeAlsoItems) {
+    for (TTreeNode* n : nodes)
+      for (int i = SeeAlsoItems->IndexOfObject(n); i >= 0; i = SeeAlsoItems->IndexOfObject(n))
+        SeeAlsoItems->Delete(i);
+  }
+  TopicsTreeView->Items.Delete(node);
 }
 
 TTreeNode* TImport::AddTypeTopic(const std::string& name, bool isType) {
-    if (!TopicsTreeView) return nullptr;
-    TTreeNode* node = NoImages(TopicsTreeView->Items.Add(nullptr, name));
-    auto owned = std::make_unique<TSection>(KindClass);
-    TSection* rec = owned.get();
-    node->SetRecord(std::move(owned));
-    TopicsTreeView->SetSelected(node);
-    if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + name, node);
-    rec->Imported = 1;
+  if (!TopicsTreeView) return nullptr;
+  TTreeNode* node = NoImages(TopicsTreeView->Items.Add(nullptr, name));
+  auto owned = std::make_unique<TSection>(KindClass);
+  TSection* rec = owned.get();
+  node->SetRecord(std::move(owned));
+  TopicsTreeView->SetSelected(node);
+  if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + name, node);
+  rec->Imported = 1;
 
-    if (HierarchyTree) rec->HierarchyNode = AddTwin(HierarchyTree->Items, nullptr, name, node, false);
+  if (HierarchyTree) rec->HierarchyNode = AddTwin(HierarchyTree->Items, nullptr, name, node, false);
 
-    if (ContentsTree) {
-        TTreeNodes& contents = ContentsTree->Items;
-        if (isType) {
-            if (!TypesContentsNode) {
-                TTreeNode* types = FindTopicByPath(*ContentsTree, "Types");
-                if (!types) types = NoImages(contents.Add(nullptr, "Types"));
-                TypesContentsNode = types;
-            }
-            rec->ContentsNode = AddTwin(contents, TypesContentsNode.get(), name, node, true);
-        } else {
-            TTreeNode* level = nullptr;
-            if (!IsGlobalsWord(name)) {
-                for (TTreeNode* n = FirstTopicNode(); n; n = n->getNextSibling()) {
-                    const TSection* r = n->RecordAs<TSection>();
-                    if (n->HasChildren() && r && r->ContentsNode && !IsGlobalsWord(n->Text())) {
-                        level = r->ContentsNode;
-                        break;
-                    }
-                }
-            }
-            TTreeNode* twin = level ? contents.Add(level, name) : contents.Add(nullptr, name);
-            twin->SetTwin(node);
-            rec->ContentsNode = NoImages(twin);
+  if (ContentsTree) {
+    TTreeNodes& contents = ContentsTree->Items;
+    if (isType) {
+      if (!TypesContentsNode) {
+        TTreeNode* types = FindTopicByPath(*ContentsTree, "Types");
+        if (!types) types = NoImages(contents.Add(nullptr, "Types"));
+        TypesContentsNode = types;
+      }
+      rec->ContentsNode = AddTwin(contents, TypesContentsNode.get(), name, node, true);
+    } else {
+      TTreeNode* level = nullptr;
+      if (!IsGlobalsWord(name)) {
+        for (TTreeNode* n = FirstTopicNode(); n; n = n->getNextSibling()) {
+          const TSection* r = n->RecordAs<TSection>();
+          if (n->HasChildren() && r && r->ContentsNode && !IsGlobalsWord(n->Text())) {
+            level = r->ContentsNode;
+            break;
+          }
         }
+      }
+      TTreeNode* twin = level ? contents.Add(level, name) : contents.Add(nullptr, name);
+      twin->SetTwin(node);
+      rec->ContentsNode = NoImages(twin);
     }
-    return node;
+  }
+  return node;
 }
 
 void TImport::AddTypeTopicFromStack(int line, bool isType) {
-    if (!TopicsTreeView) return;
-    sParseStackEntry& entry = Stack.Top();
-    entry.CodeType = 0;
-    TTreeNode* found = FindTopicNode(entry.Name, KindClass, FirstTopicNode());
-    TopicsTreeView->SetSelected(found);
-    if (found)
-        ImportLog(kMsgComponentExists, entry.Name + " @ Line " + std::to_string(line));
-    else
-        AddTypeTopic(entry.Name, isType);
-    CurrentTopic.reset();
-    TTreeNode* selected = TopicsTreeView->Selected();
-    if (TSection* rec = selected ? selected->RecordAs<TSection>() : nullptr) {
-        rec->Imported = 1;
-        rec->UnitName = UnitName;
-        rec->Namespace = Namespace;
-        rec->DerivedFrom = entry.Ancestors;
-        const TOptionsForm* o = ImportOptions();
-        if (o && o->CommentPos.ItemIndex == 0) CommentsToTopic(*rec);
-    }
-    entry.Ancestors.clear();
+  if (!TopicsTreeView) return;
+  sParseStackEntry& entry = Stack.Top();
+  entry.CodeType = 0;
+  TTreeNode* found = FindTopicNode(entry.Name, KindClass, FirstTopicNode());
+  TopicsTreeView->SetSelected(found);
+  if (found)
+    ImportLog(kMsgComponentExists, entry.Name + " @ Line " + std::to_string(line));
+  else
+    AddTypeTopic(entry.Name, isType);
+  CurrentTopic.reset();
+  TTreeNode* selected = TopicsTreeView->Selected();
+  if (TSection* rec = selected ? selected->RecordAs<TSection>() : nullptr) {
+    rec->Imported = 1;
+    rec->UnitName = UnitName;
+    rec->Namespace = Namespace;
+    rec->DerivedFrom = entry.Ancestors;
+    const TOptionsForm* o = ImportOptions();
+    if (o && o->CommentPos.ItemIndex == 0) CommentsToTopic(*rec);
+  }
+  entry.Ancestors.clear();
 }
 
 void TImport::BeginTopic(TTreeNode* node) {
-    TSection* rec = node ? node->RecordAs<TSection>() : nullptr;
-    if (!rec) return;
-    // The sections are not emptied here: a section takes the source's text
-    // when the source has some (see CommentsToTopic) and keeps the author's
-    // text otherwise.
-    const TOptionsForm* o = ImportOptions();
-    if (!(o && o->IgnoreAllComments.Checked) && rec->Kind == KindMethod && rec->ParamNames)
-        rec->ParamNames->Add("Return");
-    CurrentTopic = node;
-    PendingTrailing = true;
-    CommentsToTopic(*rec);
+  TSection* rec = node ? node->RecordAs<TSection>() : nullptr;
+  if (!rec) return;
+  // The sections are not emptied here: a section takes the source's text
+  // when the source has some (see CommentsToTopic) and keeps the author's
+  // text otherwise.
+  const TOptionsForm* o = ImportOptions();
+  if (!(o && o->IgnoreAllComments.Checked) && rec->Kind == KindMethod && rec->ParamNames)
+    rec->ParamNames->Add("Return");
+  CurrentTopic = node;
+  PendingTrailing = true;
+  CommentsToTopic(*rec);
 }
 
-TTreeNode* TImport::AddMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind) {
-    if (!classNode || !TopicsTreeView || kind < KindProperty || kind > KindEvent) return nullptr;
-    const bool noContents = OptNoPMEContents && !IsGlobalsWord(classNode->Text());
-    TTreeNode* group = FindChildOfKind(classNode, kind);
-    if (!group) group = AddPmeGroupNode(classNode, kind, noContents);
-    if (!group || group == classNode) return nullptr;
-    const TSection* groupRec = group->RecordAs<TSection>();
+TTreeNode* TImport::AddMemberTopic(const std::string& name, TTreeNode* classNode,
+                                   std::uint8_t kind) {
+  if (!classNode || !TopicsTreeView || kind < KindProperty || kind > KindEvent) return nullptr;
+  const bool noContents = OptNoPMEContents && !IsGlobalsWord(classNode->Text());
+  TTreeNode* group = FindChildOfKind(classNode, kind);
+  if (!group) group = AddPmeGroupNode(classNode, kind, noContents);
+  if (!group || group == classNode) return nullptr;
+  const TSection* groupRec = group->RecordAs<TSection>();
 
-    TTreeNode* node = NoImages(TopicsTreeView->Items.AddChild(group, name));
-    auto owned = std::make_unique<TSection>(kind);
-    TSection* rec = owned.get();
-    node->SetRecord(std::move(owned));
-    if (groupRec && groupRec->HierarchyNode)
-        rec->HierarchyNode = AddTwin(*groupRec->HierarchyNode->Owner(), groupRec->HierarchyNode, name, node, false);
-    if (ParamNames.Count() > 0 && rec->ParamNames) rec->ParamNames->Assign(ParamNames);
-    if (!noContents && groupRec && groupRec->ContentsNode)
-        rec->ContentsNode = AddTwin(*groupRec->ContentsNode->Owner(), groupRec->ContentsNode, name, node, false);
-    if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + classNode->Text() + "." + name, node);
-    return node;
+  TTreeNode* node = NoImages(TopicsTreeView->Items.AddChild(group, name));
+  auto owned = std::make_unique<TSection>(kind);
+  TSection* rec = owned.get();
+  node->SetRecord(std::move(owned));
+  if (groupRec && groupRec->HierarchyNode)
+    rec->HierarchyNode =
+        AddTwin(*groupRec->HierarchyNode->Owner(), groupRec->HierarchyNode, name, node, false);
+  if (ParamNames.Count() > 0 && rec->ParamNames) rec->ParamNames->Assign(ParamNames);
+  if (!noContents && groupRec && groupRec->ContentsNode)
+    rec->ContentsNode =
+        AddTwin(*groupRec->ContentsNode->Owner(), groupRec->ContentsNode, name, node, false);
+  if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + classNode->Text() + "." + name, node);
+  return node;
 }
 
 void TImport::AddMemberContentsNode(TSection& record) {
-    if (record.ContentsNode || OptNoPMEContents) return;
-    // Without its hierarchy twin the member cannot be found from its record.
-    if (TTreeNode* h = record.HierarchyNode) AddMemberContentsNode(h->Twin());
+  if (record.ContentsNode || OptNoPMEContents) return;
+  // Without its hierarchy twin the member cannot be found from its record.
+  if (TTreeNode* h = record.HierarchyNode) AddMemberContentsNode(h->Twin());
 }
 
 void TImport::AddMemberContentsNode(TTreeNode* memberNode) {
-    TSection* rec = memberNode ? memberNode->RecordAs<TSection>() : nullptr;
-    if (!rec || rec->ContentsNode || OptNoPMEContents || !ContentsTree) return;
-    TTreeNode* group = memberNode->Parent();
-    TSection* groupRec = group ? group->RecordAs<TSection>() : nullptr;
-    if (!groupRec) return;
-    TTreeNode* cls = group->Parent();
-    const TSection* classRec = cls ? cls->RecordAs<TSection>() : nullptr;
-    if (!groupRec->ContentsNode && classRec && classRec->ContentsNode)
-        groupRec->ContentsNode = AddTwin(ContentsTree->Items, classRec->ContentsNode, group->Text(), group, false);
-    if (groupRec->ContentsNode) {
-        const std::string& text = rec->HierarchyNode ? rec->HierarchyNode->Text() : memberNode->Text();
-        rec->ContentsNode = AddTwin(ContentsTree->Items, groupRec->ContentsNode, text, memberNode, false);
-    }
+  TSection* rec = memberNode ? memberNode->RecordAs<TSection>() : nullptr;
+  if (!rec || rec->ContentsNode || OptNoPMEContents || !ContentsTree) return;
+  TTreeNode* group = memberNode->Parent();
+  TSection* groupRec = group ? group->RecordAs<TSection>() : nullptr;
+  if (!groupRec) return;
+  TTreeNode* cls = group->Parent();
+  const TSection* classRec = cls ? cls->RecordAs<TSection>() : nullptr;
+  if (!groupRec->ContentsNode && classRec && classRec->ContentsNode)
+    groupRec->ContentsNode =
+        AddTwin(ContentsTree->Items, classRec->ContentsNode, group->Text(), group, false);
+  if (groupRec->ContentsNode) {
+    const std::string& text = rec->HierarchyNode ? rec->HierarchyNode->Text() : memberNode->Text();
+    rec->ContentsNode =
+        AddTwin(ContentsTree->Items, groupRec->ContentsNode, text, memberNode, false);
+  }
 }
 
 void TImport::DropAccessorMethods() {
-    if (AccessorNames.Count() == 0 || !OptIgnorePropFuncs) return;
-    TTreeNode* cls = TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
-    TTreeNode* methods = nullptr;
-    for (TTreeNode* c = cls ? cls->getFirstChild() : nullptr; c; c = c->getNextSibling())
-        if (IsMethodsWord(c->Text())) {
-            methods = c;
-            break;
-        }
-    if (methods) {
-        for (const std::string& name : AccessorNames) {
-            for (TTreeNode* m = methods->getFirstChild(); m; m = m->getNextSibling()) {
-                if (m->Text() != name) continue;
-                if (TSection* rec = m->RecordAs<TSection>(); rec && rec->HierarchyNode)
-                    DeleteTwinSubtree(rec->HierarchyNode, true);
-                break;
-            }
-        }
-        // A group whose hierarchy twin has no members left goes from the hierarchy.
-        TSection* groupRec = methods->RecordAs<TSection>();
-        if (groupRec && groupRec->HierarchyNode && !groupRec->HierarchyNode->HasChildren())
-            DeleteTwinSubtree(groupRec->HierarchyNode, true);
+  if (AccessorNames.Count() == 0 || !OptIgnorePropFuncs) return;
+  TTreeNode* cls = TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
+  TTreeNode* methods = nullptr;
+  for (TTreeNode* c = cls ? cls->getFirstChild() : nullptr; c; c = c->getNextSibling())
+    if (IsMethodsWord(c->Text())) {
+      methods = c;
+      break;
     }
-    AccessorNames.Clear();
+  if (methods) {
+    for (const std::string& name : AccessorNames) {
+      for (TTreeNode* m = methods->getFirstChild(); m; m = m->getNextSibling()) {
+        if (m->Text() != name) continue;
+        if (TSection* rec = m->RecordAs<TSection>(); rec && rec->HierarchyNode)
+          DeleteTwinSubtree(rec->HierarchyNode, true);
+        break;
+      }
+    }
+    // A group whose hierarchy twin has no members left goes from the hierarchy.
+    TSection* groupRec = methods->RecordAs<TSection>();
+    if (groupRec && groupRec->HierarchyNode && !groupRec->HierarchyNode->HasChildren())
+      DeleteTwinSubtree(groupRec->HierarchyNode, true);
+  }
+  AccessorNames.Clear();
 }
 
 void TImport::NameAnonymousTopic(const std::string& name, TTreeNode* node) {
-    if (!node || !TopicsTreeView) return;
-    TTreeNode* existing = FindTopicNode(name, KindClass, FirstTopicNode());
-    if (existing == node) existing = nullptr;
-    if (existing) {
-        MergeTopic(existing, node);
-        if (TopicsTreeView->Selected() && (TopicsTreeView->Selected() == node ||
-                                           TopicsTreeView->Selected()->HasAsParent(node)))
-            TopicsTreeView->SetSelected(existing);
-        if (CurrentTopic.get() == node) CurrentTopic = existing;
-        DeleteTopicNode(node);
-        return;
-    }
-    node->SetText(name);
-    if (const TSection* rec = node->RecordAs<TSection>()) {
-        if (rec->HierarchyNode) rec->HierarchyNode->SetText(name);
-        if (rec->ContentsNode) rec->ContentsNode->SetText(name);
-    }
+  if (!node || !TopicsTreeView) return;
+  TTreeNode* existing = FindTopicNode(name, KindClass, FirstTopicNode());
+  if (existing == node) existing = nullptr;
+  if (existing) {
+    MergeTopic(existing, node);
+    if (TopicsTreeView->Selected() &&
+        (TopicsTreeView->Selected() == node || TopicsTreeView->Selected()->HasAsParent(node)))
+      TopicsTreeView->SetSelected(existing);
+    if (CurrentTopic.get() == node) CurrentTopic = existing;
+    DeleteTopicNode(node);
+    return;
+  }
+  node->SetText(name);
+  if (const TSection* rec = node->RecordAs<TSection>()) {
+    if (rec->HierarchyNode) rec->HierarchyNode->SetText(name);
+    if (rec->ContentsNode) rec->ContentsNode->SetText(name);
+  }
 }
 
 void TImport::MergeTopic(TTreeNode* target, TTreeNode* source) {
-    if (!target || !source || target == source) return;
-    TSection* to = target->RecordAs<TSection>();
-    const TSection* from = source->RecordAs<TSection>();
-    if (to && from && source->Level() != 1) {
-        if (!from->Overview.Text.empty()) to->Overview.AssignText(from->Overview);
-        if (!from->Description.Text.empty()) to->Description.AssignText(from->Description);
-        if (!from->CppExample.Text.empty()) to->CppExample.AssignText(from->CppExample);
-        if (!from->CppSyntax.Text.empty() && to->CppSyntax.Text.empty()) to->CppSyntax.AssignText(from->CppSyntax);
-        to->ReadOnly = from->ReadOnly;
-        to->Protected = from->Protected;
-        to->Published = from->Published;
-        to->Inherited = from->Inherited;
-        to->Imported = from->Imported;
-        to->UnitName = from->UnitName;
-        to->Kind = from->Kind;
-        to->DerivedFrom = from->DerivedFrom;
-        to->TopicNumber = from->TopicNumber;
+  if (!target || !source || target == source) return;
+  TSection* to = target->RecordAs<TSection>();
+  const TSection* from = source->RecordAs<TSection>();
+  if (to && from && source->Level() != 1) {
+    if (!from->Overview.Text.empty()) to->Overview.AssignText(from->Overview);
+    if (!from->Description.Text.empty()) to->Description.AssignText(from->Description);
+    if (!from->CppExample.Text.empty()) to->CppExample.AssignText(from->CppExample);
+    if (!from->CppSyntax.Text.empty() && to->CppSyntax.Text.empty())
+      to->CppSyntax.AssignText(from->CppSyntax);
+    to->ReadOnly = from->ReadOnly;
+    to->Protected = from->Protected;
+    to->Published = from->Published;
+    to->Inherited = from->Inherited;
+    to->Imported = from->Imported;
+    to->UnitName = from->UnitName;
+    to->Kind = from->Kind;
+    to->DerivedFrom = from->DerivedFrom;
+    to->TopicNumber = from->TopicNumber;
+  }
+  TTreeNode* child = source->getFirstChild();
+  while (child) {
+    TTreeNode* next = child->getNextSibling();
+    TTreeNode* same = nullptr;
+    for (TTreeNode* t = target->getFirstChild(); t; t = t->getNextSibling())
+      if (t->Text() == child->Text()) {
+        same = t;
+        break;
+      }
+    if (same) {
+      MergeTopic(same, child);
+    } else if (child->MoveTo(target, naAddChild)) {
+      const TSection* childRec = child->RecordAs<TSection>();
+      if (childRec) {
+        MoveTwin(childRec->HierarchyNode, to ? to->HierarchyNode : nullptr, true);
+        if (childRec->ContentsNode)
+          MoveTwin(childRec->ContentsNode, to ? to->ContentsNode : nullptr, false);
+      }
     }
-    TTreeNode* child = source->getFirstChild();
-    while (child) {
-        TTreeNode* next = child->getNextSibling();
-        TTreeNode* same = nullptr;
-        for (TTreeNode* t = target->getFirstChild(); t; t = t->getNextSibling())
-            if (t->Text() == child->Text()) {
-                same = t;
-                break;
-            }
-        if (same) {
-            MergeTopic(same, child);
-        } else if (child->MoveTo(target, naAddChild)) {
-            const TSection* childRec = child->RecordAs<TSection>();
-            if (childRec) {
-                MoveTwin(childRec->HierarchyNode, to ? to->HierarchyNode : nullptr, true);
-                if (childRec->ContentsNode) MoveTwin(childRec->ContentsNode, to ? to->ContentsNode : nullptr, false);
-            }
-        }
-        child = next;
-    }
+    child = next;
+  }
 }
 
-void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished, bool isReadOnly,
-                             bool isInherited, bool isPrivate, TTreeNode* memberNode) {
-    record.MsSdk = OptImportSDKHierarchyOnly;
-    record.Private = isPrivate;
-    struct State {
-        const char* name;
-        std::uint8_t& field;
-        bool value;
-        bool& yesToAll;
-        bool& noToAll;
-    };
-    State states[] = {
-        {"Protected", record.Protected, isProtected, YesToAllProtected, NoToAllProtected},
-        {"Published", record.Published, isPublished, YesToAllPublished, NoToAllPublished},
-        {"ReadOnly", record.ReadOnly, isReadOnly, YesToAllReadOnly, NoToAllReadOnly},
-        {"Inherited", record.Inherited, isInherited, YesToAllInherited, NoToAllInherited},
-    };
-    for (State& s : states) {
-        const bool old = s.field != 0;
-        if (isNew || old == s.value || s.yesToAll) {
-            s.field = s.value;
-            continue;
-        }
-        if (s.noToAll) continue;
-        switch (AskStateOverwrite(s.name, old, s.value, record, memberNode)) {
-            case mrYesToAll:
-                s.yesToAll = true;
-                [[fallthrough]];
-            case mrYes:
-                s.field = s.value;
-                break;
-            case mrNoToAll:
-                s.noToAll = true;
-                break;
-            default:
-                break;
-        }
+void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished,
+                             bool isReadOnly, bool isInherited, bool isPrivate,
+                             TTreeNode* memberNode) {
+  record.MsSdk = OptImportSDKHierarchyOnly;
+  record.Private = isPrivate;
+  struct State {
+    const char* name;
+    std::uint8_t& field;
+    bool value;
+    bool& yesToAll;
+    bool& noToAll;
+  };
+  State states[] = {
+      {"Protected", record.Protected, isProtected, YesToAllProtected, NoToAllProtected},
+      {"Published", record.Published, isPublished, YesToAllPublished, NoToAllPublished},
+      {"ReadOnly", record.ReadOnly, isReadOnly, YesToAllReadOnly, NoToAllReadOnly},
+      {"Inherited", record.Inherited, isInherited, YesToAllInherited, NoToAllInherited},
+  };
+  for (State& s : states) {
+    const bool old = s.field != 0;
+    if (isNew || old == s.value || s.yesToAll) {
+      s.field = s.value;
+      continue;
     }
-    TTreeNode* topic = memberNode ? memberNode : (record.HierarchyNode ? record.HierarchyNode->Twin() : nullptr);
-    const int state = ProtectionImage(record);
-    if (topic) topic->SetStateIndex(state);
-    if (record.HierarchyNode) record.HierarchyNode->SetStateIndex(state);
-    if (record.ContentsNode) record.ContentsNode->SetStateIndex(state);
+    if (s.noToAll) continue;
+    switch (AskStateOverwrite(s.name, old, s.value, record, memberNode)) {
+      case mrYesToAll:
+        s.yesToAll = true;
+        [[fallthrough]];
+      case mrYes:
+        s.field = s.value;
+        break;
+      case mrNoToAll:
+        s.noToAll = true;
+        break;
+      default:
+        break;
+    }
+  }
+  TTreeNode* topic =
+      memberNode ? memberNode : (record.HierarchyNode ? record.HierarchyNode->Twin() : nullptr);
+  const int state = ProtectionImage(record);
+  if (topic) topic->SetStateIndex(state);
+  if (record.HierarchyNode) record.HierarchyNode->SetStateIndex(state);
+  if (record.ContentsNode) record.ContentsNode->SetStateIndex(state);
 }
 
 std::string TImport::StateQuestion(const std::string& stateName, bool oldValue, bool newValue,
                                    const TSection& record, TTreeNode* memberNode) const {
-    // The member as the hierarchy shows it: "Class.Member".
-    const TTreeNode* member = record.HierarchyNode ? record.HierarchyNode : memberNode;
-    const TTreeNode* group = member ? member->Parent() : nullptr;
-    const TTreeNode* cls = group ? group->Parent() : nullptr;
-    auto line = [&](const char* format) {
-        char buffer[256];
-        std::snprintf(buffer, sizeof buffer, format, stateName.c_str());
-        return std::string(buffer);
-    };
-    std::string text = stateName + " state different to existing one for\n";
-    text += (cls ? cls->Text() : std::string()) + "." + (member ? member->Text() : std::string());
-    text += "\non line " + std::to_string(LineNo) + " of file \"" + FileName + "\"\nOk to overwrite?";
-    text += "\n\n" + line("  Existing %s state") + "=" + BoolText(oldValue);
-    text += "\n" + line("  New %s state") + "=" + BoolText(newValue);
-    return text;
+  // The member as the hierarchy shows it: "Class.Member".
+  const TTreeNode* member = record.HierarchyNode ? record.HierarchyNode : memberNode;
+  const TTreeNode* group = member ? member->Parent() : nullptr;
+  const TTreeNode* cls = group ? group->Parent() : nullptr;
+  auto line = [&](const char* format) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, stateName.c_str());
+    return std::string(buffer);
+  };
+  std::string text = stateName + " state different to existing one for\n";
+  text += (cls ? cls->Text() : std::string()) + "." + (member ? member->Text() : std::string());
+  text += "\non line " + std::to_string(LineNo) + " of file \"" + FileName + "\"\nOk to overwrite?";
+  text += "\n\n" + line("  Existing %s state") + "=" + BoolText(oldValue);
+  text += "\n" + line("  New %s state") + "=" + BoolText(newValue);
+  return text;
 }
 
-int TImport::AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue, const TSection& record,
-                               TTreeNode* memberNode) {
-    const std::string text = StateQuestion(stateName, oldValue, newValue, record, memberNode);
-    const TMsgDlgButtons buttons = mbYes | mbNo | mbNoToAll | mbYesToAll;
-    if (Thread) return Thread->SyncMessageDlg(text, mtConfirmation, buttons, 0);
-    TImportWorker direct;
-    return direct.SyncMessageDlg(text, mtConfirmation, buttons, 0);
+int TImport::AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
+                               const TSection& record, TTreeNode* memberNode) {
+  const std::string text = StateQuestion(stateName, oldValue, newValue, record, memberNode);
+  const TMsgDlgButtons buttons = mbYes | mbNo | mbNoToAll | mbYesToAll;
+  if (Thread) return Thread->SyncMessageDlg(text, mtConfirmation, buttons, 0);
+  TImportWorker direct;
+  return direct.SyncMessageDlg(text, mtConfirmation, buttons, 0);
 }
 
 }  // namespace qv

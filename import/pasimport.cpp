@@ -24,13 +24,17 @@ namespace {
 constexpr char kEnumIndent[] = "\\fi-1400\\li1400\\tx1400 ";
 
 bool IsLetter(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& s, std::string_view prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
 
-std::string Wrapped(const std::string& syntax) { return std::string(SyntaxBegin) + syntax + SyntaxEnd; }
+std::string Wrapped(const std::string& syntax) {
+  return std::string(SyntaxBegin) + syntax + SyntaxEnd;
+}
 
 TSection* RecordOf(const TTreeNode* node) { return node ? node->RecordAs<TSection>() : nullptr; }
 
@@ -40,1562 +44,1621 @@ TSection* RecordOf(const TTreeNode* node) { return node ? node->RecordAs<TSectio
 // The rule tables.
 
 struct TPasRules {
-    struct Rule {
-        const char* name;
-        bool (*matches)(TPasImport&);
-        void (*apply)(TPasImport&);
-    };
+  struct Rule {
+    const char* name;
+    bool (*matches)(TPasImport&);
+    void (*apply)(TPasImport&);
+  };
 
-    static bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
-    static bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
-    static bool Base(const TPasImport& p) { return p.Stack.Level == 0; }
-    static bool In(const TPasImport& p, std::initializer_list<std::uint8_t> states) {
-        const std::uint8_t s = p.State();
-        for (std::uint8_t x : states)
-            if (x == s) return true;
-        return false;
-    }
-    static void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
+  static bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
+  static bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
+  static bool Base(const TPasImport& p) { return p.Stack.Level == 0; }
+  static bool In(const TPasImport& p, std::initializer_list<std::uint8_t> states) {
+    const std::uint8_t s = p.State();
+    for (std::uint8_t x : states)
+      if (x == s) return true;
+    return false;
+  }
+  static void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
 
-    static const std::vector<Rule>& Interface();
-    static const std::vector<Rule>& Implementation();
+  static const std::vector<Rule>& Interface();
+  static const std::vector<Rule>& Implementation();
 };
 
 const std::vector<TPasRules::Rule>& TPasRules::Interface() {
-    using P = TPasImport;
-    static const std::vector<Rule> rules = {
-        {"interface keyword", [](P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
-         [](P& p) {
-             p.SetState(psIdle);
-             p.ClearComments();
-             p.CommentOrder = 0;
-         }},
-        {"unit heading", [](P& p) { return p.AtLineStart && TokCI(p, "unit"); },
-         [](P& p) {
-             p.SetState(psUnitName);
-             p.CommentOrder = 0;
-             if (p.SkipDecl) ++p.NoImportDepth;
-         }},
-        {"uses clause", [](P& p) { return p.AtLineStart && TokCI(p, "uses"); },
-         [](P& p) {
-             p.SetState(psUses);
-             p.ClearComments();
-             p.CommentOrder = 0;
-         }},
-        {"in uses", [](P& p) { return p.State() == psUses; },
-         [](P& p) {
-             if (Tok(p, ";")) p.SetState(psIdle);
-             p.CommentOrder = 0;
-         }},
-        {"attribute start", [](P& p) { return p.AtLineStart && Tok(p, "["); },
-         [](P& p) {
-             p.Stack.Push();
-             p.SetState(psAttribute);
-             p.Top().OpenBracket = '[';
-             Append(p);
-         }},
-        {"in attribute", [](P& p) { return p.State() == psAttribute; },
-         [](P& p) {
-             Append(p);
-             if (Tok(p, "]")) {
-                 p.Stack.Pop();
-                 if (p.CommentOrder == 2) p.CommentOrder = 1;
-             }
-         }},
-        {"after end", [](P& p) { return p.State() == psAfterEnd; },
-         [](P& p) {
-             if (!Tok(p, ";")) return;
-             p.SetState(psIdle);
-             p.Top().Visibility = 0;
-             p.CommentOrder = 0;
-         }},
-        {"end of class or record", [](P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
-         [](P& p) { p.ClassEndRule(); }},
-        {"unit name", [](P& p) { return p.State() == psUnitName; },
-         [](P& p) {
-             p.UnitName = p.TokenText;
-             p.Namespace = p.TokenText;
-             TSection* existing = p.UnitList ? p.UnitList->FindUnit(p.TokenText) : nullptr;
-             if (existing) {
-                 // A re-import: the unit keeps its record and takes the new comment.
-                 p.CommentsToTopic(*existing);
-                 existing->Imported = 1;
-             } else {
-                 auto rec = std::make_unique<TSection>(KindUnit);
-                 rec->UnitName = p.UnitName;
-                 rec->Namespace = p.Namespace;
-                 rec->Imported = 1;
-                 p.CommentsToTopic(*rec);
-                 if (p.UnitList) p.UnitList->AddUnit(p.TokenText, std::move(rec));
-             }
-             p.ClearComments();
-             p.SetState(psIdle);
-         }},
-        {"strict", [](P& p) { return p.AtLineStart && p.TokenIs("strict"); }, [](P& p) { p.Syntax = "strict "; }},
-        {"visibility section",
-         [](P& p) { return (p.AtLineStart || p.Syntax == "strict ") && p.IsVisibilityKeyword(); },
-         [](P& p) { p.VisibilityRule(); }},
-        {"global routine",
-         [](P& p) {
-             return Base(p) && !In(p, {psDeclEquals, psClassHeader}) &&
-                    (p.TokenIs("procedure") || p.TokenIs("function"));
-         },
-         [](P& p) {
-             p.Top().NameComplete = false;
-             p.Top().MemberKind = 2;
-             p.Syntax = p.TokenText + " ";
-             p.Token3.clear();
-             p.Token2.clear();
-             p.Token1.clear();
-             p.ParamNames.Clear();
-             p.SetState(psGlobalRoutine);
-         }},
-        {"operator", [](P& p) { return Base(p) && p.AtLineStart && p.TokenIs("operator"); },
-         [](P& p) {
-             // An operator overload: no rule reads it; skipped to the end of its heading.
-             p.valueParens_ = 0;
-             p.SetState(psSkipHeading);
-         }},
-        {"skipped heading", [](P& p) { return p.State() == psSkipHeading; },
-         [](P& p) {
-             if (Tok(p, "(")) ++p.valueParens_;
-             if (Tok(p, ")")) --p.valueParens_;
-             if (Tok(p, ";") && p.valueParens_ <= 0) p.SetState(psIdle);
-         }},
-        {"name list start", [](P& p) { return Base(p) && p.State() == psDeclName && Tok(p, ","); },
-         [](P& p) {
-             p.DeclaredNames.Clear();
-             p.DeclaredNames.Add(p.Top().Name);
-             p.SetState(psNameList);
-         }},
-        {"global variable", [](P& p) { return Base(p) && In(p, {psDeclName, psNameList}) && Tok(p, ":"); },
-         [](P& p) {
-             sParseStackEntry& e = p.Top();
-             e.NameComplete = true;
-             e.MemberKind = 1;
-             p.MemberName = e.Name;
-             if (p.State() == psNameList) {
-                 p.Syntax.clear();
-             } else {
-                 p.Syntax = p.MemberName + ": ";
-                 p.DeclaredNames.Clear();
-             }
-             p.valueParens_ = 0;
-             p.SetState(psGlobalVar);
-         }},
-        {"in name list", [](P& p) { return p.State() == psNameList; },
-         [](P& p) {
-             if (Tok(p, ";"))
-                 p.SetState(psIdle);
-             else if (!Tok(p, ","))
-                 p.DeclaredNames.Add(p.TokenText);
-         }},
-        {"type section", [](P& p) { return p.TokenIs("type"); },
-         [](P& p) {
-             p.SectionKind = 2;
-             p.SetState(psIdle);
-             p.ClearComments();
-             p.CommentOrder = 0;
-         }},
-        {"const section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("const"); },
-         [](P& p) {
-             p.SectionKind = 1;
-             p.ClearComments();
-         }},
-        {"var section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("var"); },
-         [](P& p) {
-             p.SectionKind = 3;
-             p.ClearComments();
-         }},
-        {"section after constants",
-         [](P& p) {
-             return In(p, {psGlobalConst, psResourceName}) &&
-                    (p.TokenIs("type") || p.TokenIs("var") || (p.State() == psResourceName && p.TokenIs("const")));
-         },
-         [](P& p) {
-             if (p.TokenIs("const")) {
-                 // A const section after resource strings.
-                 p.SectionKind = 1;
-                 p.ClearComments();
-             }
-             p.SetState(psIdle);
-         }},
-        {"global declaration", [](P& p) { return In(p, {psGlobalRoutine, psGlobalVar, psGlobalConst}); },
-         [](P& p) { p.GlobalDeclarationRule(); }},
-        {"global parameters", [](P& p) { return p.State() == psGlobalParams; },
-         [](P& p) {
+  using P = TPasImport;
+  static const std::vector<Rule> rules = {
+      {"interface keyword",
+       [](P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
+       [](P& p) {
+         p.SetState(psIdle);
+         p.ClearComments();
+         p.CommentOrder = 0;
+       }},
+      {"unit heading", [](P& p) { return p.AtLineStart && TokCI(p, "unit"); },
+       [](P& p) {
+         p.SetState(psUnitName);
+         p.CommentOrder = 0;
+         if (p.SkipDecl) ++p.NoImportDepth;
+       }},
+      {"uses clause", [](P& p) { return p.AtLineStart && TokCI(p, "uses"); },
+       [](P& p) {
+         p.SetState(psUses);
+         p.ClearComments();
+         p.CommentOrder = 0;
+       }},
+      {"in uses", [](P& p) { return p.State() == psUses; },
+       [](P& p) {
+         if (Tok(p, ";")) p.SetState(psIdle);
+         p.CommentOrder = 0;
+       }},
+      {"attribute start", [](P& p) { return p.AtLineStart && Tok(p, "["); },
+       [](P& p) {
+         p.Stack.Push();
+         p.SetState(psAttribute);
+         p.Top().OpenBracket = '[';
+         Append(p);
+       }},
+      {"in attribute", [](P& p) { return p.State() == psAttribute; },
+       [](P& p) {
+         Append(p);
+         if (Tok(p, "]")) {
+           p.Stack.Pop();
+           if (p.CommentOrder == 2) p.CommentOrder = 1;
+         }
+       }},
+      {"after end", [](P& p) { return p.State() == psAfterEnd; },
+       [](P& p) {
+         if (!Tok(p, ";")) return;
+         p.SetState(psIdle);
+         p.Top().Visibility = 0;
+         p.CommentOrder = 0;
+       }},
+      {"end of class or record",
+       [](P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
+       [](P& p) { p.ClassEndRule(); }},
+      {"unit name", [](P& p) { return p.State() == psUnitName; },
+       [](P& p) {
+         p.UnitName = p.TokenText;
+         p.Namespace = p.TokenText;
+         TSection* existing = p.UnitList ? p.UnitList->FindUnit(p.TokenText) : nullptr;
+         if (existing) {
+           // A re-import: the unit keeps its record and takes the new comment.
+           p.CommentsToTopic(*existing);
+           existing->Imported = 1;
+         } else {
+           auto rec = std::make_unique<TSection>(KindUnit);
+           rec->UnitName = p.UnitName;
+           rec->Namespace = p.Namespace;
+           rec->Imported = 1;
+           p.CommentsToTopic(*rec);
+           if (p.UnitList) p.UnitList->AddUnit(p.TokenText, std::move(rec));
+         }
+         p.ClearComments();
+         p.SetState(psIdle);
+       }},
+      {"strict", [](P& p) { return p.AtLineStart && p.TokenIs("strict"); },
+       [](P& p) { p.Syntax = "strict "; }},
+      {"visibility section",
+       [](P& p) { return (p.AtLineStart || p.Syntax == "strict ") && p.IsVisibilityKeyword(); },
+       [](P& p) { p.VisibilityRule(); }},
+      {"global routine",
+       [](P& p) {
+         return Base(p) && !In(p, {psDeclEquals, psClassHeader}) &&
+                (p.TokenIs("procedure") || p.TokenIs("function"));
+       },
+       [](P& p) {
+         p.Top().NameComplete = false;
+         p.Top().MemberKind = 2;
+         p.Syntax = p.TokenText + " ";
+         p.Token3.clear();
+         p.Token2.clear();
+         p.Token1.clear();
+         p.ParamNames.Clear();
+         p.SetState(psGlobalRoutine);
+       }},
+      {"operator", [](P& p) { return Base(p) && p.AtLineStart && p.TokenIs("operator"); },
+       [](P& p) {
+         // An operator overload: no rule reads it; skipped to the end of its heading.
+         p.valueParens_ = 0;
+         p.SetState(psSkipHeading);
+       }},
+      {"skipped heading", [](P& p) { return p.State() == psSkipHeading; },
+       [](P& p) {
+         if (Tok(p, "(")) ++p.valueParens_;
+         if (Tok(p, ")")) --p.valueParens_;
+         if (Tok(p, ";") && p.valueParens_ <= 0) p.SetState(psIdle);
+       }},
+      {"name list start", [](P& p) { return Base(p) && p.State() == psDeclName && Tok(p, ","); },
+       [](P& p) {
+         p.DeclaredNames.Clear();
+         p.DeclaredNames.Add(p.Top().Name);
+         p.SetState(psNameList);
+       }},
+      {"global variable",
+       [](P& p) {
+         return Base(p) && In(p, {psDeclName, psNameList}) && Tok(p, ":");
+       },
+       [](P& p) {
+         sParseStackEntry& e = p.Top();
+         e.NameComplete = true;
+         e.MemberKind = 1;
+         p.MemberName = e.Name;
+         if (p.State() == psNameList) {
+           p.Syntax.clear();
+         } else {
+           p.Syntax = p.MemberName + ": ";
+           p.DeclaredNames.Clear();
+         }
+         p.valueParens_ = 0;
+         p.SetState(psGlobalVar);
+       }},
+      {"in name list", [](P& p) { return p.State() == psNameList; },
+       [](P& p) {
+         if (Tok(p, ";"))
+           p.SetState(psIdle);
+         else if (!Tok(p, ","))
+           p.DeclaredNames.Add(p.TokenText);
+       }},
+      {"type section", [](P& p) { return p.TokenIs("type"); },
+       [](P& p) {
+         p.SectionKind = 2;
+         p.SetState(psIdle);
+         p.ClearComments();
+         p.CommentOrder = 0;
+       }},
+      {"const section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("const"); },
+       [](P& p) {
+         p.SectionKind = 1;
+         p.ClearComments();
+       }},
+      {"var section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("var"); },
+       [](P& p) {
+         p.SectionKind = 3;
+         p.ClearComments();
+       }},
+      {"section after constants",
+       [](P& p) {
+         return In(p, {psGlobalConst, psResourceName}) &&
+                (p.TokenIs("type") || p.TokenIs("var") ||
+                 (p.State() == psResourceName && p.TokenIs("const")));
+       },
+       [](P& p) {
+         if (p.TokenIs("const")) {
+           // A const section after resource strings.
+           p.SectionKind = 1;
+           p.ClearComments();
+         }
+         p.SetState(psIdle);
+       }},
+      {"global declaration",
+       [](P& p) {
+         return In(p, {psGlobalRoutine, psGlobalVar, psGlobalConst});
+       },
+       [](P& p) { p.GlobalDeclarationRule(); }},
+      {"global parameters", [](P& p) { return p.State() == psGlobalParams; },
+       [](P& p) {
+         Append(p);
+         if (p.TokenType == ttIdentifier) {
+           p.Token2 = p.Token1;
+           p.Token1 = p.TokenText;
+         } else if (Tok(p, ":")) {
+           p.ParamNames.Add(p.Token1);
+         } else if (Tok(p, ")")) {
+           p.SetState(psGlobalRoutine);
+         }
+       }},
+      {"class method keyword", [](P& p) { return p.IsRoutineKeyword() && p.State() == psField; },
+       [](P& p) {
+         p.SetState(psRoutineName);
+         p.ParamNames.Clear();
+         Append(p);
+       }},
+      {"member start",
+       [](P& p) {
+         return In(p, {psMemberIdle, psClassBody}) && (p.AtLineStart || p.Syntax == "public");
+       },
+       [](P& p) { p.MemberStartRule(); }},
+      {"member declaration",
+       [](P& p) {
+         return In(p, {psField, psMemberParams, psMemberTail, psMemberIndex});
+       },
+       [](P& p) {
+         switch (p.State()) {
+           case psField:
+             p.FieldRule();
+             break;
+           case psMemberParams:
              Append(p);
              if (p.TokenType == ttIdentifier) {
-                 p.Token2 = p.Token1;
-                 p.Token1 = p.TokenText;
+               p.Token2 = p.Token1;
+               p.Token1 = p.TokenText;
              } else if (Tok(p, ":")) {
-                 p.ParamNames.Add(p.Token1);
+               p.ParamNames.Add(p.Token1);
              } else if (Tok(p, ")")) {
-                 p.SetState(psGlobalRoutine);
+               p.SetState(psMemberTail);
              }
-         }},
-        {"class method keyword", [](P& p) { return p.IsRoutineKeyword() && p.State() == psField; },
-         [](P& p) {
-             p.SetState(psRoutineName);
-             p.ParamNames.Clear();
+             break;
+           case psMemberIndex:
              Append(p);
-         }},
-        {"member start",
-         [](P& p) { return In(p, {psMemberIdle, psClassBody}) && (p.AtLineStart || p.Syntax == "public"); },
-         [](P& p) { p.MemberStartRule(); }},
-        {"member declaration", [](P& p) { return In(p, {psField, psMemberParams, psMemberTail, psMemberIndex}); },
-         [](P& p) {
-             switch (p.State()) {
-                 case psField:
-                     p.FieldRule();
-                     break;
-                 case psMemberParams:
-                     Append(p);
-                     if (p.TokenType == ttIdentifier) {
-                         p.Token2 = p.Token1;
-                         p.Token1 = p.TokenText;
-                     } else if (Tok(p, ":")) {
-                         p.ParamNames.Add(p.Token1);
-                     } else if (Tok(p, ")")) {
-                         p.SetState(psMemberTail);
-                     }
-                     break;
-                 case psMemberIndex:
-                     Append(p);
-                     if (Tok(p, "]")) p.SetState(psMemberTail);
-                     break;
-                 default:
-                     p.MemberTailRule();
-                     break;
-             }
-         }},
-        {"one-line class", [](P& p) { return p.State() == psClassBody && Tok(p, ";"); },
-         [](P& p) { p.OneLineClassEnd(); }},
-        {"member directive", [](P& p) { return In(p, {psMemberIdle, psClassBody}); },
-         [](P& p) { p.MemberDirectiveRule(); }},
-        {"member name", [](P& p) { return In(p, {psPropertyName, psRoutineName}); },
-         [](P& p) {
-             if (p.State() == psPropertyName) {
-                 p.MemberName = p.TokenText;
-                 p.SetState(psMemberTail);
-                 sParseStackEntry& e = p.Top();
-                 e.MemberKind = 1;
-                 e.HasRead = e.HasWrite = e.SkipAccessor = false;
-                 p.Syntax += p.TokenText + " ";
-             } else {
-                 Append(p);
-                 p.MemberName = p.TokenText;
-                 const std::string prefix = p.Top().Name + ".";
-                 if (!p.Top().Name.empty() && StartsWith(p.MemberName, prefix)) p.MemberName.erase(0, prefix.size());
-                 p.SetState(psMemberTail);
-                 p.Top().MemberKind = 2;
-             }
-         }},
-        {"type declaration", [](P& p) { return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility != 4; },
-         [](P& p) {
-             p.SetState(psDeclEquals);
-             p.Syntax = p.Top().Name + " = ";
-         }},
-        {"private type declaration",
-         [](P& p) {
-             return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility == 4 && !p.Syntax.empty();
-         },
-         [](P& p) {
-             p.SetState(psDeclEquals);
-             p.Syntax += p.Top().Name + " = ";
-         }},
-        {"class header",
-         [](P& p) {
-             return p.State() == psDeclEquals &&
-                    (p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class"));
-         },
-         [](P& p) { p.ClassHeaderRule(); }},
-        {"pointer type", [](P& p) { return Tok(p, "^") && p.State() == psDeclEquals; },
-         [](P& p) {
-             p.SetState(psPointer);
-             p.Syntax = p.Top().Name + "=^";
-         }},
-        {"array type", [](P& p) { return p.TokenIs("array") && p.State() == psDeclEquals; },
-         [](P& p) {
-             p.SetState(psArrayType);
-             p.Syntax += p.TokenText;
-         }},
-        {"procedural type",
-         [](P& p) { return (p.TokenIs("procedure") || p.TokenIs("function")) && p.State() == psDeclEquals; },
-         [](P& p) {
-             p.SetState(psProcType);
-             Append(p);
-         }},
-        {"pointer target", [](P& p) { return p.State() == psPointer; },
-         [](P& p) {
-             p.SetState(psPointerTarget);
-             Append(p);
-         }},
-        {"pointer complete", [](P& p) { return p.State() == psPointerTarget && Tok(p, ";"); },
-         [](P& p) { p.CompleteType(TPasImport::tkPointer, false); }},
-        {"procedural parameters", [](P& p) { return p.State() == psProcType && Tok(p, "("); },
-         [](P& p) {
-             p.SetState(psProcTypeParams);
-             Append(p);
-         }},
-        {"procedural invoke", [](P& p) { return Base(p) && p.State() == psProcType && p.TokenIs("invoke"); },
-         [](P& p) { Append(p); }},
-        {"in procedural parameters", [](P& p) { return p.State() == psProcTypeParams; },
-         [](P& p) {
-             Append(p);
-             if (Tok(p, ")")) p.SetState(psProcTypeTail);
-         }},
-        {"record",
-         [](P& p) {
-             return (p.TokenIs("packed") && p.State() == psDeclEquals) ||
-                    (p.TokenIs("record") && In(p, {psDeclEquals, psPackedRecord})) ||
-                    In(p, {psRecordBody, psRecordCase, psVariantLabel, psVariantFields});
-         },
-         [](P& p) { p.RecordRule(); }},
-        {"set",
-         [](P& p) {
-             return !p.OptImportHierarchyOnly && ((p.TokenIs("set") && p.State() == psDeclEquals) ||
-                                                  (p.State() == psSetOf && p.TokenIs("of")));
-         },
-         [](P& p) {
-             Append(p);
-             if (p.State() == psSetOf) {
-                 p.CommentOrder = 0;
-                 p.enumOrdinal_ = false;
-                 p.SetState(psEnumFirst);
-             } else {
-                 p.SetState(psSetOf);
-             }
-         }},
-        {"enumeration",
-         [](P& p) {
-             return Tok(p, "(") && p.State() == psDeclEquals && !p.OptImportHierarchyOnly && p.SectionKind != 1;
-         },
-         [](P& p) {
-             Append(p);
-             p.CommentOrder = 0;
-             p.ExampleHeader = kRtfValueTableHeading;
-             p.EnumHeading();
-             p.EnumComment.clear();
-             p.enumOrdinal_ = false;
-             p.SetState(psEnumFirst);
-         }},
-        {"enumeration or array", [](P& p) { return In(p, {psEnumFirst, psArrayType}); },
-         [](P& p) { p.EnumArrayRule(); }},
-        {"procedural tail", [](P& p) { return p.State() == psProcTypeTail; },
-         [](P& p) {
-             Append(p);
-             if (Tok(p, ";")) p.CompleteType(TPasImport::tkProc, false);
-         }},
-        {"enumeration values", [](P& p) { return p.State() == psEnumNext; }, [](P& p) { p.EnumNextRule(); }},
-        {"ancestors",
-         [](P& p) {
-             return (p.State() == psClassHeader && (Tok(p, "(") || p.AtLineStart || Tok(p, "["))) ||
-                    In(p, {psAncestorStart, psAncestors});
-         },
-         [](P& p) { p.AncestorRule(); }},
-        {"resourcestring", [](P& p) { return p.TokenIs("resourcestring"); },
-         [](P& p) {
-             p.SetState(psResourceName);
-             p.Syntax.clear();
-         }},
-        {"resource name", [](P& p) { return p.State() == psResourceName; },
-         [](P& p) {
-             Append(p);
-             if (Tok(p, "="))
-                 p.SetState(psResourceValue);
-             else
-                 p.Top().Name = p.TokenText;
-         }},
-        {"resource value", [](P& p) { return p.State() == psResourceValue; },
-         [](P& p) {
-             Append(p);
-             if (Tok(p, ";")) p.CompleteResourceString();
-         }},
-        {"declaration name",
-         [](P& p) {
-             return p.TokenType == ttIdentifier && (In(p, {psIdle, psTopVisibility}) || p.AtLineStart);
-         },
-         [](P& p) {
-             p.SetState(psDeclName);
-             p.Top().Name = p.TokenText;
-         }},
-        {"other type or constant", [](P& p) { return p.State() == psDeclEquals; },
-         [](P& p) {
-             Append(p);
-             if (p.SectionKind == 2) {
-                 p.SetState(psTypeAlias);
-             } else {
-                 p.Top().NameComplete = true;
-                 p.MemberName = p.Top().Name;
-                 p.valueParens_ = Tok(p, "(") ? 1 : 0;
-                 p.SetState(psGlobalConst);
-             }
-         }},
-        {"type alias", [](P& p) { return p.State() == psTypeAlias; },
-         [](P& p) {
-             if (Tok(p, ";"))
-                 p.CompleteTypeAlias();
-             else
-                 Append(p);
-         }},
-        {"class modifier",
-         [](P& p) { return p.State() == psClassHeader && (p.TokenIs("abstract") || p.TokenIs("sealed")); },
-         [](P&) {}},
-        {"forward class", [](P& p) { return p.State() == psClassHeader; },
-         [](P& p) {
-             p.SetState(psIdle);
-             p.ClearComments();
-         }},
-        {"declaration without type", [](P& p) { return p.State() == psDeclName && Tok(p, ";"); },
-         [](P& p) { p.SetState(psIdle); }},
-        {"anything else", [](P&) { return true; },
-         [](P& p) {
-             p.SetState(psIdle);
-             if (Tok(p, ";")) p.CommentOrder = 0;
-         }},
-    };
-    return rules;
+             if (Tok(p, "]")) p.SetState(psMemberTail);
+             break;
+           default:
+             p.MemberTailRule();
+             break;
+         }
+       }},
+      {"one-line class", [](P& p) { return p.State() == psClassBody && Tok(p, ";"); },
+       [](P& p) { p.OneLineClassEnd(); }},
+      {"member directive",
+       [](P& p) {
+         return In(p, {psMemberIdle, psClassBody});
+       },
+       [](P& p) { p.MemberDirectiveRule(); }},
+      {"member name",
+       [](P& p) {
+         return In(p, {psPropertyName, psRoutineName});
+       },
+       [](P& p) {
+         if (p.State() == psPropertyName) {
+           p.MemberName = p.TokenText;
+           p.SetState(psMemberTail);
+           sParseStackEntry& e = p.Top();
+           e.MemberKind = 1;
+           e.HasRead = e.HasWrite = e.SkipAccessor = false;
+           p.Syntax += p.TokenText + " ";
+         } else {
+           Append(p);
+           p.MemberName = p.TokenText;
+           const std::string prefix = p.Top().Name + ".";
+           if (!p.Top().Name.empty() && StartsWith(p.MemberName, prefix))
+             p.MemberName.erase(0, prefix.size());
+           p.SetState(psMemberTail);
+           p.Top().MemberKind = 2;
+         }
+       }},
+      {"type declaration",
+       [](P& p) { return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility != 4; },
+       [](P& p) {
+         p.SetState(psDeclEquals);
+         p.Syntax = p.Top().Name + " = ";
+       }},
+      {"private type declaration",
+       [](P& p) {
+         return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility == 4 &&
+                !p.Syntax.empty();
+       },
+       [](P& p) {
+         p.SetState(psDeclEquals);
+         p.Syntax += p.Top().Name + " = ";
+       }},
+      {"class header",
+       [](P& p) {
+         return p.State() == psDeclEquals &&
+                (p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class"));
+       },
+       [](P& p) { p.ClassHeaderRule(); }},
+      {"pointer type", [](P& p) { return Tok(p, "^") && p.State() == psDeclEquals; },
+       [](P& p) {
+         p.SetState(psPointer);
+         p.Syntax = p.Top().Name + "=^";
+       }},
+      {"array type", [](P& p) { return p.TokenIs("array") && p.State() == psDeclEquals; },
+       [](P& p) {
+         p.SetState(psArrayType);
+         p.Syntax += p.TokenText;
+       }},
+      {"procedural type",
+       [](P& p) {
+         return (p.TokenIs("procedure") || p.TokenIs("function")) && p.State() == psDeclEquals;
+       },
+       [](P& p) {
+         p.SetState(psProcType);
+         Append(p);
+       }},
+      {"pointer target", [](P& p) { return p.State() == psPointer; },
+       [](P& p) {
+         p.SetState(psPointerTarget);
+         Append(p);
+       }},
+      {"pointer complete", [](P& p) { return p.State() == psPointerTarget && Tok(p, ";"); },
+       [](P& p) { p.CompleteType(TPasImport::tkPointer, false); }},
+      {"procedural parameters", [](P& p) { return p.State() == psProcType && Tok(p, "("); },
+       [](P& p) {
+         p.SetState(psProcTypeParams);
+         Append(p);
+       }},
+      {"procedural invoke",
+       [](P& p) { return Base(p) && p.State() == psProcType && p.TokenIs("invoke"); },
+       [](P& p) { Append(p); }},
+      {"in procedural parameters", [](P& p) { return p.State() == psProcTypeParams; },
+       [](P& p) {
+         Append(p);
+         if (Tok(p, ")")) p.SetState(psProcTypeTail);
+       }},
+      {"record",
+       [](P& p) {
+         return (p.TokenIs("packed") && p.State() == psDeclEquals) ||
+                (p.TokenIs("record") && In(p, {psDeclEquals, psPackedRecord})) ||
+                In(p, {psRecordBody, psRecordCase, psVariantLabel, psVariantFields});
+       },
+       [](P& p) { p.RecordRule(); }},
+      {"set",
+       [](P& p) {
+         return !p.OptImportHierarchyOnly && ((p.TokenIs("set") && p.State() == psDeclEquals) ||
+                                              (p.State() == psSetOf && p.TokenIs("of")));
+       },
+       [](P& p) {
+         Append(p);
+         if (p.State() == psSetOf) {
+           p.CommentOrder = 0;
+           p.enumOrdinal_ = false;
+           p.SetState(psEnumFirst);
+         } else {
+           p.SetState(psSetOf);
+         }
+       }},
+      {"enumeration",
+       [](P& p) {
+         return Tok(p, "(") && p.State() == psDeclEquals && !p.OptImportHierarchyOnly &&
+                p.SectionKind != 1;
+       },
+       [](P& p) {
+         Append(p);
+         p.CommentOrder = 0;
+         p.ExampleHeader = kRtfValueTableHeading;
+         p.EnumHeading();
+         p.EnumComment.clear();
+         p.enumOrdinal_ = false;
+         p.SetState(psEnumFirst);
+       }},
+      {"enumeration or array",
+       [](P& p) {
+         return In(p, {psEnumFirst, psArrayType});
+       },
+       [](P& p) { p.EnumArrayRule(); }},
+      {"procedural tail", [](P& p) { return p.State() == psProcTypeTail; },
+       [](P& p) {
+         Append(p);
+         if (Tok(p, ";")) p.CompleteType(TPasImport::tkProc, false);
+       }},
+      {"enumeration values", [](P& p) { return p.State() == psEnumNext; },
+       [](P& p) { p.EnumNextRule(); }},
+      {"ancestors",
+       [](P& p) {
+         return (p.State() == psClassHeader && (Tok(p, "(") || p.AtLineStart || Tok(p, "["))) ||
+                In(p, {psAncestorStart, psAncestors});
+       },
+       [](P& p) { p.AncestorRule(); }},
+      {"resourcestring", [](P& p) { return p.TokenIs("resourcestring"); },
+       [](P& p) {
+         p.SetState(psResourceName);
+         p.Syntax.clear();
+       }},
+      {"resource name", [](P& p) { return p.State() == psResourceName; },
+       [](P& p) {
+         Append(p);
+         if (Tok(p, "="))
+           p.SetState(psResourceValue);
+         else
+           p.Top().Name = p.TokenText;
+       }},
+      {"resource value", [](P& p) { return p.State() == psResourceValue; },
+       [](P& p) {
+         Append(p);
+         if (Tok(p, ";")) p.CompleteResourceString();
+       }},
+      {"declaration name",
+       [](P& p) {
+         return p.TokenType == ttIdentifier && (In(p, {psIdle, psTopVisibility}) || p.AtLineStart);
+       },
+       [](P& p) {
+         p.SetState(psDeclName);
+         p.Top().Name = p.TokenText;
+       }},
+      {"other type or constant", [](P& p) { return p.State() == psDeclEquals; },
+       [](P& p) {
+         Append(p);
+         if (p.SectionKind == 2) {
+           p.SetState(psTypeAlias);
+         } else {
+           p.Top().NameComplete = true;
+           p.MemberName = p.Top().Name;
+           p.valueParens_ = Tok(p, "(") ? 1 : 0;
+           p.SetState(psGlobalConst);
+         }
+       }},
+      {"type alias", [](P& p) { return p.State() == psTypeAlias; },
+       [](P& p) {
+         if (Tok(p, ";"))
+           p.CompleteTypeAlias();
+         else
+           Append(p);
+       }},
+      {"class modifier",
+       [](P& p) {
+         return p.State() == psClassHeader && (p.TokenIs("abstract") || p.TokenIs("sealed"));
+       },
+       [](P&) {}},
+      {"forward class", [](P& p) { return p.State() == psClassHeader; },
+       [](P& p) {
+         p.SetState(psIdle);
+         p.ClearComments();
+       }},
+      {"declaration without type", [](P& p) { return p.State() == psDeclName && Tok(p, ";"); },
+       [](P& p) { p.SetState(psIdle); }},
+      {"anything else", [](P&) { return true; },
+       [](P& p) {
+         p.SetState(psIdle);
+         if (Tok(p, ";")) p.CommentOrder = 0;
+       }},
+  };
+  return rules;
 }
 
 const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
-    using P = TPasImport;
-    static const std::vector<Rule> rules = {
-        {"routine header",
-         [](P& p) {
-             return (p.TokenIs("constructor") && p.AtLineStart) || p.TokenIs("destructor") || p.TokenIs("function") ||
-                    p.TokenIs("procedure");
-         },
-         [](P& p) {
-             p.SetState(psImplHeader);
-             p.Top().BraceLevel = 0;
-             if (p.AfterMode() || p.PendingTrailing) p.ClearComments();
-         }},
-        {"header end",
-         [](P& p) {
-             return In(p, {psImplVar, psImplSignature, psImplHeader}) &&
-                    ((Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode()));
-         },
-         [](P& p) {
-             sParseStackEntry& e = p.Top();
-             if (p.State() == psImplVar) --e.BraceLevel;
-             if (e.BraceLevel == 0) {
-                 TTreeNode* node = p.FindPath(p.RoutinePath());
-                 if (TSection* rec = RecordOf(node); rec && p.FunctionCommentsMode() != 0 && p.CommentCollected())
-                     p.CommentsToTopic(*rec);
-                 p.ClearComments();
-             }
-             p.SetState(psImplBody);
-         }},
-        {"header parameters", [](P& p) { return p.State() == psImplHeader && Tok(p, "("); },
-         [](P& p) {
-             p.SetState(psImplParams);
-             TTreeNode* node = p.FindPath(p.RoutinePath());
-             // A routine that the interface does not declare selects nothing, so
-             // that its comment cannot reach another topic.
-             p.Select(node);
-             p.PrepareImplementationTopic(node);
-         }},
-        {"in header parameters", [](P& p) { return p.State() == psImplParams; },
-         [](P& p) {
-             if (Tok(p, ")")) {
-                 p.SetState(psImplBody);
-             } else if (Tok(p, ":")) {
-                 p.Token2 = p.Token1;
-             }
-             p.Token1 = p.TokenText;
-         }},
-        {"local variables", [](P& p) { return p.State() == psImplBody && p.TokenIs("var"); },
-         [](P& p) {
-             p.SetState(psImplVar);
-             ++p.Top().BraceLevel;
-         }},
-        {"routine body", [](P& p) { return p.State() == psImplBody; },
-         [](P& p) {
-             sParseStackEntry& e = p.Top();
-             if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
-                 ++e.BraceLevel;
-                 if (p.FunctionCommentsMode() != 0 && p.CommentCollected())
-                     if (TSection* rec = p.SelectedTopic()) p.CommentsToTopic(*rec);
-                 p.PendingTrailing = false;
-             } else if (p.TokenIs("end")) {
-                 --e.BraceLevel;
-                 if (e.BraceLevel == 0) p.ClearComments();
-                 p.SetState(psAfterEnd);
-             }
-         }},
-        {"after end", [](P& p) { return p.State() == psAfterEnd && Tok(p, ";"); },
-         [](P& p) {
-             if (p.Top().BraceLevel == 0) {
-                 p.SetState(psIdle);
-                 p.CommentOrder = 0;
-             } else {
-                 p.SetState(psImplBody);
-             }
-         }},
-        {"header name", [](P& p) { return p.State() == psImplHeader && p.Top().BraceLevel == 0; },
-         [](P& p) {
-             if (Tok(p, ";") || Tok(p, "(") || Tok(p, ":"))
-                 p.SetState(psImplSignature);
-             else
-                 p.MemberName = p.TokenText;
-         }},
-    };
-    return rules;
+  using P = TPasImport;
+  static const std::vector<Rule> rules = {
+      {"routine header",
+       [](P& p) {
+         return (p.TokenIs("constructor") && p.AtLineStart) || p.TokenIs("destructor") ||
+                p.TokenIs("function") || p.TokenIs("procedure");
+       },
+       [](P& p) {
+         p.SetState(psImplHeader);
+         p.Top().BraceLevel = 0;
+         if (p.AfterMode() || p.PendingTrailing) p.ClearComments();
+       }},
+      {"header end",
+       [](P& p) {
+         return In(p, {psImplVar, psImplSignature, psImplHeader}) &&
+                ((Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode()));
+       },
+       [](P& p) {
+         sParseStackEntry& e = p.Top();
+         if (p.State() == psImplVar) --e.BraceLevel;
+         if (e.BraceLevel == 0) {
+           TTreeNode* node = p.FindPath(p.RoutinePath());
+           if (TSection* rec = RecordOf(node);
+               rec && p.FunctionCommentsMode() != 0 && p.CommentCollected())
+             p.CommentsToTopic(*rec);
+           p.ClearComments();
+         }
+         p.SetState(psImplBody);
+       }},
+      {"header parameters", [](P& p) { return p.State() == psImplHeader && Tok(p, "("); },
+       [](P& p) {
+         p.SetState(psImplParams);
+         TTreeNode* node = p.FindPath(p.RoutinePath());
+         // A routine that the interface does not declare selects nothing, so
+         // that its comment cannot reach another topic.
+         p.Select(node);
+         p.PrepareImplementationTopic(node);
+       }},
+      {"in header parameters", [](P& p) { return p.State() == psImplParams; },
+       [](P& p) {
+         if (Tok(p, ")")) {
+           p.SetState(psImplBody);
+         } else if (Tok(p, ":")) {
+           p.Token2 = p.Token1;
+         }
+         p.Token1 = p.TokenText;
+       }},
+      {"local variables", [](P& p) { return p.State() == psImplBody && p.TokenIs("var"); },
+       [](P& p) {
+         p.SetState(psImplVar);
+         ++p.Top().BraceLevel;
+       }},
+      {"routine body", [](P& p) { return p.State() == psImplBody; },
+       [](P& p) {
+         sParseStackEntry& e = p.Top();
+         if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
+           ++e.BraceLevel;
+           if (p.FunctionCommentsMode() != 0 && p.CommentCollected())
+             if (TSection* rec = p.SelectedTopic()) p.CommentsToTopic(*rec);
+           p.PendingTrailing = false;
+         } else if (p.TokenIs("end")) {
+           --e.BraceLevel;
+           if (e.BraceLevel == 0) p.ClearComments();
+           p.SetState(psAfterEnd);
+         }
+       }},
+      {"after end", [](P& p) { return p.State() == psAfterEnd && Tok(p, ";"); },
+       [](P& p) {
+         if (p.Top().BraceLevel == 0) {
+           p.SetState(psIdle);
+           p.CommentOrder = 0;
+         } else {
+           p.SetState(psImplBody);
+         }
+       }},
+      {"header name", [](P& p) { return p.State() == psImplHeader && p.Top().BraceLevel == 0; },
+       [](P& p) {
+         if (Tok(p, ";") || Tok(p, "(") || Tok(p, ":"))
+           p.SetState(psImplSignature);
+         else
+           p.MemberName = p.TokenText;
+       }},
+  };
+  return rules;
 }
 
 // ---------------------------------------------------------------------------
 // Construction and options
 
 TPasImport::TPasImport(TImportWorker* worker) : TImport(worker) {
-    SyntaxColour = std::make_unique<PascallSyntaxColor>();
+  SyntaxColour = std::make_unique<PascallSyntaxColor>();
 }
 
 TPasImport::~TPasImport() = default;
 
 bool TPasImport::BeforeMode() const {
-    const TOptionsForm* o = ImportOptions();
-    return o ? o->CommentPos.ItemIndex == 0 : false;
+  const TOptionsForm* o = ImportOptions();
+  return o ? o->CommentPos.ItemIndex == 0 : false;
 }
 
 int TPasImport::FunctionCommentsMode() const {
-    const TOptionsForm* o = ImportOptions();
-    return o ? o->FunctionComments.ItemIndex : 2;
+  const TOptionsForm* o = ImportOptions();
+  return o ? o->FunctionComments.ItemIndex : 2;
 }
 
 bool TPasImport::IgnoreAllComments() const {
-    const TOptionsForm* o = ImportOptions();
-    return o ? o->IgnoreAllComments.Checked : false;
+  const TOptionsForm* o = ImportOptions();
+  return o ? o->IgnoreAllComments.Checked : false;
 }
 
 bool TPasImport::CommentCollected() const {
-    for (const TRtfProps* p : {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
-                               &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
-        if (!p->Text.empty()) return true;
-    return !PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
-           !PendingLinkExample.empty() || PendingTopicId != 0 || PendingContext != 0;
+  for (const TRtfProps* p :
+       {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
+        &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
+    if (!p->Text.empty()) return true;
+  return !PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
+         !PendingLinkExample.empty() || PendingTopicId != 0 || PendingContext != 0;
 }
 
 bool TPasImport::IsRoutineKeyword() const {
-    return TokenIs("procedure") || TokenIs("function") || TokenIs("constructor") || TokenIs("destructor");
+  return TokenIs("procedure") || TokenIs("function") || TokenIs("constructor") ||
+         TokenIs("destructor");
 }
 
 bool TPasImport::IsVisibilityKeyword() {
-    std::uint8_t v = 0;
-    if (TokenIs("public"))
-        v = 1;
-    else if (TokenIs("protected"))
-        v = 2;
-    else if (TokenIs("published"))
-        v = 3;
-    else if (TokenIs("private"))
-        v = 4;
-    if (v == 0) return false;
-    Top().Visibility = v;
-    if (State() != psClassHeader) ClearComments();
-    return true;
+  std::uint8_t v = 0;
+  if (TokenIs("public"))
+    v = 1;
+  else if (TokenIs("protected"))
+    v = 2;
+  else if (TokenIs("published"))
+    v = 3;
+  else if (TokenIs("private"))
+    v = 4;
+  if (v == 0) return false;
+  Top().Visibility = v;
+  if (State() != psClassHeader) ClearComments();
+  return true;
 }
 
-void TPasImport::AppendCommentToTopic(TSection& record) { record.DelphiExample.Text = ExampleHeader + Syntax; }
+void TPasImport::AppendCommentToTopic(TSection& record) {
+  record.DelphiExample.Text = ExampleHeader + Syntax;
+}
 
 bool TPasImport::ImportFile(const std::string& path) {
-    raw_.Clear();
-    recovering_ = false;
-    inlineRecord_ = false;
-    valueParens_ = 0;
-    endClosesBody_ = false;
-    LastLineEmpty = false;
-    const bool failed = TImport::ImportFile(path);
-    // Names of a declaration the file left open never reach the next file.
-    DeclaredNames.Clear();
-    return failed;
+  raw_.Clear();
+  recovering_ = false;
+  inlineRecord_ = false;
+  valueParens_ = 0;
+  endClosesBody_ = false;
+  LastLineEmpty = false;
+  const bool failed = TImport::ImportFile(path);
+  // Names of a declaration the file left open never reach the next file.
+  DeclaredNames.Clear();
+  return failed;
 }
 
 // ---------------------------------------------------------------------------
 // One token
 
 void TPasImport::ProcessToken() {
-    if (Terminated()) {
-        StopParsing = true;
+  if (Terminated()) {
+    StopParsing = true;
+    return;
+  }
+  if (NoImportDepth > 0) return;
+  try {
+    endClosesBody_ = false;
+    if (!InImplementation) {
+      bool closedByEnd = false;
+      const Opener closed = TrackNesting(closedByEnd);
+      if (recovering_ && RecoveryToken()) {
+        ReportProgress();
         return;
+      }
+      if (inlineRecord_) {
+        // The fields of an inline record make no topics.
+        if (raw_.Depth() <= inlineDepth_) {
+          Syntax += "... ";
+          AppendSyntaxToken(TokenText);
+          inlineRecord_ = false;
+        }
+        ReportProgress();
+        return;
+      }
+      endClosesBody_ = closedByEnd && closed != Opener::Block && !AtLineStart &&
+                       raw_.Depth() < static_cast<std::size_t>(BodyLevels());
     }
-    if (NoImportDepth > 0) return;
-    try {
-        endClosesBody_ = false;
-        if (!InImplementation) {
-            bool closedByEnd = false;
-            const Opener closed = TrackNesting(closedByEnd);
-            if (recovering_ && RecoveryToken()) {
-                ReportProgress();
-                return;
-            }
-            if (inlineRecord_) {
-                // The fields of an inline record make no topics.
-                if (raw_.Depth() <= inlineDepth_) {
-                    Syntax += "... ";
-                    AppendSyntaxToken(TokenText);
-                    inlineRecord_ = false;
-                }
-                ReportProgress();
-                return;
-            }
-            endClosesBody_ = closedByEnd && closed != Opener::Block && !AtLineStart &&
-                             raw_.Depth() < static_cast<std::size_t>(BodyLevels());
-        }
-        CommentPreStep();
-        if (AtLineStart && IsImplementationStart()) {
-            InImplementation = true;
-            PendingTrailing = false;
-            if (recovering_ || Stack.Level > 0) ResetToUnitLevel();
-            SetState(psIdle);
-            ClearComments();
-            CommentOrder = 0;
-        }
-        if (InImplementation) {
-            for (const TPasRules::Rule& r : TPasRules::Implementation())
-                if (r.matches(*this)) {
-                    r.apply(*this);
-                    break;
-                }
-        } else if (TokenIs("record") && In({psGlobalVar, psGlobalConst, psField})) {
-            // A variable or field of an anonymous record type: its syntax shows
-            // "record ... end", its fields make no topics.
-            AppendSyntaxToken(TokenText);
-            inlineRecord_ = true;
-            inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
-        } else {
-            for (const TPasRules::Rule& r : TPasRules::Interface())
-                if (r.matches(*this)) {
-                    r.apply(*this);
-                    break;
-                }
-            if (!recovering_ && raw_.Settled() && raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
-                BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
-        }
-    } catch (const EParserStack& e) {
-        BeginRecovery(e.Overflow);
+    CommentPreStep();
+    if (AtLineStart && IsImplementationStart()) {
+      InImplementation = true;
+      PendingTrailing = false;
+      if (recovering_ || Stack.Level > 0) ResetToUnitLevel();
+      SetState(psIdle);
+      ClearComments();
+      CommentOrder = 0;
     }
-    ReportProgress();
+    if (InImplementation) {
+      for (const TPasRules::Rule& r : TPasRules::Implementation())
+        if (r.matches(*this)) {
+          r.apply(*this);
+          break;
+        }
+    } else if (TokenIs("record") && In({psGlobalVar, psGlobalConst, psField})) {
+      // A variable or field of an anonymous record type: its syntax shows
+      // "record ... end", its fields make no topics.
+      AppendSyntaxToken(TokenText);
+      inlineRecord_ = true;
+      inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
+    } else {
+      for (const TPasRules::Rule& r : TPasRules::Interface())
+        if (r.matches(*this)) {
+          r.apply(*this);
+          break;
+        }
+      if (!recovering_ && raw_.Settled() && raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
+        BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
+    }
+  } catch (const EParserStack& e) {
+    BeginRecovery(e.Overflow);
+  }
+  ReportProgress();
 }
 
 void TPasImport::ReportProgress() {
-    if (AtLineStart) ShowProgress();
+  if (AtLineStart) ShowProgress();
 }
 
 void TPasImport::Select(TTreeNode* node) {
-    if (TopicsTreeView && TopicsTreeView->Selected() != node)
-        TopicsTreeView->SetSelected(node);
+  if (TopicsTreeView && TopicsTreeView->Selected() != node) TopicsTreeView->SetSelected(node);
 }
 
 void TPasImport::ClearImages(TTreeNode* node) {
-    const TSection* rec = RecordOf(node);
-    if (!rec) return;
-    auto bare = [](const TTreeNode* n) { return !n || (n->ImageIndex() == -1 && n->SelectedIndex() == -1); };
-    if (bare(node) && bare(rec->HierarchyNode) && bare(rec->ContentsNode)) return;
-    SetNodeImages(node, -1, -1, -1);
+  const TSection* rec = RecordOf(node);
+  if (!rec) return;
+  auto bare = [](const TTreeNode* n) {
+    return !n || (n->ImageIndex() == -1 && n->SelectedIndex() == -1);
+  };
+  if (bare(node) && bare(rec->HierarchyNode) && bare(rec->ContentsNode)) return;
+  SetNodeImages(node, -1, -1, -1);
 }
 
 bool TPasImport::In(std::initializer_list<std::uint8_t> states) const {
-    for (std::uint8_t s : states)
-        if (s == State()) return true;
-    return false;
+  for (std::uint8_t s : states)
+    if (s == State()) return true;
+  return false;
 }
 
 void TPasImport::CommentPreStep() {
-    SectionFromTag = false;  // a tag's section holds for the comment text up to the next token
-    if (In({psIdle, psMemberIdle, psRecordBody})) {
-        const bool directive = TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") ||
-                               TokenIs("reintroduce") || TokenIs("override") || TokenIs("final") ||
-                               TokenIs("safecall") || TokenIs("deprecated");
-        if (!(CommentOrder == 2 && directive)) {
-            if ((AfterMode() || CommentOrder == 4) && TokenText != ";") {
-                ClearComments();
-                CommentOrder = 0;
-            } else if (BeforeMode() && CommentOrder == 2) {
-                ClearComments();
-                CommentOrder = 0;
-            } else if (CommentOrder == 0 && PendingTrailing && BeforeMode()) {
-                ClearComments();
-            }
-        }
+  SectionFromTag = false;  // a tag's section holds for the comment text up to the next token
+  if (In({psIdle, psMemberIdle, psRecordBody})) {
+    const bool directive = TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") ||
+                           TokenIs("reintroduce") || TokenIs("override") || TokenIs("final") ||
+                           TokenIs("safecall") || TokenIs("deprecated");
+    if (!(CommentOrder == 2 && directive)) {
+      if ((AfterMode() || CommentOrder == 4) && TokenText != ";") {
+        ClearComments();
+        CommentOrder = 0;
+      } else if (BeforeMode() && CommentOrder == 2) {
+        ClearComments();
+        CommentOrder = 0;
+      } else if (CommentOrder == 0 && PendingTrailing && BeforeMode()) {
+        ClearComments();
+      }
     }
-    if (CommentOrder == 0)
-        CommentOrder = 4;
-    else if (CommentOrder == 1)
-        CommentOrder = 2;
+  }
+  if (CommentOrder == 0)
+    CommentOrder = 4;
+  else if (CommentOrder == 1)
+    CommentOrder = 2;
 }
 
 // ---------------------------------------------------------------------------
 // Look-ups
 
-bool TPasImport::Deleted(const std::string& name) const { return DeletedTopics && DeletedTopics->IndexOf(name) >= 0; }
-
-bool TPasImport::GlobalDeleted(const std::string& name) const {
-    return Deleted(GlobalsName) || Deleted(GlobalsName + "." + name);
+bool TPasImport::Deleted(const std::string& name) const {
+  return DeletedTopics && DeletedTopics->IndexOf(name) >= 0;
 }
 
-TTreeNode* TPasImport::SelectedNode() const { return TopicsTreeView ? TopicsTreeView->Selected() : nullptr; }
+bool TPasImport::GlobalDeleted(const std::string& name) const {
+  return Deleted(GlobalsName) || Deleted(GlobalsName + "." + name);
+}
+
+TTreeNode* TPasImport::SelectedNode() const {
+  return TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
+}
 
 TSection* TPasImport::SelectedTopic() const { return RecordOf(SelectedNode()); }
 
 TTreeNode* TPasImport::FindTopLevelType(const std::string& name) {
-    return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
+  return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
 }
 
 TTreeNode* TPasImport::FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name) {
-    if (!cls) return nullptr;
-    if (kind == KindNone) {
-        for (std::uint8_t k : {KindMethod, KindProperty, KindEvent})
-            if (TTreeNode* n = FindMember(cls, k, name)) return n;
-        return nullptr;
-    }
-    TTreeNode* group = cls->Level() == 1 ? cls : FindChildOfKind(cls, kind);
-    if (name.empty() || !group) return group;
-    return group->FindChild(name);
+  if (!cls) return nullptr;
+  if (kind == KindNone) {
+    for (std::uint8_t k : {KindMethod, KindProperty, KindEvent})
+      if (TTreeNode* n = FindMember(cls, k, name)) return n;
+    return nullptr;
+  }
+  TTreeNode* group = cls->Level() == 1 ? cls : FindChildOfKind(cls, kind);
+  if (name.empty() || !group) return group;
+  return group->FindChild(name);
 }
 
 TTreeNode* TPasImport::FindPath(const std::string& path) {
-    if (TTreeNode* whole = FindTopLevelType(path)) return whole;
-    const std::size_t dot = path.find('.');
-    if (dot == std::string::npos) return nullptr;
-    TTreeNode* cls = FindTopLevelType(path.substr(0, dot));
-    if (!cls) return nullptr;
-    const std::string rest = path.substr(dot + 1);
-    const std::size_t dot2 = rest.find('.');
-    const std::string group = dot2 == std::string::npos ? rest : rest.substr(0, dot2);
-    if (const int kind = GroupKindOf(group); kind != 0)
-        return FindMember(cls, static_cast<std::uint8_t>(kind), dot2 == std::string::npos ? "" : rest.substr(dot2 + 1));
-    if (dot2 != std::string::npos) return nullptr;
-    return FindMember(cls, KindNone, rest);
+  if (TTreeNode* whole = FindTopLevelType(path)) return whole;
+  const std::size_t dot = path.find('.');
+  if (dot == std::string::npos) return nullptr;
+  TTreeNode* cls = FindTopLevelType(path.substr(0, dot));
+  if (!cls) return nullptr;
+  const std::string rest = path.substr(dot + 1);
+  const std::size_t dot2 = rest.find('.');
+  const std::string group = dot2 == std::string::npos ? rest : rest.substr(0, dot2);
+  if (const int kind = GroupKindOf(group); kind != 0)
+    return FindMember(cls, static_cast<std::uint8_t>(kind),
+                      dot2 == std::string::npos ? "" : rest.substr(dot2 + 1));
+  if (dot2 != std::string::npos) return nullptr;
+  return FindMember(cls, KindNone, rest);
 }
 
 TTreeNode* TPasImport::FindOrMakeGlobals() {
-    TTreeNode* globals = FindTopLevelType(GlobalsName);
-    if (!globals) {
-        globals = AddTypeTopic(GlobalsName, false);
-        if (TSection* rec = RecordOf(globals)) rec->Imported = 1;
-    }
-    Select(globals);
-    return globals;
+  TTreeNode* globals = FindTopLevelType(GlobalsName);
+  if (!globals) {
+    globals = AddTypeTopic(GlobalsName, false);
+    if (TSection* rec = RecordOf(globals)) rec->Imported = 1;
+  }
+  Select(globals);
+  return globals;
 }
 
 std::string TPasImport::RoutinePath() const {
-    return MemberName.find('.') != std::string::npos ? MemberName : GlobalsName + "." + MemberName;
+  return MemberName.find('.') != std::string::npos ? MemberName : GlobalsName + "." + MemberName;
 }
 
 TTreeNode* TPasImport::TypesNode() {
-    if (!ContentsTree) return nullptr;
-    if (!TypesContentsNode) {
-        TTreeNode* types = FindTopicByPath(*ContentsTree, "Types");
-        if (!types) {
-            types = ContentsTree->Items.Add(nullptr, "Types");
-            types->SetImageIndex(-1);
-            types->SetSelectedIndex(-1);
-        }
-        TypesContentsNode = types;
+  if (!ContentsTree) return nullptr;
+  if (!TypesContentsNode) {
+    TTreeNode* types = FindTopicByPath(*ContentsTree, "Types");
+    if (!types) {
+      types = ContentsTree->Items.Add(nullptr, "Types");
+      types->SetImageIndex(-1);
+      types->SetSelectedIndex(-1);
     }
-    return TypesContentsNode.get();
+    TypesContentsNode = types;
+  }
+  return TypesContentsNode.get();
 }
 
 // ---------------------------------------------------------------------------
 // Globals
 
 void TPasImport::GlobalDeclarationRule() {
-    AppendSyntaxToken(TokenText);
-    const bool routine = State() == psGlobalRoutine;
-    if (TokenText == "(") {
-        if (routine) {
-            Top().NameComplete = true;
-            SetState(psGlobalParams);
-            return;
-        }
-        // The value of a typed constant or variable: not a parameter list.
-        ++valueParens_;
-    } else if (TokenText == ")" && !routine) {
-        --valueParens_;
-    } else if (TokenText == ":" && !Top().NameComplete) {
-        Top().NameComplete = true;
-    } else if (TokenText == ";") {
-        if (routine || valueParens_ <= 0) CompleteGlobal();
-    } else if (!Top().NameComplete) {
-        MemberName = TokenText;
+  AppendSyntaxToken(TokenText);
+  const bool routine = State() == psGlobalRoutine;
+  if (TokenText == "(") {
+    if (routine) {
+      Top().NameComplete = true;
+      SetState(psGlobalParams);
+      return;
     }
+    // The value of a typed constant or variable: not a parameter list.
+    ++valueParens_;
+  } else if (TokenText == ")" && !routine) {
+    --valueParens_;
+  } else if (TokenText == ":" && !Top().NameComplete) {
+    Top().NameComplete = true;
+  } else if (TokenText == ";") {
+    if (routine || valueParens_ <= 0) CompleteGlobal();
+  } else if (!Top().NameComplete) {
+    MemberName = TokenText;
+  }
 }
 
 void TPasImport::CompleteGlobal() {
-    const bool routine = State() == psGlobalRoutine;
-    SetState(psIdle);
-    if (!SkipDecl && !OptImportHierarchyOnly && !Deleted(GlobalsName)) {
-        const std::uint8_t kind = routine ? KindMethod : KindProperty;
-        const bool commaList = DeclaredNames.Count() > 0;
-        if (!SameText(MemberName, "register") && DeclaredNames.IndexOf(MemberName) < 0) DeclaredNames.Add(MemberName);
-        TTreeNode* globals = FindTopLevelType(GlobalsName);
-        for (int i = 0; i < DeclaredNames.Count(); ++i) {
-            const std::string name = DeclaredNames[i];
-            if (GlobalDeleted(name) || SameText(name, "register")) continue;
-            if (!globals) {
-                globals = FindOrMakeGlobals();
-            } else {
-                Select(globals);
-            }
-            if (!globals) break;
-            TTreeNode* member = FindMember(globals, kind, name);
-            if (!member)
-                member = AddMemberTopic(name, globals, kind);
-            else
-                ImportLog(kMsgGlobalVariableExists, UnitName + "." + name + " @ Line " + std::to_string(LineNo));
-            TSection* rec = RecordOf(member);
-            if (!rec) continue;
-            CurrentTopic = member;
-            AddMemberContentsNode(member);
-            rec->Imported = 1;
-            rec->UnitName = UnitName;
-            rec->Namespace = Namespace;
-            if (commaList)
-                PendingDelphiSyntax.Text = Wrapped(name + ": " + Syntax);
-            else
-                PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
-            BeginTopic(member);
-            ClearImages(member);
-        }
+  const bool routine = State() == psGlobalRoutine;
+  SetState(psIdle);
+  if (!SkipDecl && !OptImportHierarchyOnly && !Deleted(GlobalsName)) {
+    const std::uint8_t kind = routine ? KindMethod : KindProperty;
+    const bool commaList = DeclaredNames.Count() > 0;
+    if (!SameText(MemberName, "register") && DeclaredNames.IndexOf(MemberName) < 0)
+      DeclaredNames.Add(MemberName);
+    TTreeNode* globals = FindTopLevelType(GlobalsName);
+    for (int i = 0; i < DeclaredNames.Count(); ++i) {
+      const std::string name = DeclaredNames[i];
+      if (GlobalDeleted(name) || SameText(name, "register")) continue;
+      if (!globals) {
+        globals = FindOrMakeGlobals();
+      } else {
+        Select(globals);
+      }
+      if (!globals) break;
+      TTreeNode* member = FindMember(globals, kind, name);
+      if (!member)
+        member = AddMemberTopic(name, globals, kind);
+      else
+        ImportLog(kMsgGlobalVariableExists,
+                  UnitName + "." + name + " @ Line " + std::to_string(LineNo));
+      TSection* rec = RecordOf(member);
+      if (!rec) continue;
+      CurrentTopic = member;
+      AddMemberContentsNode(member);
+      rec->Imported = 1;
+      rec->UnitName = UnitName;
+      rec->Namespace = Namespace;
+      if (commaList)
+        PendingDelphiSyntax.Text = Wrapped(name + ": " + Syntax);
+      else
+        PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
+      BeginTopic(member);
+      ClearImages(member);
     }
-    DeclaredNames.Clear();
-    Top().NameComplete = false;
-    Syntax.clear();
-    valueParens_ = 0;
-    SkipDecl = false;
+  }
+  DeclaredNames.Clear();
+  Top().NameComplete = false;
+  Syntax.clear();
+  valueParens_ = 0;
+  SkipDecl = false;
 }
 
 void TPasImport::CompleteResourceString() {
-    const std::string name = Top().Name;
-    if (!OptImportHierarchyOnly && !GlobalDeleted(name)) {
-        TTreeNode* globals = FindOrMakeGlobals();
-        TTreeNode* member = FindMember(globals, KindProperty, name);
-        if (globals && !member) {
-            // A resource string that a C++ header declared with a leading underscore.
-            if (TTreeNode* under = FindMember(globals, KindProperty, "_" + name)) {
-                member = under;
-                under->SetText(name);
-                if (TSection* rec = RecordOf(under)) {
-                    if (rec->HierarchyNode) rec->HierarchyNode->SetText(name);
-                    if (rec->ContentsNode) rec->ContentsNode->SetText(name);
-                    const std::size_t at = rec->CppSyntax.Text.find("_" + name);
-                    if (at != std::string::npos) rec->CppSyntax.Text.erase(at, 1);
-                }
-            } else {
-                member = AddMemberTopic(name, globals, KindProperty);
-            }
-        } else if (member) {
-            ImportLog(kMsgGlobalResourceExists, name + " @ Line " + std::to_string(LineNo));
+  const std::string name = Top().Name;
+  if (!OptImportHierarchyOnly && !GlobalDeleted(name)) {
+    TTreeNode* globals = FindOrMakeGlobals();
+    TTreeNode* member = FindMember(globals, KindProperty, name);
+    if (globals && !member) {
+      // A resource string that a C++ header declared with a leading underscore.
+      if (TTreeNode* under = FindMember(globals, KindProperty, "_" + name)) {
+        member = under;
+        under->SetText(name);
+        if (TSection* rec = RecordOf(under)) {
+          if (rec->HierarchyNode) rec->HierarchyNode->SetText(name);
+          if (rec->ContentsNode) rec->ContentsNode->SetText(name);
+          const std::size_t at = rec->CppSyntax.Text.find("_" + name);
+          if (at != std::string::npos) rec->CppSyntax.Text.erase(at, 1);
         }
-        if (TSection* rec = RecordOf(member)) {
-            AddMemberContentsNode(member);
-            PendingDelphiSyntax.Text = Wrapped(Syntax);
-            BeginTopic(member);
-            rec->Imported = 1;
-            rec->UnitName = UnitName;
-            rec->Namespace = Namespace;
-            if (rec->Overview.Text.empty()) rec->Overview.Text = kMsgStringResource;
-            ClearImages(member);
-        }
+      } else {
+        member = AddMemberTopic(name, globals, KindProperty);
+      }
+    } else if (member) {
+      ImportLog(kMsgGlobalResourceExists, name + " @ Line " + std::to_string(LineNo));
     }
-    // An excluded resource string does not end its section.
-    Syntax.clear();
-    SetState(psResourceName);
+    if (TSection* rec = RecordOf(member)) {
+      AddMemberContentsNode(member);
+      PendingDelphiSyntax.Text = Wrapped(Syntax);
+      BeginTopic(member);
+      rec->Imported = 1;
+      rec->UnitName = UnitName;
+      rec->Namespace = Namespace;
+      if (rec->Overview.Text.empty()) rec->Overview.Text = kMsgStringResource;
+      ClearImages(member);
+    }
+  }
+  // An excluded resource string does not end its section.
+  Syntax.clear();
+  SetState(psResourceName);
 }
 
 // ---------------------------------------------------------------------------
 // Simple types
 
 void TPasImport::EnumHeading() {
-    PendingDescription.Text = kEnumIndent;
-    PendingDescription.CommentToRtf(kRtfValueTableHeading);
+  PendingDescription.Text = kEnumIndent;
+  PendingDescription.CommentToRtf(kRtfValueTableHeading);
 }
 
 void TPasImport::FinishEnumValue() {
-    PendingDescription.Text += Token1 + ":\\tab " + EnumComment + "\\par ";
-    PendingKeywords += Token1 + "\r\n";
-    Token1.clear();
-    EnumComment.clear();
+  PendingDescription.Text += Token1 + ":\\tab " + EnumComment + "\\par ";
+  PendingKeywords += Token1 + "\r\n";
+  Token1.clear();
+  EnumComment.clear();
 }
 
 void TPasImport::EnumArrayRule() {
-    const bool comma = TokenText == ",";
-    // The ordinal value of an enumeration value is not a value of its own.
-    if (State() == psEnumFirst && TokenText == "=") enumOrdinal_ = true;
-    if (comma || TokenText == ")") enumOrdinal_ = false;
-    if (!comma && !enumOrdinal_) {
-        if (PendingDescription.Text.empty() && TokenText == "(")
-            EnumHeading();
-        else if ((!TokenText.empty() && IsLetter(TokenText[0])) || TokenText == ";")
-            Token1 = TokenText;
-    }
-    AppendSyntaxToken(TokenText);
-    CommentOrder = 0;
-    if (comma && State() == psEnumFirst) {
-        SetState(psEnumNext);
-    } else if (TokenText == ";") {
-        if (State() == psArrayType || Syntax.find(',') != std::string::npos ||
-            Syntax.find("set") != std::string::npos)
-            CompleteType(tkSet, false);
-        SetState(psIdle);
-    }
+  const bool comma = TokenText == ",";
+  // The ordinal value of an enumeration value is not a value of its own.
+  if (State() == psEnumFirst && TokenText == "=") enumOrdinal_ = true;
+  if (comma || TokenText == ")") enumOrdinal_ = false;
+  if (!comma && !enumOrdinal_) {
+    if (PendingDescription.Text.empty() && TokenText == "(")
+      EnumHeading();
+    else if ((!TokenText.empty() && IsLetter(TokenText[0])) || TokenText == ";")
+      Token1 = TokenText;
+  }
+  AppendSyntaxToken(TokenText);
+  CommentOrder = 0;
+  if (comma && State() == psEnumFirst) {
+    SetState(psEnumNext);
+  } else if (TokenText == ";") {
+    if (State() == psArrayType || Syntax.find(',') != std::string::npos ||
+        Syntax.find("set") != std::string::npos)
+      CompleteType(tkSet, false);
+    SetState(psIdle);
+  }
 }
 
 void TPasImport::EnumNextRule() {
-    AppendSyntaxToken(TokenText);
-    CommentOrder = 0;
-    const std::string& t = TokenText;
-    if (t == "=") {
-        // The ordinal value of the value just read, up to the next "," or ")".
-        enumOrdinal_ = true;
-        return;
-    }
-    if (t == "," || t == ")") enumOrdinal_ = false;
-    if (enumOrdinal_) return;
-    if (t != "," && t != ";" && !Token1.empty()) FinishEnumValue();
-    if (t != "(" && t != ")" && t != ";" && t != ",") Token1 = t;
-    if (t == ";") CompleteType(tkSet, true);
+  AppendSyntaxToken(TokenText);
+  CommentOrder = 0;
+  const std::string& t = TokenText;
+  if (t == "=") {
+    // The ordinal value of the value just read, up to the next "," or ")".
+    enumOrdinal_ = true;
+    return;
+  }
+  if (t == "," || t == ")") enumOrdinal_ = false;
+  if (enumOrdinal_) return;
+  if (t != "," && t != ";" && !Token1.empty()) FinishEnumValue();
+  if (t != "(" && t != ")" && t != ";" && t != ",") Token1 = t;
+  if (t == ";") CompleteType(tkSet, true);
 }
 
 void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
-    const std::uint8_t from = State();
-    const std::string& name = Top().Name;
-    if (kind == tkSet) {
-        ExampleHeader = TrimBlanks(ExampleHeader) + "\r\n";
-        if (fromEnumNext) {
-            SetState(psIdle);
-            CommentOrder = 4;
-        }
+  const std::uint8_t from = State();
+  const std::string& name = Top().Name;
+  if (kind == tkSet) {
+    ExampleHeader = TrimBlanks(ExampleHeader) + "\r\n";
+    if (fromEnumNext) {
+      SetState(psIdle);
+      CommentOrder = 4;
     }
-    if (kind != tkPointer) SkipDecl = false;
-    if (!OptImportHierarchyOnly && !Deleted(name)) {
-        TTreeNode* node = FindTopLevelType(name);
-        if (node) {
-            Select(node);
-            const char* message = kind == tkPointer ? kMsgTypeExists : kind == tkSet ? kMsgSetExists : kMsgRoutineExists;
-            ImportLog(message, name + " @ Line " + std::to_string(LineNo));
-        } else {
-            node = AddTypeTopic(name, true);
-        }
-        if (TSection* rec = RecordOf(node)) {
-            CommentsToTopic(*rec);
-            rec->UnitName = UnitName;
-            rec->Namespace = Namespace;
-            rec->Imported = 1;
-            if (fromEnumNext && rec->Description.Text.empty()) rec->Description.Text = ExampleHeader;
-            if (kind == tkPointer) AppendSyntaxToken(";");
-            rec->DelphiSyntax.Text = Wrapped(Syntax);
-        }
-        if (from == psEnumFirst || from == psArrayType) PendingTrailing = true;
+  }
+  if (kind != tkPointer) SkipDecl = false;
+  if (!OptImportHierarchyOnly && !Deleted(name)) {
+    TTreeNode* node = FindTopLevelType(name);
+    if (node) {
+      Select(node);
+      const char* message = kind == tkPointer ? kMsgTypeExists
+                            : kind == tkSet   ? kMsgSetExists
+                                              : kMsgRoutineExists;
+      ImportLog(message, name + " @ Line " + std::to_string(LineNo));
+    } else {
+      node = AddTypeTopic(name, true);
     }
-    SetState(psIdle);
+    if (TSection* rec = RecordOf(node)) {
+      CommentsToTopic(*rec);
+      rec->UnitName = UnitName;
+      rec->Namespace = Namespace;
+      rec->Imported = 1;
+      if (fromEnumNext && rec->Description.Text.empty()) rec->Description.Text = ExampleHeader;
+      if (kind == tkPointer) AppendSyntaxToken(";");
+      rec->DelphiSyntax.Text = Wrapped(Syntax);
+    }
+    if (from == psEnumFirst || from == psArrayType) PendingTrailing = true;
+  }
+  SetState(psIdle);
 }
 
 void TPasImport::CompleteTypeAlias() {
-    SkipDecl = false;
-    const bool wanted = !OptImportHierarchyOnly || Syntax.find("=System") != std::string::npos;
-    if (wanted && !Deleted(Top().Name)) {
-        AddTypeTopicFromStack(LineNo, true);
-        AppendSyntaxToken(";");
-        if (TSection* rec = SelectedTopic()) rec->DelphiSyntax.Text = Wrapped(Syntax);
-    }
-    SetState(psIdle);
+  SkipDecl = false;
+  const bool wanted = !OptImportHierarchyOnly || Syntax.find("=System") != std::string::npos;
+  if (wanted && !Deleted(Top().Name)) {
+    AddTypeTopicFromStack(LineNo, true);
+    AppendSyntaxToken(";");
+    if (TSection* rec = SelectedTopic()) rec->DelphiSyntax.Text = Wrapped(Syntax);
+  }
+  SetState(psIdle);
 }
 
 // ---------------------------------------------------------------------------
 // Classes and interfaces
 
 bool TPasImport::ExcludedType(bool record) {
-    sParseStackEntry& e = Top();
-    if (SkipDecl || Deleted(e.Name) || (record && OptImportHierarchyOnly)) {
-        SkipDecl = true;
-        e.Ancestors.clear();
-        return true;
-    }
-    return false;
+  sParseStackEntry& e = Top();
+  if (SkipDecl || Deleted(e.Name) || (record && OptImportHierarchyOnly)) {
+    SkipDecl = true;
+    e.Ancestors.clear();
+    return true;
+  }
+  return false;
 }
 
 bool TPasImport::PasDocOn() const {
-    const TOptionsForm* o = ImportOptions();
-    return o && o->PasDoc.Checked;
+  const TOptionsForm* o = ImportOptions();
+  return o && o->PasDoc.Checked;
 }
 
 TTreeNode* TPasImport::CreateClassTopic() {
-    AddTypeTopicFromStack(LineNo, false);
-    TTreeNode* node = SelectedNode();
-    if (TSection* rec = RecordOf(node)) rec->DelphiSyntax.Text = Wrapped(Syntax);
-    return node;
+  AddTypeTopicFromStack(LineNo, false);
+  TTreeNode* node = SelectedNode();
+  if (TSection* rec = RecordOf(node)) rec->DelphiSyntax.Text = Wrapped(Syntax);
+  return node;
 }
 
 void TPasImport::PushClassLevel(TTreeNode* classNode, std::uint8_t state, std::uint8_t visibility) {
-    Stack.Push();
-    sParseStackEntry& e = Top();
-    e.Name = classNode ? classNode->Text() : std::string();
-    e.SavedNode = classNode;
-    e.CodeType = state;
-    e.Visibility = visibility;
+  Stack.Push();
+  sParseStackEntry& e = Top();
+  e.Name = classNode ? classNode->Text() : std::string();
+  e.SavedNode = classNode;
+  e.CodeType = state;
+  e.Visibility = visibility;
 }
 
 void TPasImport::ClassHeaderRule() {
-    sParseStackEntry& e = Top();
-    if (TokenIs("class")) {
-        SetState(psClassHeader);
-        e.Visibility = 3;
-        Syntax += "Class";
-        e.Ancestors = "TObject";
-        if (!PasDocOn()) SkipDecl = false;
-    } else {
-        SetState(psClassHeader);
-        e.Visibility = 1;
-        AppendSyntaxToken(TokenText);
-    }
+  sParseStackEntry& e = Top();
+  if (TokenIs("class")) {
+    SetState(psClassHeader);
+    e.Visibility = 3;
+    Syntax += "Class";
+    e.Ancestors = "TObject";
+    if (!PasDocOn()) SkipDecl = false;
+  } else {
+    SetState(psClassHeader);
+    e.Visibility = 1;
+    AppendSyntaxToken(TokenText);
+  }
 }
 
 void TPasImport::AncestorRule() {
-    sParseStackEntry& e = Top();
-    const std::uint8_t s = State();
-    const std::string& t = TokenText;
-    if (s == psClassHeader && t == "(") {
-        SetState(psAncestorStart);
-        e.Ancestors.clear();
-        Syntax += t;
-        return;
+  sParseStackEntry& e = Top();
+  const std::uint8_t s = State();
+  const std::string& t = TokenText;
+  if (s == psClassHeader && t == "(") {
+    SetState(psAncestorStart);
+    e.Ancestors.clear();
+    Syntax += t;
+    return;
+  }
+  if (s == psAncestorStart && t != ")") {
+    SetState(psAncestors);
+    e.Ancestors = t;
+    Syntax += t;
+    return;
+  }
+  if (s == psAncestors && t != ")") {
+    Syntax += t;
+    return;
+  }
+  // The header ends.
+  const bool atMember = s == psClassHeader && AtLineStart;
+  const bool memberKeyword = TokenIs("property") || IsRoutineKeyword();
+  if (!memberKeyword && !atMember) Syntax += t;
+  Syntax += ";";
+  if (!PasDocOn()) SkipDecl = false;
+  if (ExcludedType(false)) {
+    SetState(psIdle);
+    PushClassLevel(nullptr, psClassBody, 3);
+    if (atMember && t != "[") {
+      SetState(psRoutineName);
+      Syntax.clear();
+      AppendSyntaxToken(t);
+      MemberName = t;
     }
-    if (s == psAncestorStart && t != ")") {
-        SetState(psAncestors);
-        e.Ancestors = t;
-        Syntax += t;
-        return;
-    }
-    if (s == psAncestors && t != ")") {
-        Syntax += t;
-        return;
-    }
-    // The header ends.
-    const bool atMember = s == psClassHeader && AtLineStart;
-    const bool memberKeyword = TokenIs("property") || IsRoutineKeyword();
-    if (!memberKeyword && !atMember) Syntax += t;
-    Syntax += ";";
-    if (!PasDocOn()) SkipDecl = false;
-    if (ExcludedType(false)) {
-        SetState(psIdle);
-        PushClassLevel(nullptr, psClassBody, 3);
-        if (atMember && t != "[") {
-            SetState(psRoutineName);
-            Syntax.clear();
-            AppendSyntaxToken(t);
-            MemberName = t;
-        }
-        return;
-    }
-    TTreeNode* cls = CreateClassTopic();
-    PushClassLevel(cls, psClassBody, 3);
-    if (IsRoutineKeyword()) {
-        SetState(psRoutineName);
-        ParamNames.Clear();
-        Syntax.clear();
-        AppendSyntaxToken(t);
-    } else if (TokenIs("property")) {
-        SetState(psPropertyName);
-        ParamNames.Clear();
-        Syntax = "\\b " + t + "\\b0  ";
-    } else if (SameText(t, "class")) {
-        SetState(psField);
-        Syntax = "\\b class\\b0  ";
-    } else if (AtLineStart) {
-        SetState(psField);
-        Syntax.clear();
-        AppendSyntaxToken(t);
-        MemberName = t;
-        Top().MemberKind = 1;
-    }
+    return;
+  }
+  TTreeNode* cls = CreateClassTopic();
+  PushClassLevel(cls, psClassBody, 3);
+  if (IsRoutineKeyword()) {
+    SetState(psRoutineName);
+    ParamNames.Clear();
+    Syntax.clear();
+    AppendSyntaxToken(t);
+  } else if (TokenIs("property")) {
+    SetState(psPropertyName);
+    ParamNames.Clear();
+    Syntax = "\\b " + t + "\\b0  ";
+  } else if (SameText(t, "class")) {
+    SetState(psField);
+    Syntax = "\\b class\\b0  ";
+  } else if (AtLineStart) {
+    SetState(psField);
+    Syntax.clear();
+    AppendSyntaxToken(t);
+    MemberName = t;
+    Top().MemberKind = 1;
+  }
 }
 
 void TPasImport::EndClassHeader(std::uint8_t state, std::uint8_t visibility) {
-    if (ExcludedType(false)) {
-        SetState(psIdle);
-        PushClassLevel(nullptr, psClassBody, visibility);
-        return;
-    }
-    PushClassLevel(CreateClassTopic(), state, visibility);
+  if (ExcludedType(false)) {
+    SetState(psIdle);
+    PushClassLevel(nullptr, psClassBody, visibility);
+    return;
+  }
+  PushClassLevel(CreateClassTopic(), state, visibility);
 }
 
 void TPasImport::VisibilityRule() {
-    const std::uint8_t s = State();
-    if (s == psClassHeader) {
-        EndClassHeader(psMemberIdle, Top().Visibility);
-        Syntax.clear();
-        if (Stack.Level > 0) SetState(psMemberIdle);
-    } else if (s == psIdle) {
-        SetState(psTopVisibility);
-    } else {
-        SetState(psMemberIdle);
-        Syntax = TokenText;
-    }
+  const std::uint8_t s = State();
+  if (s == psClassHeader) {
+    EndClassHeader(psMemberIdle, Top().Visibility);
+    Syntax.clear();
+    if (Stack.Level > 0) SetState(psMemberIdle);
+  } else if (s == psIdle) {
+    SetState(psTopVisibility);
+  } else {
+    SetState(psMemberIdle);
+    Syntax = TokenText;
+  }
 }
 
 void TPasImport::MemberStartRule() {
-    sParseStackEntry& e = Top();
-    if (!(BeforeMode() && !PendingTrailing && State() == psMemberIdle)) ClearComments();
-    const std::uint8_t v = e.Visibility;
-    if (IsRoutineKeyword()) {
-        SetState(psRoutineName);
-        ParamNames.Clear();
-        Syntax.clear();
-        AppendSyntaxToken(TokenText);
-    } else if (SameText(TokenText, "class")) {
-        if (AtLineStart) Syntax.clear();
-        AppendSyntaxToken(TokenText);
-        SetState(psField);
-    } else if (SameText(TokenText, "property")) {
-        SetState(psPropertyName);
-        ParamNames.Clear();
-        Syntax = "\\b property\\b0  ";
-    } else if (SameText(TokenText, "const")) {
-        InPreprocessor = true;
-    } else if (State() == psClassBody && TokenText == "[") {
-        // an attribute in the middle of a line
-    } else if (v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) || (v == 2 && OptProtectedVars)) {
-        SetState(psField);
-        Syntax.clear();
-        AppendSyntaxToken(TokenText);
-        MemberName = TokenText;
-        e.MemberKind = 1;
-    }
+  sParseStackEntry& e = Top();
+  if (!(BeforeMode() && !PendingTrailing && State() == psMemberIdle)) ClearComments();
+  const std::uint8_t v = e.Visibility;
+  if (IsRoutineKeyword()) {
+    SetState(psRoutineName);
+    ParamNames.Clear();
+    Syntax.clear();
+    AppendSyntaxToken(TokenText);
+  } else if (SameText(TokenText, "class")) {
+    if (AtLineStart) Syntax.clear();
+    AppendSyntaxToken(TokenText);
+    SetState(psField);
+  } else if (SameText(TokenText, "property")) {
+    SetState(psPropertyName);
+    ParamNames.Clear();
+    Syntax = "\\b property\\b0  ";
+  } else if (SameText(TokenText, "const")) {
+    InPreprocessor = true;
+  } else if (State() == psClassBody && TokenText == "[") {
+    // an attribute in the middle of a line
+  } else if (v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) ||
+             (v == 2 && OptProtectedVars)) {
+    SetState(psField);
+    Syntax.clear();
+    AppendSyntaxToken(TokenText);
+    MemberName = TokenText;
+    e.MemberKind = 1;
+  }
 }
 
 void TPasImport::MemberDirectiveRule() {
-    SetState(psMemberIdle);
-    TSection* rec = RecordOf(CurrentTopic.get());
-    if (!rec) return;
-    const bool overload = TokenIs("overload");
-    if (!overload && !(TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") || TokenIs("reintroduce") ||
-                       TokenIs("override") || TokenIs("final") || TokenIs("safecall") || TokenIs("deprecated")))
-        return;
-    const std::string saved = Syntax;
-    Syntax.clear();
-    AppendSyntaxToken(TokenText);
-    AppendSyntaxToken(";");
-    const std::string directive = Syntax;
-    Syntax = saved;
-    std::string& text = rec->DelphiSyntax.Text;
-    if (!Syntax.empty()) {
-        const std::size_t at = text.find(Syntax);
-        if (at != std::string::npos) text.insert(at + Syntax.size(), directive);
-    }
-    if (overload) rec->Mark = 1;
-    PendingDelphiSyntax.Text = text;
+  SetState(psMemberIdle);
+  TSection* rec = RecordOf(CurrentTopic.get());
+  if (!rec) return;
+  const bool overload = TokenIs("overload");
+  if (!overload &&
+      !(TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") || TokenIs("reintroduce") ||
+        TokenIs("override") || TokenIs("final") || TokenIs("safecall") || TokenIs("deprecated")))
+    return;
+  const std::string saved = Syntax;
+  Syntax.clear();
+  AppendSyntaxToken(TokenText);
+  AppendSyntaxToken(";");
+  const std::string directive = Syntax;
+  Syntax = saved;
+  std::string& text = rec->DelphiSyntax.Text;
+  if (!Syntax.empty()) {
+    const std::size_t at = text.find(Syntax);
+    if (at != std::string::npos) text.insert(at + Syntax.size(), directive);
+  }
+  if (overload) rec->Mark = 1;
+  PendingDelphiSyntax.Text = text;
 }
 
 bool TPasImport::ConstructorOrDestructor() const {
-    const std::string plain = LowerCase(StripRtf(Syntax));
-    return OptCreateDestroyInherited && (StartsWith(plain, "constructor") || StartsWith(plain, "destructor"));
+  const std::string plain = LowerCase(StripRtf(Syntax));
+  return OptCreateDestroyInherited &&
+         (StartsWith(plain, "constructor") || StartsWith(plain, "destructor"));
 }
 
 TTreeNode* TPasImport::FindOrAddMember(const std::string& name, std::uint8_t kind, bool& isNew) {
-    TTreeNode* cls = SelectedNode();
-    TTreeNode* member = FindMember(cls, kind, name);
-    isNew = member == nullptr;
-    if (!member && cls) member = AddMemberTopic(name, cls, kind);
-    return member;
+  TTreeNode* cls = SelectedNode();
+  TTreeNode* member = FindMember(cls, kind, name);
+  isNew = member == nullptr;
+  if (!member && cls) member = AddMemberTopic(name, cls, kind);
+  return member;
 }
 
 void TPasImport::StoreMember(bool inherited) {
-    const sParseStackEntry& e = Top();
-    bool isNew = false;
-    TTreeNode* member = FindOrAddMember(MemberName, e.MemberKind, isNew);
-    TSection* rec = RecordOf(member);
-    if (!rec) return;
-    AddMemberContentsNode(member);
-    if (rec->Mark) PendingDelphiSyntax.Text = "\\par " + rec->DelphiSyntax.Text;
-    PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
-    BeginTopic(member);
-    rec->Imported = 1;
-    rec->UnitName = UnitName;
-    rec->Namespace = Namespace;
-    SetMemberState(*rec, isNew, e.Visibility == 2, e.Visibility == 3, e.HasRead && !e.HasWrite, inherited,
-                   e.Visibility == 4, member);
+  const sParseStackEntry& e = Top();
+  bool isNew = false;
+  TTreeNode* member = FindOrAddMember(MemberName, e.MemberKind, isNew);
+  TSection* rec = RecordOf(member);
+  if (!rec) return;
+  AddMemberContentsNode(member);
+  if (rec->Mark) PendingDelphiSyntax.Text = "\\par " + rec->DelphiSyntax.Text;
+  PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
+  BeginTopic(member);
+  rec->Imported = 1;
+  rec->UnitName = UnitName;
+  rec->Namespace = Namespace;
+  SetMemberState(*rec, isNew, e.Visibility == 2, e.Visibility == 3, e.HasRead && !e.HasWrite,
+                 inherited, e.Visibility == 4, member);
 }
 
 std::string TPasImport::ClassNodeText() const {
-    const TTreeNode* cls = SelectedNode();
-    return cls ? cls->Text() : Top().Name;
+  const TTreeNode* cls = SelectedNode();
+  return cls ? cls->Text() : Top().Name;
 }
 
 void TPasImport::FieldRule() {
-    AppendSyntaxToken(TokenText);
-    if (TokenText != ";") return;
-    if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
-        !Deleted(ClassNodeText() + "." + MemberName)) {
-        StoreMember(ConstructorOrDestructor());
-    }
-    sParseStackEntry& e = Top();
-    e.HasRead = e.HasWrite = false;
-    SkipMember = false;
-    SetState(psMemberIdle);
+  AppendSyntaxToken(TokenText);
+  if (TokenText != ";") return;
+  if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
+      !Deleted(ClassNodeText() + "." + MemberName)) {
+    StoreMember(ConstructorOrDestructor());
+  }
+  sParseStackEntry& e = Top();
+  e.HasRead = e.HasWrite = false;
+  SkipMember = false;
+  SetState(psMemberIdle);
 }
 
 void TPasImport::MemberTailRule() {
-    sParseStackEntry& e = Top();
-    const std::string& t = TokenText;
-    // Events.
-    if (e.MemberKind == 1 && !e.HasRead && !e.HasWrite) {
-        const TSection* type = TokenType == ttIdentifier ? RecordOf(FindTopLevelType(t)) : nullptr;
-        if (type && type->DelphiSyntax.Text.find("procedure") != std::string::npos) {
-            e.MemberKind = 3;
-        } else if (StartsWith(MemberName, "On")) {
-            const std::size_t ev = t.find("Event");
-            const bool endsWithEvent = ev != std::string::npos && ev + 5 == t.size();
-            if (endsWithEvent || t.find("Notify") != std::string::npos || MemberName.size() > 2) e.MemberKind = 3;
-        }
+  sParseStackEntry& e = Top();
+  const std::string& t = TokenText;
+  // Events.
+  if (e.MemberKind == 1 && !e.HasRead && !e.HasWrite) {
+    const TSection* type = TokenType == ttIdentifier ? RecordOf(FindTopLevelType(t)) : nullptr;
+    if (type && type->DelphiSyntax.Text.find("procedure") != std::string::npos) {
+      e.MemberKind = 3;
+    } else if (StartsWith(MemberName, "On")) {
+      const std::size_t ev = t.find("Event");
+      const bool endsWithEvent = ev != std::string::npos && ev + 5 == t.size();
+      if (endsWithEvent || t.find("Notify") != std::string::npos || MemberName.size() > 2)
+        e.MemberKind = 3;
     }
-    // Accessor names.
-    const bool skip = e.SkipAccessor;
-    if (OptImportIgnoreGetSet && (SameText(t, "write") || SameText(t, "read") || SameText(t, "readonly")))
-        e.SkipAccessor = true;
-    if (!skip && !e.SkipAccessor)
-        AppendSyntaxToken(t);
-    else if (skip)
-        e.SkipAccessor = false;
+  }
+  // Accessor names.
+  const bool skip = e.SkipAccessor;
+  if (OptImportIgnoreGetSet &&
+      (SameText(t, "write") || SameText(t, "read") || SameText(t, "readonly")))
+    e.SkipAccessor = true;
+  if (!skip && !e.SkipAccessor)
+    AppendSyntaxToken(t);
+  else if (skip)
+    e.SkipAccessor = false;
 
-    if (t == "(")
-        SetState(psMemberParams);
-    else if (t == "[")
-        SetState(psMemberIndex);
-    else if (SameText(t, "write"))
-        e.HasWrite = true;
-    else if (SameText(t, "read") || SameText(t, "readonly"))
-        e.HasRead = true;
+  if (t == "(")
+    SetState(psMemberParams);
+  else if (t == "[")
+    SetState(psMemberIndex);
+  else if (SameText(t, "write"))
+    e.HasWrite = true;
+  else if (SameText(t, "read") || SameText(t, "readonly"))
+    e.HasRead = true;
 
-    if (t == ";") EndMember();
+  if (t == ";") EndMember();
 }
 
 void TPasImport::EndMember() {
-    sParseStackEntry& e = Top();
-    const bool method = e.MemberKind == 2;
-    if (method && ((e.Visibility == 2 && !OptProtectedFuncs) || (e.Visibility == 4 && !OptPrivateFuncs))) {
-        SkipMember = false;
-        SetState(psMemberIdle);
-        return;
-    }
-    if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(ClassNodeText() + "." + MemberName)) {
-        bool inherited = false;
-        if (method) {
-            inherited = ConstructorOrDestructor();
-            if (FunctionCommentsMode() == 1) ClearComments();
-        } else {
-            inherited = !e.HasRead && !e.HasWrite;
-        }
-        StoreMember(inherited);
-        e.HasRead = e.HasWrite = false;
-    }
+  sParseStackEntry& e = Top();
+  const bool method = e.MemberKind == 2;
+  if (method &&
+      ((e.Visibility == 2 && !OptProtectedFuncs) || (e.Visibility == 4 && !OptPrivateFuncs))) {
     SkipMember = false;
     SetState(psMemberIdle);
+    return;
+  }
+  if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(ClassNodeText() + "." + MemberName)) {
+    bool inherited = false;
+    if (method) {
+      inherited = ConstructorOrDestructor();
+      if (FunctionCommentsMode() == 1) ClearComments();
+    } else {
+      inherited = !e.HasRead && !e.HasWrite;
+    }
+    StoreMember(inherited);
+    e.HasRead = e.HasWrite = false;
+  }
+  SkipMember = false;
+  SetState(psMemberIdle);
 }
 
 void TPasImport::OneLineClassEnd() {
-    SetState(psIdle);
-    if (!SkipDecl) {
-        TTreeNode* cls = Top().SavedNode.get();
-        if (!cls) cls = SelectedNode();
-        if (TSection* rec = RecordOf(cls)) {
-            rec->DelphiSyntax.Text = Wrapped(Syntax);
-            TTreeNode* types = TypesNode();
-            if (types && rec->ContentsNode) {
-                TTreeNode* twin = rec->ContentsNode;
-                twin->MoveTo(types, naAddChild);
-            }
-        }
+  SetState(psIdle);
+  if (!SkipDecl) {
+    TTreeNode* cls = Top().SavedNode.get();
+    if (!cls) cls = SelectedNode();
+    if (TSection* rec = RecordOf(cls)) {
+      rec->DelphiSyntax.Text = Wrapped(Syntax);
+      TTreeNode* types = TypesNode();
+      if (types && rec->ContentsNode) {
+        TTreeNode* twin = rec->ContentsNode;
+        twin->MoveTo(types, naAddChild);
+      }
     }
-    Stack.Pop();
+  }
+  Stack.Pop();
 }
 
 void TPasImport::ClassEndRule() {
-    const std::uint8_t s = State();
-    if (s == psClassHeader) {
-        EndClassHeader(psClassBody, 3);
-    } else if (s == psVariantLabel && SkipDecl) {
-        SetState(psIdle);
-        return;
-    }
-    SkipDecl = false;
-    if (State() == psMemberIdle) {
-        Stack.Pop();
-        CommentOrder = 0;
-        SetState(psAfterEnd);
-        PendingTrailing = false;
-        ClearComments();
-    } else {
-        Stack.Pop();
-    }
+  const std::uint8_t s = State();
+  if (s == psClassHeader) {
+    EndClassHeader(psClassBody, 3);
+  } else if (s == psVariantLabel && SkipDecl) {
+    SetState(psIdle);
+    return;
+  }
+  SkipDecl = false;
+  if (State() == psMemberIdle) {
+    Stack.Pop();
+    CommentOrder = 0;
+    SetState(psAfterEnd);
+    PendingTrailing = false;
+    ClearComments();
+  } else {
+    Stack.Pop();
+  }
 }
 
 void TPasImport::EndClassHeaderByComment() {
-    // Part of a comment line: the header ends here, syntax without ";".
-    if (ExcludedType(false)) {
-        SetState(psIdle);
-        PushClassLevel(nullptr, psClassBody, 3);
-        return;
-    }
-    PushClassLevel(CreateClassTopic(), psMemberIdle, 3);
+  // Part of a comment line: the header ends here, syntax without ";".
+  if (ExcludedType(false)) {
+    SetState(psIdle);
+    PushClassLevel(nullptr, psClassBody, 3);
+    return;
+  }
+  PushClassLevel(CreateClassTopic(), psMemberIdle, 3);
 }
 
 // ---------------------------------------------------------------------------
 // Records
 
 void TPasImport::RecordRule() {
-    const std::uint8_t s = State();
-    const std::string& t = TokenText;
-    if (s == psDeclEquals && TokenIs("packed")) {
-        SetState(psPackedRecord);
-        ExampleHeader += " packed";
-        return;
+  const std::uint8_t s = State();
+  const std::string& t = TokenText;
+  if (s == psDeclEquals && TokenIs("packed")) {
+    SetState(psPackedRecord);
+    ExampleHeader += " packed";
+    return;
+  }
+  if (TokenIs("record") && (s == psDeclEquals || s == psPackedRecord)) {
+    InArrayBounds = false;
+    SkipDecl = false;
+    AppendSyntaxToken(t);
+    TTreeNode* node = nullptr;
+    const bool excluded = ExcludedType(true);
+    if (!excluded) {
+      node = CreateClassTopic();
+    } else {
+      SetState(psIdle);
     }
-    if (TokenIs("record") && (s == psDeclEquals || s == psPackedRecord)) {
-        InArrayBounds = false;
-        SkipDecl = false;
-        AppendSyntaxToken(t);
-        TTreeNode* node = nullptr;
-        const bool excluded = ExcludedType(true);
-        if (!excluded) {
-            node = CreateClassTopic();
-        } else {
-            SetState(psIdle);
-        }
-        PushClassLevel(node, excluded ? psIdle : psRecordBody, 0);
-        FieldTypeSeen = false;
-        fieldNames_ = -1;
-        variantParens_ = 0;
-        DeclaredNames.Clear();
-        Syntax.clear();
-        return;
+    PushClassLevel(node, excluded ? psIdle : psRecordBody, 0);
+    FieldTypeSeen = false;
+    fieldNames_ = -1;
+    variantParens_ = 0;
+    DeclaredNames.Clear();
+    Syntax.clear();
+    return;
+  }
+  if (s == psRecordBody && SameText(t, "case")) {
+    SetState(psRecordCase);
+    return;
+  }
+  if (s == psRecordCase) {
+    if (SameText(t, "of")) SetState(psVariantLabel);
+    return;
+  }
+  if (s == psVariantLabel) {
+    if (t == ":") {
+      SetState(psVariantFields);
+      variantParens_ = 0;
+      fieldNames_ = -1;
     }
-    if (s == psRecordBody && SameText(t, "case")) {
-        SetState(psRecordCase);
-        return;
-    }
-    if (s == psRecordCase) {
-        if (SameText(t, "of")) SetState(psVariantLabel);
-        return;
-    }
-    if (s == psVariantLabel) {
-        if (t == ":") {
-            SetState(psVariantFields);
-            variantParens_ = 0;
-            fieldNames_ = -1;
-        }
-        return;
-    }
-    if (t == ";") {
-        RecordFieldEnd();
-        return;
-    }
-    if (s == psVariantFields && (t == "(" || t == ")")) {
-        variantParens_ += t == "(" ? 1 : -1;
-        return;
-    }
-    RecordFieldToken(s == psVariantFields);
+    return;
+  }
+  if (t == ";") {
+    RecordFieldEnd();
+    return;
+  }
+  if (s == psVariantFields && (t == "(" || t == ")")) {
+    variantParens_ += t == "(" ? 1 : -1;
+    return;
+  }
+  RecordFieldToken(s == psVariantFields);
 }
 
 void TPasImport::RecordFieldToken(bool variant) {
-    const std::string& t = TokenText;
-    if (t == ":") {
-        if (!variant) FieldTypeSeen = true;
-        if (fieldNames_ < 0) fieldNames_ = DeclaredNames.Count();
-        return;
+  const std::string& t = TokenText;
+  if (t == ":") {
+    if (!variant) FieldTypeSeen = true;
+    if (fieldNames_ < 0) fieldNames_ = DeclaredNames.Count();
+    return;
+  }
+  if (t == ",") {
+    if (InArrayBounds) AppendSyntaxToken(t);
+    return;
+  }
+  if (InArrayBounds) {
+    AppendSyntaxToken(t);
+    if (t == "]") InArrayBounds = false;
+    return;
+  }
+  if (SameText(t, "array")) {
+    InArrayBounds = true;
+    AppendSyntaxToken(t);
+    return;
+  }
+  if (SameText(t, "of")) {
+    AppendSyntaxToken(t);
+    return;
+  }
+  DeclaredNames.Add(t);
+  if (!variant && !FieldTypeSeen) {
+    const std::string cls = ClassNodeText();
+    if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(cls + "." + t)) {
+      bool isNew = false;
+      TTreeNode* member = FindOrAddMember(t, KindProperty, isNew);
+      if (TSection* rec = RecordOf(member)) {
+        CurrentTopic = member;
+        AddMemberContentsNode(member);
+        rec->Imported = 1;
+        rec->UnitName = UnitName;
+        rec->Namespace = Namespace;
+      }
     }
-    if (t == ",") {
-        if (InArrayBounds) AppendSyntaxToken(t);
-        return;
-    }
-    if (InArrayBounds) {
-        AppendSyntaxToken(t);
-        if (t == "]") InArrayBounds = false;
-        return;
-    }
-    if (SameText(t, "array")) {
-        InArrayBounds = true;
-        AppendSyntaxToken(t);
-        return;
-    }
-    if (SameText(t, "of")) {
-        AppendSyntaxToken(t);
-        return;
-    }
-    DeclaredNames.Add(t);
-    if (!variant && !FieldTypeSeen) {
-        const std::string cls = ClassNodeText();
-        if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(cls + "." + t)) {
-            bool isNew = false;
-            TTreeNode* member = FindOrAddMember(t, KindProperty, isNew);
-            if (TSection* rec = RecordOf(member)) {
-                CurrentTopic = member;
-                AddMemberContentsNode(member);
-                rec->Imported = 1;
-                rec->UnitName = UnitName;
-                rec->Namespace = Namespace;
-            }
-        }
-        SkipMember = false;
-    }
+    SkipMember = false;
+  }
 }
 
 void TPasImport::RecordFieldEnd() {
-    FieldTypeSeen = false;
-    const int count = DeclaredNames.Count();
-    if (count > 0) {
-        // The names before the ":" are the fields; the last word is the type.
-        const int names = fieldNames_ >= 0 ? std::min(fieldNames_, count - 1) : count - 1;
-        // The type: the words after the ":" ("Integer", "string[20]").
-        const std::string saved = Syntax;
-        Syntax.clear();
-        for (int i = names; i < count; ++i) AppendSyntaxToken(DeclaredNames[i]);
-        std::string type = TrimRightBlanks(Syntax);
-        Syntax = saved;
-        const std::string cls = ClassNodeText();
-        for (int i = 0; i < names; ++i) {
-            const std::string name = DeclaredNames[i];
-            if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(cls + "." + name)) {
-                bool isNew = false;
-                TTreeNode* member = FindOrAddMember(name, KindProperty, isNew);
-                if (TSection* rec = RecordOf(member)) {
-                    if (isNew) rec->Imported = 1;
-                    AddMemberContentsNode(member);
-                    PendingDelphiSyntax.Text = Wrapped(name + ": " + Syntax + type + ";");
-                    BeginTopic(member);
-                    rec->UnitName = UnitName;
-                    rec->Namespace = Namespace;
-                    CurrentTopic = member;
-                }
-            }
-            SkipMember = false;
-        }
-    }
+  FieldTypeSeen = false;
+  const int count = DeclaredNames.Count();
+  if (count > 0) {
+    // The names before the ":" are the fields; the last word is the type.
+    const int names = fieldNames_ >= 0 ? std::min(fieldNames_, count - 1) : count - 1;
+    // The type: the words after the ":" ("Integer", "string[20]").
+    const std::string saved = Syntax;
     Syntax.clear();
-    DeclaredNames.Clear();
-    fieldNames_ = -1;
-    if (State() == psVariantFields && variantParens_ <= 0) SetState(psVariantLabel);
+    for (int i = names; i < count; ++i) AppendSyntaxToken(DeclaredNames[i]);
+    std::string type = TrimRightBlanks(Syntax);
+    Syntax = saved;
+    const std::string cls = ClassNodeText();
+    for (int i = 0; i < names; ++i) {
+      const std::string name = DeclaredNames[i];
+      if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(cls + "." + name)) {
+        bool isNew = false;
+        TTreeNode* member = FindOrAddMember(name, KindProperty, isNew);
+        if (TSection* rec = RecordOf(member)) {
+          if (isNew) rec->Imported = 1;
+          AddMemberContentsNode(member);
+          PendingDelphiSyntax.Text = Wrapped(name + ": " + Syntax + type + ";");
+          BeginTopic(member);
+          rec->UnitName = UnitName;
+          rec->Namespace = Namespace;
+          CurrentTopic = member;
+        }
+      }
+      SkipMember = false;
+    }
+  }
+  Syntax.clear();
+  DeclaredNames.Clear();
+  fieldNames_ = -1;
+  if (State() == psVariantFields && variantParens_ <= 0) SetState(psVariantLabel);
 }
 
 // ---------------------------------------------------------------------------
 // Implementation part
 
 void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
-    TSection* rec = RecordOf(node);
-    if (!rec || !rec->Mark || FunctionCommentsMode() == 0) return;
-    // A routine declared with overloads: its texts join the implementation's
-    // comment, and the store that follows replaces them with the joined texts
-    // (so nothing is doubled, and nothing is lost when no store follows).
-    if (!IgnoreAllComments()) {
-        if (!rec->Overview.Text.empty()) PendingOverview.Text += "\\par " + rec->Overview.Text;
-        if (!rec->Description.Text.empty()) PendingDescription.Text += "\\par " + rec->Description.Text;
-        if (!rec->DelphiExample.Text.empty()) PendingDelphiExample.Text += "\\par " + rec->DelphiExample.Text;
-    }
-    PendingDelphiSyntax.Text = rec->DelphiSyntax.Text;
-    rec->DeclarationComment = 0;
+  TSection* rec = RecordOf(node);
+  if (!rec || !rec->Mark || FunctionCommentsMode() == 0) return;
+  // A routine declared with overloads: its texts join the implementation's
+  // comment, and the store that follows replaces them with the joined texts
+  // (so nothing is doubled, and nothing is lost when no store follows).
+  if (!IgnoreAllComments()) {
+    if (!rec->Overview.Text.empty()) PendingOverview.Text += "\\par " + rec->Overview.Text;
+    if (!rec->Description.Text.empty()) PendingDescription.Text += "\\par " + rec->Description.Text;
+    if (!rec->DelphiExample.Text.empty())
+      PendingDelphiExample.Text += "\\par " + rec->DelphiExample.Text;
+  }
+  PendingDelphiSyntax.Text = rec->DelphiSyntax.Text;
+  rec->DeclarationComment = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Raw nesting and recovery
 
 TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
-    closedByEnd = false;
-    Opener closed = Opener::Block;
-    const bool ident = TokenType == ttIdentifier;
-    std::string& lowered = raw_.token;
-    lowered.assign(TokenText);
-    if (ident)
-        for (char& c : lowered)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    const std::string_view low = lowered;
-    bool consumed = false;
-    if (raw_.pendingClass) {
-        if (raw_.pendingParens > 0) {
-            if (low == "(") ++raw_.pendingParens;
-            if (low == ")" && --raw_.pendingParens == 0) raw_.pendingAfterParens = true;
-            consumed = true;
-        } else if (!raw_.pendingAfterParens && low == "(") {
-            raw_.pendingParens = 1;
-            consumed = true;
-        } else {
-            // A forward declaration, a class reference or a one-line class has no "end".
-            raw_.pendingClass = false;
-            const bool opens = raw_.pendingAfterParens ? low != ";" : (low != ";" && low != "of");
-            raw_.pendingAfterParens = false;
-            if (opens) raw_.open.push_back(Opener::Class);
-        }
+  closedByEnd = false;
+  Opener closed = Opener::Block;
+  const bool ident = TokenType == ttIdentifier;
+  std::string& lowered = raw_.token;
+  lowered.assign(TokenText);
+  if (ident)
+    for (char& c : lowered)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const std::string_view low = lowered;
+  bool consumed = false;
+  if (raw_.pendingClass) {
+    if (raw_.pendingParens > 0) {
+      if (low == "(") ++raw_.pendingParens;
+      if (low == ")" && --raw_.pendingParens == 0) raw_.pendingAfterParens = true;
+      consumed = true;
+    } else if (!raw_.pendingAfterParens && low == "(") {
+      raw_.pendingParens = 1;
+      consumed = true;
+    } else {
+      // A forward declaration, a class reference or a one-line class has no "end".
+      raw_.pendingClass = false;
+      const bool opens = raw_.pendingAfterParens ? low != ";" : (low != ";" && low != "of");
+      raw_.pendingAfterParens = false;
+      if (opens) raw_.open.push_back(Opener::Class);
     }
-    if (!consumed && ident) {
-        if (low == "end") {
-            if (!raw_.open.empty()) {
-                closed = raw_.open.back();
-                raw_.open.pop_back();
-                closedByEnd = true;
-            }
-        } else if (low == "begin" || low == "try" || low == "asm") {
-            raw_.open.push_back(Opener::Block);
-        } else if (low == "case") {
-            // The variant part of a record shares the record's "end".
-            if (raw_.open.empty() || raw_.open.back() != Opener::Record) raw_.open.push_back(Opener::Block);
-        } else if (low == "record") {
-            raw_.open.push_back(Opener::Record);
-        } else if ((low == "class" || low == "object" || low == "interface" || low == "dispinterface") &&
-                   (raw_.prevToken == "=" || raw_.prevToken == "packed")) {
-            raw_.pendingClass = true;
-        }
+  }
+  if (!consumed && ident) {
+    if (low == "end") {
+      if (!raw_.open.empty()) {
+        closed = raw_.open.back();
+        raw_.open.pop_back();
+        closedByEnd = true;
+      }
+    } else if (low == "begin" || low == "try" || low == "asm") {
+      raw_.open.push_back(Opener::Block);
+    } else if (low == "case") {
+      // The variant part of a record shares the record's "end".
+      if (raw_.open.empty() || raw_.open.back() != Opener::Record)
+        raw_.open.push_back(Opener::Block);
+    } else if (low == "record") {
+      raw_.open.push_back(Opener::Record);
+    } else if ((low == "class" || low == "object" || low == "interface" ||
+                low == "dispinterface") &&
+               (raw_.prevToken == "=" || raw_.prevToken == "packed")) {
+      raw_.pendingClass = true;
     }
-    raw_.prevToken.swap(lowered);
-    return closed;
+  }
+  raw_.prevToken.swap(lowered);
+  return closed;
 }
 
 int TPasImport::BodyLevels() const {
-    int levels = 0;
-    for (int i = 1; i <= Stack.Level; ++i)
-        if (Stack.Entries[static_cast<std::size_t>(i)].OpenBracket != '[') ++levels;
-    return levels;
+  int levels = 0;
+  for (int i = 1; i <= Stack.Level; ++i)
+    if (Stack.Entries[static_cast<std::size_t>(i)].OpenBracket != '[') ++levels;
+  return levels;
 }
 
 void TPasImport::BeginRecovery(bool overflow) {
-    ImportLog(StackErrorLine(EParserStack(overflow ? kParserStackOverflow : kParserStackUnderflow, overflow)));
-    ++RecoveryCount;
-    recovering_ = true;
-    inlineRecord_ = false;
-    if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
+  ImportLog(StackErrorLine(
+      EParserStack(overflow ? kParserStackOverflow : kParserStackUnderflow, overflow)));
+  ++RecoveryCount;
+  recovering_ = true;
+  inlineRecord_ = false;
+  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
 }
 
 bool TPasImport::RecoveryToken() {
-    if (AtLineStart && TokenType == ttIdentifier) {
-        const bool unitSection = TokenIs("implementation") || TokenIs("resourcestring");
-        const bool section = TokenIs("type") || TokenIs("var") || TokenIs("const");
-        // Sections of the same names may stand inside a class.
-        const bool inClass = !raw_.open.empty() && raw_.open.back() == Opener::Class;
-        if (unitSection || (section && (raw_.Depth() == 0 || !inClass))) {
-            raw_.Clear();
-            ResetToUnitLevel();
-            return false;
-        }
+  if (AtLineStart && TokenType == ttIdentifier) {
+    const bool unitSection = TokenIs("implementation") || TokenIs("resourcestring");
+    const bool section = TokenIs("type") || TokenIs("var") || TokenIs("const");
+    // Sections of the same names may stand inside a class.
+    const bool inClass = !raw_.open.empty() && raw_.open.back() == Opener::Class;
+    if (unitSection || (section && (raw_.Depth() == 0 || !inClass))) {
+      raw_.Clear();
+      ResetToUnitLevel();
+      return false;
     }
-    if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
-    return true;
+  }
+  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
+  return true;
 }
 
 void TPasImport::ResetToUnitLevel() {
-    Stack.Reset();
-    ClearComments();
-    CommentOrder = 0;
-    Syntax.clear();
-    DeclaredNames.Clear();
-    SkipDecl = false;
-    SkipMember = false;
-    PendingTrailing = false;
-    InPreprocessor = false;
-    InArrayBounds = false;
-    FieldTypeSeen = false;
-    valueParens_ = 0;
-    inlineRecord_ = false;
-    recovering_ = false;
-    CurrentTopic.reset();
+  Stack.Reset();
+  ClearComments();
+  CommentOrder = 0;
+  Syntax.clear();
+  DeclaredNames.Clear();
+  SkipDecl = false;
+  SkipMember = false;
+  PendingTrailing = false;
+  InPreprocessor = false;
+  InArrayBounds = false;
+  FieldTypeSeen = false;
+  valueParens_ = 0;
+  inlineRecord_ = false;
+  recovering_ = false;
+  CurrentTopic.reset();
 }
 
 }  // namespace qv

@@ -31,210 +31,209 @@ namespace qv {
 // routing of the import base knows 22 as "inside the parameter list of a
 // procedural type or of an implementation header".  One table, here.
 enum TPasState : std::uint8_t {
-    psIdle = 0,
-    psDeclName = 1,
-    psDeclEquals = 2,
-    psNameList = 3,
-    psGlobalVar = 4,
-    psGlobalConst = 5,
-    psUnitName = 6,
-    psUses = 7,
-    psAncestors = 8,
-    psImplSignature = 8,  // implementation part: the header's name is complete
-    psAttribute = 9,
-    psTopVisibility = 10,
-    psResourceName = 11,
-    psResourceValue = 12,
-    psEnumFirst = 13,
-    psEnumNext = 14,
-    psSetOf = 15,
-    psArrayType = 16,
-    psPointer = 17,
-    psPointerTarget = 18,
-    psProcType = 19,
-    psImplHeader = 19,  // implementation part: a routine keyword was read
-    psProcTypeTail = 20,
-    psTypeAlias = 21,
-    psProcTypeParams = 22,
-    psImplParams = 22,  // implementation part: the header's parameter list
-    psAfterEnd = 23,
-    psClassHeader = 24,
-    psAncestorStart = 25,
-    psClassBody = 26,
-    psMemberIdle = 28,
-    psRoutineName = 29,
-    psField = 30,
-    psPropertyName = 31,
-    psMemberTail = 32,
-    psMemberParams = 33,
-    psMemberIndex = 34,
-    psPackedRecord = 35,
-    psRecordBody = 36,
-    psRecordCase = 37,
-    psVariantLabel = 38,
-    psVariantFields = 39,
-    psImplVar = 40,
-    psImplBody = 41,
-    psGlobalParams = 42,
-    psSkipHeading = 43,  // an operator overload's heading, skipped to its ";"
-    psGlobalRoutine = 48,
+  psIdle = 0,
+  psDeclName = 1,
+  psDeclEquals = 2,
+  psNameList = 3,
+  psGlobalVar = 4,
+  psGlobalConst = 5,
+  psUnitName = 6,
+  psUses = 7,
+  psAncestors = 8,
+  psImplSignature = 8,  // implementation part: the header's name is complete
+  psAttribute = 9,
+  psTopVisibility = 10,
+  psResourceName = 11,
+  psResourceValue = 12,
+  psEnumFirst = 13,
+  psEnumNext = 14,
+  psSetOf = 15,
+  psArrayType = 16,
+  psPointer = 17,
+  psPointerTarget = 18,
+  psProcType = 19,
+  psImplHeader = 19,  // implementation part: a routine keyword was read
+  psProcTypeTail = 20,
+  psTypeAlias = 21,
+  psProcTypeParams = 22,
+  psImplParams = 22,  // implementation part: the header's parameter list
+  psAfterEnd = 23,
+  psClassHeader = 24,
+  psAncestorStart = 25,
+  psClassBody = 26,
+  psMemberIdle = 28,
+  psRoutineName = 29,
+  psField = 30,
+  psPropertyName = 31,
+  psMemberTail = 32,
+  psMemberParams = 33,
+  psMemberIndex = 34,
+  psPackedRecord = 35,
+  psRecordBody = 36,
+  psRecordCase = 37,
+  psVariantLabel = 38,
+  psVariantFields = 39,
+  psImplVar = 40,
+  psImplBody = 41,
+  psGlobalParams = 42,
+  psSkipHeading = 43,  // an operator overload's heading, skipped to its ";"
+  psGlobalRoutine = 48,
 };
 
 struct TPasRules;
 
 class TPasImport : public TImport {
-public:
-    explicit TPasImport(TImportWorker* worker);
-    ~TPasImport() override;
+ public:
+  explicit TPasImport(TImportWorker* worker);
+  ~TPasImport() override;
 
-    void ProcessToken() override;
-    void ProcessCommentLine() override;
-    bool IsCLanguage() const override { return false; }
-    int LanguageCode() const override { return 6; }
-    bool IsVisibilityKeyword() override;
-    // Stores the example collected from an example file: its description
-    // (ExampleHeader) and its code (Syntax) as the Delphi example.
-    void AppendCommentToTopic(TSection& record) override;
-    bool ImportFile(const std::string& path) override;
+  void ProcessToken() override;
+  void ProcessCommentLine() override;
+  bool IsCLanguage() const override { return false; }
+  int LanguageCode() const override { return 6; }
+  bool IsVisibilityKeyword() override;
+  // Stores the example collected from an example file: its description
+  // (ExampleHeader) and its code (Syntax) as the Delphi example.
+  void AppendCommentToTopic(TSection& record) override;
+  bool ImportFile(const std::string& path) override;
 
-    // The token is "procedure", "function", "constructor" or "destructor".
-    bool IsRoutineKeyword() const;
+  // The token is "procedure", "function", "constructor" or "destructor".
+  bool IsRoutineKeyword() const;
 
-    // In a record body: the ":" of the current field declaration was read.
-    bool FieldTypeSeen = false;
-    // The previous comment line was empty.
-    bool LastLineEmpty = false;
-    // Constructs skipped by the recovery during this importer's run.
-    int RecoveryCount = 0;
+  // In a record body: the ":" of the current field declaration was read.
+  bool FieldTypeSeen = false;
+  // The previous comment line was empty.
+  bool LastLineEmpty = false;
+  // Constructs skipped by the recovery during this importer's run.
+  int RecoveryCount = 0;
 
-private:
-    friend struct TPasRules;
-    enum TTypeKind { tkPointer, tkSet, tkProc };
+ private:
+  friend struct TPasRules;
+  enum TTypeKind { tkPointer, tkSet, tkProc };
 
-    std::uint8_t State() const { return Stack.Top().CodeType; }
-    void SetState(std::uint8_t s) { Stack.Top().CodeType = s; }
-    sParseStackEntry& Top() { return Stack.Top(); }
-    const sParseStackEntry& Top() const { return Stack.Top(); }
-    bool In(std::initializer_list<std::uint8_t> states) const;
+  std::uint8_t State() const { return Stack.Top().CodeType; }
+  void SetState(std::uint8_t s) { Stack.Top().CodeType = s; }
+  sParseStackEntry& Top() { return Stack.Top(); }
+  const sParseStackEntry& Top() const { return Stack.Top(); }
+  bool In(std::initializer_list<std::uint8_t> states) const;
 
-    // Options read while a file is imported.
-    bool BeforeMode() const;
-    bool AfterMode() const { return !BeforeMode(); }
-    int FunctionCommentsMode() const;
-    bool IgnoreAllComments() const;
-    bool PasDocOn() const;
-    // Anything was collected since the comment was last cleared.
-    bool CommentCollected() const;
+  // Options read while a file is imported.
+  bool BeforeMode() const;
+  bool AfterMode() const { return !BeforeMode(); }
+  int FunctionCommentsMode() const;
+  bool IgnoreAllComments() const;
+  bool PasDocOn() const;
+  // Anything was collected since the comment was last cleared.
+  bool CommentCollected() const;
 
-    void CommentPreStep();
-    void ReportProgress();
-    // Tree changes that are handed to the GUI thread only when they change something.
-    void Select(TTreeNode* node);
-    void ClearImages(TTreeNode* node);
+  void CommentPreStep();
+  void ReportProgress();
+  // Tree changes that are handed to the GUI thread only when they change something.
+  void Select(TTreeNode* node);
+  void ClearImages(TTreeNode* node);
 
-    // Look-ups.
-    bool Deleted(const std::string& name) const;
-    // "Globals" or "Globals." + name is on the deleted list.
-    bool GlobalDeleted(const std::string& name) const;
-    TTreeNode* SelectedNode() const;
-    TSection* SelectedTopic() const;
-    TTreeNode* FindTopLevelType(const std::string& name);
-    // A member of a class by kind (0: methods, properties, events in turn).
-    TTreeNode* FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name);
-    // A topic by a dotted path, as FindTopicByPath finds it.
-    TTreeNode* FindPath(const std::string& path);
-    TTreeNode* FindOrMakeGlobals();
-    TTreeNode* TypesNode();
-    std::string ClassNodeText() const;
-    std::string RoutinePath() const;
+  // Look-ups.
+  bool Deleted(const std::string& name) const;
+  // "Globals" or "Globals." + name is on the deleted list.
+  bool GlobalDeleted(const std::string& name) const;
+  TTreeNode* SelectedNode() const;
+  TSection* SelectedTopic() const;
+  TTreeNode* FindTopLevelType(const std::string& name);
+  // A member of a class by kind (0: methods, properties, events in turn).
+  TTreeNode* FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name);
+  // A topic by a dotted path, as FindTopicByPath finds it.
+  TTreeNode* FindPath(const std::string& path);
+  TTreeNode* FindOrMakeGlobals();
+  TTreeNode* TypesNode();
+  std::string ClassNodeText() const;
+  std::string RoutinePath() const;
 
-    // Globals and simple types.
-    void GlobalDeclarationRule();
-    void CompleteGlobal();
-    void CompleteResourceString();
-    void EnumHeading();
-    void FinishEnumValue();
-    void EnumArrayRule();
-    void EnumNextRule();
-    void CompleteType(TTypeKind kind, bool fromEnumNext);
-    void CompleteTypeAlias();
+  // Globals and simple types.
+  void GlobalDeclarationRule();
+  void CompleteGlobal();
+  void CompleteResourceString();
+  void EnumHeading();
+  void FinishEnumValue();
+  void EnumArrayRule();
+  void EnumNextRule();
+  void CompleteType(TTypeKind kind, bool fromEnumNext);
+  void CompleteTypeAlias();
 
-    // Classes, interfaces and records.
-    bool ExcludedType(bool record);
-    TTreeNode* CreateClassTopic();
-    void PushClassLevel(TTreeNode* classNode, std::uint8_t state, std::uint8_t visibility);
-    void EndClassHeader(std::uint8_t state, std::uint8_t visibility);
-    void EndClassHeaderByComment();
-    void ClassHeaderRule();
-    void AncestorRule();
-    void VisibilityRule();
-    void MemberStartRule();
-    void MemberDirectiveRule();
-    void FieldRule();
-    void MemberTailRule();
-    void EndMember();
-    bool ConstructorOrDestructor() const;
-    TTreeNode* FindOrAddMember(const std::string& name, std::uint8_t kind, bool& isNew);
-    void StoreMember(bool inherited);
-    void OneLineClassEnd();
-    void ClassEndRule();
-    void RecordRule();
-    void RecordFieldToken(bool variant);
-    void RecordFieldEnd();
+  // Classes, interfaces and records.
+  bool ExcludedType(bool record);
+  TTreeNode* CreateClassTopic();
+  void PushClassLevel(TTreeNode* classNode, std::uint8_t state, std::uint8_t visibility);
+  void EndClassHeader(std::uint8_t state, std::uint8_t visibility);
+  void EndClassHeaderByComment();
+  void ClassHeaderRule();
+  void AncestorRule();
+  void VisibilityRule();
+  void MemberStartRule();
+  void MemberDirectiveRule();
+  void FieldRule();
+  void MemberTailRule();
+  void EndMember();
+  bool ConstructorOrDestructor() const;
+  TTreeNode* FindOrAddMember(const std::string& name, std::uint8_t kind, bool& isNew);
+  void StoreMember(bool inherited);
+  void OneLineClassEnd();
+  void ClassEndRule();
+  void RecordRule();
+  void RecordFieldToken(bool variant);
+  void RecordFieldEnd();
 
-    // Implementation part.
-    void PrepareImplementationTopic(TTreeNode* node);
+  // Implementation part.
+  void PrepareImplementationTopic(TTreeNode* node);
 
-    // Comments (pasimport_comments.cpp).
-    void FinishEnumValueByComment();
-    void RouteLine(const std::string& line);
-    void StoreByState(const std::string& line);
-    void StoreInto(TTreeNode* node);
+  // Comments (pasimport_comments.cpp).
+  void FinishEnumValueByComment();
+  void RouteLine(const std::string& line);
+  void StoreByState(const std::string& line);
+  void StoreInto(TTreeNode* node);
 
-    // Raw nesting and recovery.
-    enum class Opener : std::uint8_t { Block, Record, Class };
-    struct TRawNesting {
-        std::vector<Opener> open;
-        // "class", "object", "interface" or "dispinterface" after "=": an
-        // opener unless a forward declaration or a class reference follows.
-        bool pendingClass = false;
-        int pendingParens = 0;  // parentheses of its ancestor list
-        bool pendingAfterParens = false;
-        std::string prevToken;  // identifiers in lower case
-        std::string token;      // the current token, kept here to reuse its buffer
-        std::size_t Depth() const { return open.size(); }
-        bool Settled() const { return !pendingClass; }
-        void Clear() { *this = TRawNesting{}; }
-    };
-    // Updates the raw nesting with the current token; closedByEnd tells that
-    // an "end" closed the opener returned.
-    Opener TrackNesting(bool& closedByEnd);
-    // Levels of the parse stack that stand for a class or record body.
-    int BodyLevels() const;
-    // Logs the stack line of the current line and starts skipping.
-    void BeginRecovery(bool overflow);
-    // One token while skipping: true when consumed, false when the token ended
-    // the skip and must go through the rules.
-    bool RecoveryToken();
-    void ResetToUnitLevel();
+  // Raw nesting and recovery.
+  enum class Opener : std::uint8_t { Block, Record, Class };
+  struct TRawNesting {
+    std::vector<Opener> open;
+    // "class", "object", "interface" or "dispinterface" after "=": an
+    // opener unless a forward declaration or a class reference follows.
+    bool pendingClass = false;
+    int pendingParens = 0;  // parentheses of its ancestor list
+    bool pendingAfterParens = false;
+    std::string prevToken;  // identifiers in lower case
+    std::string token;      // the current token, kept here to reuse its buffer
+    std::size_t Depth() const { return open.size(); }
+    bool Settled() const { return !pendingClass; }
+    void Clear() { *this = TRawNesting{}; }
+  };
+  // Updates the raw nesting with the current token; closedByEnd tells that
+  // an "end" closed the opener returned.
+  Opener TrackNesting(bool& closedByEnd);
+  // Levels of the parse stack that stand for a class or record body.
+  int BodyLevels() const;
+  // Logs the stack line of the current line and starts skipping.
+  void BeginRecovery(bool overflow);
+  // One token while skipping: true when consumed, false when the token ended
+  // the skip and must go through the rules.
+  bool RecoveryToken();
+  void ResetToUnitLevel();
 
-
-    TRawNesting raw_;
-    bool recovering_ = false;
-    // An anonymous record in a variable or field declaration, swallowed up
-    // to the depth it began at.
-    bool inlineRecord_ = false;
-    std::size_t inlineDepth_ = 0;
-    // Parentheses open in the value of a global declaration.
-    int valueParens_ = 0;
-    // This "end" closes a class or record although it does not start its line.
-    bool endClosesBody_ = false;
-    // In an enumeration: the ordinal value after "=" is being read.
-    bool enumOrdinal_ = false;
-    // In a record: the number of field names before the ":" (-1: no ":" yet).
-    int fieldNames_ = -1;
-    // Parentheses open in a record variant.
-    int variantParens_ = 0;
+  TRawNesting raw_;
+  bool recovering_ = false;
+  // An anonymous record in a variable or field declaration, swallowed up
+  // to the depth it began at.
+  bool inlineRecord_ = false;
+  std::size_t inlineDepth_ = 0;
+  // Parentheses open in the value of a global declaration.
+  int valueParens_ = 0;
+  // This "end" closes a class or record although it does not start its line.
+  bool endClosesBody_ = false;
+  // In an enumeration: the ordinal value after "=" is being read.
+  bool enumOrdinal_ = false;
+  // In a record: the number of field names before the ":" (-1: no ":" yet).
+  int fieldNames_ = -1;
+  // Parentheses open in a record variant.
+  int variantParens_ = 0;
 };
 
 }  // namespace qv

@@ -20,294 +20,297 @@ namespace {
 constexpr char kParamHeading[] = "\\s12\\b Parameters:\\b0 ";
 
 bool IsTextChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
-    // Letters of the code page: those with two letter cases.
-    return u >= 0x80 && AnsiLowerChar(u) != AnsiUpperChar(u);
+  const auto u = static_cast<unsigned char>(c);
+  if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
+  // Letters of the code page: those with two letter cases.
+  return u >= 0x80 && AnsiLowerChar(u) != AnsiUpperChar(u);
 }
 
 std::string ReplaceAllText(const std::string& s, std::string_view what, std::string_view with) {
-    // ("::" and "->" have no letter case to ignore.)
-    std::string out;
-    out.reserve(s.size());
-    std::size_t from = 0;
-    for (std::size_t at; (at = s.find(what, from)) != std::string::npos; from = at + what.size()) {
-        out.append(s, from, at - from);
-        out.append(with);
-    }
-    out.append(s, from, std::string::npos);
-    return out;
+  // ("::" and "->" have no letter case to ignore.)
+  std::string out;
+  out.reserve(s.size());
+  std::size_t from = 0;
+  for (std::size_t at; (at = s.find(what, from)) != std::string::npos; from = at + what.size()) {
+    out.append(s, from, at - from);
+    out.append(with);
+  }
+  out.append(s, from, std::string::npos);
+  return out;
 }
 
 int ToIntDef(const std::string& s) {
-    if (s.empty()) return 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (s[0] == '-' || s[0] == '+') {
-        negative = s[0] == '-';
-        i = 1;
-    }
-    if (i >= s.size()) return 0;
-    long long v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return 0;
-        v = v * 10 + (s[i] - '0');
-        if (v > 0x7FFFFFFFLL) return 0;
-    }
-    return static_cast<int>(negative ? -v : v);
+  if (s.empty()) return 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if (s[0] == '-' || s[0] == '+') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i >= s.size()) return 0;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    v = v * 10 + (s[i] - '0');
+    if (v > 0x7FFFFFFFLL) return 0;
+  }
+  return static_cast<int>(negative ? -v : v);
 }
 
 }  // namespace
 
 void TPasImport::StoreInto(TTreeNode* node) {
-    if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) CommentsToTopic(*rec);
+  if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) CommentsToTopic(*rec);
 }
 
 void TPasImport::FinishEnumValueByComment() {
-    if (Token1.empty()) return;
-    FinishEnumValue();
+  if (Token1.empty()) return;
+  FinishEnumValue();
 }
 
 void TPasImport::ProcessCommentLine() {
-    const TOptionsForm* o = ImportOptions();
-    if (Terminated()) StopParsing = true;
+  const TOptionsForm* o = ImportOptions();
+  if (Terminated()) StopParsing = true;
 
-    std::string line = StripTagLinePrefix(ConvertHtmlLinks(CommentLine));
-    // "Model Maker Import": only lines of documentation comments are read.
-    if (o && o->ModelMakerComments.Checked && !DocComment) return;
-    if (!line.empty() && line[0] == '*') line = TrimBlanks(std::string_view(line).substr(1));
+  std::string line = StripTagLinePrefix(ConvertHtmlLinks(CommentLine));
+  // "Model Maker Import": only lines of documentation comments are read.
+  if (o && o->ModelMakerComments.Checked && !DocComment) return;
+  if (!line.empty() && line[0] == '*') line = TrimBlanks(std::string_view(line).substr(1));
 
-    const bool prevEmpty = LastLineEmpty;
-    LastLineEmpty = line.empty();
-    if (line.empty()) line = "\r";
+  const bool prevEmpty = LastLineEmpty;
+  LastLineEmpty = line.empty();
+  if (line.empty()) line = "\r";
 
-    if (line != "\r") {
-        const int marker = ImportMarkerKind(line);
-        if (marker < 0) {
-            if (NoImportDepth > 0) --NoImportDepth;
-            return;
-        }
-        if (marker > 0) ++NoImportDepth;
+  if (line != "\r") {
+    const int marker = ImportMarkerKind(line);
+    if (marker < 0) {
+      if (NoImportDepth > 0) --NoImportDepth;
+      return;
     }
-    const bool startsLine = AtLineStart;
-    if (startsLine && InPreprocessor) InPreprocessor = false;
-    if (IgnoreAllComments() || InPreprocessor || NoImportDepth > 0 || recovering_) return;
+    if (marker > 0) ++NoImportDepth;
+  }
+  const bool startsLine = AtLineStart;
+  if (startsLine && InPreprocessor) InPreprocessor = false;
+  if (IgnoreAllComments() || InPreprocessor || NoImportDepth > 0 || recovering_) return;
 
-    bool counts = line == "\r";
-    if (!counts && line[0] != '$')
-        for (char c : line)
-            if (IsTextChar(c)) {
-                counts = true;
-                break;
-            }
-    if (counts && !IsDocComment(line)) counts = false;
+  bool counts = line == "\r";
+  if (!counts && line[0] != '$')
+    for (char c : line)
+      if (IsTextChar(c)) {
+        counts = true;
+        break;
+      }
+  if (counts && !IsDocComment(line)) counts = false;
 
-    if (!InImplementation && State() == psClassHeader) EndClassHeaderByComment();
+  if (!InImplementation && State() == psClassHeader) EndClassHeaderByComment();
 
-    if (!counts || (InImplementation && Top().BraceLevel != 0)) {
-        PendingTrailing = false;
-        return;
-    }
-
-    const bool before = BeforeMode();
-    const std::uint8_t state = State();
-    // A comment that starts a new declaration's comment throws away what was
-    // collected before it; the section a documentation tag chose for this
-    // very text (the tag stands in front of it) survives that.
-    const auto dropCollected = [this] {
-        const std::uint8_t tagSection = CurrentSection;
-        const bool fromTag = SectionFromTag;
-        ClearComments();
-        if (fromTag) {
-            CurrentSection = tagSection;
-            SectionFromTag = true;
-        }
-    };
-    // Position relative to the tokens.
-    switch (CommentOrder) {
-        case 0:
-            if (state == psEnumNext) {
-                if (!before)
-                    EnumComment.clear();
-                else if (startsLine)
-                    FinishEnumValueByComment();
-            }
-            CommentOrder = 1;
-            break;
-        case 4:
-            if (before && startsLine) {
-                dropCollected();
-                CommentOrder = 1;
-                PendingTrailing = false;
-            } else {
-                CommentOrder = 2;
-            }
-            break;
-        case 2:
-            if (state == psImplBody && before) {
-                line.clear();
-            } else if (before && startsLine) {
-                dropCollected();
-                CommentOrder = 1;
-                PendingTrailing = false;
-            }
-            break;
-        default:
-            break;
-    }
-
-    // Section of the line.
-    const std::uint8_t saved = CurrentSection;
-    if (!DocTags && !XmlDocMode) MatchSectionToken(line, CurrentSection);
-    if (CurrentSection == saved && prevEmpty && !line.empty() && line != "\r" && CurrentSection >= csOverview &&
-        CurrentSection <= csDelphiExample) {
-        const TRtfProps* sections[] = {&PendingOverview,   &PendingDescription, &PendingDelphiSyntax,
-                                       &PendingCppExample, &PendingCsExample,   &PendingDelphiExample};
-        if (!sections[CurrentSection - 1]->Text.empty()) line = std::string(1, '\r') + line;
-    }
-
-    // Placement.
-    if (!before) {
-        if (state == psImplBody && FunctionCommentsMode() == 0) line.clear();
-    } else {
-        if (PendingTrailing && startsLine) CurrentSection = csIgnored;
-        std::uint8_t remembered = CurrentSection;
-        if (PendingTrailing && startsLine && state != psIdle) {
-            ClearComments();
-            PendingTrailing = false;
-        }
-        if ((state == psAncestors || state == psImplBody || state == psClassBody) && startsLine) line.clear();
-        if (state == psEnumFirst || state == psEnumNext) remembered = csIgnored;
-        CurrentSection = remembered;
-    }
-
-    if (!line.empty()) RouteLine(line);
-
-    if (Top().Visibility == 4 && !OptPrivateVars && !OptPrivateFuncs) {
-        // Nothing of a private section is imported, nor its comments.
-        ClearComments();
-    } else {
-        StoreByState(line);
-    }
-
-    if (before && PendingTrailing && !startsLine) ClearComments();
+  if (!counts || (InImplementation && Top().BraceLevel != 0)) {
     PendingTrailing = false;
+    return;
+  }
+
+  const bool before = BeforeMode();
+  const std::uint8_t state = State();
+  // A comment that starts a new declaration's comment throws away what was
+  // collected before it; the section a documentation tag chose for this
+  // very text (the tag stands in front of it) survives that.
+  const auto dropCollected = [this] {
+    const std::uint8_t tagSection = CurrentSection;
+    const bool fromTag = SectionFromTag;
+    ClearComments();
+    if (fromTag) {
+      CurrentSection = tagSection;
+      SectionFromTag = true;
+    }
+  };
+  // Position relative to the tokens.
+  switch (CommentOrder) {
+    case 0:
+      if (state == psEnumNext) {
+        if (!before)
+          EnumComment.clear();
+        else if (startsLine)
+          FinishEnumValueByComment();
+      }
+      CommentOrder = 1;
+      break;
+    case 4:
+      if (before && startsLine) {
+        dropCollected();
+        CommentOrder = 1;
+        PendingTrailing = false;
+      } else {
+        CommentOrder = 2;
+      }
+      break;
+    case 2:
+      if (state == psImplBody && before) {
+        line.clear();
+      } else if (before && startsLine) {
+        dropCollected();
+        CommentOrder = 1;
+        PendingTrailing = false;
+      }
+      break;
+    default:
+      break;
+  }
+
+  // Section of the line.
+  const std::uint8_t saved = CurrentSection;
+  if (!DocTags && !XmlDocMode) MatchSectionToken(line, CurrentSection);
+  if (CurrentSection == saved && prevEmpty && !line.empty() && line != "\r" &&
+      CurrentSection >= csOverview && CurrentSection <= csDelphiExample) {
+    const TRtfProps* sections[] = {&PendingOverview,   &PendingDescription, &PendingDelphiSyntax,
+                                   &PendingCppExample, &PendingCsExample,   &PendingDelphiExample};
+    if (!sections[CurrentSection - 1]->Text.empty()) line = std::string(1, '\r') + line;
+  }
+
+  // Placement.
+  if (!before) {
+    if (state == psImplBody && FunctionCommentsMode() == 0) line.clear();
+  } else {
+    if (PendingTrailing && startsLine) CurrentSection = csIgnored;
+    std::uint8_t remembered = CurrentSection;
+    if (PendingTrailing && startsLine && state != psIdle) {
+      ClearComments();
+      PendingTrailing = false;
+    }
+    if ((state == psAncestors || state == psImplBody || state == psClassBody) && startsLine)
+      line.clear();
+    if (state == psEnumFirst || state == psEnumNext) remembered = csIgnored;
+    CurrentSection = remembered;
+  }
+
+  if (!line.empty()) RouteLine(line);
+
+  if (Top().Visibility == 4 && !OptPrivateVars && !OptPrivateFuncs) {
+    // Nothing of a private section is imported, nor its comments.
+    ClearComments();
+  } else {
+    StoreByState(line);
+  }
+
+  if (before && PendingTrailing && !startsLine) ClearComments();
+  PendingTrailing = false;
 }
 
 void TPasImport::RouteLine(const std::string& line) {
-    const bool cr = line == "\r";
-    switch (CurrentSection) {
-        case csOverview:
-            if (!(cr && PendingOverview.Text.empty())) PendingOverview.CommentToRtf(line);
-            break;
-        case csDescription:
-            if (cr && PendingDescription.Text.empty()) break;
-            if (State() == psEnumNext) PendingDescription.Text += Token1 + ":\\tab ";
-            PendingDescription.CommentToRtf(line);
-            break;
-        case csSyntax: {
-            if (cr) break;
-            std::string& syntax = PendingDelphiSyntax.Text;
-            if (line[0] == kParamMarker) {
-                if (syntax.find(kParamHeading) == std::string::npos)
-                    PendingDelphiSyntax.CommentToRtf(std::string("\r") + kParamHeading + "\r\f");
-                PendingDelphiSyntax.CommentToRtf(line.substr(1) + "\\par ");
-                const std::size_t twice = syntax.find("\\par \\par");
-                if (twice != std::string::npos) syntax.erase(twice, 4);
-            } else {
-                PendingDelphiSyntax.CommentToRtf(std::string(1, kParamMarker) + line);
-            }
-            break;
-        }
-        case csCppExample:
-            if (!(cr && PendingCppExample.Text.empty())) PendingCppExample.CommentToRtf(line);
-            break;
-        case csCsExample:
-            if (!(cr && PendingCsExample.Text.empty())) PendingCsExample.CommentToRtf(line);
-            break;
-        case csDelphiExample:
-            if (!(cr && PendingDelphiExample.Text.empty())) PendingDelphiExample.CommentToRtf(line);
-            break;
-        case csSeeAlso:
-            AddListItems(line, PendingSeeAlso);
-            break;
-        case csKeywords:
-            AddListItems(line, PendingKeywords);
-            break;
-        case csLinkedTo:
-            PendingLinkTo = ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
-            break;
-        case csLinkedToExample:
-            PendingLinkExample = ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
-            break;
-        case csTopicId:
-            PendingTopicId = ToIntDef(line);
-            break;
-        case csContextHelp: {
-            const std::string lower = LowerCase(line);
-            if (lower == "true") PendingContext = 2;
-            if (lower == "false") PendingContext = 1;
-            break;
-        }
-        default:
-            break;
+  const bool cr = line == "\r";
+  switch (CurrentSection) {
+    case csOverview:
+      if (!(cr && PendingOverview.Text.empty())) PendingOverview.CommentToRtf(line);
+      break;
+    case csDescription:
+      if (cr && PendingDescription.Text.empty()) break;
+      if (State() == psEnumNext) PendingDescription.Text += Token1 + ":\\tab ";
+      PendingDescription.CommentToRtf(line);
+      break;
+    case csSyntax: {
+      if (cr) break;
+      std::string& syntax = PendingDelphiSyntax.Text;
+      if (line[0] == kParamMarker) {
+        if (syntax.find(kParamHeading) == std::string::npos)
+          PendingDelphiSyntax.CommentToRtf(std::string("\r") + kParamHeading + "\r\f");
+        PendingDelphiSyntax.CommentToRtf(line.substr(1) + "\\par ");
+        const std::size_t twice = syntax.find("\\par \\par");
+        if (twice != std::string::npos) syntax.erase(twice, 4);
+      } else {
+        PendingDelphiSyntax.CommentToRtf(std::string(1, kParamMarker) + line);
+      }
+      break;
     }
+    case csCppExample:
+      if (!(cr && PendingCppExample.Text.empty())) PendingCppExample.CommentToRtf(line);
+      break;
+    case csCsExample:
+      if (!(cr && PendingCsExample.Text.empty())) PendingCsExample.CommentToRtf(line);
+      break;
+    case csDelphiExample:
+      if (!(cr && PendingDelphiExample.Text.empty())) PendingDelphiExample.CommentToRtf(line);
+      break;
+    case csSeeAlso:
+      AddListItems(line, PendingSeeAlso);
+      break;
+    case csKeywords:
+      AddListItems(line, PendingKeywords);
+      break;
+    case csLinkedTo:
+      PendingLinkTo =
+          ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
+      break;
+    case csLinkedToExample:
+      PendingLinkExample =
+          ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
+      break;
+    case csTopicId:
+      PendingTopicId = ToIntDef(line);
+      break;
+    case csContextHelp: {
+      const std::string lower = LowerCase(line);
+      if (lower == "true") PendingContext = 2;
+      if (lower == "false") PendingContext = 1;
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void TPasImport::StoreByState(const std::string& line) {
-    const bool before = BeforeMode();
-    const bool startsLine = AtLineStart;
-    TSection* current = CurrentTopic ? CurrentTopic->RecordAs<TSection>() : nullptr;
-    switch (State()) {
-        case psIdle:
-        case psGlobalParams:
-        case psResourceName:  // between resource strings, as between declarations
-            if (InImplementation) break;
-            if (current && CurrentTopic->Level() > 0) {
-                if (!(startsLine && before)) CommentsToTopic(*current);
-            } else if (TSection* selected = SelectedTopic()) {
-                if (!(startsLine && before)) CommentsToTopic(*selected);
-            }
-            break;
-        case psRecordBody:
-            if (current) CommentsToTopic(*current);
-            break;
-        case psClassBody:
-            if (!before || !startsLine) {
-                if (TSection* selected = SelectedTopic()) CommentsToTopic(*selected);
-                break;
-            }
-            [[fallthrough]];
-        case psMemberIdle:
-            if (startsLine) {
-                if (before || !current) break;
-                if (current->Kind != KindMethod)
-                    CommentsToTopic(*current);
-                else if (!InImplementation && FunctionCommentsMode() != 1)
-                    CommentsToTopic(*current);
-            } else {
-                PendingTrailing = false;
-                if (current) CommentsToTopic(*current);
-                if (before) ClearComments();
-            }
-            break;
-        case psEnumFirst:
-        case psEnumNext:
-            if (!line.empty() && line != "\r") EnumComment += line + " ";
-            if (before && !startsLine) CommentOrder = 0;
-            break;
-        case psImplHeader:  // also psProcType
-            if (TSection* selected = SelectedTopic()) CommentsToTopic(*selected);
-            PendingTrailing = false;
-            break;
-        case psAncestors:  // also psImplSignature
-        case psImplVar:
-        case psImplBody:
-            break;
-        default:
-            ClearComments();
-            break;
-    }
+  const bool before = BeforeMode();
+  const bool startsLine = AtLineStart;
+  TSection* current = CurrentTopic ? CurrentTopic->RecordAs<TSection>() : nullptr;
+  switch (State()) {
+    case psIdle:
+    case psGlobalParams:
+    case psResourceName:  // between resource strings, as between declarations
+      if (InImplementation) break;
+      if (current && CurrentTopic->Level() > 0) {
+        if (!(startsLine && before)) CommentsToTopic(*current);
+      } else if (TSection* selected = SelectedTopic()) {
+        if (!(startsLine && before)) CommentsToTopic(*selected);
+      }
+      break;
+    case psRecordBody:
+      if (current) CommentsToTopic(*current);
+      break;
+    case psClassBody:
+      if (!before || !startsLine) {
+        if (TSection* selected = SelectedTopic()) CommentsToTopic(*selected);
+        break;
+      }
+      [[fallthrough]];
+    case psMemberIdle:
+      if (startsLine) {
+        if (before || !current) break;
+        if (current->Kind != KindMethod)
+          CommentsToTopic(*current);
+        else if (!InImplementation && FunctionCommentsMode() != 1)
+          CommentsToTopic(*current);
+      } else {
+        PendingTrailing = false;
+        if (current) CommentsToTopic(*current);
+        if (before) ClearComments();
+      }
+      break;
+    case psEnumFirst:
+    case psEnumNext:
+      if (!line.empty() && line != "\r") EnumComment += line + " ";
+      if (before && !startsLine) CommentOrder = 0;
+      break;
+    case psImplHeader:  // also psProcType
+      if (TSection* selected = SelectedTopic()) CommentsToTopic(*selected);
+      PendingTrailing = false;
+      break;
+    case psAncestors:  // also psImplSignature
+    case psImplVar:
+    case psImplBody:
+      break;
+    default:
+      ClearComments();
+      break;
+  }
 }
 
 }  // namespace qv

@@ -13,15 +13,17 @@ constexpr unsigned char kLF = 10;
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(unsigned char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 bool IsIdentChar(unsigned char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
 bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsTrimmed(unsigned char c) { return c <= ' '; }
 
 struct OperatorPair {
-    char first;
-    char second;
-    std::int8_t type;
+  char first;
+  char second;
+  std::int8_t type;
 };
 // Looked up in this order.
 constexpr std::array<OperatorPair, 9> kOperators{{
@@ -37,7 +39,7 @@ constexpr std::array<OperatorPair, 9> kOperators{{
 }};
 
 bool IsOperatorStart(unsigned char c) {
-    return c == '.' || c == ':' || c == '<' || c == '>' || c == '(' || c == '=';
+  return c == '.' || c == ':' || c == '<' || c == '>' || c == '(' || c == '=';
 }
 
 }  // namespace
@@ -46,43 +48,43 @@ bool IsOperatorStart(unsigned char c) {
 // Helpers
 
 std::string TrimLeftBlanks(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size() && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
-    return std::string(s.substr(b));
+  std::size_t b = 0;
+  while (b < s.size() && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
+  return std::string(s.substr(b));
 }
 
 std::string TrimRightBlanks(std::string_view s) {
-    std::size_t e = s.size();
-    while (e > 0 && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(0, e));
+  std::size_t e = s.size();
+  while (e > 0 && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(0, e));
 }
 
 std::string TrimBlanks(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
 }
 
 int ImportMarkerKind(std::string_view line) {
-    std::string t = TrimBlanks(line);
-    if (!t.empty() && t[0] == '*') t = TrimBlanks(std::string_view(t).substr(1));
-    if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) return 1;
-    if (SameText(t, "$QV_IMPORT") || SameText(t, "__QV_IMPORT__")) return -1;
-    return 0;
+  std::string t = TrimBlanks(line);
+  if (!t.empty() && t[0] == '*') t = TrimBlanks(std::string_view(t).substr(1));
+  if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) return 1;
+  if (SameText(t, "$QV_IMPORT") || SameText(t, "__QV_IMPORT__")) return -1;
+  return 0;
 }
 
 bool IsImportMarker(std::string_view line) { return ImportMarkerKind(line) != 0; }
 
 std::string EscapeCommentText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\\' || c == '{' || c == '}') out += '\\';
-        out += c;
-    }
-    return out;
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '{' || c == '}') out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -93,248 +95,248 @@ TSrcParser::TSrcParser() = default;
 TSrcParser::~TSrcParser() = default;
 
 std::string TSrcParser::GetAttribute(std::string_view name) const {
-    std::string key(name);
-    key += "=\"";
-    std::size_t p = TagAttributes.find(key);
-    if (p == std::string::npos) return {};
-    p += key.size();
-    std::size_t q = TagAttributes.find('"', p);
-    return TagAttributes.substr(p, q == std::string::npos ? std::string::npos : q - p);
+  std::string key(name);
+  key += "=\"";
+  std::size_t p = TagAttributes.find(key);
+  if (p == std::string::npos) return {};
+  p += key.size();
+  std::size_t q = TagAttributes.find('"', p);
+  return TagAttributes.substr(p, q == std::string::npos ? std::string::npos : q - p);
 }
 
 // ---------------------------------------------------------------------------
 // Reading characters
 
 bool TSrcParser::FillBuffer() {
-    bufferPos_ = 0;
-    bufferEnd_ = 0;
-    if (!stream_ || !*stream_) return false;
-    stream_->read(reinterpret_cast<char*>(buffer_.get()), kBufferSize);
-    std::streamsize n = stream_->gcount();
-    if (n < 0) n = 0;
-    bufferEnd_ = static_cast<int>(n);
-    streamPos_ += n;
-    return n > 0;
+  bufferPos_ = 0;
+  bufferEnd_ = 0;
+  if (!stream_ || !*stream_) return false;
+  stream_->read(reinterpret_cast<char*>(buffer_.get()), kBufferSize);
+  std::streamsize n = stream_->gcount();
+  if (n < 0) n = 0;
+  bufferEnd_ = static_cast<int>(n);
+  streamPos_ += n;
+  return n > 0;
 }
 
 bool TSrcParser::GetChar(unsigned char& c) {
-    if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return false;
-    c = buffer_[bufferPos_++];
-    return true;
+  if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return false;
+  c = buffer_[bufferPos_++];
+  return true;
 }
 
 // Only ever called right after a GetChar that returned a character, so the
 // character is still in the buffer (a refill leaves it at index 0).
 void TSrcParser::PutBack() {
-    if (bufferPos_ > 0) --bufferPos_;
+  if (bufferPos_ > 0) --bufferPos_;
 }
 
 // ---------------------------------------------------------------------------
 // Parse and tokens
 
 void TSrcParser::Parse(std::istream& stream) {
-    struct Release {
-        TSrcParser& p;
-        ~Release() {
-            p.buffer_.reset();
-            p.stream_ = nullptr;
-            p.bufferPos_ = p.bufferEnd_ = 0;
-        }
-    } release{*this};
-
-    stream_ = &stream;
-    StopParsing = false;
-    buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
-    AtLineStart = true;
-    std::streamoff start = stream.tellg();
-    if (start < 0) {
-        start = 0;
-        stream.clear();
+  struct Release {
+    TSrcParser& p;
+    ~Release() {
+      p.buffer_.reset();
+      p.stream_ = nullptr;
+      p.bufferPos_ = p.bufferEnd_ = 0;
     }
-    streamPos_ = start;
-    TokenPos = static_cast<std::int32_t>(start);
-    TokenText.clear();
-    LineNo = 1;
-    PendingText.clear();
-    DocParenDepth = 0;
-    TagName.clear();
-    parenTagName_.clear();
-    FillBuffer();
+  } release{*this};
 
-    while (!StopParsing && NextToken()) {
-        ProcessToken();
-        AtLineStart = false;
-    }
+  stream_ = &stream;
+  StopParsing = false;
+  buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
+  AtLineStart = true;
+  std::streamoff start = stream.tellg();
+  if (start < 0) {
+    start = 0;
+    stream.clear();
+  }
+  streamPos_ = start;
+  TokenPos = static_cast<std::int32_t>(start);
+  TokenText.clear();
+  LineNo = 1;
+  PendingText.clear();
+  DocParenDepth = 0;
+  TagName.clear();
+  parenTagName_.clear();
+  FillBuffer();
+
+  while (!StopParsing && NextToken()) {
+    ProcessToken();
+    AtLineStart = false;
+  }
 }
 
 bool TSrcParser::NextToken() {
-    unsigned char c = 0;
-    if (!SkipBlanks(c)) return false;
-    TokenPos = static_cast<std::int32_t>(StreamPosition() - 1);
-    if (c == '\'' || c == '"') {
-        ReadString(c);
-    } else if (IsAsciiLetter(c) || c == '_') {
-        ReadIdentifier(c);
-    } else if (IsDigit(c)) {
-        ReadNumber(c);
-    } else if (IsOperatorStart(c)) {
-        ReadOperator(c);
-    } else {
-        TokenText.assign(1, static_cast<char>(c));
-        TokenType = static_cast<std::int8_t>(c);
-    }
-    return true;
+  unsigned char c = 0;
+  if (!SkipBlanks(c)) return false;
+  TokenPos = static_cast<std::int32_t>(StreamPosition() - 1);
+  if (c == '\'' || c == '"') {
+    ReadString(c);
+  } else if (IsAsciiLetter(c) || c == '_') {
+    ReadIdentifier(c);
+  } else if (IsDigit(c)) {
+    ReadNumber(c);
+  } else if (IsOperatorStart(c)) {
+    ReadOperator(c);
+  } else {
+    TokenText.assign(1, static_cast<char>(c));
+    TokenType = static_cast<std::int8_t>(c);
+  }
+  return true;
 }
 
 bool TSrcParser::SkipBlanks(unsigned char& c) {
-    for (;;) {
-        if (!GetChar(c)) return false;
-        if (c == kCR) {
-            AtLineStart = true;
-            continue;
-        }
-        if (c == kLF) {
-            AtLineStart = true;
-            ++LineNo;
-            continue;
-        }
-        if (c <= ' ') continue;
-        if (c == '{') {
-            if (CLanguage) return true;
-            ReadBraceComment();
-            continue;
-        }
-        if (c == '(') {
-            if (CLanguage) return true;
-            unsigned char d = 0;
-            if (!GetChar(d)) return true;
-            if (d == '*') {
-                ReadBlockComment(')');
-                continue;
-            }
-            PutBack();
-            return true;
-        }
-        if (c == '/') {
-            unsigned char d = 0;
-            if (!GetChar(d)) return true;
-            if (d == '/') {
-                ReadLineComment();
-                continue;
-            }
-            if (d == '*') {
-                ReadBlockComment('/');
-                continue;
-            }
-            PutBack();
-            return true;
-        }
-        return true;
+  for (;;) {
+    if (!GetChar(c)) return false;
+    if (c == kCR) {
+      AtLineStart = true;
+      continue;
     }
+    if (c == kLF) {
+      AtLineStart = true;
+      ++LineNo;
+      continue;
+    }
+    if (c <= ' ') continue;
+    if (c == '{') {
+      if (CLanguage) return true;
+      ReadBraceComment();
+      continue;
+    }
+    if (c == '(') {
+      if (CLanguage) return true;
+      unsigned char d = 0;
+      if (!GetChar(d)) return true;
+      if (d == '*') {
+        ReadBlockComment(')');
+        continue;
+      }
+      PutBack();
+      return true;
+    }
+    if (c == '/') {
+      unsigned char d = 0;
+      if (!GetChar(d)) return true;
+      if (d == '/') {
+        ReadLineComment();
+        continue;
+      }
+      if (d == '*') {
+        ReadBlockComment('/');
+        continue;
+      }
+      PutBack();
+      return true;
+    }
+    return true;
+  }
 }
 
 void TSrcParser::ReadString(unsigned char quote) {
-    TokenType = ttString;
-    TokenText.assign(1, static_cast<char>(quote));
-    unsigned char c = 0;
-    while (GetChar(c)) {
-        if (c == quote) {
-            TokenText += static_cast<char>(quote);
-            unsigned char d = 0;
-            if (!GetChar(d)) return;
-            if (d != quote) {
-                PutBack();
-                return;
-            }
-            continue;  // a doubled quote stands for one
-        }
-        if (c == kCR || c == kLF) {
-            PutBack();
-            return;
-        }
-        TokenText += static_cast<char>(c);
-        if (c == '\\' && CLanguage) {
-            // C escape: the next character belongs to the literal.
-            unsigned char d = 0;
-            if (!GetChar(d)) return;
-            if (d == kCR || d == kLF) {
-                PutBack();
-                return;
-            }
-            TokenText += static_cast<char>(d);
-        }
+  TokenType = ttString;
+  TokenText.assign(1, static_cast<char>(quote));
+  unsigned char c = 0;
+  while (GetChar(c)) {
+    if (c == quote) {
+      TokenText += static_cast<char>(quote);
+      unsigned char d = 0;
+      if (!GetChar(d)) return;
+      if (d != quote) {
+        PutBack();
+        return;
+      }
+      continue;  // a doubled quote stands for one
     }
+    if (c == kCR || c == kLF) {
+      PutBack();
+      return;
+    }
+    TokenText += static_cast<char>(c);
+    if (c == '\\' && CLanguage) {
+      // C escape: the next character belongs to the literal.
+      unsigned char d = 0;
+      if (!GetChar(d)) return;
+      if (d == kCR || d == kLF) {
+        PutBack();
+        return;
+      }
+      TokenText += static_cast<char>(d);
+    }
+  }
 }
 
 void TSrcParser::ReadIdentifier(unsigned char first) {
-    TokenType = ttIdentifier;
-    TokenText.assign(1, static_cast<char>(first));
-    // The rest of the word a buffer at a time.
-    for (;;) {
-        if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return;
-        int end = bufferPos_;
-        while (end < bufferEnd_ && IsIdentChar(buffer_[end])) ++end;
-        TokenText.append(reinterpret_cast<const char*>(buffer_.get()) + bufferPos_,
-                         static_cast<std::size_t>(end - bufferPos_));
-        const bool stopped = end < bufferEnd_;
-        bufferPos_ = end;
-        if (stopped) return;
-    }
+  TokenType = ttIdentifier;
+  TokenText.assign(1, static_cast<char>(first));
+  // The rest of the word a buffer at a time.
+  for (;;) {
+    if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return;
+    int end = bufferPos_;
+    while (end < bufferEnd_ && IsIdentChar(buffer_[end])) ++end;
+    TokenText.append(reinterpret_cast<const char*>(buffer_.get()) + bufferPos_,
+                     static_cast<std::size_t>(end - bufferPos_));
+    const bool stopped = end < bufferEnd_;
+    bufferPos_ = end;
+    if (stopped) return;
+  }
 }
 
 void TSrcParser::ReadNumber(unsigned char first) {
-    TokenType = ttInteger;
-    TokenText.assign(1, static_cast<char>(first));
-    unsigned char c = 0;
-    bool have = GetChar(c);
-    auto take = [&] {
-        TokenText += static_cast<char>(c);
-        have = GetChar(c);
-    };
+  TokenType = ttInteger;
+  TokenText.assign(1, static_cast<char>(first));
+  unsigned char c = 0;
+  bool have = GetChar(c);
+  auto take = [&] {
+    TokenText += static_cast<char>(c);
+    have = GetChar(c);
+  };
+  while (have && IsHexDigit(c)) take();
+  if (have && (c == 'x' || c == 'X')) {
+    take();
     while (have && IsHexDigit(c)) take();
-    if (have && (c == 'x' || c == 'X')) {
-        take();
-        while (have && IsHexDigit(c)) take();
-    }
-    if (have && c == '.') {
-        TokenType = ttFloat;
-        take();
-        while (have && IsDigit(c)) take();
-    }
-    if (have && (c == 'e' || c == 'E')) {
-        TokenType = ttFloat;
-        take();
-        if (have && (c == '+' || c == '-')) take();
-        while (have && IsDigit(c)) take();
-    }
-    if (have) PutBack();
+  }
+  if (have && c == '.') {
+    TokenType = ttFloat;
+    take();
+    while (have && IsDigit(c)) take();
+  }
+  if (have && (c == 'e' || c == 'E')) {
+    TokenType = ttFloat;
+    take();
+    if (have && (c == '+' || c == '-')) take();
+    while (have && IsDigit(c)) take();
+  }
+  if (have) PutBack();
 }
 
 void TSrcParser::ReadOperator(unsigned char first) {
-    TokenText.assign(1, static_cast<char>(first));
-    TokenType = static_cast<std::int8_t>(first);
-    unsigned char c = 0;
-    if (!GetChar(c)) return;
-    for (const OperatorPair& op : kOperators) {
-        if (op.first != static_cast<char>(first) || op.second != static_cast<char>(c)) continue;
-        // "(." and ".)" are Pascal's brackets; in C "(" is followed by "...", ".5".
-        if (CLanguage && (op.type == '[' || op.type == ']')) continue;
-        TokenText += static_cast<char>(c);
-        TokenType = op.type;
-        if (op.type == ttRange && CLanguage) {
-            unsigned char d = 0;
-            if (GetChar(d)) {
-                if (d == '.') {
-                    TokenText += '.';
-                    TokenType = ttEllipsis;
-                } else {
-                    PutBack();
-                }
-            }
+  TokenText.assign(1, static_cast<char>(first));
+  TokenType = static_cast<std::int8_t>(first);
+  unsigned char c = 0;
+  if (!GetChar(c)) return;
+  for (const OperatorPair& op : kOperators) {
+    if (op.first != static_cast<char>(first) || op.second != static_cast<char>(c)) continue;
+    // "(." and ".)" are Pascal's brackets; in C "(" is followed by "...", ".5".
+    if (CLanguage && (op.type == '[' || op.type == ']')) continue;
+    TokenText += static_cast<char>(c);
+    TokenType = op.type;
+    if (op.type == ttRange && CLanguage) {
+      unsigned char d = 0;
+      if (GetChar(d)) {
+        if (d == '.') {
+          TokenText += '.';
+          TokenType = ttEllipsis;
+        } else {
+          PutBack();
         }
-        return;
+      }
     }
-    PutBack();
+    return;
+  }
+  PutBack();
 }
 
 // ---------------------------------------------------------------------------
@@ -343,295 +345,295 @@ void TSrcParser::ReadOperator(unsigned char first) {
 bool TSrcParser::AnyCommentMode() const { return DocTags || PasDocMode || XmlDocMode; }
 
 void TSrcParser::BeginComment() {
-    CommentLine.clear();
-    DocComment = false;
-    if (DocTags) BeginDocComment();
+  CommentLine.clear();
+  DocComment = false;
+  if (DocTags) BeginDocComment();
 }
 
 void TSrcParser::DeliverLine(bool deliver) {
-    std::string line = std::move(CommentLine);
-    CommentLine.clear();
-    if (deliver || IsImportMarker(line)) AddCommentLine(line);
-    CommentLine.clear();
+  std::string line = std::move(CommentLine);
+  CommentLine.clear();
+  if (deliver || IsImportMarker(line)) AddCommentLine(line);
+  CommentLine.clear();
 }
 
 void TSrcParser::CommentLineBreak(bool deliver) {
-    ++LineNo;
-    AtLineStart = true;
-    DeliverLine(deliver);
+  ++LineNo;
+  AtLineStart = true;
+  DeliverLine(deliver);
 }
 
 void TSrcParser::EndComment(bool deliverLast) {
-    DeliverLine(deliverLast);
-    EndCommentText();
+  DeliverLine(deliverLast);
+  EndCommentText();
 }
 
 void TSrcParser::ReadBraceComment() {
-    BeginComment();
-    unsigned char c = 0;
-    if (DocTags) {
-        if (!GetChar(c)) {
-            EndComment(!AnyCommentMode() || DocComment);
-            return;
-        }
-        if (c == ':')
-            DocComment = true;
-        else
-            PutBack();
+  BeginComment();
+  unsigned char c = 0;
+  if (DocTags) {
+    if (!GetChar(c)) {
+      EndComment(!AnyCommentMode() || DocComment);
+      return;
     }
-    if (PasDocMode) DocComment = true;
-    const bool deliverLines = !AnyCommentMode() || (DocTags && DocComment);
-    bool lineStart = true;
-    while (GetChar(c)) {
-        if (c == '}') break;
-        if (c == kCR) continue;
-        if (c == kLF) {
-            CommentLineBreak(deliverLines);
-            lineStart = true;
-            continue;
-        }
-        if (lineStart) {
-            lineStart = false;
-            if (c == '1' || c == '-' || c == '{') continue;
-        }
-        CommentLine += static_cast<char>(c);
+    if (c == ':')
+      DocComment = true;
+    else
+      PutBack();
+  }
+  if (PasDocMode) DocComment = true;
+  const bool deliverLines = !AnyCommentMode() || (DocTags && DocComment);
+  bool lineStart = true;
+  while (GetChar(c)) {
+    if (c == '}') break;
+    if (c == kCR) continue;
+    if (c == kLF) {
+      CommentLineBreak(deliverLines);
+      lineStart = true;
+      continue;
     }
-    EndComment(!AnyCommentMode() || DocComment);
+    if (lineStart) {
+      lineStart = false;
+      if (c == '1' || c == '-' || c == '{') continue;
+    }
+    CommentLine += static_cast<char>(c);
+  }
+  EndComment(!AnyCommentMode() || DocComment);
 }
 
 void TSrcParser::ReadLineComment() {
-    BeginComment();
-    bool deliver = true;
-    unsigned char c = 0;
-    if (XmlDocMode) {
-        deliver = false;
-        if (GetChar(c)) {
-            if (c == '/') {
-                DocComment = true;
-                deliver = true;
-            } else {
-                PutBack();
-            }
-        }
-    } else if (DocTags && !PasDocMode) {
-        // Not documentation; only an import marker is handed on.
-        deliver = false;
-    } else {
+  BeginComment();
+  bool deliver = true;
+  unsigned char c = 0;
+  if (XmlDocMode) {
+    deliver = false;
+    if (GetChar(c)) {
+      if (c == '/') {
         DocComment = true;
+        deliver = true;
+      } else {
+        PutBack();
+      }
     }
-    while (GetChar(c)) {
-        if (c == kCR || c == kLF) {
-            PutBack();
-            break;
-        }
-        CommentLine += static_cast<char>(c);
+  } else if (DocTags && !PasDocMode) {
+    // Not documentation; only an import marker is handed on.
+    deliver = false;
+  } else {
+    DocComment = true;
+  }
+  while (GetChar(c)) {
+    if (c == kCR || c == kLF) {
+      PutBack();
+      break;
     }
-    EndComment(deliver);
+    CommentLine += static_cast<char>(c);
+  }
+  EndComment(deliver);
 }
 
 void TSrcParser::ReadBlockComment(unsigned char closer) {
-    BeginComment();
-    bool skipped = false;
-    unsigned char c = 0;
-    if (DocTags) {
-        if (!GetChar(c)) {
-            EndComment(!AnyCommentMode());
+  BeginComment();
+  bool skipped = false;
+  unsigned char c = 0;
+  if (DocTags) {
+    if (!GetChar(c)) {
+      EndComment(!AnyCommentMode());
+      return;
+    }
+    if (c == ':' || c == '*') {
+      DocComment = true;
+      if (c == '*') {
+        // "/**/" and "(**)" are empty comments, not documentation openers.
+        unsigned char d = 0;
+        if (GetChar(d)) {
+          if (d == closer) {
+            DocComment = false;
+            EndCommentText();
             return;
+          }
+          PutBack();
         }
-        if (c == ':' || c == '*') {
-            DocComment = true;
-            if (c == '*') {
-                // "/**/" and "(**)" are empty comments, not documentation openers.
-                unsigned char d = 0;
-                if (GetChar(d)) {
-                    if (d == closer) {
-                        DocComment = false;
-                        EndCommentText();
-                        return;
-                    }
-                    PutBack();
-                }
-            }
-        } else {
-            PutBack();
-            skipped = true;
-        }
+      }
+    } else {
+      PutBack();
+      skipped = true;
     }
-    const bool deliverLines = !XmlDocMode && !skipped;
-    while (GetChar(c)) {
-        if (c == kCR) continue;
-        if (c == kLF) {
-            CommentLineBreak(deliverLines);
-            continue;
-        }
-        if (c == '*') {
-            unsigned char d = 0;
-            if (GetChar(d)) {
-                if (d == closer) {
-                    EndComment(deliverLines);
-                    return;
-                }
-                PutBack();
-            }
-        }
-        CommentLine += static_cast<char>(c);
+  }
+  const bool deliverLines = !XmlDocMode && !skipped;
+  while (GetChar(c)) {
+    if (c == kCR) continue;
+    if (c == kLF) {
+      CommentLineBreak(deliverLines);
+      continue;
     }
-    // Unterminated: the end of input ends it.
-    EndComment(!AnyCommentMode() || DocComment);
+    if (c == '*') {
+      unsigned char d = 0;
+      if (GetChar(d)) {
+        if (d == closer) {
+          EndComment(deliverLines);
+          return;
+        }
+        PutBack();
+      }
+    }
+    CommentLine += static_cast<char>(c);
+  }
+  // Unterminated: the end of input ends it.
+  EndComment(!AnyCommentMode() || DocComment);
 }
 
 // ---------------------------------------------------------------------------
 // Comment lines
 
 void TSrcParser::AddCommentLine(const std::string& line) {
-    std::string escaped = TrimBlanks(EscapeCommentText(line));
-    std::string text;
-    const bool joined = !PendingText.empty();
-    if (joined) {
-        // The held text and this line were separated by a line break.
-        text = std::move(PendingText);
-        PendingText.clear();
-        if (!escaped.empty()) text += ' ';
-    }
-    text += escaped;
-    ProcessEscapedLine(std::move(text), joined);
+  std::string escaped = TrimBlanks(EscapeCommentText(line));
+  std::string text;
+  const bool joined = !PendingText.empty();
+  if (joined) {
+    // The held text and this line were separated by a line break.
+    text = std::move(PendingText);
+    PendingText.clear();
+    if (!escaped.empty()) text += ' ';
+  }
+  text += escaped;
+  ProcessEscapedLine(std::move(text), joined);
 }
 
 void TSrcParser::ProcessEscapedLine(std::string line, bool joined) {
-    CommentLine = std::move(line);
-    if (XmlDocMode) {
-        ProcessXmlDocLine(joined);
-    } else if (DocTags && !CommentLine.empty()) {
-        ProcessTagLine();
-    } else {
-        if (KeepLineBreaks) CommentLine += "\\line ";
-        ProcessCommentLine();
-        PendingText.clear();
-    }
+  CommentLine = std::move(line);
+  if (XmlDocMode) {
+    ProcessXmlDocLine(joined);
+  } else if (DocTags && !CommentLine.empty()) {
+    ProcessTagLine();
+  } else {
+    if (KeepLineBreaks) CommentLine += "\\line ";
+    ProcessCommentLine();
+    PendingText.clear();
+  }
 }
 
 void TSrcParser::HandOnText(std::string text) {
-    CommentLine = std::move(text);
-    if (KeepLineBreaks) CommentLine += "\\line ";
-    ProcessCommentLine();
+  CommentLine = std::move(text);
+  if (KeepLineBreaks) CommentLine += "\\line ";
+  ProcessCommentLine();
 }
 
 void TSrcParser::ProcessXmlDocLine(bool joined) {
-    while (!CommentLine.empty()) {
-        if (CommentLine[0] == '<') {
-            const std::size_t n = CommentLine.size();
-            // The name runs up to a blank, ">" or the "/>" of a self-closing tag.
-            std::size_t i = 1;
-            while (i < n && !IsTagBlank(CommentLine[i]) && CommentLine[i] != '>' &&
-                   !(CommentLine[i] == '/' && i > 1 && i + 1 < n && CommentLine[i + 1] == '>'))
-                ++i;
-            if (i >= n) {
-                // The tag goes on on the next line; a fragment that was held
-                // once already is text.
-                if (joined) {
-                    std::string rest = std::move(CommentLine);
-                    HandOnText(std::move(rest));
-                    CommentLine.clear();
-                    return;
-                }
-                PendingText = std::move(CommentLine);
-                CommentLine.clear();
-                return;
-            }
-            TagName = CommentLine.substr(1, i - 1);
-            TagAttributes.clear();
-            std::size_t p = i;
-            if (IsTagBlank(CommentLine[p])) {
-                // Attributes up to the first "/" or ">" outside quoted values.
-                std::size_t q = p + 1;
-                bool quoted = false;
-                while (q < n && (quoted || (CommentLine[q] != '/' && CommentLine[q] != '>'))) {
-                    if (CommentLine[q] == '"') quoted = !quoted;
-                    ++q;
-                }
-                TagAttributes = CommentLine.substr(p + 1, q - p - 1);
-                p = q;
-            }
-            bool selfClosing = false;
-            if (p < n && CommentLine[p] == '/') {
-                selfClosing = true;
-                ++p;
-            }
-            std::string rest = CommentLine.substr(p);
-            if (!rest.empty() && rest[0] == '>') rest = TrimBlanks(std::string_view(rest).substr(1));
-            CommentLine = std::move(rest);
-            if (!TagName.empty()) {
-                ProcessDocTag();
-                if (selfClosing) {
-                    TagName = "/" + TagName;
-                    ProcessDocTag();
-                }
-            }
+  while (!CommentLine.empty()) {
+    if (CommentLine[0] == '<') {
+      const std::size_t n = CommentLine.size();
+      // The name runs up to a blank, ">" or the "/>" of a self-closing tag.
+      std::size_t i = 1;
+      while (i < n && !IsTagBlank(CommentLine[i]) && CommentLine[i] != '>' &&
+             !(CommentLine[i] == '/' && i > 1 && i + 1 < n && CommentLine[i + 1] == '>'))
+        ++i;
+      if (i >= n) {
+        // The tag goes on on the next line; a fragment that was held
+        // once already is text.
+        if (joined) {
+          std::string rest = std::move(CommentLine);
+          HandOnText(std::move(rest));
+          CommentLine.clear();
+          return;
         }
-        std::size_t lt = CommentLine.find('<');
-        std::string text = CommentLine.substr(0, lt);
-        std::string rest = lt == std::string::npos ? std::string() : CommentLine.substr(lt);
-        if (!text.empty()) HandOnText(std::move(text));
-        CommentLine = std::move(rest);
+        PendingText = std::move(CommentLine);
+        CommentLine.clear();
+        return;
+      }
+      TagName = CommentLine.substr(1, i - 1);
+      TagAttributes.clear();
+      std::size_t p = i;
+      if (IsTagBlank(CommentLine[p])) {
+        // Attributes up to the first "/" or ">" outside quoted values.
+        std::size_t q = p + 1;
+        bool quoted = false;
+        while (q < n && (quoted || (CommentLine[q] != '/' && CommentLine[q] != '>'))) {
+          if (CommentLine[q] == '"') quoted = !quoted;
+          ++q;
+        }
+        TagAttributes = CommentLine.substr(p + 1, q - p - 1);
+        p = q;
+      }
+      bool selfClosing = false;
+      if (p < n && CommentLine[p] == '/') {
+        selfClosing = true;
+        ++p;
+      }
+      std::string rest = CommentLine.substr(p);
+      if (!rest.empty() && rest[0] == '>') rest = TrimBlanks(std::string_view(rest).substr(1));
+      CommentLine = std::move(rest);
+      if (!TagName.empty()) {
+        ProcessDocTag();
+        if (selfClosing) {
+          TagName = "/" + TagName;
+          ProcessDocTag();
+        }
+      }
     }
+    std::size_t lt = CommentLine.find('<');
+    std::string text = CommentLine.substr(0, lt);
+    std::string rest = lt == std::string::npos ? std::string() : CommentLine.substr(lt);
+    if (!text.empty()) HandOnText(std::move(text));
+    CommentLine = std::move(rest);
+  }
 }
 
 void TSrcParser::ProcessTagLine() {
-    std::string line = std::move(CommentLine);
-    if (!line.empty() && line[0] == '*') line.erase(0, 1);
-    line = TrimBlanks(line);
-    if (!line.empty() && line[0] == '@') {
-        DocParenDepth = 0;
-        std::size_t i = 1;
-        while (i < line.size() && IsAsciiLetter(static_cast<unsigned char>(line[i]))) ++i;
-        TagName = line.substr(1, i - 1);
-        if (i < line.size() && line[i] == '(') {
-            DocParenDepth = 1;
-            parenTagName_ = TagName;
-        }
-        line = TrimBlanks(std::string_view(line).substr(i < line.size() ? i + 1 : i));
-    } else {
-        // A continuation line: the tag was converted with its first line.
-        TagName.clear();
+  std::string line = std::move(CommentLine);
+  if (!line.empty() && line[0] == '*') line.erase(0, 1);
+  line = TrimBlanks(line);
+  if (!line.empty() && line[0] == '@') {
+    DocParenDepth = 0;
+    std::size_t i = 1;
+    while (i < line.size() && IsAsciiLetter(static_cast<unsigned char>(line[i]))) ++i;
+    TagName = line.substr(1, i - 1);
+    if (i < line.size() && line[i] == '(') {
+      DocParenDepth = 1;
+      parenTagName_ = TagName;
     }
-    bool closed = false;
-    if (PasDocMode && DocParenDepth > 0) {
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            if (line[k] == '(') {
-                ++DocParenDepth;
-            } else if (line[k] == ')' && --DocParenDepth == 0) {
-                PendingText = TrimBlanks(std::string_view(line).substr(k + 1));
-                line.erase(k);
-                line = TrimRightBlanks(line);
-                closed = true;
-                break;
-            }
-        }
+    line = TrimBlanks(std::string_view(line).substr(i < line.size() ? i + 1 : i));
+  } else {
+    // A continuation line: the tag was converted with its first line.
+    TagName.clear();
+  }
+  bool closed = false;
+  if (PasDocMode && DocParenDepth > 0) {
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      if (line[k] == '(') {
+        ++DocParenDepth;
+      } else if (line[k] == ')' && --DocParenDepth == 0) {
+        PendingText = TrimBlanks(std::string_view(line).substr(k + 1));
+        line.erase(k);
+        line = TrimRightBlanks(line);
+        closed = true;
+        break;
+      }
     }
-    CommentLine = std::move(line);
-    ProcessDocTag();
-    if (!CommentLine.empty()) ProcessCommentLine();
-    if (closed) {
-        if (!SameText(parenTagName_, "html") && !SameText(parenTagName_, "link")) BeginDocComment();
-        TagName.clear();
-        parenTagName_.clear();
-    }
+  }
+  CommentLine = std::move(line);
+  ProcessDocTag();
+  if (!CommentLine.empty()) ProcessCommentLine();
+  if (closed) {
+    if (!SameText(parenTagName_, "html") && !SameText(parenTagName_, "link")) BeginDocComment();
+    TagName.clear();
+    parenTagName_.clear();
+  }
 }
 
 void TSrcParser::EndCommentText() {
-    // Text held back for a next line that never comes belongs to this comment.
-    while (!PendingText.empty()) {
-        std::string text = std::move(PendingText);
-        PendingText.clear();
-        if (XmlDocMode)
-            HandOnText(std::move(text));
-        else
-            ProcessEscapedLine(std::move(text), true);
-    }
-    DocParenDepth = 0;
-    TagName.clear();
-    parenTagName_.clear();
-    CommentLine.clear();
+  // Text held back for a next line that never comes belongs to this comment.
+  while (!PendingText.empty()) {
+    std::string text = std::move(PendingText);
+    PendingText.clear();
+    if (XmlDocMode)
+      HandOnText(std::move(text));
+    else
+      ProcessEscapedLine(std::move(text), true);
+  }
+  DocParenDepth = 0;
+  TagName.clear();
+  parenTagName_.clear();
+  CommentLine.clear();
 }
 
 }  // namespace qv

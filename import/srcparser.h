@@ -31,18 +31,18 @@ namespace qv {
 // Token classes (TSrcParser::TokenType).  Any other token is a single byte
 // and its type is that byte as a signed 8-bit value (bytes >= 128 negative).
 enum : std::int8_t {
-    ttIdentifier = 1,
-    ttString = 2,
-    ttInteger = 3,
-    ttFloat = 4,
-    ttLessEqual = 5,
-    ttGreaterEqual = 6,
-    ttNotEqual = 7,
-    ttRange = 8,
-    ttAssign = 9,
-    ttScope = 10,
-    ttEquals = 11,
-    ttEllipsis = 12,
+  ttIdentifier = 1,
+  ttString = 2,
+  ttInteger = 3,
+  ttFloat = 4,
+  ttLessEqual = 5,
+  ttGreaterEqual = 6,
+  ttNotEqual = 7,
+  ttRange = 8,
+  ttAssign = 9,
+  ttScope = 10,
+  ttEquals = 11,
+  ttEllipsis = 12,
 };
 
 // True when the trimmed line, a leading "*" removed, is one of the four
@@ -57,127 +57,127 @@ std::string TrimLeftBlanks(std::string_view s);
 std::string TrimRightBlanks(std::string_view s);
 
 class TSrcParser {
-public:
-    static constexpr int kBufferSize = 8192;
+ public:
+  static constexpr int kBufferSize = 8192;
 
-    TSrcParser();
-    virtual ~TSrcParser();
-    TSrcParser(const TSrcParser&) = delete;
-    TSrcParser& operator=(const TSrcParser&) = delete;
+  TSrcParser();
+  virtual ~TSrcParser();
+  TSrcParser(const TSrcParser&) = delete;
+  TSrcParser& operator=(const TSrcParser&) = delete;
 
-    // Tokenizes the stream from its current position to its end.  The stream
-    // is not closed.  Exceptions thrown by the virtual operations pass through
-    // after the buffer has been released.
-    void Parse(std::istream& stream);
+  // Tokenizes the stream from its current position to its end.  The stream
+  // is not closed.  Exceptions thrown by the virtual operations pass through
+  // after the buffer has been released.
+  void Parse(std::istream& stream);
 
-    // The current token is an identifier equal to word, ASCII case ignored.
-    // (Asked several times for every token: kept inline and cheap.)
-    bool TokenIs(std::string_view word) const {
-        if (TokenType != ttIdentifier || TokenText.size() != word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            unsigned char a = static_cast<unsigned char>(TokenText[i]);
-            unsigned char b = static_cast<unsigned char>(word[i]);
-            if (a == b) continue;
-            if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
-            if (a != b) return false;
-        }
-        return true;
+  // The current token is an identifier equal to word, ASCII case ignored.
+  // (Asked several times for every token: kept inline and cheap.)
+  bool TokenIs(std::string_view word) const {
+    if (TokenType != ttIdentifier || TokenText.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      unsigned char a = static_cast<unsigned char>(TokenText[i]);
+      unsigned char b = static_cast<unsigned char>(word[i]);
+      if (a == b) continue;
+      if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+      if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+      if (a != b) return false;
     }
-    // Value of an attribute of the current XML tag: the text after
-    // name="  up to the next double quote (case matters); empty when absent.
-    std::string GetAttribute(std::string_view name) const;
+    return true;
+  }
+  // Value of an attribute of the current XML tag: the text after
+  // name="  up to the next double quote (case matters); empty when absent.
+  std::string GetAttribute(std::string_view name) const;
 
-    // --- The four operations, in this order.
-    // Once per token (TokenText, TokenType, TokenPos, LineNo, AtLineStart set).
-    virtual void ProcessToken() = 0;
-    // Once per comment line or text piece between tags (CommentLine: RTF-escaped, trimmed).
-    virtual void ProcessCommentLine() = 0;
-    // Once per documentation tag (TagName, TagAttributes); in the "@" tag mode
-    // also for every text line (TagName empty on a continuation line).
-    virtual void ProcessDocTag() = 0;
-    // When a comment begins while DocTags is on, and after a parenthesised
-    // PasDoc tag closes (unless it is "html" or "link").
-    virtual void BeginDocComment() = 0;
+  // --- The four operations, in this order.
+  // Once per token (TokenText, TokenType, TokenPos, LineNo, AtLineStart set).
+  virtual void ProcessToken() = 0;
+  // Once per comment line or text piece between tags (CommentLine: RTF-escaped, trimmed).
+  virtual void ProcessCommentLine() = 0;
+  // Once per documentation tag (TagName, TagAttributes); in the "@" tag mode
+  // also for every text line (TagName empty on a continuation line).
+  virtual void ProcessDocTag() = 0;
+  // When a comment begins while DocTags is on, and after a parenthesised
+  // PasDoc tag closes (unless it is "html" or "link").
+  virtual void BeginDocComment() = 0;
 
-    // --- State the importers read.
-    std::string TokenText;
-    std::int8_t TokenType = 0;
-    std::int32_t TokenPos = 0;
-    std::int32_t LineNo = 1;
-    bool AtLineStart = true;
-    std::string CommentLine;
-    std::string TagName;
-    std::string TagAttributes;
-    bool DocComment = false;
+  // --- State the importers read.
+  std::string TokenText;
+  std::int8_t TokenType = 0;
+  std::int32_t TokenPos = 0;
+  std::int32_t LineNo = 1;
+  bool AtLineStart = true;
+  std::string CommentLine;
+  std::string TagName;
+  std::string TagAttributes;
+  bool DocComment = false;
 
-    // --- Settings the importers write.
-    bool StopParsing = false;
-    bool CLanguage = false;
-    bool DocTags = false;
-    bool PasDocMode = false;
-    bool XmlDocMode = false;
-    // Plain and XML text pieces get "\line " appended.
-    bool KeepLineBreaks = false;
+  // --- Settings the importers write.
+  bool StopParsing = false;
+  bool CLanguage = false;
+  bool DocTags = false;
+  bool PasDocMode = false;
+  bool XmlDocMode = false;
+  // Plain and XML text pieces get "\line " appended.
+  bool KeepLineBreaks = false;
 
-    // --- Comment state.
-    // Text held back from one comment line for the next line of the same comment.
-    std::string PendingText;
-    // Open parentheses of a PasDoc "@name(...)" tag.
-    std::int32_t DocParenDepth = 0;
+  // --- Comment state.
+  // Text held back from one comment line for the next line of the same comment.
+  std::string PendingText;
+  // Open parentheses of a PasDoc "@name(...)" tag.
+  std::int32_t DocParenDepth = 0;
 
-    // The comment-line step on its own (tests and the example reader): escapes
-    // line for RTF, splits tags and hands the pieces on.
-    void AddCommentLine(const std::string& line);
-    // What a comment's end does with text still held back: delivers it as text
-    // of that comment and clears PendingText, DocParenDepth and TagName.
-    void EndCommentText();
+  // The comment-line step on its own (tests and the example reader): escapes
+  // line for RTF, splits tags and hands the pieces on.
+  void AddCommentLine(const std::string& line);
+  // What a comment's end does with text still held back: delivers it as text
+  // of that comment and clears PendingText, DocParenDepth and TagName.
+  void EndCommentText();
 
-protected:
-    // Stream offset of the next byte Parse would read (for progress).
-    std::int64_t StreamPosition() const { return streamPos_ - (bufferEnd_ - bufferPos_); }
+ protected:
+  // Stream offset of the next byte Parse would read (for progress).
+  std::int64_t StreamPosition() const { return streamPos_ - (bufferEnd_ - bufferPos_); }
 
-private:
-    bool FillBuffer();
-    bool GetChar(unsigned char& c);
-    void PutBack();
+ private:
+  bool FillBuffer();
+  bool GetChar(unsigned char& c);
+  void PutBack();
 
-    bool NextToken();
-    // Skips blanks and comments; false at the end of input, else c is the
-    // first character of the next token.
-    bool SkipBlanks(unsigned char& c);
-    void ReadString(unsigned char quote);
-    void ReadIdentifier(unsigned char first);
-    void ReadNumber(unsigned char first);
-    void ReadOperator(unsigned char first);
+  bool NextToken();
+  // Skips blanks and comments; false at the end of input, else c is the
+  // first character of the next token.
+  bool SkipBlanks(unsigned char& c);
+  void ReadString(unsigned char quote);
+  void ReadIdentifier(unsigned char first);
+  void ReadNumber(unsigned char first);
+  void ReadOperator(unsigned char first);
 
-    void BeginComment();
-    void ReadBraceComment();
-    void ReadLineComment();
-    // closer: ')' for "(*", '/' for "/*"; a comment ends only at its own closer.
-    void ReadBlockComment(unsigned char closer);
-    bool AnyCommentMode() const;
-    // An LF inside a comment: counts the line and delivers or drops it.
-    void CommentLineBreak(bool deliver);
-    // Hands CommentLine on when `deliver`, else only when it is an import marker.
-    void DeliverLine(bool deliver);
-    void EndComment(bool deliverLast);
-    // The comment-line step after escaping; joined: the line starts with text
-    // held back from the previous line.
-    void ProcessEscapedLine(std::string line, bool joined);
-    void ProcessXmlDocLine(bool joined);
-    void ProcessTagLine();
-    // Hands a text piece to ProcessCommentLine.
-    void HandOnText(std::string text);
+  void BeginComment();
+  void ReadBraceComment();
+  void ReadLineComment();
+  // closer: ')' for "(*", '/' for "/*"; a comment ends only at its own closer.
+  void ReadBlockComment(unsigned char closer);
+  bool AnyCommentMode() const;
+  // An LF inside a comment: counts the line and delivers or drops it.
+  void CommentLineBreak(bool deliver);
+  // Hands CommentLine on when `deliver`, else only when it is an import marker.
+  void DeliverLine(bool deliver);
+  void EndComment(bool deliverLast);
+  // The comment-line step after escaping; joined: the line starts with text
+  // held back from the previous line.
+  void ProcessEscapedLine(std::string line, bool joined);
+  void ProcessXmlDocLine(bool joined);
+  void ProcessTagLine();
+  // Hands a text piece to ProcessCommentLine.
+  void HandOnText(std::string text);
 
-    std::unique_ptr<unsigned char[]> buffer_;
-    int bufferPos_ = 0;
-    int bufferEnd_ = 0;
-    std::istream* stream_ = nullptr;
-    std::int64_t streamPos_ = 0;  // stream offset just past the last byte read
-    // Name of the open parenthesised PasDoc tag (TagName is empty on its
-    // continuation lines).
-    std::string parenTagName_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  int bufferPos_ = 0;
+  int bufferEnd_ = 0;
+  std::istream* stream_ = nullptr;
+  std::int64_t streamPos_ = 0;  // stream offset just past the last byte read
+  // Name of the open parenthesised PasDoc tag (TagName is empty on its
+  // continuation lines).
+  std::string parenTagName_;
 };
 
 // RTF escape of comment text: a backslash before every "\", "{" and "}".

@@ -26,7 +26,9 @@ constexpr int kProgressEvery = 50;
 constexpr char kNoTreeMessage[] = "No Hierarchy Tree";
 constexpr char kLoadingStatus[] = "Loading Class Hierarchy";
 
-bool IsCBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsCBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // A decimal number as "%d" reads it: blanks, an optional sign, digits.
 bool ScanInt(std::string_view s, std::size_t& pos, int& value) {
@@ -106,7 +108,8 @@ TMemberState MemberState(const TTreeNode* cls, const std::string& name, const TG
   for (TTreeNode* g = cls->getFirstChild(); g != nullptr; g = g->getNextSibling()) {
     if (!IsGroupNode(g, groups)) continue;
     for (TTreeNode* m = g->getFirstChild(); m != nullptr; m = m->getNextSibling())
-      if (m->Text() == name) return IsInheritedMember(m) ? TMemberState::Inherited : TMemberState::Declared;
+      if (m->Text() == name)
+        return IsInheritedMember(m) ? TMemberState::Inherited : TMemberState::Declared;
   }
   return TMemberState::Absent;
 }
@@ -168,21 +171,24 @@ bool TClassHierarchy::LoadHierarchy(const std::string& fileName) {
   if (!FileExists(fileName)) return true;
   // Emptying a tree of the project would delete every topic in it.
   if (TreeHoldsTopics(*Tree)) {
-    LogMessage("INTERNAL: ", "Class hierarchy not loaded into a tree that holds topics: " + Tree->Name);
+    LogMessage("INTERNAL: ",
+               "Class hierarchy not loaded into a tree that holds topics: " + Tree->Name);
     return false;
   }
 
   TStringList lines;
   if (!lines.LoadFromFile(fileName)) {
     // Nothing is touched: the tree and the index stay, the file is not loaded.
-    LogMessage("INTERNAL: ", "Can't read hierarchy file: " + fileName + " (" + LastFileError() + ")");
+    LogMessage("INTERNAL: ",
+               "Can't read hierarchy file: " + fileName + " (" + LastFileError() + ")");
     return false;
   }
 
   ClassNames = std::make_unique<TClassIndex>();
   if (FileLabel != nullptr) {
     TLabel* label = FileLabel;
-    ShowOnGuiThread("hierarchy.file", [label, name = ExtractFileName(fileName)] { label->SetCaption(name); });
+    ShowOnGuiThread("hierarchy.file",
+                    [label, name = ExtractFileName(fileName)] { label->SetCaption(name); });
   }
   if (StatusLabel != nullptr) {
     TLabel* label = StatusLabel;
@@ -285,7 +291,9 @@ void TClassHierarchy::AddClassName(const std::string& name, TTreeNode* node, int
 TTreeNode* TClassHierarchy::FindHierarchyClass(std::string_view className) const {
   if (ClassNames == nullptr) return nullptr;
   auto it = std::lower_bound(ClassNames->begin(), ClassNames->end(), className,
-                             [](const TClassEntry& e, std::string_view name) { return AnsiCompareText(e.Name, name) < 0; });
+                             [](const TClassEntry& e, std::string_view name) {
+                               return AnsiCompareText(e.Name, name) < 0;
+                             });
   for (; it != ClassNames->end() && AnsiCompareText(it->Name, className) == 0; ++it)
     if (TTreeNode* node = it->Node.get()) return node;
   return nullptr;
@@ -343,7 +351,8 @@ bool TClassHierarchy::SaveHierarchy(const std::string& fileName) {
       if (!s->Namespace.empty()) {
         const TTreeNode* group = topicNode->Parent();
         const TTreeNode* owner = group != nullptr ? group->Parent() : nullptr;
-        const bool globalMember = topicNode->Level() == 2 && owner != nullptr && IsGlobalsWord(owner->Text());
+        const bool globalMember =
+            topicNode->Level() == 2 && owner != nullptr && IsGlobalsWord(owner->Text());
         if (s->Kind == KindClass || globalMember) name = s->Namespace + "." + name;
       }
     } else if (n->HasFlags()) {

@@ -62,7 +62,8 @@ TTreeNode* FindTopicByPath(const TTreeView& tree, std::string_view path) {
   std::string_view group = dot2 == std::string_view::npos ? rest : rest.substr(0, dot2);
   int groupKind = GroupKindOfWord(group, /*ignoreCase=*/false);
   if (groupKind != 0) {
-    std::string_view member = dot2 == std::string_view::npos ? std::string_view() : rest.substr(dot2 + 1);
+    std::string_view member =
+        dot2 == std::string_view::npos ? std::string_view() : rest.substr(dot2 + 1);
     return FindTopicNode(member, static_cast<std::uint8_t>(groupKind), cls);
   }
   if (dot2 != std::string_view::npos) return nullptr;  // Class.Unknown.Member
@@ -79,7 +80,8 @@ TTreeNode* FindChildOfKind(const TTreeNode* parent, std::uint8_t kind) {
 }
 
 TTreeNode* AddPmeGroupNode(TTreeNode* classNode, std::uint8_t kind, bool noContents) {
-  if (classNode == nullptr || !IsMemberKind(kind) || classNode->Owner() == nullptr) return classNode;
+  if (classNode == nullptr || !IsMemberKind(kind) || classNode->Owner() == nullptr)
+    return classNode;
   const std::string text = GroupWord(kind);
   TTreeNode* group = classNode->Owner()->AddChild(classNode, text);
   auto owned = std::make_unique<TSection>(kind);

@@ -19,8 +19,8 @@ namespace {
 // Values beyond the int range saturate.
 bool ScanInt(std::string_view& s, int& value) {
   size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '\v' ||
-                          s[i] == '\f'))
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' ||
+                          s[i] == '\v' || s[i] == '\f'))
     ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -56,8 +56,10 @@ bool ReadFilesCreated(TFilesCreated& record, std::string_view line) {
 }
 
 std::string FormatFilesCreated(const TFilesCreated& record) {
-  return std::to_string(static_cast<int>(record.Kind)) + "," + std::to_string(static_cast<int>(record.Delphi)) +
-         "," + std::to_string(static_cast<int>(record.Cpp)) + "," + std::to_string(static_cast<int>(record.CSharp));
+  return std::to_string(static_cast<int>(record.Kind)) + "," +
+         std::to_string(static_cast<int>(record.Delphi)) + "," +
+         std::to_string(static_cast<int>(record.Cpp)) + "," +
+         std::to_string(static_cast<int>(record.CSharp));
 }
 
 void WriteFilesCreated(const TFilesCreated& record, std::string_view token, std::string& out) {
@@ -77,7 +79,8 @@ TUnitList::TUnitList() {
 
 TUnitList::~TUnitList() { ClearUnits(); }
 
-std::unique_ptr<TSection> TUnitList::AddUnit(const std::string& name, std::unique_ptr<TSection> record) {
+std::unique_ptr<TSection> TUnitList::AddUnit(const std::string& name,
+                                             std::unique_ptr<TSection> record) {
   int index = 0;
   if (Find(name, index)) return record;
   TStringList::AddObject(name, record.release());
@@ -153,7 +156,8 @@ TTreeNode* THelpTopicFile::AddMemberNode(std::uint8_t kind, TTreeNode* classNode
     TSection* groupRec = owned.get();
     group->SetRecord(std::move(owned));
     const TSection* classRec = classNode->RecordAs<TSection>();
-    if (classRec != nullptr && classRec->HierarchyNode != nullptr && classRec->HierarchyNode->Owner() != nullptr) {
+    if (classRec != nullptr && classRec->HierarchyNode != nullptr &&
+        classRec->HierarchyNode->Owner() != nullptr) {
       TTreeNode* h = classRec->HierarchyNode->Owner()->AddChild(classRec->HierarchyNode, text);
       h->SetTwin(group);
       h->SetImageIndex(-1);
@@ -172,8 +176,10 @@ TTreeNode* THelpTopicFile::AddMemberNode(std::uint8_t kind, TTreeNode* classNode
   member->SetImageIndex(-1);
   member->SetSelectedIndex(-1);
   const TSection* groupRec = group->RecordAs<TSection>();
-  if (groupRec != nullptr && groupRec->HierarchyNode != nullptr && groupRec->HierarchyNode->Owner() != nullptr) {
-    TTreeNode* h = groupRec->HierarchyNode->Owner()->AddChild(groupRec->HierarchyNode, CurrentMember);
+  if (groupRec != nullptr && groupRec->HierarchyNode != nullptr &&
+      groupRec->HierarchyNode->Owner() != nullptr) {
+    TTreeNode* h =
+        groupRec->HierarchyNode->Owner()->AddChild(groupRec->HierarchyNode, CurrentMember);
     h->SetTwin(member);
     h->SetImageIndex(-1);
     h->SetSelectedIndex(-1);
@@ -183,7 +189,8 @@ TTreeNode* THelpTopicFile::AddMemberNode(std::uint8_t kind, TTreeNode* classNode
 }
 
 void THelpTopicFile::BuildClassHierarchy() {
-  if (HierarchyTree == nullptr || HierarchyTree->Items.Count() == 0 || TopicsTreeView == nullptr) return;
+  if (HierarchyTree == nullptr || HierarchyTree->Items.Count() == 0 || TopicsTreeView == nullptr)
+    return;
 
   TStringList names;
   names.SetSorted(true);
@@ -192,7 +199,8 @@ void THelpTopicFile::BuildClassHierarchy() {
     const TSection* rec = n->RecordAs<TSection>();
     if (rec == nullptr) continue;
     names.AddObject(n->Text(), rec->HierarchyNode);
-    if (!rec->UnitName.empty()) names.AddObject(rec->UnitName + "." + n->Text(), rec->HierarchyNode);
+    if (!rec->UnitName.empty())
+      names.AddObject(rec->UnitName + "." + n->Text(), rec->HierarchyNode);
   }
 
   if (ProgressBar != nullptr) {
@@ -204,12 +212,14 @@ void THelpTopicFile::BuildClassHierarchy() {
     TTreeNode* node = names.ObjectAs<TTreeNode>(i);
     if (node == nullptr) {
       LogLine(_("ERROR: NULL hierarchy ptr for:"), names.Strings(i));
-    } else if (const TSection* rec = NodeSection(node); rec != nullptr && !rec->DerivedFrom.empty()) {
+    } else if (const TSection* rec = NodeSection(node);
+               rec != nullptr && !rec->DerivedFrom.empty()) {
       int ancestor = 0;
       // MoveTo refuses a destination inside the node's own subtree, so a
       // class derived from itself or from a descendant stays where it is.
       if (names.Find(rec->DerivedFrom, ancestor))
-        if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor)) node->MoveTo(parent, naAddChild);
+        if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor))
+          node->MoveTo(parent, naAddChild);
     }
     if (ProgressBar != nullptr) ProgressBar->StepIt();
   }
@@ -246,7 +256,8 @@ void THelpTopicFile::BuildContentsFromTopics(TTreeNode* first, TTreeNode* parent
 }
 
 void THelpTopicFile::ClearTopicMarks() {
-  if (HierarchyTree == nullptr || HierarchyTree->Items.Count() == 0 || TopicsTreeView == nullptr) return;
+  if (HierarchyTree == nullptr || HierarchyTree->Items.Count() == 0 || TopicsTreeView == nullptr)
+    return;
   for (TTreeNode* n = TopicsTreeView->Items.GetFirstNode(); n != nullptr; n = n->GetNext())
     if (TSection* rec = n->RecordAs<TSection>()) rec->Mark = 0;
 }

@@ -85,9 +85,9 @@ class THelpTopicFile : public TStringList {
   ~THelpTopicFile() override;
 
   // --- Owned by the object
-  TStringList TopicPaths;                     // dotted topic path -> class/topic node (reader)
+  TStringList TopicPaths;                        // dotted topic path -> class/topic node (reader)
   std::unique_ptr<TTopicSearchList> TopicIndex;  // made by the reader for each load
-  std::vector<TSection*> LegacyRecords;       // records of an old file awaiting conversion (not owned)
+  std::vector<TSection*> LegacyRecords;  // records of an old file awaiting conversion (not owned)
 
   // --- Reading and writing state
   int LineNumber = 0;
@@ -140,11 +140,11 @@ class THelpTopicFile : public TStringList {
   std::string IndexSeparators;
   bool DontCompress = false;
   bool NoVclVersion = false;
-  TFilesCreated WinFilesCreated;      // single file per language, Delphi
-  TFilesCreated HtmlHlpFilesCreated;  // single file per language, Delphi
-  TFilesCreated HtmlFilesCreated;     // single file per language, Delphi
+  TFilesCreated WinFilesCreated;              // single file per language, Delphi
+  TFilesCreated HtmlHlpFilesCreated;          // single file per language, Delphi
+  TFilesCreated HtmlFilesCreated;             // single file per language, Delphi
   TFilesCreated ManFilesCreated{2, 1, 0, 0};  // combined file, Delphi
-  int VclVersionMask = 0;     // bit n for version n
+  int VclVersionMask = 0;                     // bit n for version n
   int DotNetVersionMask = 0;
 
   // Adds a member named CurrentMember below the group of `kind` (1-3) of

@@ -53,12 +53,14 @@ class LineSource {
  protected:
   // Splits the next line off data[pos, size); false when no line end lies
   // in it (a CR at the very end counts only when `final`, as an LF may follow).
-  static bool SplitLine(const char* data, size_t size, size_t& pos, bool final, std::string_view& line) {
+  static bool SplitLine(const char* data, size_t size, size_t& pos, bool final,
+                        std::string_view& line) {
     const char* base = data + pos;
     const size_t avail = size - pos;
     const void* lf = std::memchr(base, '\n', avail);
     size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - base) : avail;
-    if (const void* cr = std::memchr(base, '\r', end)) end = static_cast<size_t>(static_cast<const char*>(cr) - base);
+    if (const void* cr = std::memchr(base, '\r', end))
+      end = static_cast<size_t>(static_cast<const char*>(cr) - base);
     if (end == avail || (base[end] == '\r' && end + 1 == avail && !final)) {
       if (!final || avail == 0) return false;
       line = std::string_view(base, avail);
@@ -79,7 +81,8 @@ class LineSource {
       }
       p = static_cast<size_t>(static_cast<const char*>(pc) - data);
       if ((p == pos || data[p - 1] == '\n' || data[p - 1] == '\r') &&
-          MatchTpcToken(std::string_view(data + p, std::min<size_t>(32, size - p))) != TTpcToken::None)
+          MatchTpcToken(std::string_view(data + p, std::min<size_t>(32, size - p))) !=
+              TTpcToken::None)
         break;
       ++p;
     }
@@ -91,8 +94,12 @@ class LineSource {
 class BufferLines : public LineSource {
  public:
   explicit BufferLines(std::string_view text) : text_(text) {}
-  bool Next(std::string_view& line) override { return SplitLine(text_.data(), text_.size(), pos_, true, line); }
-  std::pair<size_t, size_t> ValueExtent() const override { return Extent(text_.data(), text_.size(), pos_); }
+  bool Next(std::string_view& line) override {
+    return SplitLine(text_.data(), text_.size(), pos_, true, line);
+  }
+  std::pair<size_t, size_t> ValueExtent() const override {
+    return Extent(text_.data(), text_.size(), pos_);
+  }
   static int Count(std::string_view text) {
     int n = 0;
     BufferLines r(text);
@@ -117,7 +124,9 @@ class FileLines : public LineSource {
       Refill();
     }
   }
-  std::pair<size_t, size_t> ValueExtent() const override { return Extent(buf_.data(), buf_.size(), pos_); }
+  std::pair<size_t, size_t> ValueExtent() const override {
+    return Extent(buf_.data(), buf_.size(), pos_);
+  }
   // About the number of lines of the file (for the progress bar): its LFs,
   // or its CRs when it has more of those.
   static int Count(std::FILE* file) {
@@ -182,7 +191,8 @@ enum class TopicKind { None, Class, Unit, Property, Method, Event };
 
 class TpcParser {
  public:
-  TpcParser(THelpTopicFile& f, bool clear, int* highest) : f_(f), clear_(clear), highest_(highest) {}
+  TpcParser(THelpTopicFile& f, bool clear, int* highest)
+      : f_(f), clear_(clear), highest_(highest) {}
   void Run();
 
  private:
@@ -243,7 +253,8 @@ void TpcParser::Run() {
   } else if (f_.TopicsTreeView != nullptr) {
     for (TTreeNode* n = f_.TopicsTreeView->Items.GetFirstNode(); n != nullptr; n = n->GetNext())
       f_.TopicPaths.AddObject(THelpTopicFile::ContentsTopicPath(n), n);
-    for (TTreeNode* n = f_.TopicsTreeView->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling())
+    for (TTreeNode* n = f_.TopicsTreeView->Items.GetFirstNode(); n != nullptr;
+         n = n->getNextSibling())
       idx_.topLevel.emplace(n->Text(), n);
   }
   f_.TopicIndex = std::make_unique<TTopicSearchList>(f_.TopicsTreeView);
@@ -302,7 +313,8 @@ bool TpcParser::Line(std::string_view raw) {
   if (::memmem(line.data(), line.size(), "\\disabled", 9) != nullptr) {
     scratch_.assign(raw);
     for (std::string_view w : {std::string_view("\\disabled0"), std::string_view("\\disabled")})
-      for (size_t p = scratch_.find(w); p != std::string::npos; p = scratch_.find(w, p)) scratch_.erase(p, w.size());
+      for (size_t p = scratch_.find(w); p != std::string::npos; p = scratch_.find(w, p))
+        scratch_.erase(p, w.size());
     line = scratch_;
   }
 
@@ -369,7 +381,8 @@ void TpcParser::Token(TTpcToken t) {
     case TTpcToken::MsSdk:
       if (skip_) break;
       if (!isClass) {
-        f_.LogParseError("ERROR: Can't use " + tokenName() + " in Property,Method or Event section");
+        f_.LogParseError("ERROR: Can't use " + tokenName() +
+                         " in Property,Method or Event section");
       } else if (t == TTpcToken::Delegate) {
         Rec().Delegate = 1;
       } else {
@@ -380,7 +393,8 @@ void TpcParser::Token(TTpcToken t) {
       if (skip_) break;
       if (isClass) {
         f_.LogParseError("ERROR: Can't use %INHERITED% in %COMPONENT% section");
-      } else if (rec_ != nullptr && lastMember_ != nullptr && lastMember_->RecordAs<TSection>() == rec_) {
+      } else if (rec_ != nullptr && lastMember_ != nullptr &&
+                 lastMember_->RecordAs<TSection>() == rec_) {
         rec_->Inherited = 1;
       }
       break;
@@ -393,8 +407,8 @@ void TpcParser::Token(TTpcToken t) {
         f_.LogParseError("ERROR: Can't use " + tokenName() + " in %COMPONENT% section");
       } else {
         TSection& r = Rec();
-        (t == TTpcToken::Protected ? r.Protected
-         : t == TTpcToken::Private ? r.Private
+        (t == TTpcToken::Protected   ? r.Protected
+         : t == TTpcToken::Private   ? r.Private
          : t == TTpcToken::Published ? r.Published
                                      : r.ReadOnly) = 1;
         SetProtectionImage(r);
@@ -459,22 +473,32 @@ void TpcParser::Token(TTpcToken t) {
 TRtfProps& TpcParser::Section(TTpcToken t) {
   TSection& r = Rec();
   switch (t) {
-    case TTpcToken::Overview: return r.Overview;
-    case TTpcToken::DelphiSyntax: return r.DelphiSyntax;
-    case TTpcToken::BcbSyntax: return r.CppSyntax;
-    case TTpcToken::CsSyntax: return r.CsSyntax;
-    case TTpcToken::BcbExample: return r.CppExample;
-    case TTpcToken::CsExample: return r.CsExample;
-    case TTpcToken::DelphiExample: return r.DelphiExample;
-    default: return r.Description;  // %DESCRIPTION% and %TABLE%
+    case TTpcToken::Overview:
+      return r.Overview;
+    case TTpcToken::DelphiSyntax:
+      return r.DelphiSyntax;
+    case TTpcToken::BcbSyntax:
+      return r.CppSyntax;
+    case TTpcToken::CsSyntax:
+      return r.CsSyntax;
+    case TTpcToken::BcbExample:
+      return r.CppExample;
+    case TTpcToken::CsExample:
+      return r.CsExample;
+    case TTpcToken::DelphiExample:
+      return r.DelphiExample;
+    default:
+      return r.Description;  // %DESCRIPTION% and %TABLE%
   }
 }
 
-void TpcParser::AppendSection(TRtfProps& section, std::string_view line, std::string_view separator) {
+void TpcParser::AppendSection(TRtfProps& section, std::string_view line,
+                              std::string_view separator) {
   if (openSection_ != &section && reader_ != nullptr) {
     // The first line of the record: make room for all of it at once.
     auto [bytes, lineEnds] = reader_->ValueExtent();
-    section.Text.reserve(section.Text.size() + separator.size() + line.size() + bytes + 5 * (lineEnds + 1));
+    section.Text.reserve(section.Text.size() + separator.size() + line.size() + bytes +
+                         5 * (lineEnds + 1));
   }
   openSection_ = &section;
   if (!section.Text.empty()) section.Text.append(separator);
@@ -487,7 +511,9 @@ void TpcParser::AppendSection(TRtfProps& section, std::string_view line, std::st
 void TpcParser::AddKeywordName(const std::string& keyword) {
   TStringList* names = f_.KeywordNames;
   if (names == nullptr) return;
-  auto key = [names](std::string_view s) { return names->CaseSensitive() ? std::string(s) : AnsiLowerCase(s); };
+  auto key = [names](std::string_view s) {
+    return names->CaseSensitive() ? std::string(s) : AnsiLowerCase(s);
+  };
   if (!idx_.keywordsSeeded) {
     idx_.keywordsSeeded = true;
     for (const std::string& s : *names) idx_.keywords.insert(key(s));
@@ -499,7 +525,8 @@ void TpcParser::QualifyCurrentSeeAlsoEntry(const std::string& ns) {
   TStringList* names = f_.SeeAlsoNames;
   if (names == nullptr || seeAlsoNode_ == nullptr || ns.empty()) return;
   int i = seeAlsoEntry_;
-  if (i < 0 || i >= names->Count() || names->Objects(i) != seeAlsoNode_) i = names->IndexOfObject(seeAlsoNode_);
+  if (i < 0 || i >= names->Count() || names->Objects(i) != seeAlsoNode_)
+    i = names->IndexOfObject(seeAlsoNode_);
   if (i < 0) return;
   std::string entry = ns + "." + names->Strings(i);
   if (names->Sorted()) {
@@ -517,13 +544,15 @@ bool TpcParser::Value(std::string_view line) {
 
   std::string converted;
   if (f_.RichText && line.find('%') != std::string_view::npos &&
-      (line.find("%EXT%") != std::string_view::npos || line.find("%REF%") != std::string_view::npos ||
+      (line.find("%EXT%") != std::string_view::npos ||
+       line.find("%REF%") != std::string_view::npos ||
        line.find("%BMP") != std::string_view::npos)) {
     converted = ConvertLegacyMarkers(line);
     line = converted;
   }
 
-  if (IsTopicRecord(record_) && f_.CurrentClass.empty() && (f_.Units == nullptr || f_.Units->Count() == 0)) {
+  if (IsTopicRecord(record_) && f_.CurrentClass.empty() &&
+      (f_.Units == nullptr || f_.Units->Count() == 0)) {
     f_.LogLine("ERROR: No component name specified at line: ", std::to_string(f_.LineNumber));
     return false;
   }
@@ -675,19 +704,45 @@ void TpcParser::Setting(std::string_view line) {
   };
 
   switch (record_) {
-    case TTpcToken::Title: f_.HelpTitle = std::string(line); break;
-    case TTpcToken::Copyright: f_.HelpCopyright = std::string(line); break;
-    case TTpcToken::Citation: f_.Citation = std::string(line); break;
-    case TTpcToken::Default: f_.DefaultTopic = std::string(line); break;
-    case TTpcToken::WinHelpTemplate: f_.WinHelpTemplate = std::string(line); break;
-    case TTpcToken::ManualTemplate: f_.ManualTemplate = std::string(line); break;
-    case TTpcToken::HtmlHelpTemplate: f_.HtmlHelpTemplate = std::string(line); break;
-    case TTpcToken::HtmlTemplate: f_.HtmlTemplate = std::string(line); break;
-    case TTpcToken::HtmlHelpVersion: f_.HtmlHelpVersion = std::string(line); break;
-    case TTpcToken::IndexSeparators: f_.IndexSeparators = std::string(line); break;
-    case TTpcToken::WindowSizes: appendLine(f_.WindowSizes); break;
-    case TTpcToken::HtmlWindowSizes: appendLine(f_.HtmlWindowSizes); break;
-    case TTpcToken::TemplateVars: appendLine(f_.TemplateVars); break;
+    case TTpcToken::Title:
+      f_.HelpTitle = std::string(line);
+      break;
+    case TTpcToken::Copyright:
+      f_.HelpCopyright = std::string(line);
+      break;
+    case TTpcToken::Citation:
+      f_.Citation = std::string(line);
+      break;
+    case TTpcToken::Default:
+      f_.DefaultTopic = std::string(line);
+      break;
+    case TTpcToken::WinHelpTemplate:
+      f_.WinHelpTemplate = std::string(line);
+      break;
+    case TTpcToken::ManualTemplate:
+      f_.ManualTemplate = std::string(line);
+      break;
+    case TTpcToken::HtmlHelpTemplate:
+      f_.HtmlHelpTemplate = std::string(line);
+      break;
+    case TTpcToken::HtmlTemplate:
+      f_.HtmlTemplate = std::string(line);
+      break;
+    case TTpcToken::HtmlHelpVersion:
+      f_.HtmlHelpVersion = std::string(line);
+      break;
+    case TTpcToken::IndexSeparators:
+      f_.IndexSeparators = std::string(line);
+      break;
+    case TTpcToken::WindowSizes:
+      appendLine(f_.WindowSizes);
+      break;
+    case TTpcToken::HtmlWindowSizes:
+      appendLine(f_.HtmlWindowSizes);
+      break;
+    case TTpcToken::TemplateVars:
+      appendLine(f_.TemplateVars);
+      break;
     case TTpcToken::Footer:
       // The footer's lines, empty ones included, joined by CR LF.
       if (FirstLine())
@@ -717,10 +772,18 @@ void TpcParser::Setting(std::string_view line) {
         f_.HelpLanguage = ParseTpcInt(line, v) ? v : 2057;
       }
       break;
-    case TTpcToken::WinHelpFileType: ReadFilesCreated(f_.WinFilesCreated, line); break;
-    case TTpcToken::HtmlHelpFileType: ReadFilesCreated(f_.HtmlHlpFilesCreated, line); break;
-    case TTpcToken::HtmlFileType: ReadFilesCreated(f_.HtmlFilesCreated, line); break;
-    case TTpcToken::ManFileType: ReadFilesCreated(f_.ManFilesCreated, line); break;
+    case TTpcToken::WinHelpFileType:
+      ReadFilesCreated(f_.WinFilesCreated, line);
+      break;
+    case TTpcToken::HtmlHelpFileType:
+      ReadFilesCreated(f_.HtmlHlpFilesCreated, line);
+      break;
+    case TTpcToken::HtmlFileType:
+      ReadFilesCreated(f_.HtmlFilesCreated, line);
+      break;
+    case TTpcToken::ManFileType:
+      ReadFilesCreated(f_.ManFilesCreated, line);
+      break;
     case TTpcToken::HelpFileType: {
       size_t i = 0;
       while (i < line.size() && line[i] == ' ') ++i;
@@ -740,7 +803,8 @@ void TpcParser::Setting(std::string_view line) {
       if (line.empty()) break;
       std::string_view name = line;
       int charset = 0;
-      if (size_t comma = line.rfind(','); comma != std::string_view::npos && ParseTpcInt(line.substr(comma + 1), charset))
+      if (size_t comma = line.rfind(',');
+          comma != std::string_view::npos && ParseTpcInt(line.substr(comma + 1), charset))
         name = line.substr(0, comma);
       else
         charset = 0;
@@ -751,9 +815,11 @@ void TpcParser::Setting(std::string_view line) {
     }
     case TTpcToken::ImportedFiles:
     case TTpcToken::ImportedExampleFiles: {
-      TStringList* list = record_ == TTpcToken::ImportedFiles ? f_.ImportedFiles : f_.ImportedExampleFiles;
+      TStringList* list =
+          record_ == TTpcToken::ImportedFiles ? f_.ImportedFiles : f_.ImportedExampleFiles;
       if (line.empty() || list == nullptr) break;
-      std::string folder = f_.ProjectFolder.empty() ? IncludeTrailingPathDelimiter(GetCurrentDir()) : f_.ProjectFolder;
+      std::string folder = f_.ProjectFolder.empty() ? IncludeTrailingPathDelimiter(GetCurrentDir())
+                                                    : f_.ProjectFolder;
       list->Add(AbsoluteProjectPath(folder, line));
       break;
     }
@@ -862,7 +928,8 @@ void TpcParser::MemberLine(std::string_view line) {
     }
   }
   const TTreeNode* group = node->Parent();
-  f_.TopicPaths.AddObject(f_.CurrentClass + "." + (group != nullptr ? group->Text() : std::string()) + "." +
+  f_.TopicPaths.AddObject(f_.CurrentClass + "." +
+                              (group != nullptr ? group->Text() : std::string()) + "." +
                               f_.CurrentMember,
                           node);
   f_.TopicIndex->AddObject(f_.CurrentClass + "." + f_.CurrentMember, node);
@@ -880,7 +947,8 @@ void TpcParser::FinalSteps() {
         for (int i = 0; i < r->JumpList->Count(); ++i) {
           const std::string link = "\\protect " + r->JumpList->Strings(i) + "\\";
           const std::string target = "\\v " + r->JumpList->GetTarget(i) + "\\v0 ";
-          for (TRtfProps* s : {&r->Overview, &r->Description, &r->CppExample, &r->CsExample, &r->DelphiExample})
+          for (TRtfProps* s :
+               {&r->Overview, &r->Description, &r->CppExample, &r->CsExample, &r->DelphiExample})
             s->Text = InsertLinkTargets(s->Text, link, target);
         }
         r->JumpList.reset();
@@ -892,7 +960,8 @@ void TpcParser::FinalSteps() {
   f_.LegacyRecords.clear();
 
   if (f_.TopicGroupList != nullptr && (!f_.TopicGroupList->empty() || !heldGroupLines_.empty())) {
-    for (const std::string& line : heldGroupLines_) ReadTopicGroupLine(*f_.TopicGroupList, f_.QualifyLegacyPath(line));
+    for (const std::string& line : heldGroupLines_)
+      ReadTopicGroupLine(*f_.TopicGroupList, f_.QualifyLegacyPath(line));
     // Memberships of topics that are not in the project go.  A member counts
     // as there under its group name or under its see-also name.
     TGroupNameSet names = TopicGroupMemberNames(f_.TopicsTreeView);
@@ -944,14 +1013,17 @@ int THelpTopicFile::LoadTopics(TProgressBar* progressBar, int* highestTopicId, b
     decltype(TTreeView::OnChanging) topicsChanging;
     bool restored = false;
     void Detach() {
-      if (topics) topicsChange = std::exchange(topics->OnChange, {}), topicsChanging = std::exchange(topics->OnChanging, {});
+      if (topics)
+        topicsChange = std::exchange(topics->OnChange, {}),
+        topicsChanging = std::exchange(topics->OnChanging, {});
       if (hierarchy) hierarchyChange = std::exchange(hierarchy->OnChange, {});
       if (contents) contentsChange = std::exchange(contents->OnChange, {});
     }
     void Restore() {
       if (restored) return;
       restored = true;
-      if (topics) topics->OnChange = std::move(topicsChange), topics->OnChanging = std::move(topicsChanging);
+      if (topics)
+        topics->OnChange = std::move(topicsChange), topics->OnChanging = std::move(topicsChanging);
       if (hierarchy) hierarchy->OnChange = std::move(hierarchyChange);
       if (contents) contents->OnChange = std::move(contentsChange);
     }
@@ -1006,7 +1078,8 @@ int THelpTopicFile::LoadTopics(TProgressBar* progressBar, int* highestTopicId, b
   if (HierarchyTree != nullptr) HierarchyTree->Items.EndUpdate();
   guard.hierarchyOpen = false;
 
-  if (!ContentsRead && TopicsTreeView != nullptr) BuildContentsFromTopics(TopicsTreeView->Items.GetFirstNode(), nullptr);
+  if (!ContentsRead && TopicsTreeView != nullptr)
+    BuildContentsFromTopics(TopicsTreeView->Items.GetFirstNode(), nullptr);
   if (ContentsTree != nullptr && FixContentsOrder(ContentsTree->Items.GetFirstNode()))
     LogLine(_(kMsgContentsCorrected));
   return ErrorCount;
@@ -1020,7 +1093,8 @@ TTreeNode* THelpTopicFile::FindTopicPath(std::string_view path) {
   }
   TReadIndexes& idx = *ReadIndexes;
   for (; idx.pathsIndexed < TopicPaths.Count(); ++idx.pathsIndexed)
-    idx.paths.emplace(TopicPaths.Strings(idx.pathsIndexed), TopicPaths.ObjectAs<TTreeNode>(idx.pathsIndexed));
+    idx.paths.emplace(TopicPaths.Strings(idx.pathsIndexed),
+                      TopicPaths.ObjectAs<TTreeNode>(idx.pathsIndexed));
   auto it = idx.paths.find(path);
   return it != idx.paths.end() ? it->second : nullptr;
 }
@@ -1064,7 +1138,8 @@ void THelpTopicFile::ReadContentsLine(std::string_view line) {
   }
   if (node == nullptr) {
     node = ContentsTree->Items.AddChild(parent, std::string(text));
-    if (ReadIndexes != nullptr) ReadIndexes->contents.emplace(ContentsKey(parent, topic, text), node);
+    if (ReadIndexes != nullptr)
+      ReadIndexes->contents.emplace(ContentsKey(parent, topic, text), node);
     if (topic != nullptr) {
       node->SetTwin(topic);
       if (TSection* rec = topic->RecordAs<TSection>()) rec->ContentsNode = node;

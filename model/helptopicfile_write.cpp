@@ -29,7 +29,8 @@ std::string Token(TTpcToken t) { return std::string(TpcTokenText(t)); }
 // The folder of a project file, absolute and native, with its separator.
 std::string FolderOf(const std::string& fileName) {
   std::string native = ToNativePath(fileName);
-  if (native.empty() || native[0] != '/') native = IncludeTrailingPathDelimiter(GetCurrentDir()) + native;
+  if (native.empty() || native[0] != '/')
+    native = IncludeTrailingPathDelimiter(GetCurrentDir()) + native;
   return ExtractFilePath(native);
 }
 
@@ -44,7 +45,8 @@ TTreeNode* TopLevelOf(TTreeNode* node) {
 // which is only run when there are marks to remove).
 std::string Unlinked(TRtfProps& section) {
   const std::string& t = section.Text;
-  if (::memmem(t.data(), t.size(), "protect", 7) == nullptr && ::memmem(t.data(), t.size(), "disabled", 8) == nullptr) {
+  if (::memmem(t.data(), t.size(), "protect", 7) == nullptr &&
+      ::memmem(t.data(), t.size(), "disabled", 8) == nullptr) {
     size_t b = 0, e = t.size();
     while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
@@ -54,7 +56,8 @@ std::string Unlinked(TRtfProps& section) {
 }
 
 void ShowWriteError(const std::string& fileName) {
-  Dlg().MessageDlg("Topic file could not be written:\n" + fileName + "\n(Read-Only?)", mtError, mbYes, 0);
+  Dlg().MessageDlg("Topic file could not be written:\n" + fileName + "\n(Read-Only?)", mtError,
+                   mbYes, 0);
 }
 
 }  // namespace
@@ -188,14 +191,21 @@ void THelpTopicFile::WriteUnitTopic(const std::string& unitName, TSection& recor
   AppendTpcValue(OutFile, unitName);
   OutFile += '\n';
   WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), record.SeeAlso.get());
-  record.DelphiSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(record.DelphiSyntax));
-  record.CppSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(record.CppSyntax));
-  record.CsSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), Unlinked(record.CsSyntax));
+  record.DelphiSyntax.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(record.DelphiSyntax));
+  record.CppSyntax.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(record.CppSyntax));
+  record.CsSyntax.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), Unlinked(record.CsSyntax));
   record.Overview.Text = WriteRtfSection(TpcTokenText(TTpcToken::Overview), record.Overview.Text);
-  record.Description.Text = WriteRtfSection(TpcTokenText(TTpcToken::Description), record.Description.Text);
-  record.CppExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), record.CppExample.Text);
-  record.CsExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsExample), record.CsExample.Text);
-  record.DelphiExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), record.DelphiExample.Text);
+  record.Description.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::Description), record.Description.Text);
+  record.CppExample.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), record.CppExample.Text);
+  record.CsExample.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::CsExample), record.CsExample.Text);
+  record.DelphiExample.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), record.DelphiExample.Text);
   WriteListRecord(TpcTokenText(TTpcToken::Keywords), record.Keywords.get());
   if (record.TopicId != 0) {
     OutFile += Token(TTpcToken::TopicId);
@@ -223,10 +233,18 @@ void THelpTopicFile::WriteTopic(TTreeNode* node) {
   };
 
   switch (rec->Kind) {
-    case KindProperty: OutFile += Token(TTpcToken::Property); break;
-    case KindMethod: OutFile += Token(TTpcToken::Method); break;
-    case KindEvent: OutFile += Token(TTpcToken::Event); break;
-    default: OutFile += Token(TTpcToken::Component); break;
+    case KindProperty:
+      OutFile += Token(TTpcToken::Property);
+      break;
+    case KindMethod:
+      OutFile += Token(TTpcToken::Method);
+      break;
+    case KindEvent:
+      OutFile += Token(TTpcToken::Event);
+      break;
+    default:
+      OutFile += Token(TTpcToken::Component);
+      break;
   }
   OutFile += '\n';
   if (node->Text().empty()) {
@@ -237,14 +255,18 @@ void THelpTopicFile::WriteTopic(TTreeNode* node) {
   OutFile += '\n';
 
   WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), rec->SeeAlso.get());
-  rec->DelphiSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(rec->DelphiSyntax));
-  rec->CppSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(rec->CppSyntax));
+  rec->DelphiSyntax.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(rec->DelphiSyntax));
+  rec->CppSyntax.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(rec->CppSyntax));
   rec->CsSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), Unlinked(rec->CsSyntax));
   rec->Overview.Text = WriteRtfSection(TpcTokenText(TTpcToken::Overview), rec->Overview.Text);
-  rec->Description.Text = WriteRtfSection(TpcTokenText(TTpcToken::Description), rec->Description.Text);
+  rec->Description.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::Description), rec->Description.Text);
   rec->CppExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), rec->CppExample.Text);
   rec->CsExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsExample), rec->CsExample.Text);
-  rec->DelphiExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), rec->DelphiExample.Text);
+  rec->DelphiExample.Text =
+      WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), rec->DelphiExample.Text);
   WriteListRecord(TpcTokenText(TTpcToken::Keywords), rec->Keywords.get());
   if (rec->TopicId != 0) {
     OutFile += Token(TTpcToken::TopicId);
@@ -257,7 +279,8 @@ void THelpTopicFile::WriteTopic(TTreeNode* node) {
     WriteStringRecord(TpcTokenText(TTpcToken::Unit), rec->UnitName);
     WriteStringRecord(TpcTokenText(TTpcToken::Namespace), rec->Namespace);
     WriteStringRecord(TpcTokenText(TTpcToken::DerivedFrom), rec->DerivedFrom);
-    WriteStringRecord(TpcTokenText(TTpcToken::Glyph), RelativeProjectPath(ProjectFolder, rec->GlyphFile));
+    WriteStringRecord(TpcTokenText(TTpcToken::Glyph),
+                      RelativeProjectPath(ProjectFolder, rec->GlyphFile));
     flag(TTpcToken::Context, rec->Context);
     flag(TTpcToken::Delegate, rec->Delegate);
     flag(TTpcToken::MsSdk, rec->MsSdk);
@@ -305,13 +328,15 @@ void THelpTopicFile::WriteContents(TTreeNode* branch) {
   OutFile += '\n';
   if (ContentsTree == nullptr) return;
   if (branch == nullptr) {
-    for (TTreeNode* n = ContentsTree->Items.GetFirstNode(); n != nullptr; n = n->GetNext()) WriteContentsLine(n);
+    for (TTreeNode* n = ContentsTree->Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+      WriteContentsLine(n);
     return;
   }
   std::vector<const TTreeNode*> chain;
   for (const TTreeNode* n = branch; n != nullptr; n = n->Parent()) chain.push_back(n);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) WriteContentsLine(*it);
-  for (TTreeNode* n = branch->getFirstChild(); n != nullptr && n->HasAsParent(branch); n = n->GetNext())
+  for (TTreeNode* n = branch->getFirstChild(); n != nullptr && n->HasAsParent(branch);
+       n = n->GetNext())
     WriteContentsLine(n);
 }
 
@@ -397,13 +422,15 @@ bool THelpTopicFile::SaveTopics(const std::string& fileName) {
         run.Flush();
       }
   if (TopicsTreeView != nullptr)
-    for (TTreeNode* n = TopicsTreeView->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling()) {
+    for (TTreeNode* n = TopicsTreeView->Items.GetFirstNode(); n != nullptr;
+         n = n->getNextSibling()) {
       WriteTopic(n);
       WriteTopicChildren(n);
       run.Flush();
     }
   WriteHelpFiles();
-  if (DeletedTopics != nullptr && !DeletedTopics->Empty()) WriteListRecord(TpcTokenText(TTpcToken::Deleted), DeletedTopics);
+  if (DeletedTopics != nullptr && !DeletedTopics->Empty())
+    WriteListRecord(TpcTokenText(TTpcToken::Deleted), DeletedTopics);
   WriteContents(nullptr);
   return run.Finish();
 }
@@ -415,11 +442,13 @@ bool THelpTopicFile::SaveSelection(const std::string& fileName) {
   TTreeNode* branch = nullptr;
   if (TopicsTreeView != nullptr && TopicsTreeView->Selected() != nullptr) {
     classes.push_back(TopLevelOf(TopicsTreeView->Selected()));
-  } else if (ContentsTree != nullptr && ContentsTree->Selected() != nullptr && ContentsTree->Selected()->HasChildren()) {
+  } else if (ContentsTree != nullptr && ContentsTree->Selected() != nullptr &&
+             ContentsTree->Selected()->HasChildren()) {
     branch = ContentsTree->Selected();
     for (TTreeNode* c = branch->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
       TTreeNode* cls = TopLevelOf(c->Twin());
-      if (cls != nullptr && std::find(classes.begin(), classes.end(), cls) == classes.end()) classes.push_back(cls);
+      if (cls != nullptr && std::find(classes.begin(), classes.end(), cls) == classes.end())
+        classes.push_back(cls);
     }
   } else {
     return false;  // nothing selected: the old file stays

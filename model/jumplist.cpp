@@ -38,7 +38,8 @@ void PutU32(std::string& out, std::uint32_t v) {
 bool GetU32(std::string_view in, size_t& pos, std::uint32_t& v) {
   if (in.size() - pos < 4) return false;
   v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
   pos += 4;
   return true;
 }

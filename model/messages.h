@@ -24,8 +24,10 @@ inline constexpr char kMsgEnumExists[] = "enum already exists: ";
 inline constexpr char kMsgTypedefExists[] = "typedef already exists: ";
 inline constexpr char kMsgUnionExists[] = "union already exists: ";
 inline constexpr char kMsgClassExists[] = "class already exists: ";
-inline constexpr char kMsgGlobalPropertyExists[] = "Global function/procedure/property already exists: ";
-inline constexpr char kMsgGlobalVariableExists[] = "Global function/procedure/variable already exists: ";
+inline constexpr char kMsgGlobalPropertyExists[] =
+    "Global function/procedure/property already exists: ";
+inline constexpr char kMsgGlobalVariableExists[] =
+    "Global function/procedure/variable already exists: ";
 // RTF heading of a value table in a description; not a known message.
 inline constexpr char kRtfValueTableHeading[] = "\\b Value\\tab\\tab Meaning\\b0\\par ";
 inline constexpr char kMsgVariableWithoutExtern[] = "Variable without 'extern' at line: ";
@@ -40,7 +42,8 @@ inline constexpr char kMsgNotImportedHeading[] = "Following Classes etc. not imp
 inline constexpr char kMsgClassNotImported[] = "Class not imported:";
 inline constexpr char kMsgMemberNotImported[] = "Property, Method or Event not imported:";
 inline constexpr char kMsgTopicsRenamedOrDeleted[] =
-    "NOTE: Some Classes, Properties, Methods or Events renamed or deleted! (or not re-imported yet)";
+    "NOTE: Some Classes, Properties, Methods or Events renamed or deleted! (or not re-imported "
+    "yet)";
 
 // --- Command scripts
 inline constexpr char kMsgUnknownImportOption[] = "WARNING: Unknown import option: ";

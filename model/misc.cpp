@@ -18,8 +18,7 @@ bool StartsWith(std::string_view s, size_t at, std::string_view prefix) {
 }
 
 bool IsWindowSuffixAt(std::string_view s, size_t at) {
-  return StartsWith(s, at, ">pme") || StartsWith(s, at, ">Example") ||
-         StartsWith(s, at, ">Main");
+  return StartsWith(s, at, ">pme") || StartsWith(s, at, ">Example") || StartsWith(s, at, ">Main");
 }
 
 bool EndsWithSeparator(std::string_view s) { return !s.empty() && IsPathDelimiterChar(s.back()); }
@@ -67,7 +66,6 @@ bool IsSymLink(const std::string& path) {
   return std::filesystem::is_symlink(std::filesystem::symlink_status(ToNativePath(path), ec));
 }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -83,17 +81,33 @@ std::string EncodeContextString(std::string_view name) {
       case '!':
         out += keepBang ? "!" : "_BANG_";
         break;
-      case '#': out += "_HASH_"; break;
-      case '%': out += "_PCENT_"; break;
-      case '*': out += "_STAR_"; break;
-      case '+': out += "_PLUS_"; break;
-      case '<': out += "_LT_"; break;
-      case '=': out += "_EQ_"; break;
+      case '#':
+        out += "_HASH_";
+        break;
+      case '%':
+        out += "_PCENT_";
+        break;
+      case '*':
+        out += "_STAR_";
+        break;
+      case '+':
+        out += "_PLUS_";
+        break;
+      case '<':
+        out += "_LT_";
+        break;
+      case '=':
+        out += "_EQ_";
+        break;
       case '>':
         out += IsWindowSuffixAt(name, i) ? ">" : "_GT_";
         break;
-      case '@': out += "_AT_"; break;
-      default: out += c; break;
+      case '@':
+        out += "_AT_";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -106,16 +120,36 @@ std::string EncodeFileName(std::string_view name) {
   out.reserve(name.size() + 8);
   for (const char c : name) {
     switch (c) {
-      case '<': out += "_LT_"; break;
-      case '>': out += "_GT_"; break;
-      case '\\': out += "_BSL_"; break;
-      case '/': out += "_SL_"; break;
-      case '?': out += "_Q_"; break;
-      case '*': out += "_ST_"; break;
-      case '#': out += "_"; break;
-      case '&': out += "_AMP_"; break;
-      case ':': out += "_COL_"; break;
-      default: out += c; break;
+      case '<':
+        out += "_LT_";
+        break;
+      case '>':
+        out += "_GT_";
+        break;
+      case '\\':
+        out += "_BSL_";
+        break;
+      case '/':
+        out += "_SL_";
+        break;
+      case '?':
+        out += "_Q_";
+        break;
+      case '*':
+        out += "_ST_";
+        break;
+      case '#':
+        out += "_";
+        break;
+      case '&':
+        out += "_AMP_";
+        break;
+      case ':':
+        out += "_COL_";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -199,7 +233,8 @@ int CopyFolderFiles(const std::string& sourceMask, const std::string& destFolder
     ++tried;
     const std::string source = folder + entry.Name;
     if (!CopyFile(source, target + entry.Name) && log) {
-      log(_("Couldn't copy file: "), source + " -> " + target + entry.Name + " (" + LastFileError() + ")");
+      log(_("Couldn't copy file: "),
+          source + " -> " + target + entry.Name + " (" + LastFileError() + ")");
     }
   }
   return tried;
@@ -226,10 +261,18 @@ std::string HtmlEscape(std::string_view text) {
   out.reserve(text.size() + 8);
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -273,13 +316,27 @@ std::string HtmlEncodeRtfText(std::string_view text) {
   out.reserve(decoded.size() + 16);
   for (const char c : decoded) {
     switch (static_cast<unsigned char>(c)) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case 169: out += "&#169;"; break;
-      case 174: out += "&reg;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case 169:
+        out += "&#169;";
+        break;
+      case 174:
+        out += "&reg;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;

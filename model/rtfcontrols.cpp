@@ -123,8 +123,9 @@ constexpr RtfControl kSymbols[] = {
 }  // namespace
 
 const RtfControl* FindRtfControl(std::string_view word) {
-  auto it = std::lower_bound(std::begin(kTable), std::end(kTable), word,
-                             [](const RtfControl& row, std::string_view w) { return row.word < w; });
+  auto it =
+      std::lower_bound(std::begin(kTable), std::end(kTable), word,
+                       [](const RtfControl& row, std::string_view w) { return row.word < w; });
   if (it != std::end(kTable) && it->word == word) return &*it;
   return nullptr;
 }

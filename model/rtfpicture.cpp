@@ -60,19 +60,32 @@ RtfPicture ParseRtfPicture(std::string_view group) {
     if (t.type == RtfTokenType::ControlWord) {
       std::string_view w = t.text;
       int p = t.param;
-      if (w == "wmetafile") pic.format = RtfPictureFormat::Wmf;
-      else if (w == "emfblip") pic.format = RtfPictureFormat::Emf;
-      else if (w == "pngblip") pic.format = RtfPictureFormat::Png;
-      else if (w == "jpegblip") pic.format = RtfPictureFormat::Jpeg;
-      else if (w == "dibitmap") pic.format = RtfPictureFormat::Dib;
-      else if (w == "wbitmap") pic.format = RtfPictureFormat::Ddb;
-      else if (w == "picw") pic.picw = std::max(p, 0);
-      else if (w == "pich") pic.pich = std::max(p, 0);
-      else if (w == "picwgoal") pic.goalw = std::max(p, 0);
-      else if (w == "pichgoal") pic.goalh = std::max(p, 0);
-      else if (w == "picscalex") pic.scalex = std::clamp(p, 1, 10000);
-      else if (w == "picscaley") pic.scaley = std::clamp(p, 1, 10000);
-      else if (w == "bin" && p > 0) pic.data += tok.TakeBinary(static_cast<size_t>(p)).text;
+      if (w == "wmetafile")
+        pic.format = RtfPictureFormat::Wmf;
+      else if (w == "emfblip")
+        pic.format = RtfPictureFormat::Emf;
+      else if (w == "pngblip")
+        pic.format = RtfPictureFormat::Png;
+      else if (w == "jpegblip")
+        pic.format = RtfPictureFormat::Jpeg;
+      else if (w == "dibitmap")
+        pic.format = RtfPictureFormat::Dib;
+      else if (w == "wbitmap")
+        pic.format = RtfPictureFormat::Ddb;
+      else if (w == "picw")
+        pic.picw = std::max(p, 0);
+      else if (w == "pich")
+        pic.pich = std::max(p, 0);
+      else if (w == "picwgoal")
+        pic.goalw = std::max(p, 0);
+      else if (w == "pichgoal")
+        pic.goalh = std::max(p, 0);
+      else if (w == "picscalex")
+        pic.scalex = std::clamp(p, 1, 10000);
+      else if (w == "picscaley")
+        pic.scaley = std::clamp(p, 1, 10000);
+      else if (w == "bin" && p > 0)
+        pic.data += tok.TakeBinary(static_cast<size_t>(p)).text;
     } else if (t.type == RtfTokenType::Text) {
       for (char c : t.text) {
         int h = Hex(c);

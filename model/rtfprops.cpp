@@ -44,8 +44,8 @@ std::string BuildColourTableLine() {
   char buf[64];
   for (int i = 1; i < kPaletteSize; ++i) {
     TColour c = SectionPalette[static_cast<size_t>(i)];
-    std::snprintf(buf, sizeof buf, "\\blue%u\\green%u\\red%u;", (c >> 16) & 0xFFu,
-                  (c >> 8) & 0xFFu, c & 0xFFu);
+    std::snprintf(buf, sizeof buf, "\\blue%u\\green%u\\red%u;", (c >> 16) & 0xFFu, (c >> 8) & 0xFFu,
+                  c & 0xFFu);
     line += buf;
     if (i % 4 == 1) line += "\r\n";
   }
@@ -64,8 +64,7 @@ void ReadFontTable(std::string_view rtf, TKsFontTable& fonts) {
     size_t entry = p + 1;
     size_t entryEnd = rtf.find(";}", entry);
     if (entryEnd == std::string_view::npos) return;
-    if (StartsWith(rtf.substr(entry), "\\f") && entry + 2 < rtf.size() &&
-        IsDigit(rtf[entry + 2])) {
+    if (StartsWith(rtf.substr(entry), "\\f") && entry + 2 < rtf.size() && IsDigit(rtf[entry + 2])) {
       size_t q = entry + 2;
       long number = 0;
       ReadNumber(rtf, q, number);
@@ -238,7 +237,8 @@ bool OnlyControlWords(std::string_view s) {
     const size_t word = ++i;
     while (i < s.size() && IsAsciiLetter(s[i])) ++i;
     const RtfControl* row = FindRtfControl(s.substr(word, i - word));
-    if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode)) return false;
+    if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode))
+      return false;
     if (i < s.size() && s[i] == '-') ++i;
     while (i < s.size() && IsDigit(s[i])) ++i;
   }

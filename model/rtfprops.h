@@ -188,7 +188,7 @@ class TRtfProps {
   std::int32_t TopLine = 0;
   std::int32_t SelStart = 0;
   std::int32_t SelLength = 0;
-  std::string Text;    // the stored section body
+  std::string Text;  // the stored section body
 
  private:
   struct TEditorState {

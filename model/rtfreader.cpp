@@ -83,7 +83,8 @@ RtfToken RtfTokenizer::Next() {
         ++pos_;
       }
       if (negative) v = -v;
-      v = std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      v = std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max());
       t.hasParam = true;
       t.param = static_cast<int>(v);
     }
@@ -174,7 +175,8 @@ void RtfReader::Read(std::string_view rtf) {
     capturing_ = false;
     pendingContent_ = true;
   }
-  if (stack_.size() > 1 || overflow_ > 0) Note("RTF: " + std::to_string(stack_.size() - 1 + overflow_) + " unclosed group(s)");
+  if (stack_.size() > 1 || overflow_ > 0)
+    Note("RTF: " + std::to_string(stack_.size() - 1 + overflow_) + " unclosed group(s)");
   if (pendingContent_) EndParagraph(false);
 }
 
@@ -248,7 +250,8 @@ void RtfReader::Handle(const RtfToken& t) {
       s.dest = Dest::Skip;  // an ignorable destination we do not know
       return;
     }
-    if (row && row->kind == RtfKind::Destination && !wasFresh) return;  // not at a group start: ignored
+    if (row && row->kind == RtfKind::Destination && !wasFresh)
+      return;  // not at a group start: ignored
     HandleWord(t);
     return;
   }
@@ -356,10 +359,12 @@ void RtfReader::Flush() {
   const RtfCharFormat& f = stack_.back().chr;
   const RtfFont* font = Font(f.font);
   // Hidden text (a link's target) is text whatever its font: never glyph numbers.
-  SymbolFontKind kind = font && !f.hidden ? SymbolFontOf(font->name, font->charset) : SymbolFontKind::None;
+  SymbolFontKind kind =
+      font && !f.hidden ? SymbolFontOf(font->name, font->charset) : SymbolFontKind::None;
   std::string utf8;
   if (kind != SymbolFontKind::None) {
-    for (char c : bytes_) AppendUtf8(utf8, SymbolByteToUnicode(kind, static_cast<unsigned char>(c)));
+    for (char c : bytes_)
+      AppendUtf8(utf8, SymbolByteToUnicode(kind, static_cast<unsigned char>(c)));
   } else {
     utf8 = CodePageToUtf8(bytes_, CodePageOfFont(f.font));
   }
@@ -432,19 +437,34 @@ void RtfReader::HandleWord(const RtfToken& t) {
         colour_ = RtfColour{};
         return;
       case RtfAction::Picture:
-        if (s.dest == Dest::Body) StartCapture(RtfGroupKind::Picture); else s.dest = Dest::Skip;
+        if (s.dest == Dest::Body)
+          StartCapture(RtfGroupKind::Picture);
+        else
+          s.dest = Dest::Skip;
         return;
       case RtfAction::Object:
-        if (s.dest == Dest::Body) StartCapture(RtfGroupKind::Object); else s.dest = Dest::Skip;
+        if (s.dest == Dest::Body)
+          StartCapture(RtfGroupKind::Object);
+        else
+          s.dest = Dest::Skip;
         return;
       case RtfAction::ShapePicture:
-        if (s.dest == Dest::Body) StartCapture(RtfGroupKind::ShapePicture); else s.dest = Dest::Skip;
+        if (s.dest == Dest::Body)
+          StartCapture(RtfGroupKind::ShapePicture);
+        else
+          s.dest = Dest::Skip;
         return;
       case RtfAction::BulletText:
-        if (s.dest == Dest::Body) StartCapture(RtfGroupKind::BulletText); else s.dest = Dest::Skip;
+        if (s.dest == Dest::Body)
+          StartCapture(RtfGroupKind::BulletText);
+        else
+          s.dest = Dest::Skip;
         return;
       case RtfAction::Bullet:
-        if (s.dest == Dest::Body) StartCapture(RtfGroupKind::Bullet); else s.dest = Dest::Skip;
+        if (s.dest == Dest::Body)
+          StartCapture(RtfGroupKind::Bullet);
+        else
+          s.dest = Dest::Skip;
         return;
       default:
         s.dest = Dest::Skip;
@@ -473,10 +493,20 @@ void RtfReader::HandleWord(const RtfToken& t) {
   if (s.dest == Dest::ColourTable) {
     int v = std::clamp(p, 0, 255);
     switch (a) {
-      case RtfAction::Red: colour_.red = static_cast<unsigned char>(v); colour_.isDefault = false; break;
-      case RtfAction::Green: colour_.green = static_cast<unsigned char>(v); colour_.isDefault = false; break;
-      case RtfAction::Blue: colour_.blue = static_cast<unsigned char>(v); colour_.isDefault = false; break;
-      default: break;
+      case RtfAction::Red:
+        colour_.red = static_cast<unsigned char>(v);
+        colour_.isDefault = false;
+        break;
+      case RtfAction::Green:
+        colour_.green = static_cast<unsigned char>(v);
+        colour_.isDefault = false;
+        break;
+      case RtfAction::Blue:
+        colour_.blue = static_cast<unsigned char>(v);
+        colour_.isDefault = false;
+        break;
+      default:
+        break;
     }
     return;
   }
@@ -490,18 +520,30 @@ void RtfReader::HandleWord(const RtfToken& t) {
     case RtfAction::Rtf:
       if (stack_.size() == 2) s.document = true;
       break;
-    case RtfAction::Ansi: codePage_ = 1252; break;
-    case RtfAction::Mac: codePage_ = 10000; break;
-    case RtfAction::Pc: codePage_ = 437; break;
-    case RtfAction::Pca: codePage_ = 850; break;
-    case RtfAction::AnsiCodePage: if (p > 0) codePage_ = p; break;
+    case RtfAction::Ansi:
+      codePage_ = 1252;
+      break;
+    case RtfAction::Mac:
+      codePage_ = 10000;
+      break;
+    case RtfAction::Pc:
+      codePage_ = 437;
+      break;
+    case RtfAction::Pca:
+      codePage_ = 850;
+      break;
+    case RtfAction::AnsiCodePage:
+      if (p > 0) codePage_ = p;
+      break;
     case RtfAction::DefaultFont:
       defaultFont_ = p;
       // Text before any \f is in the default font.
       for (State& st : stack_)
         if (st.chr.font < 0) st.chr.font = p;
       break;
-    case RtfAction::Uc: s.uc = std::clamp(p, 0, 10); break;
+    case RtfAction::Uc:
+      s.uc = std::clamp(p, 0, 10);
+      break;
     case RtfAction::Unicode: {
       long long v = p < 0 ? p + 65536LL : p;
       char32_t ch = v < 0 ? 0xFFFD : static_cast<char32_t>(v);
@@ -509,7 +551,8 @@ void RtfReader::HandleWord(const RtfToken& t) {
         highSurrogate_ = ch;
       } else {
         if (ch >= 0xDC00 && ch <= 0xDFFF) {
-          ch = highSurrogate_ ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (ch - 0xDC00) : 0xFFFD;
+          ch =
+              highSurrogate_ ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (ch - 0xDC00) : 0xFFFD;
         } else if (ch > 0x10FFFF) {
           ch = 0xFFFD;
         }
@@ -522,44 +565,88 @@ void RtfReader::HandleWord(const RtfToken& t) {
       skip_ = s.uc;
       break;
     }
-    case RtfAction::ParagraphDefault: para = RtfParaFormat{}; break;
+    case RtfAction::ParagraphDefault:
+      para = RtfParaFormat{};
+      break;
     case RtfAction::Paragraph:
     case RtfAction::RowEnd:
       EndParagraph();
       break;
-    case RtfAction::AlignLeft: para.align = RtfAlign::Left; break;
-    case RtfAction::AlignCentre: para.align = RtfAlign::Centre; break;
-    case RtfAction::AlignRight: para.align = RtfAlign::Right; break;
-    case RtfAction::AlignJustify: para.align = RtfAlign::Justify; break;
-    case RtfAction::LeftIndent: para.leftIndent = p; break;
-    case RtfAction::FirstIndent: para.firstIndent = p; break;
-    case RtfAction::RightIndent: para.rightIndent = p; break;
-    case RtfAction::SpaceAfter: para.spaceAfter = p; break;
-    case RtfAction::SpaceBefore: para.spaceBefore = p; break;
+    case RtfAction::AlignLeft:
+      para.align = RtfAlign::Left;
+      break;
+    case RtfAction::AlignCentre:
+      para.align = RtfAlign::Centre;
+      break;
+    case RtfAction::AlignRight:
+      para.align = RtfAlign::Right;
+      break;
+    case RtfAction::AlignJustify:
+      para.align = RtfAlign::Justify;
+      break;
+    case RtfAction::LeftIndent:
+      para.leftIndent = p;
+      break;
+    case RtfAction::FirstIndent:
+      para.firstIndent = p;
+      break;
+    case RtfAction::RightIndent:
+      para.rightIndent = p;
+      break;
+    case RtfAction::SpaceAfter:
+      para.spaceAfter = p;
+      break;
+    case RtfAction::SpaceBefore:
+      para.spaceBefore = p;
+      break;
     case RtfAction::TabStop:
       if (para.tabs.size() < kMaxTabStops) para.tabs.push_back(p);
       break;
-    case RtfAction::Style: para.style = p; break;
-    case RtfAction::KeepNext: para.keepNext = true; break;
+    case RtfAction::Style:
+      para.style = p;
+      break;
+    case RtfAction::KeepNext:
+      para.keepNext = true;
+      break;
     case RtfAction::Plain: {
       c = RtfCharFormat{};
       c.font = defaultFont_;
       break;
     }
-    case RtfAction::Font: c.font = p; break;
-    case RtfAction::FontSize: c.fontSize = std::clamp(p, 0, 3276); break;
-    case RtfAction::Colour: c.colour = std::max(p, 0); break;
+    case RtfAction::Font:
+      c.font = p;
+      break;
+    case RtfAction::FontSize:
+      c.fontSize = std::clamp(p, 0, 3276);
+      break;
+    case RtfAction::Colour:
+      c.colour = std::max(p, 0);
+      break;
     case RtfAction::Background:
     case RtfAction::Highlight:
       c.background = std::max(p, 0);
       break;
-    case RtfAction::Bold: c.bold = on; break;
-    case RtfAction::Italic: c.italic = on; break;
-    case RtfAction::Underline: c.underline = on ? RtfUnderline::Single : RtfUnderline::None; break;
-    case RtfAction::UnderlineDouble: c.underline = on ? RtfUnderline::Double : RtfUnderline::None; break;
-    case RtfAction::UnderlineNone: c.underline = RtfUnderline::None; break;
-    case RtfAction::Protect: c.protect = on; break;
-    case RtfAction::Hidden: c.hidden = on; break;
+    case RtfAction::Bold:
+      c.bold = on;
+      break;
+    case RtfAction::Italic:
+      c.italic = on;
+      break;
+    case RtfAction::Underline:
+      c.underline = on ? RtfUnderline::Single : RtfUnderline::None;
+      break;
+    case RtfAction::UnderlineDouble:
+      c.underline = on ? RtfUnderline::Double : RtfUnderline::None;
+      break;
+    case RtfAction::UnderlineNone:
+      c.underline = RtfUnderline::None;
+      break;
+    case RtfAction::Protect:
+      c.protect = on;
+      break;
+    case RtfAction::Hidden:
+      c.hidden = on;
+      break;
     case RtfAction::Character: {
       std::string u;
       AppendUtf8(u, row->character);
@@ -570,7 +657,9 @@ void RtfReader::HandleWord(const RtfToken& t) {
     case RtfAction::CellEnd:
       EmitUtf8("\t");
       break;
-    case RtfAction::LineBreak: EmitUtf8("\xE2\x80\xA8"); break;
+    case RtfAction::LineBreak:
+      EmitUtf8("\xE2\x80\xA8");
+      break;
     default:
       break;
   }

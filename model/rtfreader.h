@@ -22,7 +22,16 @@ namespace qv {
 // ---------------------------------------------------------------------------
 // Tokenizer
 
-enum class RtfTokenType { GroupOpen, GroupClose, ControlWord, ControlSymbol, Text, HexByte, Binary, End };
+enum class RtfTokenType {
+  GroupOpen,
+  GroupClose,
+  ControlWord,
+  ControlSymbol,
+  Text,
+  HexByte,
+  Binary,
+  End
+};
 
 struct RtfToken {
   RtfTokenType type = RtfTokenType::End;
@@ -30,7 +39,7 @@ struct RtfToken {
   // backslash; Text and Binary: the bytes.
   std::string_view text;
   bool hasParam = false;
-  int param = 0;          // clamped to the int range
+  int param = 0;           // clamped to the int range
   unsigned char byte = 0;  // HexByte
   size_t begin = 0;        // offsets of the token in the input
   size_t end = 0;
@@ -58,10 +67,10 @@ enum class RtfUnderline : unsigned char { None, Single, Double };
 enum class RtfAlign : unsigned char { Left, Centre, Right, Justify };
 
 struct RtfCharFormat {
-  int font = -1;        // font number; -1 when none is given and there is no \deff
-  int fontSize = 0;     // half-points; 0 when none is given
-  int colour = 0;       // index into the colour table; 0 is the default colour
-  int background = 0;   // index into the colour table; 0 is none
+  int font = -1;       // font number; -1 when none is given and there is no \deff
+  int fontSize = 0;    // half-points; 0 when none is given
+  int colour = 0;      // index into the colour table; 0 is the default colour
+  int background = 0;  // index into the colour table; 0 is none
   bool bold = false;
   bool italic = false;
   RtfUnderline underline = RtfUnderline::None;
@@ -72,13 +81,13 @@ struct RtfCharFormat {
 
 struct RtfParaFormat {
   RtfAlign align = RtfAlign::Left;
-  int leftIndent = 0;   // twips (\li)
-  int firstIndent = 0;  // twips, relative to the left indent (\fi)
-  int rightIndent = 0;  // twips (\ri)
-  int spaceBefore = 0;  // twips (\sb)
-  int spaceAfter = 0;   // twips (\sa)
+  int leftIndent = 0;     // twips (\li)
+  int firstIndent = 0;    // twips, relative to the left indent (\fi)
+  int rightIndent = 0;    // twips (\ri)
+  int spaceBefore = 0;    // twips (\sb)
+  int spaceAfter = 0;     // twips (\sa)
   std::vector<int> tabs;  // twips, in order of appearance, at most kMaxTabStops
-  int style = -1;       // \sN, -1 for none
+  int style = -1;         // \sN, -1 for none
   bool keepNext = false;
   bool operator==(const RtfParaFormat&) const = default;
 };
@@ -99,11 +108,11 @@ struct RtfColour {
 
 // Groups the reader keeps as they stand.
 enum class RtfGroupKind {
-  Picture,     // {\pict ...}
-  Object,      // {\object ...}; its picture is in {\result ...}
+  Picture,       // {\pict ...}
+  Object,        // {\object ...}; its picture is in {\result ...}
   ShapePicture,  // {\*\shppict ...}
-  BulletText,  // {\pntext ...} or {\listtext ...}: the text shown before a bullet paragraph
-  Bullet,      // {\*\pn ...}: the bullet definition
+  BulletText,    // {\pntext ...} or {\listtext ...}: the text shown before a bullet paragraph
+  Bullet,        // {\*\pn ...}: the bullet definition
 };
 
 class RtfReader;

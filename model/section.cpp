@@ -44,15 +44,24 @@ TSection::~TSection() {
 
 TRtfProps* TSection::SectionAt(int index) {
   switch (index) {
-    case 0: return &Overview;
-    case 1: return &DelphiSyntax;
-    case 2: return &CppSyntax;
-    case 3: return &CsSyntax;
-    case 4: return &Description;
-    case 5: return &CppExample;
-    case 6: return &CsExample;
-    case 7: return &DelphiExample;
-    default: return nullptr;
+    case 0:
+      return &Overview;
+    case 1:
+      return &DelphiSyntax;
+    case 2:
+      return &CppSyntax;
+    case 3:
+      return &CsSyntax;
+    case 4:
+      return &Description;
+    case 5:
+      return &CppExample;
+    case 6:
+      return &CsExample;
+    case 7:
+      return &DelphiExample;
+    default:
+      return nullptr;
   }
 }
 

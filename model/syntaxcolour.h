@@ -64,9 +64,9 @@ class SyntaxColor {
   // The character at Pos + ahead, or 0 past the end.
   char Peek(size_t ahead = 0) const { return Pos + ahead < Text.size() ? Text[Pos + ahead] : '\0'; }
 
-  size_t Pos = 0;          // current position in Text (0-based)
-  std::string Text;        // the source text being coloured
-  bool AtLineStart = true; // only blanks, words and strings since the last line break
+  size_t Pos = 0;           // current position in Text (0-based)
+  std::string Text;         // the source text being coloured
+  bool AtLineStart = true;  // only blanks, words and strings since the last line break
 };
 
 // A class-wide keyword list loaded from a keyword file; empty when the file

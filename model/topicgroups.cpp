@@ -63,7 +63,8 @@ const TTopicGroup* FindTopicGroup(const TTopicGroupList& list, std::string_view 
 }
 
 bool DeleteTopicGroup(TTopicGroupList& list, std::string_view name) {
-  auto it = std::find_if(list.begin(), list.end(), [&](const TTopicGroup& g) { return g.Name == name; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const TTopicGroup& g) { return g.Name == name; });
   if (it == list.end()) return false;
   list.erase(it);
   return true;
@@ -93,7 +94,8 @@ void WriteTopicGroupList(const TTopicGroupList& list, std::string& out) {
   }
 }
 
-std::string SetTopicGroups(TTopicGroupList& list, const std::string& topic, std::string_view groupsText) {
+std::string SetTopicGroups(TTopicGroupList& list, const std::string& topic,
+                           std::string_view groupsText) {
   TGroupNameSet wanted;
   SplitGroupNames(wanted, groupsText);
   std::vector<std::string> remaining(wanted.begin(), wanted.end());
@@ -133,7 +135,8 @@ void ExpandTopicGroups(const TTopicGroupList& list, std::string_view groupsText,
 std::string TopicGroupMemberName(const TTreeNode* node) {
   const TSection* rec = NodeSection(node);
   if (rec == nullptr) return {};
-  if (node->Level() == 0) return rec->Namespace.empty() ? node->Text() : rec->Namespace + "." + node->Text();
+  if (node->Level() == 0)
+    return rec->Namespace.empty() ? node->Text() : rec->Namespace + "." + node->Text();
   if (node->Level() != 2) return {};
 
   const TTreeNode* cls = node->Parent() != nullptr ? node->Parent()->Parent() : nullptr;

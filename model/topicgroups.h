@@ -70,7 +70,8 @@ void WriteTopicGroupList(const TTopicGroupList& list, std::string& out);
 // creating the groups that do not exist yet (appended in name order), and
 // returns the normalised text: the names sorted, each once, joined by ";".
 // Empty names are dropped.  An empty text takes the topic out of every group.
-std::string SetTopicGroups(TTopicGroupList& list, const std::string& topic, std::string_view groupsText);
+std::string SetTopicGroups(TTopicGroupList& list, const std::string& topic,
+                           std::string_view groupsText);
 
 // Replaces `dest` by copies of the groups of `source`; nothing happens when
 // both are the same list.

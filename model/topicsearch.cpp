@@ -31,7 +31,8 @@ std::string JoinPath(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TTopicSearchList::TTopicSearchList(const TTreeView* topics) : shortList_(std::make_unique<TStringList>()) {
+TTopicSearchList::TTopicSearchList(const TTreeView* topics)
+    : shortList_(std::make_unique<TStringList>()) {
   SetSorted(true);
   SetDuplicates(TDuplicates::dupIgnore);
   shortList_->SetSorted(true);
@@ -48,7 +49,8 @@ void TTopicSearchList::AddTopic(TTreeNode* node) {
   if (rec == nullptr) return;
   if (IsMemberKind(rec->Kind)) {
     const TTreeNode* cls = Grandparent(node);
-    std::string clsText = cls != nullptr && !IsGlobalsWord(cls->Text()) ? cls->Text() : std::string();
+    std::string clsText =
+        cls != nullptr && !IsGlobalsWord(cls->Text()) ? cls->Text() : std::string();
     std::string shortPath = JoinPath(clsText, node->Text());
     AddObject(JoinPath(MemberUnit(node, *rec), shortPath), node);
     shortList_->AddObject(shortPath, node);
@@ -113,7 +115,8 @@ void TTopicSearchList::SplitTopicPath(const TTreeNode* node, std::string& unit, 
   }
 }
 
-void TTopicSearchList::GetTopicNames(int index, std::string& unit, std::string& cls, std::string& member) const {
+void TTopicSearchList::GetTopicNames(int index, std::string& unit, std::string& cls,
+                                     std::string& member) const {
   SplitTopicPath(GetTopicNode(index), unit, cls, member);
 }
 

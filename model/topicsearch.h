@@ -58,7 +58,8 @@ class TTopicSearchList : public TStringList {
   //   class or type: unit := its unit, class := node text, member := "";
   //   anything else (a group node, a node without record): outputs unchanged.
   // A twin in another tree stands for its class/topic node.
-  static void SplitTopicPath(const TTreeNode* node, std::string& unit, std::string& cls, std::string& member);
+  static void SplitTopicPath(const TTreeNode* node, std::string& unit, std::string& cls,
+                             std::string& member);
   // SplitTopicPath of the entry's node.
   void GetTopicNames(int index, std::string& unit, std::string& cls, std::string& member) const;
   // [unit "."] class ["." member] from SplitTopicPath; empty parts left out

@@ -44,10 +44,14 @@ inline bool IsEventsWord(std::string_view s, bool ignoreCase = false) {
 // 3 "Events"); empty for any other kind.
 inline const char* GroupWord(int kind) {
   switch (kind) {
-    case 1: return "Properties";
-    case 2: return "Methods";
-    case 3: return "Events";
-    default: return "";
+    case 1:
+      return "Properties";
+    case 2:
+      return "Methods";
+    case 3:
+      return "Events";
+    default:
+      return "";
   }
 }
 

@@ -112,12 +112,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool IsAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // Removes every occurrence of `what`, left to right (text that two removals
 // join is not searched again).
 void RemoveAll(std::string& s, std::string_view what) {
-  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p)) s.erase(p, what.size());
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p))
+    s.erase(p, what.size());
 }
 
 // "while it contains `pattern`, delete `count` characters at its first
@@ -278,9 +281,11 @@ std::string StripProtect(std::string_view text) {
 // True when some rule of TightenSyntaxLine can apply: a blank, one of the
 // characters the rules name, a blank (or "::" and a blank).
 static bool MayTighten(std::string_view s) {
-  for (size_t p = s.find(' '); p != std::string_view::npos && p + 2 < s.size(); p = s.find(' ', p + 1)) {
+  for (size_t p = s.find(' '); p != std::string_view::npos && p + 2 < s.size();
+       p = s.find(' ', p + 1)) {
     const char c = s[p + 1];
-    if (s[p + 2] == ' ' && std::string_view("(){}=:,;*~").find(c) != std::string_view::npos) return true;
+    if (s[p + 2] == ' ' && std::string_view("(){}=:,;*~").find(c) != std::string_view::npos)
+      return true;
     if (c == ':' && s[p + 2] == ':' && p + 3 < s.size() && s[p + 3] == ' ') return true;
   }
   return false;
@@ -358,7 +363,8 @@ std::string ConvertLegacyMarkers(std::string_view line) {
       std::string marked(Trim(std::string_view(s).substr(open, close - open)));
       std::string replacement;
       if (m < 2) {
-        std::string visible = marked.find(',') != std::string::npos ? SplitLinkFields(marked) : marked;
+        std::string visible =
+            marked.find(',') != std::string::npos ? SplitLinkFields(marked) : marked;
         replacement = "\\cf11\\ul\\protect " + visible + "\\cf0\\ulnone\\protect0 ";
       } else {
         replacement = std::string(kPictures[m - 2]) + marked + "\\} ";
@@ -370,7 +376,8 @@ std::string ConvertLegacyMarkers(std::string_view line) {
   return s;
 }
 
-std::string InsertLinkTargets(std::string_view section, std::string_view link, std::string_view target) {
+std::string InsertLinkTargets(std::string_view section, std::string_view link,
+                              std::string_view target) {
   std::string s(section);
   constexpr std::string_view kProtectWord = "\\protect\\";
   for (size_t p = s.find(kProtectWord); p != std::string::npos; p = s.find(kProtectWord, p)) {
@@ -407,7 +414,8 @@ namespace {
 bool IsAbsoluteStored(std::string_view p) {
   if (p.empty()) return false;
   if (p[0] == '/' || p[0] == '\\') return true;
-  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+  return p.size() >= 2 && p[1] == ':' &&
+         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
 }
 
 std::vector<std::string_view> SplitComponents(std::string_view p) {
@@ -429,7 +437,8 @@ std::string AbsoluteProjectPath(std::string_view folder, std::string_view stored
   const bool rooted = folder[0] == '/';
   std::vector<std::string_view> parts = SplitComponents(folder);
   // A drive folder ("C:\Lib\") keeps its drive as the first part.
-  const size_t floor = !rooted && !parts.empty() && parts[0].size() == 2 && parts[0][1] == ':' ? 1 : 0;
+  const size_t floor =
+      !rooted && !parts.empty() && parts[0].size() == 2 && parts[0][1] == ':' ? 1 : 0;
   for (std::string_view part : SplitComponents(stored)) {
     if (part == ".") continue;
     if (part == "..") {
@@ -462,12 +471,16 @@ std::string RelativeProjectPath(std::string_view folder, std::string_view path) 
   if (pathRooted != folderRooted) return std::string(path);
   std::vector<std::string_view> base = SplitComponents(folder);
   std::vector<std::string_view> target = SplitComponents(path);
-  if (!pathRooted && (base.empty() || target.empty() || (base[0][0] | 0x20) != (target[0][0] | 0x20)))
+  if (!pathRooted &&
+      (base.empty() || target.empty() || (base[0][0] | 0x20) != (target[0][0] | 0x20)))
     return std::string(path);
   // Drive paths compare as Windows does, ignoring letter case.
-  auto same = [pathRooted](std::string_view a, std::string_view b) { return pathRooted ? a == b : AnsiSameText(a, b); };
+  auto same = [pathRooted](std::string_view a, std::string_view b) {
+    return pathRooted ? a == b : AnsiSameText(a, b);
+  };
   size_t common = 0;
-  while (common < base.size() && common < target.size() && same(base[common], target[common])) ++common;
+  while (common < base.size() && common < target.size() && same(base[common], target[common]))
+    ++common;
   std::string out;
   for (size_t i = common; i < base.size(); ++i) out += "..\\";
   for (size_t i = common; i < target.size(); ++i) {

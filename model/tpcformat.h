@@ -164,7 +164,8 @@ std::string ConvertLegacyMarkers(std::string_view line);
 // Puts `target` after each link `link` of a section (once its "\protect0"
 // follows), after removing the control words that directly follow every
 // "\protect".
-std::string InsertLinkTargets(std::string_view section, std::string_view link, std::string_view target);
+std::string InsertLinkTargets(std::string_view section, std::string_view link,
+                              std::string_view target);
 
 // ---------------------------------------------------------------------------
 // Paths of imported files

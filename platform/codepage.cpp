@@ -8,16 +8,17 @@
 namespace qv {
 namespace {
 
-const char16_t k80to9F[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t k80to9F[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                              0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                              0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::string IconvName(int codepage) {
   switch (codepage) {
-    case 10000: return "MACINTOSH";  // Mac Roman, charset 77
-    default: return "CP" + std::to_string(codepage);
+    case 10000:
+      return "MACINTOSH";  // Mac Roman, charset 77
+    default:
+      return "CP" + std::to_string(codepage);
   }
 }
 
@@ -144,24 +145,43 @@ std::string Utf8ToWin1252(std::string_view utf8, char replacement) {
 
 int CodePageOfCharset(int charset) {
   switch (charset) {
-    case 0: case 1: return 1252;
-    case 2: return 0;  // symbol: bytes are glyph numbers
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 1252;
+    case 0:
+    case 1:
+      return 1252;
+    case 2:
+      return 0;  // symbol: bytes are glyph numbers
+    case 77:
+      return 10000;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 255:
+      return 437;
+    default:
+      return 1252;
   }
 }
 
@@ -174,7 +194,8 @@ std::string CodePageToUtf8(std::string_view bytes, int codepage) {
 
 std::string Utf8ToCodePage(std::string_view utf8, int codepage, char replacement) {
   std::string r;
-  if (codepage == 1252 || codepage == 0 || !Convert(utf8, "UTF-8", IconvName(codepage), replacement, r))
+  if (codepage == 1252 || codepage == 0 ||
+      !Convert(utf8, "UTF-8", IconvName(codepage), replacement, r))
     return Utf8ToWin1252(utf8, replacement);
   return r;
 }

@@ -17,24 +17,44 @@ unsigned char BaseLetter(unsigned c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c);
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
   switch (c) {
-    case 0x83: return 'f';                         // f hook
-    case 0x8A: case 0x9A: return 's';              // S caron
-    case 0x8C: case 0x9C: return 'o';              // OE
-    case 0x8E: case 0x9E: return 'z';              // Z caron
-    case 0x9F: case 0xFF: return 'y';              // Y diaeresis
-    case 0xAA: return 'a';                         // feminine ordinal
-    case 0xBA: return 'o';                         // masculine ordinal
-    case 0xDF: return 's';                         // sharp s
-    case 0xB5: case 0xDE: case 0xFE: return '{';   // micro, thorn
-    case 0xD0: case 0xF0: return 'd';              // eth
-    default: break;
+    case 0x83:
+      return 'f';  // f hook
+    case 0x8A:
+    case 0x9A:
+      return 's';  // S caron
+    case 0x8C:
+    case 0x9C:
+      return 'o';  // OE
+    case 0x8E:
+    case 0x9E:
+      return 'z';  // Z caron
+    case 0x9F:
+    case 0xFF:
+      return 'y';  // Y diaeresis
+    case 0xAA:
+      return 'a';  // feminine ordinal
+    case 0xBA:
+      return 'o';  // masculine ordinal
+    case 0xDF:
+      return 's';  // sharp s
+    case 0xB5:
+    case 0xDE:
+    case 0xFE:
+      return '{';  // micro, thorn
+    case 0xD0:
+    case 0xF0:
+      return 'd';  // eth
+    default:
+      break;
   }
   if ((c >= 0xC0 && c <= 0xFD) && c != 0xD7 && c != 0xF7) {
     static const char kBase[] =
         // C0..DF
-        "aaaaaaaceeeeiiii" "dnooooo*ouuuuyts"
+        "aaaaaaaceeeeiiii"
+        "dnooooo*ouuuuyts"
         // E0..FF
-        "aaaaaaaceeeeiiii" "dnooooo*ouuuuyty";
+        "aaaaaaaceeeeiiii"
+        "dnooooo*ouuuuyty";
     char b = kBase[c - 0xC0];
     return b == '*' ? 0 : static_cast<unsigned char>(b);
   }

@@ -43,7 +43,9 @@ std::string LowerCase(std::string_view s);
 int AnsiCompareText(std::string_view a, std::string_view b);
 // Locale order with case: equal primary weights, then accents, then lower case first.
 int AnsiCompareStr(std::string_view a, std::string_view b);
-inline bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+inline bool AnsiSameText(std::string_view a, std::string_view b) {
+  return AnsiCompareText(a, b) == 0;
+}
 
 // Ordinal comparisons: CompareText folds ASCII letters only and compares bytes;
 // CompareStr compares bytes.

@@ -79,47 +79,58 @@ TMsgDlgType MessageBoxType(unsigned flags);
 
 // One open or save file chooser.  Filter: "Text files|*.txt|All files|*.*".
 struct FileDialogRequest {
-    std::string Title;
-    std::string Filter;
-    std::string InitialDir;
-    std::string DefaultExt;      // without or with the dot, as the caller stores it
-    std::string FileName;        // proposed name in; the first chosen name out
-    bool MultiSelect = false;
-    bool FileMustExist = false;
-    bool OverwritePrompt = false;
-    std::vector<std::string> Files;  // the chosen names (one unless MultiSelect)
+  std::string Title;
+  std::string Filter;
+  std::string InitialDir;
+  std::string DefaultExt;  // without or with the dot, as the caller stores it
+  std::string FileName;    // proposed name in; the first chosen name out
+  bool MultiSelect = false;
+  bool FileMustExist = false;
+  bool OverwritePrompt = false;
+  std::vector<std::string> Files;  // the chosen names (one unless MultiSelect)
 };
 
 class Dialogs {
-public:
-    virtual ~Dialogs() = default;
+ public:
+  virtual ~Dialogs() = default;
 
-    // A message box with the given buttons; returns the chosen button's modal result.
-    virtual int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) = 0;
-    // A message box with a caption and MB_* flags; returns the modal result.
-    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
-    // An information box with OK.
-    virtual void ShowMessage(const std::string& text) = 0;
-    // An input box; true with the new value on OK, false (value unchanged) on Cancel.
-    virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
-    // File choosers; true when the user chose (request.Files and FileName filled).
-    virtual bool OpenFileDialog(FileDialogRequest& request) = 0;
-    virtual bool SaveFileDialog(FileDialogRequest& request) = 0;
-    // A folder chooser; true with the folder in directory.
-    virtual bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) = 0;
+  // A message box with the given buttons; returns the chosen button's modal result.
+  virtual int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                         int helpCtx) = 0;
+  // A message box with a caption and MB_* flags; returns the modal result.
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  // An information box with OK.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // An input box; true with the new value on OK, false (value unchanged) on Cancel.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt,
+                          std::string& value) = 0;
+  // File choosers; true when the user chose (request.Files and FileName filled).
+  virtual bool OpenFileDialog(FileDialogRequest& request) = 0;
+  virtual bool SaveFileDialog(FileDialogRequest& request) = 0;
+  // A folder chooser; true with the folder in directory.
+  virtual bool SelectDirectory(const std::string& caption, const std::string& root,
+                               std::string& directory) = 0;
 };
 
 // What HeadlessDialogs was asked.
-enum class DialogKind { MessageDlg, MessageBox, ShowMessage, InputQuery, OpenFile, SaveFile, SelectDirectory };
+enum class DialogKind {
+  MessageDlg,
+  MessageBox,
+  ShowMessage,
+  InputQuery,
+  OpenFile,
+  SaveFile,
+  SelectDirectory
+};
 
 struct DialogQuestion {
-    DialogKind Kind = DialogKind::MessageDlg;
-    std::string Text;      // message text, input prompt, chooser title or caption
-    std::string Caption;   // MessageBox and InputQuery caption; folder chooser root
-    TMsgDlgType Type = mtCustom;
-    TMsgDlgButtons Buttons = 0;
-    int HelpCtx = 0;
-    int Answer = mrNone;   // the modal result given; for the others mrOk or mrCancel
+  DialogKind Kind = DialogKind::MessageDlg;
+  std::string Text;     // message text, input prompt, chooser title or caption
+  std::string Caption;  // MessageBox and InputQuery caption; folder chooser root
+  TMsgDlgType Type = mtCustom;
+  TMsgDlgButtons Buttons = 0;
+  int HelpCtx = 0;
+  int Answer = mrNone;  // the modal result given; for the others mrOk or mrCancel
 };
 
 // Answers without a window.  Scripted answers are taken first-in first-out;
@@ -130,41 +141,44 @@ struct DialogQuestion {
 //   ShowMessage: OK;  InputQuery, file and folder choosers: Cancel.
 // A scripted answer is returned as pushed, even if the box does not offer it.
 class HeadlessDialogs : public Dialogs {
-public:
-    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override;
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
-    void ShowMessage(const std::string& text) override;
-    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
-    bool OpenFileDialog(FileDialogRequest& request) override;
-    bool SaveFileDialog(FileDialogRequest& request) override;
-    bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) override;
+ public:
+  int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                 int helpCtx) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ShowMessage(const std::string& text) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt,
+                  std::string& value) override;
+  bool OpenFileDialog(FileDialogRequest& request) override;
+  bool SaveFileDialog(FileDialogRequest& request) override;
+  bool SelectDirectory(const std::string& caption, const std::string& root,
+                       std::string& directory) override;
 
-    void PushAnswer(int modalResult);
-    // The next InputQuery or SelectDirectory answers OK with this text;
-    // std::nullopt answers Cancel.
-    void PushInput(std::optional<std::string> text);
-    // The next file chooser answers with these names; an empty list is Cancel.
-    void PushFiles(std::vector<std::string> files);
-    void SetDefaultAnswer(int modalResult);
+  void PushAnswer(int modalResult);
+  // The next InputQuery or SelectDirectory answers OK with this text;
+  // std::nullopt answers Cancel.
+  void PushInput(std::optional<std::string> text);
+  // The next file chooser answers with these names; an empty list is Cancel.
+  void PushFiles(std::vector<std::string> files);
+  void SetDefaultAnswer(int modalResult);
 
-    std::vector<DialogQuestion> Asked() const;
-    void ClearAsked();
-    // Scripted answers not used yet (answers + inputs + file lists).
-    std::size_t Unanswered() const;
+  std::vector<DialogQuestion> Asked() const;
+  void ClearAsked();
+  // Scripted answers not used yet (answers + inputs + file lists).
+  std::size_t Unanswered() const;
 
-private:
-    int Answer(TMsgDlgButtons buttons);
-    // The next scripted input: true with its text, false for Cancel or none.
-    bool TakeInput(std::string& value);
-    bool FileChooser(DialogKind kind, FileDialogRequest& request);
-    void Log(DialogQuestion q);
+ private:
+  int Answer(TMsgDlgButtons buttons);
+  // The next scripted input: true with its text, false for Cancel or none.
+  bool TakeInput(std::string& value);
+  bool FileChooser(DialogKind kind, FileDialogRequest& request);
+  void Log(DialogQuestion q);
 
-    mutable std::mutex mutex_;
-    std::deque<int> answers_;
-    std::deque<std::optional<std::string>> inputs_;
-    std::deque<std::vector<std::string>> files_;
-    int defaultAnswer_ = mrNone;
-    std::vector<DialogQuestion> asked_;
+  mutable std::mutex mutex_;
+  std::deque<int> answers_;
+  std::deque<std::optional<std::string>> inputs_;
+  std::deque<std::vector<std::string>> files_;
+  int defaultAnswer_ = mrNone;
+  std::vector<DialogQuestion> asked_;
 };
 
 // The dialogs of the run (HeadlessDialogs until app/ installs its own).

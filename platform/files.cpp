@@ -43,7 +43,8 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 bool HasDrive(std::string_view p) { return p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == ':'; }
 
 bool HasHighBytes(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 bool LExists(const std::string& p) {
@@ -62,8 +63,8 @@ std::string StripTrailingSlashes(std::string s) {
 }
 
 std::mutex gStateMutex;
-std::string gDataFolder;                 // guarded by gStateMutex
-std::map<char, std::string> gDriveMap;   // guarded by gStateMutex
+std::string gDataFolder;                // guarded by gStateMutex
+std::map<char, std::string> gDriveMap;  // guarded by gStateMutex
 
 std::string DriveFolder(char letter) {
   char lower = static_cast<char>(letter | 0x20);
@@ -200,7 +201,8 @@ void ForgetListing(const std::string& folder) {
 std::uint64_t BeginOwnWrite(const std::string& folder) {
   std::lock_guard<std::mutex> lock(gListingMutex);
   auto it = gListings.find(folder);
-  if (it == gListings.end() || !it->second.complete || !(it->second.stamp == StampOf(folder))) return 0;
+  if (it == gListings.end() || !it->second.complete || !(it->second.stamp == StampOf(folder)))
+    return 0;
   return it->second.generation;
 }
 
@@ -478,7 +480,9 @@ size_t NameStart(std::string_view path) {
 
 }  // namespace
 
-std::string ExtractFilePath(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
+std::string ExtractFilePath(std::string_view path) {
+  return std::string(path.substr(0, NameStart(path)));
+}
 
 std::string ExtractFileDir(std::string_view path) {
   size_t n = NameStart(path);
@@ -487,7 +491,9 @@ std::string ExtractFileDir(std::string_view path) {
   return std::string(dir);
 }
 
-std::string ExtractFileName(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+std::string ExtractFileName(std::string_view path) {
+  return std::string(path.substr(NameStart(path)));
+}
 
 std::string ExtractFileExt(std::string_view path) {
   std::string_view name = path.substr(NameStart(path));
@@ -505,7 +511,8 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext) {
 std::string IncludeTrailingPathDelimiter(std::string_view path) {
   if (path.empty() || IsPathDelimiterChar(path.back())) return std::string(path);
   auto last = path.find_last_of("\\/");
-  char sep = last != std::string_view::npos ? path[last] : (path.size() == 2 && HasDrive(path) ? '\\' : '/');
+  char sep = last != std::string_view::npos ? path[last]
+                                            : (path.size() == 2 && HasDrive(path) ? '\\' : '/');
   return std::string(path) + sep;
 }
 
@@ -546,9 +553,11 @@ bool WildMatch(std::string_view name, std::string_view mask) {
 bool MatchesMask(std::string_view name, std::string_view mask) {
   if (WildMatch(name, mask)) return true;
   if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*")
-    return name.find('.') == std::string_view::npos && WildMatch(name, mask.substr(0, mask.size() - 2));
+    return name.find('.') == std::string_view::npos &&
+           WildMatch(name, mask.substr(0, mask.size() - 2));
   if (mask.size() >= 2 && mask.back() == '.' && mask[mask.size() - 2] != '.')
-    return name.find('.') == std::string_view::npos && WildMatch(name, mask.substr(0, mask.size() - 1));
+    return name.find('.') == std::string_view::npos &&
+           WildMatch(name, mask.substr(0, mask.size() - 1));
   return false;
 }
 
@@ -684,14 +693,18 @@ bool RenameFile(const std::string& oldName, const std::string& newName) {
   if (::lstat(to.c_str(), &b) == 0) {
     // A new name that differs only in case resolves to the file itself: keep
     // the name as written, like Windows.
-    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return SetError("Cannot rename " + from + " to", to, EEXIST);
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+      return SetError("Cannot rename " + from + " to", to, EEXIST);
     to = JoinPath(ToNativePath(ExtractFilePath(newName)), ExtractFileName(newName));
     if (to == from) return true;
   }
-  if (Injected(FileFaults().FailRename, to)) return SetError("Cannot rename " + from + " to", to, EACCES);
+  if (Injected(FileFaults().FailRename, to))
+    return SetError("Cannot rename " + from + " to", to, EACCES);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return SetError("Cannot rename " + from + " to", to, errno);
-    if (::rename(from.c_str(), to.c_str()) != 0) return SetError("Cannot rename " + from + " to", to, errno);
+    if (errno != EINVAL && errno != ENOSYS)
+      return SetError("Cannot rename " + from + " to", to, errno);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return SetError("Cannot rename " + from + " to", to, errno);
   }
   ForgetListing(SplitNative(from).first);
   ForgetListing(SplitNative(to).first);

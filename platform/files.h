@@ -155,11 +155,12 @@ std::string ToNativePath(std::string_view path);
 // ---------------------------------------------------------------------------
 // File operations (paths as stored or native).
 
-bool FileExists(const std::string& path);       // exists and is not a folder
+bool FileExists(const std::string& path);  // exists and is not a folder
 bool DirectoryExists(const std::string& path);
-bool ForceDirectories(const std::string& path);  // creates missing folders; true when it exists afterwards
-bool RemoveDir(const std::string& path);         // an empty folder only
-bool DeleteFile(const std::string& path);        // not a folder
+bool ForceDirectories(
+    const std::string& path);             // creates missing folders; true when it exists afterwards
+bool RemoveDir(const std::string& path);  // an empty folder only
+bool DeleteFile(const std::string& path);  // not a folder
 // Fails when `newName` exists (another file), like Windows.
 bool RenameFile(const std::string& oldName, const std::string& newName);
 // Copies the bytes through WriteFileBytes (so a failed copy leaves the target

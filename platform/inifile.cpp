@@ -95,7 +95,8 @@ bool FindSection(const Lines& lines, std::string_view section, Range& range) {
     if (p.kind != LineKind::Section || !AnsiSameText(p.name, want)) continue;
     range.header = i;
     range.end = i + 1;
-    while (range.end < lines.size() && Parse(lines[range.end]).kind != LineKind::Section) ++range.end;
+    while (range.end < lines.size() && Parse(lines[range.end]).kind != LineKind::Section)
+      ++range.end;
     return true;
   }
   return false;
@@ -112,7 +113,8 @@ size_t FindKey(const Lines& lines, const Range& range, std::string_view ident) {
 }
 
 // The raw value of a key, or nullptr when it is missing.
-const std::string* FindValueLine(const Lines& lines, std::string_view section, std::string_view ident) {
+const std::string* FindValueLine(const Lines& lines, std::string_view section,
+                                 std::string_view ident) {
   Range r;
   if (!FindSection(lines, section, r)) return nullptr;
   size_t k = FindKey(lines, r, ident);
@@ -139,7 +141,8 @@ void AppendSection(Lines& lines, const std::string& section) {
 }
 
 // Each returns true when it changed `lines`.
-bool ApplyWrite(Lines& lines, const std::string& section, const std::string& key, const std::string& stored) {
+bool ApplyWrite(Lines& lines, const std::string& section, const std::string& key,
+                const std::string& stored) {
   Range r;
   if (!FindSection(lines, section, r)) {
     AppendSection(lines, section);
@@ -269,7 +272,8 @@ void TIniFile::Load() const {
   // time; only a stamp older than the read proves that the next change shows.
   bool ticking = false;
   if (stamp_.exists) {
-    const std::int64_t age = (before.tv_sec - stamp_.sec) * 1000000000LL + (before.tv_nsec - stamp_.nsec);
+    const std::int64_t age =
+        (before.tv_sec - stamp_.sec) * 1000000000LL + (before.tv_nsec - stamp_.nsec);
     // File systems that keep whole seconds may round to two of them.
     ticking = stamp_.nsec == 0 ? age < 2000000000LL : age <= 0;
   }
@@ -281,10 +285,18 @@ void TIniFile::Sync() const {
   Load();
   for (const auto& c : pending_) {
     switch (c.kind) {
-      case Change::Write: ApplyWrite(lines_, c.section, c.ident, c.stored); break;
-      case Change::EraseSection: ApplyEraseSection(lines_, c.section); break;
-      case Change::DeleteKey: ApplyDeleteKey(lines_, c.section, c.ident); break;
-      case Change::EnsureSection: ApplyEnsureSection(lines_, c.section); break;
+      case Change::Write:
+        ApplyWrite(lines_, c.section, c.ident, c.stored);
+        break;
+      case Change::EraseSection:
+        ApplyEraseSection(lines_, c.section);
+        break;
+      case Change::DeleteKey:
+        ApplyDeleteKey(lines_, c.section, c.ident);
+        break;
+      case Change::EnsureSection:
+        ApplyEnsureSection(lines_, c.section);
+        break;
     }
   }
 }
@@ -294,10 +306,18 @@ void TIniFile::Commit(Change change) {
   Sync();
   bool changed = false;
   switch (change.kind) {
-    case Change::Write: changed = ApplyWrite(lines_, change.section, change.ident, change.stored); break;
-    case Change::EraseSection: changed = ApplyEraseSection(lines_, change.section); break;
-    case Change::DeleteKey: changed = ApplyDeleteKey(lines_, change.section, change.ident); break;
-    case Change::EnsureSection: changed = ApplyEnsureSection(lines_, change.section); break;
+    case Change::Write:
+      changed = ApplyWrite(lines_, change.section, change.ident, change.stored);
+      break;
+    case Change::EraseSection:
+      changed = ApplyEraseSection(lines_, change.section);
+      break;
+    case Change::DeleteKey:
+      changed = ApplyDeleteKey(lines_, change.section, change.ident);
+      break;
+    case Change::EnsureSection:
+      changed = ApplyEnsureSection(lines_, change.section);
+      break;
   }
   if (changed) pending_.push_back(std::move(change));
   if (!pending_.empty()) WritePending();
@@ -327,16 +347,19 @@ bool TIniFile::UpdateFile() {
   return WritePending();
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
+std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
+                                 std::string_view def) const {
   Sync();
   const std::string* line = FindValueLine(lines_, section, ident);
   return line ? Unquote(Parse(*line).value) : std::string(def);
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view ident,
+                           std::string_view value) {
   std::string sec = CheckedSection(section);
   std::string key = CheckedKey(ident);
-  if (HasLineBreak(value)) throw EIniFileException("INI value holds a line break: [" + sec + "] " + key);
+  if (HasLineBreak(value))
+    throw EIniFileException("INI value holds a line break: [" + sec + "] " + key);
   Commit({Change::Write, std::move(sec), std::move(key), Encode(value)});
 }
 

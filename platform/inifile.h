@@ -61,7 +61,8 @@ class TIniFile {
 
   const std::string& FileName() const { return fileName_; }
 
-  std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) const;
+  std::string ReadString(std::string_view section, std::string_view ident,
+                         std::string_view def) const;
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
   // Decimal, "$" or "0x" hexadecimal, optional sign; anything else gives def.
   int ReadInteger(std::string_view section, std::string_view ident, int def) const;
@@ -131,7 +132,7 @@ class TIniFile {
   std::string lastError_;
   // The file as last read plus the pending changes.
   mutable std::vector<std::string> lines_;
-  mutable std::string native_;     // the path lines_ was read from
+  mutable std::string native_;  // the path lines_ was read from
   mutable Stamp stamp_;
   mutable bool firm_ = false;      // stamp_ is certain to change with the file
   mutable std::string readError_;  // why an existing file could not be read

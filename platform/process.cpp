@@ -55,7 +55,11 @@ bool IsWindowsProgram(const std::string& path) {
   std::string head = Header(path, 4);
   if (head.rfind("MZ", 0) == 0) return true;
   if (!AnsiSameText(ExtractFileExt(path), ".exe")) return false;
-  return head.rfind("\x7f" "ELF", 0) != 0 && head.rfind("#!", 0) != 0;
+  return head.rfind(
+             "\x7f"
+             "ELF",
+             0) != 0 &&
+         head.rfind("#!", 0) != 0;
 }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -76,7 +80,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (IsWindowsProgram(exe)) {
     std::string wine = FindProgramOnPath("wine");
     if (wine.empty()) {
-      result.Error = "Cannot run " + exe + ": it is a Windows program and wine was not found on PATH";
+      result.Error =
+          "Cannot run " + exe + ": it is a Windows program and wine was not found on PATH";
       return result;
     }
     argv = {wine, exe};

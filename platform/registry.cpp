@@ -58,7 +58,9 @@ std::string NormalizeKey(std::string_view key) {
   return out;
 }
 
-std::string ValueKey(std::string_view name) { return name.empty() ? std::string("@") : std::string(name); }
+std::string ValueKey(std::string_view name) {
+  return name.empty() ? std::string("@") : std::string(name);
+}
 
 // Sub-key name of `section` directly below `parent`, or empty.
 std::string ChildOf(const std::string& parent, const std::string& section) {
@@ -99,8 +101,8 @@ struct MachineKey {
 };
 
 struct MachineHive {
-  std::string prefix;  // folder of the file, for dosdevices
-  std::string data;    // the file
+  std::string prefix;                                // folder of the file, for dosdevices
+  std::string data;                                  // the file
   std::unordered_map<std::string, MachineKey> keys;  // by lower-cased path
 
   // The key and, when new, its parents (a file lists only the keys that
@@ -112,7 +114,8 @@ struct MachineHive {
     if (added) {
       auto slash = path.rfind('\\');
       if (slash != std::string_view::npos)
-        Ensure(path.substr(0, slash), lower.substr(0, slash)).subkeys.emplace_back(path.substr(slash + 1));
+        Ensure(path.substr(0, slash), lower.substr(0, slash))
+            .subkeys.emplace_back(path.substr(slash + 1));
     }
     return key;
   }
@@ -166,25 +169,43 @@ std::string Unescape(std::string_view s, size_t& i, char stop) {
     char e = s[i + 1];
     i += 2;
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'e': out += '\x1b'; break;
-      case 'f': out += '\f'; break;
-      case 'v': out += '\v'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'e':
+        out += '\x1b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'v':
+        out += '\v';
+        break;
       case 'x': {
         char32_t u = 0;
         int digits = 0;
-        while (digits < 4 && i < s.size() && HexValue(s[i]) >= 0) u = u * 16 + static_cast<char32_t>(HexValue(s[i++])), ++digits;
+        while (digits < 4 && i < s.size() && HexValue(s[i]) >= 0)
+          u = u * 16 + static_cast<char32_t>(HexValue(s[i++])), ++digits;
         AppendCodePoint(out, u);
         break;
       }
       default:
         if (e >= '0' && e <= '7') {
           unsigned v = static_cast<unsigned>(e - '0');
-          for (int n = 0; n < 2 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++n) v = v * 8 + static_cast<unsigned>(s[i++] - '0');
+          for (int n = 0; n < 2 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++n)
+            v = v * 8 + static_cast<unsigned>(s[i++] - '0');
           AppendCodePoint(out, v);
         } else {
           out += e;  // \\ and \" and anything unknown
@@ -197,7 +218,8 @@ std::string Unescape(std::string_view s, size_t& i, char stop) {
 std::string Utf16LeToWin1252(const std::string& bytes) {
   std::string out;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    char32_t u =
+        static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
     if (u == 0) break;
     AppendCodePoint(out, u);
   }
@@ -503,7 +525,8 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::KeyExists(std::string_view key) const {
   std::string path = Resolve(key);
-  if (root_ == HKEY_LOCAL_MACHINE) return !path.empty() && LoadHive(MachineRegistryFile())->Find(path);
+  if (root_ == HKEY_LOCAL_MACHINE)
+    return !path.empty() && LoadHive(MachineRegistryFile())->Find(path);
   return impl_->UserKeyExists(path);
 }
 
@@ -515,8 +538,9 @@ bool TRegistry::DeleteKey(std::string_view key) {
       if (AnsiSameText(s, path) || !ChildOf(path, s).empty()) f.EraseSection(s);
   });
   if (open_ && root_ == HKEY_CURRENT_USER &&
-      (AnsiSameText(path_, path) || (path_.size() > path.size() && path_[path.size()] == '\\' &&
-                                     AnsiSameText(std::string_view(path_).substr(0, path.size()), path))))
+      (AnsiSameText(path_, path) ||
+       (path_.size() > path.size() && path_[path.size()] == '\\' &&
+        AnsiSameText(std::string_view(path_).substr(0, path.size()), path))))
     CloseKey();
   return true;
 }
@@ -570,23 +594,31 @@ int TRegistry::ReadInteger(std::string_view name) const {
   return *v;
 }
 
-int TRegistry::ReadInteger(std::string_view name, int def) const { return TryReadInteger(name).value_or(def); }
+int TRegistry::ReadInteger(std::string_view name, int def) const {
+  return TryReadInteger(name).value_or(def);
+}
 
 bool TRegistry::ReadBool(std::string_view name) const { return ReadInteger(name) != 0; }
 
-bool TRegistry::ReadBool(std::string_view name, bool def) const { return ReadInteger(name, def ? 1 : 0) != 0; }
+bool TRegistry::ReadBool(std::string_view name, bool def) const {
+  return ReadInteger(name, def ? 1 : 0) != 0;
+}
 
 void TRegistry::CheckWritable(std::string_view name) const {
   if (root_ == HKEY_LOCAL_MACHINE || readOnly_ || !open_ || path_.empty())
-    throw ERegistryException("Failed to set data for '" + std::string(name) + "': key not open for writing");
+    throw ERegistryException("Failed to set data for '" + std::string(name) +
+                             "': key not open for writing");
 }
 
 void TRegistry::WriteString(std::string_view name, std::string_view value) {
   CheckWritable(name);
-  impl_->UserWrite(std::string(name), [&](TIniFile& f) { f.WriteString(path_, ValueKey(name), value); });
+  impl_->UserWrite(std::string(name),
+                   [&](TIniFile& f) { f.WriteString(path_, ValueKey(name), value); });
 }
 
-void TRegistry::WriteInteger(std::string_view name, int value) { WriteString(name, std::to_string(value)); }
+void TRegistry::WriteInteger(std::string_view name, int value) {
+  WriteString(name, std::to_string(value));
+}
 
 void TRegistry::WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
 

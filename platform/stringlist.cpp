@@ -90,7 +90,8 @@ void TStringList::Items::Erase(int index) {
   } else if (b + 1 < blocks_.size() && block.size() + blocks_[b + 1].size() <= kMaxBlock / 2) {
     // Keep blocks from thinning out after many deletions.
     std::vector<Item>& next = blocks_[b + 1];
-    block.insert(block.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+    block.insert(block.end(), std::make_move_iterator(next.begin()),
+                 std::make_move_iterator(next.end()));
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1);
     hint_.store(0, std::memory_order_relaxed);
   }
@@ -108,7 +109,8 @@ std::vector<TStringList::Item> TStringList::Items::TakeAll() {
   std::vector<Item> all;
   all.reserve(static_cast<std::size_t>(count_));
   for (auto& block : blocks_) {
-    all.insert(all.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+    all.insert(all.end(), std::make_move_iterator(block.begin()),
+               std::make_move_iterator(block.end()));
   }
   Clear();
   return all;
@@ -122,8 +124,9 @@ void TStringList::Items::Reset(std::vector<Item>&& items) {
 template <class Before>
 int TStringList::Items::LowerBound(Before before) const {
   // The first block whose last item is not before the key holds the answer.
-  auto blockIt = std::partition_point(blocks_.begin(), blocks_.end(),
-                                      [&](const std::vector<Item>& block) { return before(block.back()); });
+  auto blockIt =
+      std::partition_point(blocks_.begin(), blocks_.end(),
+                           [&](const std::vector<Item>& block) { return before(block.back()); });
   if (blockIt == blocks_.end()) return count_;
   auto b = static_cast<std::size_t>(blockIt - blocks_.begin());
   auto it = std::partition_point(blockIt->begin(), blockIt->end(), before);
@@ -204,7 +207,8 @@ int TStringList::AddObject(const std::string& s, void* object) {
           throw EStringListError("String list does not allow duplicates");
         case TDuplicates::dupAccept:
           // After the equal entries, so equal strings keep the order they came in.
-          index = items_.LowerBound([&](const Item& item) { return CompareStrings(item.String, s) <= 0; });
+          index = items_.LowerBound(
+              [&](const Item& item) { return CompareStrings(item.String, s) <= 0; });
           break;
       }
     }
@@ -294,7 +298,8 @@ void TStringList::StableSort(const std::function<bool(const Item&, const Item&)>
 
 void TStringList::Sort() {
   if (Count() < 2) return;
-  StableSort([this](const Item& a, const Item& b) { return CompareStrings(a.String, b.String) < 0; });
+  StableSort(
+      [this](const Item& a, const Item& b) { return CompareStrings(a.String, b.String) < 0; });
 }
 
 void TStringList::CustomSort(const TStringListSortCompare& compare) {
@@ -304,7 +309,8 @@ void TStringList::CustomSort(const TStringListSortCompare& compare) {
   // items stay where they are, then apply it.
   std::vector<int> order(static_cast<std::size_t>(Count()));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return compare(*this, a, b) < 0; });
   std::vector<Item> all = items_.TakeAll();
   std::vector<Item> sorted;
   sorted.reserve(all.size());
@@ -350,7 +356,9 @@ int TStringList::IndexOfName(std::string_view name) const {
   return -1;
 }
 
-std::string TStringList::Values(std::string_view name) const { return ValueFromIndex(IndexOfName(name)); }
+std::string TStringList::Values(std::string_view name) const {
+  return ValueFromIndex(IndexOfName(name));
+}
 
 void TStringList::SetValue(std::string_view name, std::string_view value) {
   int index = IndexOfName(name);
@@ -370,7 +378,8 @@ void TStringList::SetValue(std::string_view name, std::string_view value) {
     // already there, the rules for duplicates decide.
     int existing;
     if (duplicates_ != TDuplicates::dupAccept && Find(line, existing) && existing != index) {
-      if (duplicates_ == TDuplicates::dupError) throw EStringListError("String list does not allow duplicates");
+      if (duplicates_ == TDuplicates::dupError)
+        throw EStringListError("String list does not allow duplicates");
       Delete(index);
       return;
     }
@@ -440,7 +449,9 @@ std::string TStringList::JoinDelimited(char delimiter, char quoteChar) const {
   return out;
 }
 
-void TStringList::SetDelimitedText(std::string_view text) { SplitDelimited(text, delimiter_, quoteChar_); }
+void TStringList::SetDelimitedText(std::string_view text) {
+  SplitDelimited(text, delimiter_, quoteChar_);
+}
 
 void TStringList::SplitDelimited(std::string_view text, char delimiter, char quoteChar) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };

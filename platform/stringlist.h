@@ -166,19 +166,47 @@ class TStringList {
     const_iterator(const TStringList* list, int index) : list_(list), index_(index) {}
     reference operator*() const { return list_->Strings(index_); }
     pointer operator->() const { return &list_->Strings(index_); }
-    reference operator[](difference_type n) const { return list_->Strings(index_ + static_cast<int>(n)); }
-    const_iterator& operator++() { ++index_; return *this; }
-    const_iterator operator++(int) { auto t = *this; ++index_; return t; }
-    const_iterator& operator--() { --index_; return *this; }
-    const_iterator operator--(int) { auto t = *this; --index_; return t; }
-    const_iterator& operator+=(difference_type n) { index_ += static_cast<int>(n); return *this; }
-    const_iterator& operator-=(difference_type n) { index_ -= static_cast<int>(n); return *this; }
+    reference operator[](difference_type n) const {
+      return list_->Strings(index_ + static_cast<int>(n));
+    }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto t = *this;
+      ++index_;
+      return t;
+    }
+    const_iterator& operator--() {
+      --index_;
+      return *this;
+    }
+    const_iterator operator--(int) {
+      auto t = *this;
+      --index_;
+      return t;
+    }
+    const_iterator& operator+=(difference_type n) {
+      index_ += static_cast<int>(n);
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) {
+      index_ -= static_cast<int>(n);
+      return *this;
+    }
     friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
     friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
     friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.index_ - b.index_; }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.index_ <=> b.index_; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return a.index_ - b.index_;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.index_ == b.index_;
+    }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+      return a.index_ <=> b.index_;
+    }
 
    private:
     const TStringList* list_ = nullptr;

@@ -16,23 +16,23 @@ constexpr auto kPollBeforeBlocking = std::chrono::microseconds(50);
 
 template <class Ready>
 bool PollBriefly(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kPollBeforeBlocking;
-    for (;;) {
-        for (int i = 0; i < 64; ++i)
-            if (ready()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::yield();
-    }
+  const auto until = std::chrono::steady_clock::now() + kPollBeforeBlocking;
+  for (;;) {
+    for (int i = 0; i < 64; ++i)
+      if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
+  }
 }
 
 void WriteLostException(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Exception in queued GUI work: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Unknown exception in queued GUI work\n");
-    }
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Exception in queued GUI work: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Unknown exception in queued GUI work\n");
+  }
 }
 
 }  // namespace
@@ -41,262 +41,269 @@ void WriteLostException(std::exception_ptr error) {
 // MainThreadQueue
 
 MainThreadQueue& MainThreadQueue::Instance() {
-    static MainThreadQueue queue;
-    return queue;
+  static MainThreadQueue queue;
+  return queue;
 }
 
 MainThreadQueue::MainThreadQueue() : mainThread_(std::this_thread::get_id()) {}
 
 void MainThreadQueue::SetMainThread() { mainThread_.store(std::this_thread::get_id()); }
 
-bool MainThreadQueue::IsMainThread() const { return mainThread_.load() == std::this_thread::get_id(); }
+bool MainThreadQueue::IsMainThread() const {
+  return mainThread_.load() == std::this_thread::get_id();
+}
 
 void MainThreadQueue::WakeIfNeeded(std::unique_lock<std::mutex>& lock) {
-    cv_.notify_all();
-    if (wakePending_ || !wake_) {
-        lock.unlock();
-        return;
-    }
-    wakePending_ = true;
-    auto handler = wake_;
+  cv_.notify_all();
+  if (wakePending_ || !wake_) {
     lock.unlock();
-    (*handler)();
+    return;
+  }
+  wakePending_ = true;
+  auto handler = wake_;
+  lock.unlock();
+  (*handler)();
 }
 
 void MainThreadQueue::Enqueue(const TaskPtr& task) {
-    std::unique_lock lock(mutex_);
-    task->seq = nextSeq_++;
-    if (task->latest) {
-        auto it = latest_.find(task->key);
-        if (it != latest_.end()) {
-            tasks_.erase(it->second);
-            latest_.erase(it);
-        }
-        tasks_.push_back(task);
-        latest_.emplace(task->key, std::prev(tasks_.end()));
-    } else {
-        tasks_.push_back(task);
+  std::unique_lock lock(mutex_);
+  task->seq = nextSeq_++;
+  if (task->latest) {
+    auto it = latest_.find(task->key);
+    if (it != latest_.end()) {
+      tasks_.erase(it->second);
+      latest_.erase(it);
     }
-    pending_.store(tasks_.size(), std::memory_order_release);
-    WakeIfNeeded(lock);
+    tasks_.push_back(task);
+    latest_.emplace(task->key, std::prev(tasks_.end()));
+  } else {
+    tasks_.push_back(task);
+  }
+  pending_.store(tasks_.size(), std::memory_order_release);
+  WakeIfNeeded(lock);
 }
 
 void MainThreadQueue::Post(std::function<void()> fn, const void* owner) {
-    if (IsMainThread()) {
-        fn();
-        return;
-    }
-    auto task = std::make_shared<Task>();
-    task->fn = std::move(fn);
-    task->owner = owner;
-    task->sync = true;
-    Enqueue(task);
-    PollBriefly([&] { return task->finished.load(std::memory_order_acquire); });
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return task->done; });
-    // The exception now belongs to this thread alone.
-    std::exception_ptr error = std::move(task->error);
-    task->error = nullptr;
-    lock.unlock();
-    if (error) std::rethrow_exception(error);
+  if (IsMainThread()) {
+    fn();
+    return;
+  }
+  auto task = std::make_shared<Task>();
+  task->fn = std::move(fn);
+  task->owner = owner;
+  task->sync = true;
+  Enqueue(task);
+  PollBriefly([&] { return task->finished.load(std::memory_order_acquire); });
+  std::unique_lock lock(mutex_);
+  cv_.wait(lock, [&] { return task->done; });
+  // The exception now belongs to this thread alone.
+  std::exception_ptr error = std::move(task->error);
+  task->error = nullptr;
+  lock.unlock();
+  if (error) std::rethrow_exception(error);
 }
 
 void MainThreadQueue::Queue(std::function<void()> fn, const void* owner) {
-    auto task = std::make_shared<Task>();
-    task->fn = std::move(fn);
-    task->owner = owner;
-    Enqueue(task);
+  auto task = std::make_shared<Task>();
+  task->fn = std::move(fn);
+  task->owner = owner;
+  Enqueue(task);
 }
 
-void MainThreadQueue::QueueLatest(const std::string& key, std::function<void()> fn, const void* owner) {
-    auto task = std::make_shared<Task>();
-    task->fn = std::move(fn);
-    task->owner = owner;
-    task->latest = true;
-    task->key = key;
-    Enqueue(task);
+void MainThreadQueue::QueueLatest(const std::string& key, std::function<void()> fn,
+                                  const void* owner) {
+  auto task = std::make_shared<Task>();
+  task->fn = std::move(fn);
+  task->owner = owner;
+  task->latest = true;
+  task->key = key;
+  Enqueue(task);
 }
 
 void MainThreadQueue::RunTask(const TaskPtr& task) {
-    std::exception_ptr error;
-    try {
-        task->fn();
-    } catch (...) {
-        error = std::current_exception();
+  std::exception_ptr error;
+  try {
+    task->fn();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  // Release what the work captured on this thread, before the poster goes on.
+  task->fn = nullptr;
+  if (task->sync) {
+    std::lock_guard lock(mutex_);
+    task->error = std::move(error);
+    task->done = true;
+    task->finished.store(true, std::memory_order_release);
+    cv_.notify_all();
+    return;
+  }
+  if (error) {
+    std::shared_ptr<const std::function<void(std::exception_ptr)>> handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = onError_;
     }
-    // Release what the work captured on this thread, before the poster goes on.
-    task->fn = nullptr;
-    if (task->sync) {
-        std::lock_guard lock(mutex_);
-        task->error = std::move(error);
-        task->done = true;
-        task->finished.store(true, std::memory_order_release);
-        cv_.notify_all();
-        return;
-    }
-    if (error) {
-        std::shared_ptr<const std::function<void(std::exception_ptr)>> handler;
-        {
-            std::lock_guard lock(mutex_);
-            handler = onError_;
-        }
-        if (handler)
-            (*handler)(error);
-        else
-            WriteLostException(error);
-    }
+    if (handler)
+      (*handler)(error);
+    else
+      WriteLostException(error);
+  }
 }
 
 int MainThreadQueue::Drain() {
-    std::uint64_t limit;
+  std::uint64_t limit;
+  {
+    std::lock_guard lock(mutex_);
+    wakePending_ = false;
+    limit = nextSeq_ - 1;
+  }
+  int count = 0;
+  for (;;) {
+    TaskPtr task;
     {
-        std::lock_guard lock(mutex_);
-        wakePending_ = false;
-        limit = nextSeq_ - 1;
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty() || tasks_.front()->seq > limit) break;
+      task = tasks_.front();
+      tasks_.pop_front();
+      pending_.store(tasks_.size(), std::memory_order_release);
+      if (task->latest) latest_.erase(task->key);
     }
-    int count = 0;
-    for (;;) {
-        TaskPtr task;
-        {
-            std::lock_guard lock(mutex_);
-            if (tasks_.empty() || tasks_.front()->seq > limit) break;
-            task = tasks_.front();
-            tasks_.pop_front();
-            pending_.store(tasks_.size(), std::memory_order_release);
-            if (task->latest) latest_.erase(task->key);
-        }
-        RunTask(task);
-        ++count;
-    }
-    std::unique_lock lock(mutex_);
-    if (!tasks_.empty())
-        WakeIfNeeded(lock);  // work issued while draining: ask for another round
-    return count;
+    RunTask(task);
+    ++count;
+  }
+  std::unique_lock lock(mutex_);
+  if (!tasks_.empty()) WakeIfNeeded(lock);  // work issued while draining: ask for another round
+  return count;
 }
 
 bool MainThreadQueue::HasPending() const {
-    std::lock_guard lock(mutex_);
-    return !tasks_.empty();
+  std::lock_guard lock(mutex_);
+  return !tasks_.empty();
 }
 
 void MainThreadQueue::RemoveOwned(const void* owner) {
-    if (!owner) return;
-    std::lock_guard lock(mutex_);
-    for (auto it = tasks_.begin(); it != tasks_.end();) {
-        const TaskPtr& task = *it;
-        if (task->owner == owner && !task->sync) {
-            if (task->latest) latest_.erase(task->key);
-            it = tasks_.erase(it);
-        } else {
-            ++it;
-        }
+  if (!owner) return;
+  std::lock_guard lock(mutex_);
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    const TaskPtr& task = *it;
+    if (task->owner == owner && !task->sync) {
+      if (task->latest) latest_.erase(task->key);
+      it = tasks_.erase(it);
+    } else {
+      ++it;
     }
-    pending_.store(tasks_.size(), std::memory_order_release);
+  }
+  pending_.store(tasks_.size(), std::memory_order_release);
 }
 
 void MainThreadQueue::SetWakeHandler(std::function<void()> handler) {
-    std::unique_lock lock(mutex_);
-    wake_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
-    wakePending_ = false;
-    if (!tasks_.empty())
-        WakeIfNeeded(lock);  // work that arrived before the handler
+  std::unique_lock lock(mutex_);
+  wake_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+  wakePending_ = false;
+  if (!tasks_.empty()) WakeIfNeeded(lock);  // work that arrived before the handler
 }
 
 void MainThreadQueue::SetErrorHandler(std::function<void(std::exception_ptr)> handler) {
-    std::lock_guard lock(mutex_);
-    onError_ = handler ? std::make_shared<const std::function<void(std::exception_ptr)>>(std::move(handler))
-                       : nullptr;
+  std::lock_guard lock(mutex_);
+  onError_ =
+      handler ? std::make_shared<const std::function<void(std::exception_ptr)>>(std::move(handler))
+              : nullptr;
 }
 
 void MainThreadQueue::WaitUntil(const std::function<bool()>& done) {
-    const bool gui = IsMainThread();
-    for (;;) {
-        std::uint64_t seen;
-        {
-            std::lock_guard lock(mutex_);
-            seen = generation_;
-        }
-        if (gui) Drain();
-        if (done()) return;
-        if (gui && PollBriefly([&] { return pending_.load(std::memory_order_acquire) != 0 || done(); })) continue;
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return generation_ != seen || (gui && !tasks_.empty()); });
+  const bool gui = IsMainThread();
+  for (;;) {
+    std::uint64_t seen;
+    {
+      std::lock_guard lock(mutex_);
+      seen = generation_;
     }
+    if (gui) Drain();
+    if (done()) return;
+    if (gui && PollBriefly([&] { return pending_.load(std::memory_order_acquire) != 0 || done(); }))
+      continue;
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return generation_ != seen || (gui && !tasks_.empty()); });
+  }
 }
 
 void MainThreadQueue::Notify() {
-    std::lock_guard lock(mutex_);
-    ++generation_;
-    cv_.notify_all();
+  std::lock_guard lock(mutex_);
+  ++generation_;
+  cv_.notify_all();
 }
 
 // ---------------------------------------------------------------------------
 // TThread
 
 TThread::TThread(bool /*createSuspended*/) {
-    // Pins the GUI thread before any worker can ask for the queue.
-    MainThreadQueue::Instance();
+  // Pins the GUI thread before any worker can ask for the queue.
+  MainThreadQueue::Instance();
 }
 
 TThread::~TThread() {
-    if (thread_.joinable()) {
-        Terminate();
-        WaitFor();
-    }
-    MainThreadQueue::Instance().RemoveOwned(this);
+  if (thread_.joinable()) {
+    Terminate();
+    WaitFor();
+  }
+  MainThreadQueue::Instance().RemoveOwned(this);
 }
 
 void TThread::Start() {
-    if (started_) return;
-    started_ = true;
-    thread_ = std::thread([this] { Run(); });
+  if (started_) return;
+  started_ = true;
+  thread_ = std::thread([this] { Run(); });
 }
 
 void TThread::Run() {
+  try {
+    Execute();
+  } catch (...) {
+    std::lock_guard lock(errorMutex_);
+    fatal_ = std::current_exception();
+  }
+  if (OnTerminate) {
     try {
-        Execute();
+      MainThreadQueue::Instance().Post(OnTerminate, this);
     } catch (...) {
-        std::lock_guard lock(errorMutex_);
-        fatal_ = std::current_exception();
+      // Nobody could take it: the thread ends all the same.
     }
-    if (OnTerminate) {
-        try {
-            MainThreadQueue::Instance().Post(OnTerminate, this);
-        } catch (...) {
-            // Nobody could take it: the thread ends all the same.
-        }
-    }
-    finished_.store(true, std::memory_order_release);
-    MainThreadQueue::Instance().Notify();
+  }
+  finished_.store(true, std::memory_order_release);
+  MainThreadQueue::Instance().Notify();
 }
 
 void TThread::Terminate() { terminated_.store(true, std::memory_order_release); }
 
 int TThread::WaitFor() {
-    if (!started_) return ReturnValue();
-    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id())
-        throw std::logic_error("TThread::WaitFor called from the thread itself");
-    MainThreadQueue::Instance().WaitUntil([this] { return Finished(); });
-    if (thread_.joinable()) thread_.join();
-    return ReturnValue();
+  if (!started_) return ReturnValue();
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id())
+    throw std::logic_error("TThread::WaitFor called from the thread itself");
+  MainThreadQueue::Instance().WaitUntil([this] { return Finished(); });
+  if (thread_.joinable()) thread_.join();
+  return ReturnValue();
 }
 
 void TThread::TerminateAndWait() {
-    Terminate();
-    WaitFor();
+  Terminate();
+  WaitFor();
 }
 
 std::exception_ptr TThread::FatalException() const {
-    std::lock_guard lock(errorMutex_);
-    return fatal_;
+  std::lock_guard lock(errorMutex_);
+  return fatal_;
 }
 
-void TThread::Synchronize(std::function<void()> fn) { MainThreadQueue::Instance().Post(std::move(fn), this); }
+void TThread::Synchronize(std::function<void()> fn) {
+  MainThreadQueue::Instance().Post(std::move(fn), this);
+}
 
-void TThread::Queue(std::function<void()> fn) { MainThreadQueue::Instance().Queue(std::move(fn), this); }
+void TThread::Queue(std::function<void()> fn) {
+  MainThreadQueue::Instance().Queue(std::move(fn), this);
+}
 
 void TThread::QueueLatest(const std::string& key, std::function<void()> fn) {
-    MainThreadQueue::Instance().QueueLatest(key, std::move(fn), this);
+  MainThreadQueue::Instance().QueueLatest(key, std::move(fn), this);
 }
 
 }  // namespace qv

@@ -30,7 +30,8 @@ struct FoldedEqual {
   bool operator()(std::string_view a, std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-      if (AnsiLowerChar(static_cast<unsigned char>(a[i])) != AnsiLowerChar(static_cast<unsigned char>(b[i])))
+      if (AnsiLowerChar(static_cast<unsigned char>(a[i])) !=
+          AnsiLowerChar(static_cast<unsigned char>(b[i])))
         return false;
     return true;
   }
@@ -96,7 +97,8 @@ TTreeNode* TTreeNode::FindChildFrom(std::string_view text, std::size_t from) con
 TTreeNode* TTreeNode::FindChild(std::string_view text) const { return FindChildFrom(text, 0); }
 
 TTreeNode* TTreeNode::FindFromHere(std::string_view text) const {
-  if (!parent_) return text_ == text || AnsiSameText(text_, text) ? const_cast<TTreeNode*>(this) : nullptr;
+  if (!parent_)
+    return text_ == text || AnsiSameText(text_, text) ? const_cast<TTreeNode*>(this) : nullptr;
   return parent_->FindChildFrom(text, static_cast<std::size_t>(Index()));
 }
 
@@ -227,7 +229,8 @@ TTreeNode* TTreeNode::Parent() const {
 
 void TTreeNode::EnsureIndexes() const {
   if (dirtyFrom_ == SIZE_MAX) return;
-  for (std::size_t i = dirtyFrom_; i < children_.size(); ++i) children_[i]->index_ = static_cast<int>(i);
+  for (std::size_t i = dirtyFrom_; i < children_.size(); ++i)
+    children_[i]->index_ = static_cast<int>(i);
   dirtyFrom_ = SIZE_MAX;
 }
 
@@ -296,7 +299,8 @@ bool TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
   if (!owner_ || !parent_ || deleting_) return false;
   TTreeNodes& nodes = *owner_;
   if (destination) {
-    if (destination->owner_ != owner_ || !destination->parent_ || destination->deleting_) return false;
+    if (destination->owner_ != owner_ || !destination->parent_ || destination->deleting_)
+      return false;
     if (destination->HasAsParent(this)) return false;
   }
   const bool childMode = mode == naAddChild || mode == naAddChildFirst;
@@ -304,7 +308,9 @@ bool TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
     if (childMode) return false;
     if (mode == naInsert) return true;  // before itself: already there
   }
-  TTreeNode* newParent = !destination ? &nodes.root_ : childMode ? destination : destination->parent_;
+  TTreeNode* newParent = !destination ? &nodes.root_
+                         : childMode  ? destination
+                                      : destination->parent_;
   if (newParent->deleting_) return false;
 
   const bool sameParent = parent_ == newParent;
@@ -349,7 +355,8 @@ void TTreeNode::AlphaSort(bool recurse) {
   if (owner_) owner_->view_->RunSort(this, {}, recurse);
 }
 
-void TTreeNode::CustomSort(const std::function<int(TTreeNode*, TTreeNode*)>& compare, bool recurse) {
+void TTreeNode::CustomSort(const std::function<int(TTreeNode*, TTreeNode*)>& compare,
+                           bool recurse) {
   if (owner_) owner_->view_->RunSort(this, compare, recurse);
 }
 
@@ -389,7 +396,9 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, std::size_t pos, std::strin
   if (view_->SortsOnText()) pos = view_->SortedPlace(parent, node, parent->children_.size());
 
   const bool fine = BeginChange();
-  if (fine) view_->Notify([&](TTreeObserver* o) { o->NodeAboutToBeInserted(Public(parent), static_cast<int>(pos)); });
+  if (fine)
+    view_->Notify(
+        [&](TTreeObserver* o) { o->NodeAboutToBeInserted(Public(parent), static_cast<int>(pos)); });
   auto& kids = parent->children_;
   kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(pos), std::move(owned));
   node->parent_ = parent;
@@ -516,7 +525,8 @@ void TTreeNodes::RemoveLeaf(TTreeNode* node) {
   node->parent_ = nullptr;
   --count_;
   StructureChanged();
-  if (fine) view_->Notify([&](TTreeObserver* o) { o->NodeRemoved(Public(parent), static_cast<int>(idx)); });
+  if (fine)
+    view_->Notify([&](TTreeObserver* o) { o->NodeRemoved(Public(parent), static_cast<int>(idx)); });
   owned.reset();  // frees the record; weak handles read null from here on
 }
 
@@ -524,7 +534,8 @@ void TTreeNodes::Clear() {
   BeginUpdate();
   std::vector<TNodeRef> tops;
   tops.reserve(root_.children_.size());
-  for (auto it = root_.children_.rbegin(); it != root_.children_.rend(); ++it) tops.push_back((*it)->Ref());
+  for (auto it = root_.children_.rbegin(); it != root_.children_.rend(); ++it)
+    tops.push_back((*it)->Ref());
   for (TNodeRef& top : tops)
     if (top) Delete(top.get());
   EndUpdate();
@@ -601,7 +612,8 @@ void TTreeView::SetSortType(TSortType sortType) {
 
 void TTreeView::AlphaSort(bool recurse) { RunSort(&Items.root_, {}, recurse); }
 
-void TTreeView::CustomSort(const std::function<int(TTreeNode*, TTreeNode*)>& compare, bool recurse) {
+void TTreeView::CustomSort(const std::function<int(TTreeNode*, TTreeNode*)>& compare,
+                           bool recurse) {
   RunSort(&Items.root_, compare, recurse);
 }
 
@@ -616,8 +628,8 @@ struct TTreeView::SortRun {
   bool fine = false;
 };
 
-void TTreeView::RunSort(TTreeNode* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
-                        bool recurse) {
+void TTreeView::RunSort(TTreeNode* parent,
+                        const std::function<int(TTreeNode*, TTreeNode*)>& compare, bool recurse) {
   SortRun run{&compare};
   SortChildren(parent, run, recurse);
   if (run.started) {
@@ -651,20 +663,27 @@ void TTreeView::SortChildren(TTreeNode* parent, SortRun& run, bool recurse) {
 std::size_t TTreeView::SortedPlace(TTreeNode* parent, TTreeNode* node, std::size_t wanted) const {
   const auto& kids = parent->children_;
   // The list without the node itself.
-  const std::size_t skip = node->parent_ == parent ? static_cast<std::size_t>(node->Index()) : SIZE_MAX;
+  const std::size_t skip =
+      node->parent_ == parent ? static_cast<std::size_t>(node->Index()) : SIZE_MAX;
   const std::size_t n = kids.size() - (skip == SIZE_MAX ? 0 : 1);
   auto at = [&](std::size_t i) { return kids[i < skip ? i : i + 1].get(); };
   // lo: first sibling not below the node; hi: first sibling above it.
   std::size_t lo = 0, hi = n;
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (CompareNodes(at(mid), node) < 0) lo = mid + 1; else hi = mid;
+    if (CompareNodes(at(mid), node) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   std::size_t first = lo;
   hi = n;
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (CompareNodes(node, at(mid)) < 0) hi = mid; else lo = mid + 1;
+    if (CompareNodes(node, at(mid)) < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   // Among equal siblings the wanted place stands, as a stable sort keeps it.
   return std::clamp(wanted, first, lo);
@@ -739,7 +758,8 @@ std::vector<TTreeObserver*> TTreeView::DetachObservers() {
 void TTreeView::AttachObservers(const std::vector<TTreeObserver*>& observers) {
   std::vector<TTreeObserver*> added;
   for (TTreeObserver* o : observers)
-    if (o && std::find(observers_.begin(), observers_.end(), o) == observers_.end()) added.push_back(o);
+    if (o && std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+      added.push_back(o);
   if (added.empty()) return;
   if (Items.Updating()) {
     // They get the reset that EndUpdate sends; open it for everybody now.

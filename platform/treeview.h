@@ -268,11 +268,11 @@ class TTreeNodes {
   // New nodes with empty data.  A null sibling or parent means the top level.
   // Under stText/stBoth the node goes to its sorted place instead, after the
   // siblings that compare equal.
-  TTreeNode* Add(TTreeNode* sibling, std::string text);            // last sibling
-  TTreeNode* AddFirst(TTreeNode* sibling, std::string text);       // first sibling
-  TTreeNode* AddChild(TTreeNode* parent, std::string text);        // last child
-  TTreeNode* AddChildFirst(TTreeNode* parent, std::string text);   // first child
-  TTreeNode* Insert(TTreeNode* sibling, std::string text);         // before sibling
+  TTreeNode* Add(TTreeNode* sibling, std::string text);           // last sibling
+  TTreeNode* AddFirst(TTreeNode* sibling, std::string text);      // first sibling
+  TTreeNode* AddChild(TTreeNode* parent, std::string text);       // last child
+  TTreeNode* AddChildFirst(TTreeNode* parent, std::string text);  // first child
+  TTreeNode* Insert(TTreeNode* sibling, std::string text);        // before sibling
 
   // Deletes a node with its subtree; OnDeletion runs once for every node,
   // children before their parent (last child first).  The handler may delete
@@ -284,7 +284,7 @@ class TTreeNodes {
   // Deletes every node (OnDeletion for each) inside one update bracket.
   void Clear();
 
-  int Count() const { return count_; }  // all nodes
+  int Count() const { return count_; }       // all nodes
   TTreeNode* Item(int absoluteIndex) const;  // pre-order; null when out of range
   TTreeNode* GetFirstNode() const;
   // A top-level node by text, with the rule of TTreeNode::FindChild.
@@ -376,7 +376,9 @@ class TTreeView {
   friend class TTreeNodes;
 
   bool SortsOnText() const { return sortType_ == stText || sortType_ == stBoth; }
-  bool SortsOnData() const { return (sortType_ == stData || sortType_ == stBoth) && OnCompare != nullptr; }
+  bool SortsOnData() const {
+    return (sortType_ == stData || sortType_ == stBoth) && OnCompare != nullptr;
+  }
   template <class F>
   void Notify(F&& f) {
     if (observers_.empty()) return;

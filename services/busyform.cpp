@@ -8,103 +8,103 @@ namespace qv {
 TBusyForm* BusyForm = nullptr;
 
 TBusyForm::TBusyForm() {
-    FileNameText.OnChange.Subscribe([this] { OnChange(Part::FileName); });
-    FileCountLabel.OnChange.Subscribe([this] { OnChange(Part::Status); });
-    FileProgressBar.OnChange.Subscribe([this] { OnChange(Part::Progress); });
+  FileNameText.OnChange.Subscribe([this] { OnChange(Part::FileName); });
+  FileCountLabel.OnChange.Subscribe([this] { OnChange(Part::Status); });
+  FileProgressBar.OnChange.Subscribe([this] { OnChange(Part::Progress); });
 }
 
 TBusyForm::~TBusyForm() = default;
 
 void TBusyForm::SetCaption(std::string caption) {
-    if (caption == caption_) return;
-    caption_ = std::move(caption);
-    OnChange(Part::Caption);
+  if (caption == caption_) return;
+  caption_ = std::move(caption);
+  OnChange(Part::Caption);
 }
 
 void TBusyForm::SetModalResult(int result) {
-    if (result == modalResult_) return;
-    modalResult_ = result;
-    OnChange(Part::ModalResult);
+  if (result == modalResult_) return;
+  modalResult_ = result;
+  OnChange(Part::ModalResult);
 }
 
 void TBusyForm::CancelClick() {
-    SetModalResult(mrCancel);
-    cancelled_ = true;
+  SetModalResult(mrCancel);
+  cancelled_ = true;
 }
 
 int TBusyForm::ShowModal() {
-    modalResult_ = mrNone;
-    visible_ = true;
-    OnChange(Part::Visible);
-    if (ModalLoop)
-        ModalLoop(*this);
-    else
-        MainThreadQueue::Instance().WaitUntil([this] { return modalResult_ != mrNone; });
-    const int result = modalResult_;
-    visible_ = false;
-    OnChange(Part::Visible);
-    return result;
+  modalResult_ = mrNone;
+  visible_ = true;
+  OnChange(Part::Visible);
+  if (ModalLoop)
+    ModalLoop(*this);
+  else
+    MainThreadQueue::Instance().WaitUntil([this] { return modalResult_ != mrNone; });
+  const int result = modalResult_;
+  visible_ = false;
+  OnChange(Part::Visible);
+  return result;
 }
 
 int TBusyForm::RunWorker(TThread& worker, const std::string& caption) {
-    if (!worker.Started()) {
-        // However the worker ends, the showing ends with it.
-        worker.OnTerminate = [this, own = std::move(worker.OnTerminate)] {
-            if (own) {
-                try {
-                    own();
-                } catch (...) {
-                    // Dropped, as for every OnTerminate; the showing still ends.
-                }
-            }
-            if (visible_ && modalResult_ == mrNone) SetModalResult(mrOk);
-        };
-    }
-    worker.Start();
-    SetCaption(caption);
-    const int result = ShowModal();
-    if (result == mrCancel) worker.Terminate();
-    worker.WaitFor();
-    return result;
+  if (!worker.Started()) {
+    // However the worker ends, the showing ends with it.
+    worker.OnTerminate = [this, own = std::move(worker.OnTerminate)] {
+      if (own) {
+        try {
+          own();
+        } catch (...) {
+          // Dropped, as for every OnTerminate; the showing still ends.
+        }
+      }
+      if (visible_ && modalResult_ == mrNone) SetModalResult(mrOk);
+    };
+  }
+  worker.Start();
+  SetCaption(caption);
+  const int result = ShowModal();
+  if (result == mrCancel) worker.Terminate();
+  worker.WaitFor();
+  return result;
 }
 
 // ---------------------------------------------------------------------------
 // Worker-side helpers
 
 void BusyFileLine(const std::string& text) {
-    MainThreadQueue::Instance().QueueLatest("busy.file", [text] {
-        if (BusyForm) BusyForm->FileNameText.SetCaption(text);
-    });
+  MainThreadQueue::Instance().QueueLatest("busy.file", [text] {
+    if (BusyForm) BusyForm->FileNameText.SetCaption(text);
+  });
 }
 
 void BusyStatusLine(const std::string& text) {
-    MainThreadQueue::Instance().QueueLatest("busy.status", [text] {
-        if (BusyForm) BusyForm->FileCountLabel.SetCaption(text);
-    });
+  MainThreadQueue::Instance().QueueLatest("busy.status", [text] {
+    if (BusyForm) BusyForm->FileCountLabel.SetCaption(text);
+  });
 }
 
 void BusyProgressMax(int max) {
-    MainThreadQueue::Instance().QueueLatest("busy.max", [max] {
-        if (BusyForm) BusyForm->FileProgressBar.SetMax(max);
-    });
+  MainThreadQueue::Instance().QueueLatest("busy.max", [max] {
+    if (BusyForm) BusyForm->FileProgressBar.SetMax(max);
+  });
 }
 
 void BusyProgressPosition(int position) {
-    MainThreadQueue::Instance().QueueLatest("busy.position", [position] {
-        if (BusyForm) BusyForm->FileProgressBar.SetPosition(position);
-    });
+  MainThreadQueue::Instance().QueueLatest("busy.position", [position] {
+    if (BusyForm) BusyForm->FileProgressBar.SetPosition(position);
+  });
 }
 
 void BusyProgressVisible(bool visible) {
-    MainThreadQueue::Instance().QueueLatest("busy.visible", [visible] {
-        if (BusyForm) BusyForm->FileProgressBar.SetVisible(visible);
-    });
+  MainThreadQueue::Instance().QueueLatest("busy.visible", [visible] {
+    if (BusyForm) BusyForm->FileProgressBar.SetVisible(visible);
+  });
 }
 
 void BusyDone() {
-    MainThreadQueue::Instance().Post([] {
-        if (BusyForm) BusyForm->SetModalResult(mrOk);
-    });
+  MainThreadQueue::Instance().Post([] {
+    if (BusyForm) BusyForm->SetModalResult(mrOk);
+  });
 }
 
 }  // namespace qv

@@ -17,59 +17,59 @@ namespace qv {
 class TThread;
 
 class TBusyForm {
-public:
-    enum class Part { Caption, FileName, Status, Progress, ModalResult, Visible };
+ public:
+  enum class Part { Caption, FileName, Status, Progress, ModalResult, Visible };
 
-    TBusyForm();
-    ~TBusyForm();
-    TBusyForm(const TBusyForm&) = delete;
-    TBusyForm& operator=(const TBusyForm&) = delete;
+  TBusyForm();
+  ~TBusyForm();
+  TBusyForm(const TBusyForm&) = delete;
+  TBusyForm& operator=(const TBusyForm&) = delete;
 
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string caption);
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
 
-    TLabel FileNameText;         // the file line
-    TLabel FileCountLabel;       // the status line
-    TProgressBar FileProgressBar;  // Min 0, Max 100, Step 1
+  TLabel FileNameText;           // the file line
+  TLabel FileCountLabel;         // the status line
+  TProgressBar FileProgressBar;  // Min 0, Max 100, Step 1
 
-    // The outcome of one showing: 0 while shown, 1 (OK) when the worker has
-    // finished, 2 (Cancel) when the user cancelled.  A non-zero value ends
-    // the modal showing.
-    int ModalResult() const { return modalResult_; }
-    void SetModalResult(int result);
+  // The outcome of one showing: 0 while shown, 1 (OK) when the worker has
+  // finished, 2 (Cancel) when the user cancelled.  A non-zero value ends
+  // the modal showing.
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int result);
 
-    // The user pressed Cancel since the flag was last cleared.
-    bool Cancelled() const { return cancelled_; }
-    void SetCancelled(bool cancelled) { cancelled_ = cancelled; }
+  // The user pressed Cancel since the flag was last cleared.
+  bool Cancelled() const { return cancelled_; }
+  void SetCancelled(bool cancelled) { cancelled_ = cancelled; }
 
-    // The Cancel button (also Esc): modal result 2, closed, Cancelled set.
-    void CancelClick();
+  // The Cancel button (also Esc): modal result 2, closed, Cancelled set.
+  void CancelClick();
 
-    bool Visible() const { return visible_; }
+  bool Visible() const { return visible_; }
 
-    // Shows the dialog modally: the modal result is reset to 0 and the call
-    // returns the result that ended the showing.  Without ModalLoop it waits
-    // here, applying the GUI thread's hand-offs, until the result is non-zero.
-    int ShowModal();
-    // app/ runs its own modal loop here (it returns once ModalResult() != 0).
-    std::function<void(TBusyForm&)> ModalLoop;
+  // Shows the dialog modally: the modal result is reset to 0 and the call
+  // returns the result that ended the showing.  Without ModalLoop it waits
+  // here, applying the GUI thread's hand-offs, until the result is non-zero.
+  int ShowModal();
+  // app/ runs its own modal loop here (it returns once ModalResult() != 0).
+  std::function<void(TBusyForm&)> ModalLoop;
 
-    // The starter's protocol around a worker: start it, set the caption, show
-    // modally; after Cancel ask it to terminate and wait for it (applying
-    // hand-offs meanwhile); after OK wait for its thread to end.  Returns the
-    // modal result of the showing.  A worker that ends without its end signal
-    // (BusyDone), by an exception for instance, still ends the showing with
-    // OK.  The worker must not have been started yet.
-    int RunWorker(TThread& worker, const std::string& caption);
+  // The starter's protocol around a worker: start it, set the caption, show
+  // modally; after Cancel ask it to terminate and wait for it (applying
+  // hand-offs meanwhile); after OK wait for its thread to end.  Returns the
+  // modal result of the showing.  A worker that ends without its end signal
+  // (BusyDone), by an exception for instance, still ends the showing with
+  // OK.  The worker must not have been started yet.
+  int RunWorker(TThread& worker, const std::string& caption);
 
-    // Every change of the state above (GUI thread).
-    TSignal<Part> OnChange;
+  // Every change of the state above (GUI thread).
+  TSignal<Part> OnChange;
 
-private:
-    std::string caption_ = "<Caption>";
-    int modalResult_ = 0;
-    bool cancelled_ = false;
-    bool visible_ = false;
+ private:
+  std::string caption_ = "<Caption>";
+  int modalResult_ = 0;
+  bool cancelled_ = false;
+  bool visible_ = false;
 };
 
 // The progress dialog of the run (null outside CreateGlobals/DestroyGlobals).

@@ -22,11 +22,11 @@ void DestroyGlobals();
 
 // Fresh globals for the length of a scope (tests).
 class GlobalsScope {
-public:
-    GlobalsScope() { CreateGlobals(); }
-    ~GlobalsScope() { DestroyGlobals(); }
-    GlobalsScope(const GlobalsScope&) = delete;
-    GlobalsScope& operator=(const GlobalsScope&) = delete;
+ public:
+  GlobalsScope() { CreateGlobals(); }
+  ~GlobalsScope() { DestroyGlobals(); }
+  GlobalsScope(const GlobalsScope&) = delete;
+  GlobalsScope& operator=(const GlobalsScope&) = delete;
 };
 
 }  // namespace qv

@@ -21,33 +21,33 @@ class TUnitList;  // the project's unit list (model layer)
 
 // The message log: a single-selection list of plain lines.
 class TMessageLog {
-public:
-    enum class Change { Added, Cleared, Selected };
+ public:
+  enum class Change { Added, Cleared, Selected };
 
-    TMessageLog() = default;
-    TMessageLog(const TMessageLog&) = delete;
-    TMessageLog& operator=(const TMessageLog&) = delete;
+  TMessageLog() = default;
+  TMessageLog(const TMessageLog&) = delete;
+  TMessageLog& operator=(const TMessageLog&) = delete;
 
-    // Appends the line at the end and selects it.  Returns its index.
-    int Add(const std::string& line);
-    // Appends without selecting.
-    int Append(const std::string& line);
-    void Clear();
+  // Appends the line at the end and selects it.  Returns its index.
+  int Add(const std::string& line);
+  // Appends without selecting.
+  int Append(const std::string& line);
+  void Clear();
 
-    int Count() const { return lines_.Count(); }
-    const std::string& Line(int index) const { return lines_.Strings(index); }
-    const TStringList& Items() const { return lines_; }
-    // The selected line, -1 for none.
-    int ItemIndex() const { return itemIndex_; }
-    // Out-of-range values select nothing.
-    void SetItemIndex(int index);
+  int Count() const { return lines_.Count(); }
+  const std::string& Line(int index) const { return lines_.Strings(index); }
+  const TStringList& Items() const { return lines_; }
+  // The selected line, -1 for none.
+  int ItemIndex() const { return itemIndex_; }
+  // Out-of-range values select nothing.
+  void SetItemIndex(int index);
 
-    // (what changed, the line concerned: the new line, the selected line or -1)
-    TSignal<Change, int> OnChange;
+  // (what changed, the line concerned: the new line, the selected line or -1)
+  TSignal<Change, int> OnChange;
 
-private:
-    TStringList lines_;
-    int itemIndex_ = -1;
+ private:
+  TStringList lines_;
+  int itemIndex_ = -1;
 };
 
 // Hands one line to a message log: appended and selected on the GUI thread
@@ -56,98 +56,98 @@ private:
 void LogTo(TMessageLog* log, const std::string& line);
 
 class TQuorvelForm {
-public:
-    TQuorvelForm();
-    ~TQuorvelForm();
-    TQuorvelForm(const TQuorvelForm&) = delete;
-    TQuorvelForm& operator=(const TQuorvelForm&) = delete;
+ public:
+  TQuorvelForm();
+  ~TQuorvelForm();
+  TQuorvelForm(const TQuorvelForm&) = delete;
+  TQuorvelForm& operator=(const TQuorvelForm&) = delete;
 
-    // Trees: class/topic tree (node data: the topic record), class hierarchy
-    // and contents (node data: twins of class/topic nodes), and the hidden
-    // reference hierarchy (node data: flags of the hierarchy-file line).
-    TTreeView TopicsTreeView{"TopicsTreeView"};
-    TTreeView HierarchyTree{"HierarchyTree"};
-    TTreeView ContentsTree{"ContentsTree"};
-    TTreeView TreeView1{"TreeView1"};
+  // Trees: class/topic tree (node data: the topic record), class hierarchy
+  // and contents (node data: twins of class/topic nodes), and the hidden
+  // reference hierarchy (node data: flags of the hierarchy-file line).
+  TTreeView TopicsTreeView{"TopicsTreeView"};
+  TTreeView HierarchyTree{"HierarchyTree"};
+  TTreeView ContentsTree{"ContentsTree"};
+  TTreeView TreeView1{"TreeView1"};
 
-    TMessageLog ErrorLog;
-    // Set by LogMessage, cleared or set by the log's click handler (desk/).
-    bool WhatsThisEnabled = false;
+  TMessageLog ErrorLog;
+  // Set by LogMessage, cleared or set by the log's click handler (desk/).
+  bool WhatsThisEnabled = false;
 
-    // Topic-name lists (entry: topic name, object: its class/topic node) and
-    // the keyword list.
-    TComboBox SeeAlsoEdit;
-    TComboBox KeyWordEdit;
-    TComboBox LinkedToComp;
-    TComboBox LinkedToExample;
+  // Topic-name lists (entry: topic name, object: its class/topic node) and
+  // the keyword list.
+  TComboBox SeeAlsoEdit;
+  TComboBox KeyWordEdit;
+  TComboBox LinkedToComp;
+  TComboBox LinkedToExample;
 
-    // Menu ticks handed to the import worker.
-    TMenuItem ImportHierarchyOnly;
-    TMenuItem ImportSDKHierarchyOnly;
+  // Menu ticks handed to the import worker.
+  TMenuItem ImportHierarchyOnly;
+  TMenuItem ImportSDKHierarchyOnly;
 
-    // Hidden twins of options: the values the rest of the program uses.
-    TEdit HelpFileTitle;
-    TEdit HelpFileCopyright;
-    TEdit HelpFileDefaultTopic;
-    TCheckBox ImportIgnoreGetSet;
-    TCheckBox IgnorePropFuncs;
-    TCheckBox CreateDestroyInherited;
-    TCheckBox HelpIgnorePropGetSet;
-    TCheckBox HelpAddEventTypes;
-    TCheckBox CreateHelpIfErrors;
-    TCheckBox HelpIgnoreProtectedMethods;
-    TColorBox UnfinishedNodeColor;  // red
+  // Hidden twins of options: the values the rest of the program uses.
+  TEdit HelpFileTitle;
+  TEdit HelpFileCopyright;
+  TEdit HelpFileDefaultTopic;
+  TCheckBox ImportIgnoreGetSet;
+  TCheckBox IgnorePropFuncs;
+  TCheckBox CreateDestroyInherited;
+  TCheckBox HelpIgnorePropGetSet;
+  TCheckBox HelpAddEventTypes;
+  TCheckBox CreateHelpIfErrors;
+  TCheckBox HelpIgnoreProtectedMethods;
+  TColorBox UnfinishedNodeColor;  // red
 
-    // State of the open project.
-    std::string ProjectFileName;
-    bool ProjectModified = false;
-    bool Loading = false;
-    int MaxTopicId = 0;
-    // The project's unit list: created and owned by the layer that defines it
-    // (model/), which puts it here at start-up.  Null until then.
-    TUnitList* UnitList = nullptr;
-    TStringList DeletedTopics;         // sorted
-    TStringList ImportedFiles;         // duplicates ignored
-    TStringList ImportedExampleFiles;  // duplicates ignored
-    TStringList HelpFiles;
-    std::array<TNodeRef, 10> Bookmarks;
-    std::string HtmlDirectory;
-    std::string WinHelpTemplateName = "Normal";
-    std::string HtmlTemplateName = "Web Export";
-    std::string HtmlHelpTemplateName = "Normal";
-    std::string ManualTemplateName = "Manual";
-    std::string HtmlHelpVersion = "1";
-    std::string Citation;
-    std::string WinHelpWindows;
-    std::string HtmlHelpWindows;
-    std::string TemplateVars;
-    std::string Footer;
-    int ProjectCharset = 0;
-    int ProjectLanguage = 2057;
-    bool IgnoreNonSpacing = false;
-    bool IgnoreSymbols = false;
-    std::string IndexSeparators;
-    bool DontCompress = false;
-    bool SingleVclVersion = false;
-    int VclVersionMask = 64;
-    int DotNetVersionMask = 0;
+  // State of the open project.
+  std::string ProjectFileName;
+  bool ProjectModified = false;
+  bool Loading = false;
+  int MaxTopicId = 0;
+  // The project's unit list: created and owned by the layer that defines it
+  // (model/), which puts it here at start-up.  Null until then.
+  TUnitList* UnitList = nullptr;
+  TStringList DeletedTopics;         // sorted
+  TStringList ImportedFiles;         // duplicates ignored
+  TStringList ImportedExampleFiles;  // duplicates ignored
+  TStringList HelpFiles;
+  std::array<TNodeRef, 10> Bookmarks;
+  std::string HtmlDirectory;
+  std::string WinHelpTemplateName = "Normal";
+  std::string HtmlTemplateName = "Web Export";
+  std::string HtmlHelpTemplateName = "Normal";
+  std::string ManualTemplateName = "Manual";
+  std::string HtmlHelpVersion = "1";
+  std::string Citation;
+  std::string WinHelpWindows;
+  std::string HtmlHelpWindows;
+  std::string TemplateVars;
+  std::string Footer;
+  int ProjectCharset = 0;
+  int ProjectLanguage = 2057;
+  bool IgnoreNonSpacing = false;
+  bool IgnoreSymbols = false;
+  std::string IndexSeparators;
+  bool DontCompress = false;
+  bool SingleVclVersion = false;
+  int VclVersionMask = 64;
+  int DotNetVersionMask = 0;
 
-    // The progress bar over status panel 0: hidden, position 0, step 1.
-    TProgressBar StatusProgress;
+  // The progress bar over status panel 0: hidden, position 0, step 1.
+  TProgressBar StatusProgress;
 
-    // Window caption and application title; a change is announced on OnTitleChange.
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string caption);
-    const std::string& ApplicationTitle() const { return applicationTitle_; }
-    void SetApplicationTitle(std::string title);
-    TSignal<> OnTitleChange;
+  // Window caption and application title; a change is announced on OnTitleChange.
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
+  const std::string& ApplicationTitle() const { return applicationTitle_; }
+  void SetApplicationTitle(std::string title);
+  TSignal<> OnTitleChange;
 
-    // The clipboard format that carries a topic's links between topics.
-    unsigned JumpLinksFormat = 0;
+  // The clipboard format that carries a topic's links between topics.
+  unsigned JumpLinksFormat = 0;
 
-private:
-    std::string caption_ = "Quorvel";
-    std::string applicationTitle_ = "Quorvel";
+ private:
+  std::string caption_ = "Quorvel";
+  std::string applicationTitle_ = "Quorvel";
 };
 
 // The main window of the run (null outside CreateGlobals/DestroyGlobals).

@@ -20,7 +20,9 @@ std::uint32_t Get16(const std::string& s, size_t at) {
   if (at + 2 > s.size()) return 0;
   return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
 }
-std::uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | (Get16(s, at + 2) << 16); }
+std::uint32_t Get32(const std::string& s, size_t at) {
+  return Get16(s, at) | (Get16(s, at + 2) << 16);
+}
 
 constexpr unsigned kStretchDib = 0x0F43;
 constexpr unsigned kDibStretchBlt = 0x0B41;
@@ -69,15 +71,15 @@ std::string EncodeWmf(const QImage& source) {
   Put16(m, 9);       // header words
   Put16(m, 0x0300);  // version
   Put32(m, totalWords);
-  Put16(m, 0);       // objects
+  Put16(m, 0);  // objects
   Put32(m, stretchWords);
   Put16(m, 0);
   Put32(m, 5), Put16(m, 0x020B), Put16(m, 0), Put16(m, 0);  // SETWINDOWORG y, x
   Put32(m, 5), Put16(m, 0x020C), Put16(m, h), Put16(m, w);  // SETWINDOWEXT y, x
   Put32(m, stretchWords);
   Put16(m, kStretchDib);
-  Put32(m, 0x00CC0020);  // SRCCOPY
-  Put16(m, 0);           // DIB_RGB_COLORS
+  Put32(m, 0x00CC0020);                                // SRCCOPY
+  Put16(m, 0);                                         // DIB_RGB_COLORS
   Put16(m, h), Put16(m, w), Put16(m, 0), Put16(m, 0);  // source height, width, y, x
   Put16(m, h), Put16(m, w), Put16(m, 0), Put16(m, 0);  // destination height, width, y, x
   m += dib;
@@ -119,14 +121,16 @@ QImage DecodeDib(const std::string& dib) {
   if (colours == 0 && bitCount <= 8) colours = 1u << bitCount;
   colours = std::min<std::uint32_t>(colours, 256);
   std::uint32_t offset = 14 + headerSize + colours * entry;
-  if (headerSize == 40 && (compression == 3 || compression == 6)) offset += compression == 3 ? 12 : 16;
+  if (headerSize == 40 && (compression == 3 || compression == 6))
+    offset += compression == 3 ? 12 : 16;
   std::string file = "BM";
   Put32(file, static_cast<std::uint32_t>(14 + dib.size()));
   Put32(file, 0);
   Put32(file, offset);
   file += dib;
   QImage img;
-  img.loadFromData(reinterpret_cast<const uchar*>(file.data()), static_cast<int>(file.size()), "BMP");
+  img.loadFromData(reinterpret_cast<const uchar*>(file.data()), static_cast<int>(file.size()),
+                   "BMP");
   return img;
 }
 
@@ -144,16 +148,19 @@ QImage DecodePicture(const RtfPicture& p) {
     case RtfPictureFormat::Wmf: {
       size_t at = 0;
       if (Get32(d, 0) == 0x9AC6CDD7u) at = 22;  // placeable header
-      at += Get16(d, at + 2) * 2;                // METAHEADER
+      at += Get16(d, at + 2) * 2;               // METAHEADER
       while (at + 6 <= d.size()) {
         const size_t size = static_cast<size_t>(Get32(d, at)) * 2;
         const unsigned func = Get16(d, at + 4);
         if (size < 6 || func == 0) break;
         const size_t end = std::min(d.size(), at + size);
         size_t dibAt = 0;
-        if (func == kStretchDib) dibAt = at + 28;
-        else if (func == kDibStretchBlt) dibAt = at + 26;
-        else if (func == kDibBitBlt) dibAt = at + 22;
+        if (func == kStretchDib)
+          dibAt = at + 28;
+        else if (func == kDibStretchBlt)
+          dibAt = at + 26;
+        else if (func == kDibBitBlt)
+          dibAt = at + 22;
         if (dibAt && dibAt < end) {
           QImage img = DecodeDib(d.substr(dibAt, end - dibAt));
           if (!img.isNull()) return img;
@@ -170,8 +177,8 @@ QImage DecodePicture(const RtfPicture& p) {
         if (type == 81 /* STRETCHDIBITS */ && at + 80 <= d.size()) {
           const std::uint32_t offBmi = Get32(d, at + 48), cbBmi = Get32(d, at + 52);
           const std::uint32_t offBits = Get32(d, at + 56), cbBits = Get32(d, at + 60);
-          if (static_cast<size_t>(offBmi) + cbBmi <= size && static_cast<size_t>(offBits) + cbBits <= size &&
-              at + size <= d.size()) {
+          if (static_cast<size_t>(offBmi) + cbBmi <= size &&
+              static_cast<size_t>(offBits) + cbBits <= size && at + size <= d.size()) {
             QImage img = DecodeDib(d.substr(at + offBmi, cbBmi) + d.substr(at + offBits, cbBits));
             if (!img.isNull()) return img;
           }

@@ -20,9 +20,12 @@ namespace rich {
 ParagraphTwips ParagraphOf(const QTextBlockFormat& f) {
   ParagraphTwips p;
   Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
-  if (a & Qt::AlignHCenter) p.align = 1;
-  else if (a & Qt::AlignRight) p.align = 2;
-  else if (a & Qt::AlignJustify) p.align = 3;
+  if (a & Qt::AlignHCenter)
+    p.align = 1;
+  else if (a & Qt::AlignRight)
+    p.align = 2;
+  else if (a & Qt::AlignJustify)
+    p.align = 3;
   auto twips = [&](int prop, double pixels) {
     if (f.hasProperty(prop)) return f.intProperty(prop);
     return static_cast<int>(pixels / kPixelsPerTwip + (pixels < 0 ? -0.5 : 0.5));
@@ -45,7 +48,8 @@ ParagraphTwips ParagraphOf(const QTextBlockFormat& f) {
 }
 
 void ApplyParagraph(QTextBlockFormat& f, const ParagraphTwips& p) {
-  static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+  static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                         Qt::AlignJustify};
   f.setAlignment(kAlign[p.align & 3]);
   f.setProperty(LeftIndent, p.left);
   f.setProperty(FirstIndent, p.first);
@@ -87,15 +91,18 @@ QString CleanText(std::string_view utf8) {
   QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   for (QChar& c : s) {
     char16_t u = c.unicode();
-    if (u == 0x2029 || u == '\n' || u == '\r') c = QChar(0x2028);
-    else if (u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1 || (u < 0x20 && u != '\t')) c = QChar(0xFFFD);
+    if (u == 0x2029 || u == '\n' || u == '\r')
+      c = QChar(0x2028);
+    else if (u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1 || (u < 0x20 && u != '\t'))
+      c = QChar(0xFFFD);
   }
   return s;
 }
 
 class DocumentBuilder : public RtfListener {
  public:
-  DocumentBuilder(QTextDocument& doc, RtfReadResult& result) : doc_(doc), cur_(&doc), result_(result) {}
+  DocumentBuilder(QTextDocument& doc, RtfReadResult& result)
+      : doc_(doc), cur_(&doc), result_(result) {}
   void SetReader(const RtfReader* r) { reader_ = r; }
 
   void Text(std::string_view utf8, const RtfCharFormat& f) override {
@@ -199,7 +206,8 @@ class DocumentBuilder : public RtfListener {
   void ShowAsBullet() {
     QTextBlock block = cur_.block();
     QTextBlock prev = block.previous();
-    if (prev.isValid() && prev.textList() && prev.blockFormat().hasProperty(rich::BulletTextGroup)) {
+    if (prev.isValid() && prev.textList() &&
+        prev.blockFormat().hasProperty(rich::BulletTextGroup)) {
       prev.textList()->add(block);
       return;
     }

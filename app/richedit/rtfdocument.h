@@ -49,8 +49,8 @@ enum Property {
   RightIndent,
   SpaceBefore,
   SpaceAfter,
-  TabStops,    // QList<int>, twips
-  StyleNumber,  // int, \sN
+  TabStops,         // QList<int>, twips
+  StyleNumber,      // int, \sN
   BulletTextGroup,  // QByteArray, {\pntext ...}
   BulletGroup,      // QByteArray, {\*\pn ...}
   // The fonts that "\fN" words inside a kept group name: QStringList of

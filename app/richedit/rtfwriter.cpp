@@ -46,7 +46,8 @@ class Writer {
     QVariant cp = doc.property("qvCodePage");
     if (cp.isValid() && cp.toInt() > 0) docCodePage_ = cp.toInt();
     QFont f = doc.defaultFont();
-    defaultHalfPoints_ = f.pointSizeF() > 0 ? static_cast<int>(std::lround(f.pointSizeF() * 2)) : 24;
+    defaultHalfPoints_ =
+        f.pointSizeF() > 0 ? static_cast<int>(std::lround(f.pointSizeF() * 2)) : 24;
     AddFont(f.family(), -1);
   }
 
@@ -84,7 +85,8 @@ class Writer {
              Utf8ToWin1252(fonts_[i].name.toStdString()) + ";}";
     }
     out += "}\r\n{\\colortbl ;";
-    for (int i = 1; i < kPaletteSize; ++i) WriteColourEntry(out, SectionPalette[static_cast<size_t>(i)]);
+    for (int i = 1; i < kPaletteSize; ++i)
+      WriteColourEntry(out, SectionPalette[static_cast<size_t>(i)]);
     out += "}\r\n";
     out += body;
     out += "}";
@@ -92,14 +94,12 @@ class Writer {
 
  private:
   static void WriteColourEntry(std::string& out, TColour c) {
-    out += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) + "\\blue" +
-           std::to_string((c >> 16) & 0xFF) + ";";
+    out += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) +
+           "\\blue" + std::to_string((c >> 16) & 0xFF) + ";";
   }
 
   // --- output primitives -------------------------------------------------
-  void Word(std::string_view w, int param) {
-    Word(std::string(w) + std::to_string(param));
-  }
+  void Word(std::string_view w, int param) { Word(std::string(w) + std::to_string(param)); }
   void Word(std::string_view w) {
     *body_ += '\\';
     *body_ += w;
@@ -116,7 +116,9 @@ class Writer {
   }
 
   void WriteGroup(const QByteArray& g, const QStringList& fonts) {
-    if (!g.isEmpty()) Raw(RenumberGroupFonts(std::string_view(g.constData(), static_cast<size_t>(g.size())), fonts));
+    if (!g.isEmpty())
+      Raw(RenumberGroupFonts(std::string_view(g.constData(), static_cast<size_t>(g.size())),
+                             fonts));
   }
 
   // A kept group names fonts by the numbers of the RTF it came from: give
@@ -169,7 +171,9 @@ class Writer {
       if (fonts_[i].name == name && std::max(fonts_[i].charset, 0) == std::max(charset, 0))
         return static_cast<int>(i);
     if (static_cast<int>(fonts_.size()) >= kMaxFonts) {
-      if (!fontsNoted_) result_.log.push_back("RTF: more than 40 fonts; the others are written in the default font");
+      if (!fontsNoted_)
+        result_.log.push_back(
+            "RTF: more than 40 fonts; the others are written in the default font");
       fontsNoted_ = true;
       return 0;
     }
@@ -178,9 +182,12 @@ class Writer {
     e.charset = charset;
     std::string bytes = Utf8ToWin1252(name.toStdString());
     e.kind = SymbolFontOf(bytes, charset);
-    if (charset < 0 || charset == 1) e.codePage = docCodePage_;
-    else if (charset == 0) e.codePage = 1252;
-    else e.codePage = CodePageOfCharset(charset) > 0 ? CodePageOfCharset(charset) : docCodePage_;
+    if (charset < 0 || charset == 1)
+      e.codePage = docCodePage_;
+    else if (charset == 0)
+      e.codePage = 1252;
+    else
+      e.codePage = CodePageOfCharset(charset) > 0 ? CodePageOfCharset(charset) : docCodePage_;
     fonts_.push_back(e);
     return static_cast<int>(fonts_.size() - 1);
   }
@@ -254,10 +261,17 @@ class Writer {
   // bytes of its characters whatever the font: a target is never symbol text.
   void WriteChar(char32_t ch, bool hidden = false) {
     switch (ch) {
-      case '\t': Word("tab"); return;
-      case 0x2028: Word("line"); return;
-      case 0x2011: Raw("\\_"); return;
-      default: break;
+      case '\t':
+        Word("tab");
+        return;
+      case 0x2028:
+        Word("line");
+        return;
+      case 0x2011:
+        Raw("\\_");
+        return;
+      default:
+        break;
     }
     if (ch < 0x20) return;
     const FontEntry& font = fonts_[static_cast<size_t>(state_.font)];

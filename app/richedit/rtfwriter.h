@@ -3,7 +3,8 @@
 //
 //   {\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}...}CR LF
 //   {\colortbl ;\red153\green51\blue0;...}CR LF          (the 39 palette colours)
-//   \pard\sa80 Text \b bold\b0 \cf13\ul\protect Link\cf0\ulnone\protect0\v Target\v0  more\par CR LF
+//   \pard\sa80 Text \b bold\b0 \cf13\ul\protect Link\cf0\ulnone\protect0\v Target\v0  more\par CR
+//   LF
 //   ...\par CR LF
 //   }
 //

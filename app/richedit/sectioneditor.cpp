@@ -39,7 +39,8 @@ class RichObjectHandler : public QObject, public QTextObjectInterface {
                   f.intProperty(rich::PictureHeight) * rich::kPixelsPerTwip);
   }
 
-  void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& f) override {
+  void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                  const QTextFormat& f) override {
     if (f.objectType() != rich::PictureObject) return;
     QImage image = f.property(rich::PictureImage).value<QImage>();
     if (image.isNull()) {
@@ -84,7 +85,8 @@ class UrlHighlighter : public QSyntaxHighlighter {
 QColor PaletteColour(int index) {
   if (index <= 0 || index >= kPaletteSize) return {};
   TColour c = SectionPalette[static_cast<size_t>(index)];
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
 }
 
 QString VisibleText(QString s) {
@@ -112,10 +114,12 @@ QString KeepBytes(const QString& text, SymbolFontKind from, SymbolFontKind to) {
   for (char32_t ch : text.toUcs4()) {
     char32_t shown = ch;
     if (ch >= 0x20 && ch != 0x2028) {
-      const int b = from == SymbolFontKind::None ? UnicodeToWin1252(ch) : UnicodeToSymbolByte(from, ch);
+      const int b =
+          from == SymbolFontKind::None ? UnicodeToWin1252(ch) : UnicodeToSymbolByte(from, ch);
       if (b >= 0) {
         const auto byte = static_cast<unsigned char>(b);
-        const char32_t c = to == SymbolFontKind::None ? Win1252ToUnicode(byte) : SymbolByteToUnicode(to, byte);
+        const char32_t c =
+            to == SymbolFontKind::None ? Win1252ToUnicode(byte) : SymbolByteToUnicode(to, byte);
         if (c != 0xFFFD && c >= 0x20) shown = c;
       }
     }
@@ -199,9 +203,7 @@ void SectionEditor::StoreSection(TRtfProps& props) {
   props.StoreEditorRtf(SaveRtf(), FirstVisibleLine(), SelStart(), SelLength());
 }
 
-void SectionEditor::ClearSection() {
-  LoadRtf({});
-}
+void SectionEditor::ClearSection() { LoadRtf({}); }
 
 void SectionEditor::SetPlainTextMode(bool plain) {
   plain_ = plain;
@@ -237,7 +239,9 @@ void SectionEditor::ScrollLines(int delta) {
 }
 
 int SectionEditor::SelStart() const { return textCursor().selectionStart(); }
-int SectionEditor::SelLength() const { return textCursor().selectionEnd() - textCursor().selectionStart(); }
+int SectionEditor::SelLength() const {
+  return textCursor().selectionEnd() - textCursor().selectionStart();
+}
 
 void SectionEditor::SetSelection(int start, int length) {
   const int last = TextLength();
@@ -396,7 +400,9 @@ void SectionEditor::SetSelFont(const QString& name) {
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment fr = it.fragment();
       const int from = std::max(fr.position(), s), to = std::min(fr.position() + fr.length(), e);
-      if (from < to) ranges.push_back({from, to, fr.charFormat(), fr.text().mid(from - fr.position(), to - from)});
+      if (from < to)
+        ranges.push_back(
+            {from, to, fr.charFormat(), fr.text().mid(from - fr.position(), to - from)});
     }
   c.beginEditBlock();
   for (Range& r : ranges) {
@@ -489,7 +495,9 @@ void SectionEditor::InsertPicture(const QImage& image) {
 // ---------------------------------------------------------------------------
 // paragraphs
 
-rich::ParagraphTwips SectionEditor::Paragraph() const { return rich::ParagraphOf(textCursor().blockFormat()); }
+rich::ParagraphTwips SectionEditor::Paragraph() const {
+  return rich::ParagraphOf(textCursor().blockFormat());
+}
 
 void SectionEditor::ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change) {
   QTextCursor c = textCursor();
@@ -584,7 +592,8 @@ bool SectionEditor::RefusedKey(QKeyEvent* e) const {
   const int pos = c.position();
   if (e->key() == Qt::Key_Backspace) return IsProtectedAt(pos - 1) || LinkTargetAt(pos - 1);
   if (e->key() == Qt::Key_Delete) return IsProtectedAt(pos) || LinkTargetAt(pos);
-  if (e->text() == QLatin1String(".") || e->text() == QLatin1String("\b")) return IsProtectedAt(pos - 1);
+  if (e->text() == QLatin1String(".") || e->text() == QLatin1String("\b"))
+    return IsProtectedAt(pos - 1);
   return false;
 }
 
@@ -607,7 +616,8 @@ void SectionEditor::keyPressEvent(QKeyEvent* e) {
   if (!e->text().isEmpty()) CleanTypingFormat();
   // Typed into a symbol font, a key gives the character its byte draws there.
   const QString typed = e->text();
-  const bool commandKey = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const bool commandKey =
+      e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (!plain_ && !commandKey && !typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
     const QTextCharFormat f = currentCharFormat();
     const SymbolFontKind kind = SymbolKindOf(f);
@@ -626,7 +636,8 @@ void SectionEditor::keyPressEvent(QKeyEvent* e) {
 void SectionEditor::mousePressEvent(QMouseEvent* e) {
   QTextEdit::mousePressEvent(e);
   if (e->button() != Qt::LeftButton || plain_) return;
-  const QPointF docPoint = e->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  const QPointF docPoint =
+      e->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
   const int hit = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
   if (hit < 0) return;
   int at = hit;
@@ -666,7 +677,8 @@ QMimeData* SectionEditor::createMimeDataFromSelection() const {
 
 bool SectionEditor::canInsertFromMimeData(const QMimeData* source) const {
   if (plain_) return source->hasText();
-  return source->hasFormat(QString::fromLatin1(kRtfMimeType)) || source->hasImage() || source->hasText();
+  return source->hasFormat(QString::fromLatin1(kRtfMimeType)) || source->hasImage() ||
+         source->hasText();
 }
 
 void SectionEditor::insertFromMimeData(const QMimeData* source) {
@@ -726,7 +738,8 @@ bool SelectLinkAtCaret(SectionEditor& e, std::string& text, std::string& target)
 
 void CopyJumpLinksToClipboard(const TJumpList& list) {
   auto* m = new QMimeData;
-  m->setData(QString::fromLatin1(kJumpLinksMimeType), QByteArray::fromStdString(list.CopyJumpLinks()));
+  m->setData(QString::fromLatin1(kJumpLinksMimeType),
+             QByteArray::fromStdString(list.CopyJumpLinks()));
   QApplication::clipboard()->setMimeData(m);
 }
 

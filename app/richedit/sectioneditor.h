@@ -110,7 +110,7 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void InsertPicture(const QImage& image);
 
   // --- paragraphs -------------------------------------------------------------
-  rich::ParagraphTwips Paragraph() const;  // of the caret's paragraph
+  rich::ParagraphTwips Paragraph() const;            // of the caret's paragraph
   void SetParagraph(const rich::ParagraphTwips& p);  // every selected paragraph
   // Indents in points: first line absolute, left relative to the first line.
   void ParagraphIndents(double& first, double& left, double& right) const;

@@ -38,10 +38,14 @@ void WriteAll(const fs::path& p, const std::string& data) {
 std::string Quote(const QString& s) {
   std::string out = "\"";
   for (char32_t c : s.toUcs4()) {
-    if (c == 0xFFFC) out += "<obj>";
-    else if (c == '\t') out += "\\t";
-    else if (c == 0x2028) out += "\\n";
-    else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    if (c == 0xFFFC)
+      out += "<obj>";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == 0x2028)
+      out += "\\n";
+    else if (c >= 0x20 && c < 0x7F)
+      out += static_cast<char>(c);
     else {
       char buf[16];
       snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
@@ -56,12 +60,14 @@ std::string Dump(const QTextDocument& doc) {
   std::string out;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     rich::ParagraphTwips p = rich::ParagraphOf(b.blockFormat());
-    out += "P align=" + std::to_string(p.align) + " li=" + std::to_string(p.left) + " fi=" +
-           std::to_string(p.first) + " ri=" + std::to_string(p.right) + " sb=" + std::to_string(p.before) +
-           " sa=" + std::to_string(p.after) + " s=" + std::to_string(p.style) + " tabs=";
+    out += "P align=" + std::to_string(p.align) + " li=" + std::to_string(p.left) +
+           " fi=" + std::to_string(p.first) + " ri=" + std::to_string(p.right) +
+           " sb=" + std::to_string(p.before) + " sa=" + std::to_string(p.after) +
+           " s=" + std::to_string(p.style) + " tabs=";
     for (int t : p.tabs) out += std::to_string(t) + ",";
     if (b.blockFormat().hasProperty(rich::BulletTextGroup))
-      out += " pntext=" + b.blockFormat().property(rich::BulletTextGroup).toByteArray().toStdString();
+      out +=
+          " pntext=" + b.blockFormat().property(rich::BulletTextGroup).toByteArray().toStdString();
     if (b.blockFormat().hasProperty(rich::BulletGroup))
       out += " pn=" + b.blockFormat().property(rich::BulletGroup).toByteArray().toStdString();
     out += "\n";
@@ -75,16 +81,21 @@ std::string Dump(const QTextDocument& doc) {
       if (rich::IsPicture(f)) {
         QByteArray g = f.property(rich::PictureGroup).toByteArray();
         QImage img = f.property(rich::PictureImage).value<QImage>();
-        out += "  picture group=" + std::to_string(g.size()) + "b shown=" + std::to_string(img.width()) + "x" +
-               std::to_string(img.height()) + " size=" + std::to_string(f.intProperty(rich::PictureWidth)) + "x" +
+        out += "  picture group=" + std::to_string(g.size()) +
+               "b shown=" + std::to_string(img.width()) + "x" + std::to_string(img.height()) +
+               " size=" + std::to_string(f.intProperty(rich::PictureWidth)) + "x" +
                std::to_string(f.intProperty(rich::PictureHeight)) + "\n";
         continue;
       }
       QStringList fam = f.fontFamilies().toStringList();
-      out += "  " + Quote(fr.text()) + " font=" + (fam.isEmpty() ? std::string("-") : fam.first().toStdString());
-      if (f.hasProperty(QTextFormat::FontPointSize)) out += " pt=" + std::to_string(f.fontPointSize());
-      if (f.hasProperty(QTextFormat::ForegroundBrush)) out += " fg=" + f.foreground().color().name().toStdString();
-      if (f.hasProperty(QTextFormat::BackgroundBrush)) out += " bg=" + f.background().color().name().toStdString();
+      out += "  " + Quote(fr.text()) +
+             " font=" + (fam.isEmpty() ? std::string("-") : fam.first().toStdString());
+      if (f.hasProperty(QTextFormat::FontPointSize))
+        out += " pt=" + std::to_string(f.fontPointSize());
+      if (f.hasProperty(QTextFormat::ForegroundBrush))
+        out += " fg=" + f.foreground().color().name().toStdString();
+      if (f.hasProperty(QTextFormat::BackgroundBrush))
+        out += " bg=" + f.background().color().name().toStdString();
       if (f.fontWeight() >= QFont::DemiBold) out += " b";
       if (f.fontItalic()) out += " i";
       if (f.fontUnderline()) out += f.boolProperty(rich::DoubleUnderline) ? " uldb" : " ul";
@@ -115,7 +126,8 @@ std::vector<fs::path> Corpus(const std::string& suffix) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(fs::path(QV_FIXTURES_DIR) / "rtf")) {
     std::string name = e.path().filename().string();
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());

@@ -17,7 +17,8 @@ namespace qv {
 namespace {
 
 // "See " + link "TFoo" (positions 4..7) + hidden target (8) + " now." (9..13)
-const char* kLinkSection = "\\pard\\sa80 See \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now.\\par";
+const char* kLinkSection =
+    "\\pard\\sa80 See \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now.\\par";
 
 std::string Store(SectionEditor& e) {
   TRtfProps props;
@@ -46,14 +47,14 @@ TEST(SectionEditor, ProtectsLinksFromSingleCharacterEdits) {
     const char* text;
     const char* visibleAfter;
   } cases[] = {
-      {6, 0, Qt::Key_Backspace, "", "See TFoo now."},   // inside: refused
+      {6, 0, Qt::Key_Backspace, "", "See TFoo now."},  // inside: refused
       {6, 0, Qt::Key_Delete, "", "See TFoo now."},
-      {8, 0, Qt::Key_Backspace, "", "See TFoo now."},   // right after the link text
-      {9, 0, Qt::Key_Backspace, "", "See TFoo now."},   // after the hidden target
+      {8, 0, Qt::Key_Backspace, "", "See TFoo now."},  // right after the link text
+      {9, 0, Qt::Key_Backspace, "", "See TFoo now."},  // after the hidden target
       {6, 0, Qt::Key_Period, ".", "See TFoo now."},
-      {6, 0, Qt::Key_X, "x", "See TFxoo now."},         // other typing is accepted
-      {4, 0, Qt::Key_Backspace, "", "SeeTFoo now."},    // in front of the link: plain text
-      {5, 2, Qt::Key_Delete, "", "See To now."},        // a selected part goes
+      {6, 0, Qt::Key_X, "x", "See TFxoo now."},       // other typing is accepted
+      {4, 0, Qt::Key_Backspace, "", "SeeTFoo now."},  // in front of the link: plain text
+      {5, 2, Qt::Key_Delete, "", "See To now."},      // a selected part goes
       {5, 2, Qt::Key_Backspace, "", "See To now."},
   };
   for (const Case& c : cases) {
@@ -74,11 +75,11 @@ TEST(SectionEditor, SelectLinkAtCaret) {
     const char* target;
     int selStart, selLength;
   } cases[] = {
-      {6, 0, true, "TFoo", "Unit.TFoo", 4, 4},     // inside
-      {5, 2, true, "TFoo", "Unit.TFoo", 4, 4},     // part of it selected
-      {8, 0, true, "TFoo", "Unit.TFoo", 4, 4},     // at its end
-      {4, 0, true, "(kept)", "(kept)", 4, 0},      // directly in front of it
-      {1, 2, false, "ee", "", 1, 2},               // outside
+      {6, 0, true, "TFoo", "Unit.TFoo", 4, 4},  // inside
+      {5, 2, true, "TFoo", "Unit.TFoo", 4, 4},  // part of it selected
+      {8, 0, true, "TFoo", "Unit.TFoo", 4, 4},  // at its end
+      {4, 0, true, "(kept)", "(kept)", 4, 0},   // directly in front of it
+      {1, 2, false, "ee", "", 1, 2},            // outside
       {11, 0, false, "", "", 11, 0},
   };
   for (const Case& c : cases) {
@@ -115,7 +116,8 @@ TEST(SectionEditor, LinkClicksAreReported) {
   // A web address looks like a link, a click selects it, and it is stored as plain text.
   Load(e, "\\pard\\sa80 Visit www.x.org today\\par");
   c.setPosition(9);
-  QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier, e.cursorRect(c).center() + QPoint(1, 0));
+  QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    e.cursorRect(c).center() + QPoint(1, 0));
   EXPECT_EQ(e.SelectedText(), "www.x.org");
   EXPECT_EQ(Store(e), "\\sa80 Visit www.x.org today\\par");
 }
@@ -189,8 +191,9 @@ TEST(SectionEditor, NewPictureIsAMetafileOfTheBitmap) {
   const size_t open = stored.find("{\\pict");
   ASSERT_NE(open, std::string::npos);
   const std::string group = stored.substr(open, stored.find('}', open) + 1 - open);
-  EXPECT_EQ(group.rfind("{\\pict\\wmetafile8\\picw79\\pich53\\picwgoal45\\pichgoal30 ", 0), 0u) << group;
-  EXPECT_EQ(group.find('{', 1), std::string::npos);  // no nested groups
+  EXPECT_EQ(group.rfind("{\\pict\\wmetafile8\\picw79\\pich53\\picwgoal45\\pichgoal30 ", 0), 0u)
+      << group;
+  EXPECT_EQ(group.find('{', 1), std::string::npos);    // no nested groups
   EXPECT_EQ(group.find('\\', 60), std::string::npos);  // no words in the data
   RtfPicture pic = ParseRtfPicture(group);
   ASSERT_EQ(pic.format, RtfPictureFormat::Wmf);
@@ -209,8 +212,10 @@ TEST(SectionEditor, NewPictureIsAMetafileOfTheBitmap) {
 
 TEST(RtfWriter, WritesTheStoredShape) {
   SectionEditor e;
-  e.LoadRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Tahoma;}}{\\colortbl;\\red1\\green2\\blue3;\\red255\\green255\\blue0;}"
-            "\\f1 Caf\\'e9 \\u1046? \\\\ \\{\\} \\highlight2\\keepn x \\cf1 y}");
+  e.LoadRtf(
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 "
+      "Tahoma;}}{\\colortbl;\\red1\\green2\\blue3;\\red255\\green255\\blue0;}"
+      "\\f1 Caf\\'e9 \\u1046? \\\\ \\{\\} \\highlight2\\keepn x \\cf1 y}");
   const std::string rtf = e.SaveRtf();
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
                       "{\\f1\\fnil\\fcharset0 Tahoma;}}\r\n{\\colortbl ;\\red153\\green51\\blue0;",
@@ -238,7 +243,8 @@ TEST(SectionEditor, InsertsFragmentsAndCarriesHiddenTextThroughTheClipboard) {
   e.SetSelection(0, 0);
   e.ReplaceSelectionRtf("{\\rtf T}");
   EXPECT_EQ(Store(e),
-            "\\sa80 TSee \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now\\v G\\v0  .\\par");
+            "\\sa80 TSee \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now\\v "
+            "G\\v0  .\\par");
   // Copy the link with its target, paste it at the end.
   e.SetSelection(5, 5);
   e.copy();
@@ -300,11 +306,15 @@ TEST(SectionEditor, SymbolFontTextKeepsItsBytes) {
   e.SetSelFont("Arial");  // back to text: the same bytes
   EXPECT_EQ(Store(e), "\\sa80 ab\\f1\\\\cd\\par");
 
-  Load(e, "\\pard\\sa80 See \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  now.\\par");
+  Load(e,
+       "\\pard\\sa80 See \\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0  "
+       "now.\\par");
   e.SetSelection(4, 5);  // the link with its target
   e.SetSelFont("Symbol");
   const std::string link = Store(e);
-  EXPECT_EQ(link, "\\sa80 See \\f1\\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0\\f0  now.\\par");
+  EXPECT_EQ(link,
+            "\\sa80 See \\f1\\cf13\\ul\\protect TFoo\\cf0\\ulnone\\protect0\\v Unit.TFoo\\v0\\f0  "
+            "now.\\par");
   Load(e, link);
   std::string text, target;
   e.SetSelection(5, 0);
@@ -323,7 +333,9 @@ TEST(SectionEditor, LinkOpensWithAllItsWords) {
   e.SetSelLinkEffect();
   e.SetSelection(17, 0);
   e.ReplaceSelectionRtf("{\\rtf \\v TFoo\\v0}");
-  EXPECT_EQ(Store(e), "\\sa80\\cf13\\ul Blue underlined \\cf13\\ul\\protect X\\cf0\\ulnone\\protect0\\v TFoo\\v0\\par");
+  EXPECT_EQ(Store(e),
+            "\\sa80\\cf13\\ul Blue underlined \\cf13\\ul\\protect X\\cf0\\ulnone\\protect0\\v "
+            "TFoo\\v0\\par");
 }
 
 TEST(SectionEditor, HeadlessAndWidgetEditorsCommitAlike) {

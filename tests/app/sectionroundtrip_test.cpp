@@ -61,9 +61,15 @@ std::string RandomBytes(Rng& r, int minLength, int maxLength) {
   while (static_cast<int>(s.size()) < n) {
     unsigned char c;
     switch (r.Below(6)) {
-      case 0: c = static_cast<unsigned char>(0x80 + r.Below(0x80)); break;
-      case 1: c = static_cast<unsigned char>(r.Pick({'\\', '{', '}', ';', ' ', '.', '\'', '"'})); break;
-      default: c = static_cast<unsigned char>(0x20 + r.Below(0x5F)); break;
+      case 0:
+        c = static_cast<unsigned char>(0x80 + r.Below(0x80));
+        break;
+      case 1:
+        c = static_cast<unsigned char>(r.Pick({'\\', '{', '}', ';', ' ', '.', '\'', '"'}));
+        break;
+      default:
+        c = static_cast<unsigned char>(0x20 + r.Below(0x5F));
+        break;
     }
     if (Win1252ToUnicode(c) == 0xFFFD || (c >= 0x80 && UnicodeToWin1252(Win1252ToUnicode(c)) != c))
       continue;  // no character in the code page
@@ -85,15 +91,16 @@ std::string EscapeRtf(std::string_view s) {
 // What the author sees and made, independent of how it is written down.
 
 struct Snapshot {
-  std::string text;                    // visible text (UTF-8), "\n" between paragraphs, "<pic>"
-  std::vector<std::string> links;      // "text -> target"
-  std::vector<std::string> hidden;     // hidden texts that are no link targets
-  std::vector<std::string> runs;       // character attributes, run-length coded
-  std::vector<std::string> paragraphs; // paragraph twips
+  std::string text;                     // visible text (UTF-8), "\n" between paragraphs, "<pic>"
+  std::vector<std::string> links;       // "text -> target"
+  std::vector<std::string> hidden;      // hidden texts that are no link targets
+  std::vector<std::string> runs;        // character attributes, run-length coded
+  std::vector<std::string> paragraphs;  // paragraph twips
 };
 
 int PaletteIndex(const QTextCharFormat& f) {
-  if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush) return 0;
+  if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush)
+    return 0;
   const QColor c = f.foreground().color();
   const TColour v = MakeColour(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()),
                                static_cast<unsigned>(c.blue()));
@@ -116,7 +123,8 @@ Snapshot Take(const QTextDocument& doc) {
     const rich::ParagraphTwips p = rich::ParagraphOf(b.blockFormat());
     std::string para = "align=" + std::to_string(p.align) + " li=" + std::to_string(p.left) +
                        " fi=" + std::to_string(p.first) + " ri=" + std::to_string(p.right) +
-                       " sb=" + std::to_string(p.before) + " s=" + std::to_string(p.style) + " tabs=";
+                       " sb=" + std::to_string(p.before) + " s=" + std::to_string(p.style) +
+                       " tabs=";
     for (int t : p.tabs) para += std::to_string(t) + ",";
     // Space after: the first paragraph of a stored text loads behind "\sa80",
     // so only what the writer states is comparable; it always states it.
@@ -147,7 +155,7 @@ Snapshot Take(const QTextDocument& doc) {
       if (f.fontUnderline()) attrs += " u";
       if (rich::IsProtected(f)) attrs += " p";
       QString shown = fr.text();
-      shown.replace(QChar::LineSeparator, QLatin1Char('\n'));  // \line
+      shown.replace(QChar::LineSeparator, QLatin1Char('\n'));        // \line
       shown.replace(QChar::ReplacementCharacter, QLatin1Char('?'));  // written as "?"
       const std::string text = shown.toStdString();
       s.text += text;
@@ -180,9 +188,11 @@ void ExpectLinkShape(const std::string& stored) {
   static const std::regex link(
       R"((?:\\cf\d+)?\\ul\\protect ?(?:[^\\{}]|\\[\\{}])+(?:\\cf0|\\ulnone)*\\protect0\\v (?:[^\\{}]|\\[\\{}])*\\v0)");
   size_t words = 0;
-  for (size_t p = stored.find("\\protect"); p != std::string::npos; p = stored.find("\\protect", p + 1))
+  for (size_t p = stored.find("\\protect"); p != std::string::npos;
+       p = stored.find("\\protect", p + 1))
     if (p + 8 >= stored.size() || stored[p + 8] == ' ' || stored[p + 8] == '\\') ++words;
-  const auto matches = std::distance(std::sregex_iterator(stored.begin(), stored.end(), link), std::sregex_iterator());
+  const auto matches = std::distance(std::sregex_iterator(stored.begin(), stored.end(), link),
+                                     std::sregex_iterator());
   EXPECT_EQ(static_cast<size_t>(matches), words) << stored;
 }
 
@@ -246,12 +256,20 @@ class Author {
     switch (r_.Below(10)) {
       case 0:
       case 1:
-      case 2: Type(RandomBytes(r_, 1, 12)); break;
+      case 2:
+        Type(RandomBytes(r_, 1, 12));
+        break;
       case 3:
-      case 4: Formatted(); break;
+      case 4:
+        Formatted();
+        break;
       case 5:
-      case 6: Link(); break;
-      case 7: Hidden(); break;
+      case 6:
+        Link();
+        break;
+      case 7:
+        Hidden();
+        break;
       case 8:
         if (r_.OneIn(2)) {
           Bullet();
@@ -259,7 +277,9 @@ class Author {
           Type(r_.OneIn(2) ? "\t" : "a\tb");
         }
         break;
-      case 9: Picture(); break;
+      case 9:
+        Picture();
+        break;
     }
   }
 
@@ -271,8 +291,8 @@ class Author {
     if (r_.OneIn(3)) e_.SetSelUnderline(true);
     if (r_.OneIn(2)) e_.SetSelPaletteColour(r_.Below(kPaletteSize));
     if (r_.OneIn(3)) {
-      static const char* const kFonts[] = {"Arial", "Courier New", "Tahoma", "Times New Roman", "Symbol",
-                                           "Verdana"};
+      static const char* const kFonts[] = {"Arial",           "Courier New", "Tahoma",
+                                           "Times New Roman", "Symbol",      "Verdana"};
       e_.SetSelFont(QString::fromLatin1(r_.Pick(kFonts)));
     }
     // Part of the run back to plain: runs that start and end inside text.
@@ -287,7 +307,8 @@ class Author {
   // An earlier paragraph's text, copied and pasted at the end (through the
   // clipboard's RTF).
   void CopyParagraph() {
-    const QTextBlock b = e_.document()->findBlockByNumber(r_.Below(e_.document()->blockCount() - 1));
+    const QTextBlock b =
+        e_.document()->findBlockByNumber(r_.Below(e_.document()->blockCount() - 1));
     if (b.length() <= 1) return;
     e_.SetSelection(b.position(), b.length() - 1);
     e_.copy();
@@ -301,10 +322,18 @@ class Author {
     const QTextBlock b = e_.document()->lastBlock();
     e_.SetSelection(b.position(), b.length() - 1);
     switch (r_.Below(4)) {
-      case 0: e_.SetSelBold(true); break;
-      case 1: e_.SetSelItalic(true); break;
-      case 2: e_.SetSelPaletteColour(r_.Below(kPaletteSize)); break;
-      case 3: e_.SetSelFont(QString::fromLatin1(r_.OneIn(2) ? "Symbol" : "Georgia")); break;
+      case 0:
+        e_.SetSelBold(true);
+        break;
+      case 1:
+        e_.SetSelItalic(true);
+        break;
+      case 2:
+        e_.SetSelPaletteColour(r_.Below(kPaletteSize));
+        break;
+      case 3:
+        e_.SetSelFont(QString::fromLatin1(r_.OneIn(2) ? "Symbol" : "Georgia"));
+        break;
     }
     e_.SetSelection(e_.TextLength(), 0);
   }
@@ -361,7 +390,8 @@ class Author {
   void Picture() {
     QImage img(1 + r_.Below(3), 1 + r_.Below(3), QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(r_.Below(256), r_.Below(256), r_.Below(256)));
+      for (int x = 0; x < img.width(); ++x)
+        img.setPixel(x, y, qRgb(r_.Below(256), r_.Below(256), r_.Below(256)));
     e_.SetSelection(e_.TextLength(), 0);
     e_.InsertPicture(img);
   }
@@ -461,15 +491,18 @@ TEST(SectionRoundTrip, SharedFontTableKeepsEveryTopicsFonts) {
   EXPECT_EQ(b.Text, "\\sa80\\f6 Y\\f7 Z\\f0 b\\f8 W\\par");
   EXPECT_EQ(a.Text, "\\sa80\\f4 X\\f6 Y\\f0 a\\par");
   EXPECT_EQ(FontTable.GetFontList(),
-            "Arial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier New\r\nTahoma\r\nVerdana\r\nGeorgia\r\nGaramond\r\n");
+            "Arial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier "
+            "New\r\nTahoma\r\nVerdana\r\nGeorgia\r\nGaramond\r\n");
   // Shown again, in the other order, each run is in the font it was.
   for (TRtfProps* props : {&b, &a}) {
     SectionEditor e;
     e.LoadSection(*props);
     QStringList families;
     for (QTextBlock::iterator it = e.document()->begin().begin(); !it.atEnd(); ++it)
-      families << it.fragment().text() + "=" + it.fragment().charFormat().fontFamilies().toStringList().value(0);
-    EXPECT_EQ(families.join(' '), props == &a ? "X=Courier New Y=Verdana a=Arial" : "Y=Verdana Z=Georgia b=Arial W=Garamond");
+      families << it.fragment().text() + "=" +
+                      it.fragment().charFormat().fontFamilies().toStringList().value(0);
+    EXPECT_EQ(families.join(' '), props == &a ? "X=Courier New Y=Verdana a=Arial"
+                                              : "Y=Verdana Z=Georgia b=Arial W=Garamond");
     const std::string stored = props->Text;
     e.StoreSection(*props);
     EXPECT_EQ(props->Text, stored);
@@ -508,19 +541,28 @@ std::string RandomComment(Rng& r) {
   const int pieces = 1 + r.Below(6);
   for (int i = 0; i < pieces; ++i) {
     switch (r.Below(7)) {
-      case 0: s += r.OneIn(3) ? "\n" : "\r\n"; break;  // LF alone: an old project's line
-      case 1: s += r.OneIn(2) ? "\t" : "\f"; break;
+      case 0:
+        s += r.OneIn(3) ? "\n" : "\r\n";
+        break;  // LF alone: an old project's line
+      case 1:
+        s += r.OneIn(2) ? "\t" : "\f";
+        break;
       case 2: {  // the importers' link
         const std::string t = RandomBytes(r, 1, 6);
         std::string text;
         for (char c : t)
           if (c != '\\' && c != '{' && c != '}') text += c;
         if (text.empty()) text = "X";
-        s += "\\ul\\protect " + text + "\\ul0\\protect0\\v " + MakeJumpTarget(r.Below(7), "Unit.TFoo") + "\\v0 ";
+        s += "\\ul\\protect " + text + "\\ul0\\protect0\\v " +
+             MakeJumpTarget(r.Below(7), "Unit.TFoo") + "\\v0 ";
         break;
       }
-      case 3: s += "\\cf11\\ul\\protect Old\\cf0\\ulnone\\protect0\\v TFoo\\v0 "; break;
-      default: s += RandomBytes(r, 1, 12); break;
+      case 3:
+        s += "\\cf11\\ul\\protect Old\\cf0\\ulnone\\protect0\\v TFoo\\v0 ";
+        break;
+      default:
+        s += RandomBytes(r, 1, 12);
+        break;
     }
   }
   return s;

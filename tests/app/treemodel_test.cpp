@@ -21,9 +21,10 @@ class QtWarnings : public ::testing::Test {
  protected:
   void SetUp() override {
     messages().clear();
-    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-      if (type != QtDebugMsg && type != QtInfoMsg) messages().append(msg);
-    });
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+          if (type != QtDebugMsg && type != QtInfoMsg) messages().append(msg);
+        });
   }
   void TearDown() override {
     qInstallMessageHandler(previous_);

@@ -35,7 +35,9 @@ class ProjectFileCommands : public ::testing::Test {
   std::string Copy(const std::string& fixture, const std::string& as = {}) {
     return tmp_.Write(as.empty() ? fixture : as, ReadBytes(Fixture(fixture)));
   }
-  bool Logged(const std::string& line) const { return QuorvelForm->ErrorLog.Items().IndexOf(line) >= 0; }
+  bool Logged(const std::string& line) const {
+    return QuorvelForm->ErrorLog.Items().IndexOf(line) >= 0;
+  }
 
   GlobalsScope globals_;
   TProjectLists lists_;
@@ -98,7 +100,8 @@ TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
   EXPECT_FALSE(SaveTopicFile(false));
   EXPECT_FALSE(w.ProjectModified);
   EXPECT_EQ(ReadBytes(path), reference);
-  EXPECT_EQ(ReadBytes(tmp_ / "minimal_v3.~tpc"), ReadBytes(Fixture("minimal_v3.tpc")));  // the backup
+  EXPECT_EQ(ReadBytes(tmp_ / "minimal_v3.~tpc"),
+            ReadBytes(Fixture("minimal_v3.tpc")));  // the backup
 
   // Opening again replaces the project: nothing is doubled.
   const int topics = w.TopicsTreeView.Items.Count();
@@ -156,7 +159,8 @@ TEST_F(ProjectFileCommands, FailedSaveKeepsTheProjectModified) {
   ASSERT_TRUE(LoadTopicFile(path, true));
   QuorvelForm->ProjectModified = true;
   {
-    ScopedFileFaults faults({nullptr, [](const std::string& p) { return p.ends_with("minimal_v3.tpc"); }, nullptr});
+    ScopedFileFaults faults(
+        {nullptr, [](const std::string& p) { return p.ends_with("minimal_v3.tpc"); }, nullptr});
     EXPECT_TRUE(SaveTopicFile(false));
   }
   EXPECT_TRUE(QuorvelForm->ProjectModified);
@@ -181,7 +185,9 @@ TEST(CommandLine, FirstArgumentOnly) {
   const Case cases[] = {
       {"no arguments", {}, false, nullptr},
       {"capital extension", {tmp_ / "Lib.TPC"}, true, nullptr},
-      {"script", {"@" + (tmp_ / "build.tpcc"), tmp_ / "other.tpc"}, false,
+      {"script",
+       {"@" + (tmp_ / "build.tpcc"), tmp_ / "other.tpc"},
+       false,
        "Command scripts are not available in this build: "},
       {"other extension", {tmp_ / "notes.txt", tmp_ / "other.tpc"}, false, nullptr},
       {"no extension", {tmp_ / "other"}, false, nullptr},
@@ -195,7 +201,8 @@ TEST(CommandLine, FirstArgumentOnly) {
     EXPECT_EQ(QuorvelForm->TopicsTreeView.Items.Count() > 0, c.opens);
     if (c.logged != nullptr) {
       ASSERT_GT(QuorvelForm->ErrorLog.Count(), 0);
-      EXPECT_TRUE(QuorvelForm->ErrorLog.Line(0).starts_with(c.logged)) << QuorvelForm->ErrorLog.Line(0);
+      EXPECT_TRUE(QuorvelForm->ErrorLog.Line(0).starts_with(c.logged))
+          << QuorvelForm->ErrorLog.Line(0);
     }
     if (!c.opens && c.logged == nullptr) {
       EXPECT_EQ(QuorvelForm->ErrorLog.Count(), 0);

@@ -34,138 +34,145 @@ const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/import/cpp/";
 
 // The C++ fields of every record, after the common dump.
 std::string DumpCppFields(const TTreeView& topics) {
-    std::ostringstream out;
-    out << "== c++\n";
-    for (TTreeNode* n = topics.Items.GetFirstNode(); n; n = n->GetNext()) {
-        const TSection* r = n->RecordAs<TSection>();
-        if (!r) continue;
-        std::ostringstream fields;
-        auto field = [&](const char* name, const std::string& value) {
-            if (!value.empty()) fields << "  " << name << ": " << testing::DumpField(value) << "\n";
-        };
-        field("syntax", r->CppSyntax.Text);
-        field("example", r->CppExample.Text);
-        field("linkto", r->LinkTo);
-        field("linkexample", r->LinkExample);
-        if (r->TopicId) field("topicid", std::to_string(r->TopicId));
-        if (n->StateIndex() >= 0) field("state", std::to_string(n->StateIndex()));
-        if (!fields.str().empty()) out << testing::DumpPath(n) << "\n" << fields.str();
-    }
-    return out.str();
+  std::ostringstream out;
+  out << "== c++\n";
+  for (TTreeNode* n = topics.Items.GetFirstNode(); n; n = n->GetNext()) {
+    const TSection* r = n->RecordAs<TSection>();
+    if (!r) continue;
+    std::ostringstream fields;
+    auto field = [&](const char* name, const std::string& value) {
+      if (!value.empty()) fields << "  " << name << ": " << testing::DumpField(value) << "\n";
+    };
+    field("syntax", r->CppSyntax.Text);
+    field("example", r->CppExample.Text);
+    field("linkto", r->LinkTo);
+    field("linkexample", r->LinkExample);
+    if (r->TopicId) field("topicid", std::to_string(r->TopicId));
+    if (n->StateIndex() >= 0) field("state", std::to_string(n->StateIndex()));
+    if (!fields.str().empty()) out << testing::DumpPath(n) << "\n" << fields.str();
+  }
+  return out.str();
 }
 
 class CppImport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MainThreadQueue::Instance().SetMainThread();
-        dialogs = &UseHeadlessDialogs();
-        DefaultOptions();
-        deleted.SetSorted(true);
-        char pattern[] = "/tmp/qv_cppimport_XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        tempDir = dir;
-    }
-    void TearDown() override {
-        MainThreadQueue::Instance().Drain();
-        for (const std::string& f : tempFiles) DeleteFile(f);
-        RemoveDir(tempDir);
-    }
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    dialogs = &UseHeadlessDialogs();
+    DefaultOptions();
+    deleted.SetSorted(true);
+    char pattern[] = "/tmp/qv_cppimport_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    ASSERT_NE(dir, nullptr);
+    tempDir = dir;
+  }
+  void TearDown() override {
+    MainThreadQueue::Instance().Drain();
+    for (const std::string& f : tempFiles) DeleteFile(f);
+    RemoveDir(tempDir);
+  }
 
-    static void DefaultOptions() {
-        OptionsForm->IgnoreAllComments.Checked = false;
-        OptionsForm->DefaultSection.ItemIndex = 1;  // Overview
-        OptionsForm->CommentPos.ItemIndex = 0;      // comments before declarations
-        OptionsForm->FunctionComments.ItemIndex = 2;
-    }
-    // Empty trees and default options, for the next case of a table.
-    void Fresh() {
-        MainThreadQueue::Instance().Drain();
-        CreateGlobals();
-        DefaultOptions();
-    }
+  static void DefaultOptions() {
+    OptionsForm->IgnoreAllComments.Checked = false;
+    OptionsForm->DefaultSection.ItemIndex = 1;  // Overview
+    OptionsForm->CommentPos.ItemIndex = 0;      // comments before declarations
+    OptionsForm->FunctionComments.ItemIndex = 2;
+  }
+  // Empty trees and default options, for the next case of a table.
+  void Fresh() {
+    MainThreadQueue::Instance().Drain();
+    CreateGlobals();
+    DefaultOptions();
+  }
 
-    std::unique_ptr<TCppImport> MakeImporter() {
-        auto imp = std::make_unique<TCppImport>(nullptr);
-        imp->DeletedTopics = &deleted;
-        return imp;
+  std::unique_ptr<TCppImport> MakeImporter() {
+    auto imp = std::make_unique<TCppImport>(nullptr);
+    imp->DeletedTopics = &deleted;
+    return imp;
+  }
+  // Imports the files with one importer (one run); checks the trees after each.
+  void Import(const std::vector<std::string>& paths, TCppImport* imp = nullptr) {
+    std::unique_ptr<TCppImport> own;
+    if (!imp) {
+      own = MakeImporter();
+      imp = own.get();
     }
-    // Imports the files with one importer (one run); checks the trees after each.
-    void Import(const std::vector<std::string>& paths, TCppImport* imp = nullptr) {
-        std::unique_ptr<TCppImport> own;
-        if (!imp) {
-            own = MakeImporter();
-            imp = own.get();
-        }
-        for (const std::string& p : paths) {
-            imp->ImportFile(p);
-            EXPECT_TRUE(Consistent()) << p;
-        }
+    for (const std::string& p : paths) {
+      imp->ImportFile(p);
+      EXPECT_TRUE(Consistent()) << p;
     }
-    std::string Source(const std::string& name, const std::string& text) {
-        const std::string path = tempDir + "/" + name;
-        WriteFileBytes(path, text);
-        tempFiles.push_back(path);
-        return path;
-    }
-    void ImportText(const std::string& text, const std::string& name = "Unit.h") { Import({Source(name, text)}); }
-    ::testing::AssertionResult Consistent() {
-        return testing::TreesConsistent(Topics(), QuorvelForm->HierarchyTree, QuorvelForm->ContentsTree,
-                                        &QuorvelForm->SeeAlsoEdit.Items);
-    }
-    TTreeView& Topics() { return QuorvelForm->TopicsTreeView; }
-    TSection* At(const std::string& path) {
-        TTreeNode* n = FindTopicByPath(Topics(), path);
-        return n ? n->RecordAs<TSection>() : nullptr;
-    }
-    std::string Syntax(const std::string& path) {
-        TSection* r = At(path);
-        return r ? r->CppSyntax.Text : "<none>";
-    }
-    std::string Overview(const std::string& path) {
-        TSection* r = At(path);
-        return r ? r->Overview.Text : "<none>";
-    }
-    Lines TopLevel() {
-        Lines names;
-        for (TTreeNode* n = Topics().Items.GetFirstNode(); n; n = n->getNextSibling()) names.push_back(n->Text());
-        return names;
-    }
-    Lines Log() {
-        Lines lines;
-        for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i) lines.push_back(QuorvelForm->ErrorLog.Line(i));
-        return lines;
-    }
-    int LogCount(const std::string& prefix) {
-        int n = 0;
-        for (const std::string& l : Log()) n += l.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
-    std::string Dump() { return testing::DumpImport(*QuorvelForm, nullptr) + DumpCppFields(Topics()); }
+  }
+  std::string Source(const std::string& name, const std::string& text) {
+    const std::string path = tempDir + "/" + name;
+    WriteFileBytes(path, text);
+    tempFiles.push_back(path);
+    return path;
+  }
+  void ImportText(const std::string& text, const std::string& name = "Unit.h") {
+    Import({Source(name, text)});
+  }
+  ::testing::AssertionResult Consistent() {
+    return testing::TreesConsistent(Topics(), QuorvelForm->HierarchyTree, QuorvelForm->ContentsTree,
+                                    &QuorvelForm->SeeAlsoEdit.Items);
+  }
+  TTreeView& Topics() { return QuorvelForm->TopicsTreeView; }
+  TSection* At(const std::string& path) {
+    TTreeNode* n = FindTopicByPath(Topics(), path);
+    return n ? n->RecordAs<TSection>() : nullptr;
+  }
+  std::string Syntax(const std::string& path) {
+    TSection* r = At(path);
+    return r ? r->CppSyntax.Text : "<none>";
+  }
+  std::string Overview(const std::string& path) {
+    TSection* r = At(path);
+    return r ? r->Overview.Text : "<none>";
+  }
+  Lines TopLevel() {
+    Lines names;
+    for (TTreeNode* n = Topics().Items.GetFirstNode(); n; n = n->getNextSibling())
+      names.push_back(n->Text());
+    return names;
+  }
+  Lines Log() {
+    Lines lines;
+    for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i)
+      lines.push_back(QuorvelForm->ErrorLog.Line(i));
+    return lines;
+  }
+  int LogCount(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : Log()) n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
+  std::string Dump() {
+    return testing::DumpImport(*QuorvelForm, nullptr) + DumpCppFields(Topics());
+  }
 
-    GlobalsScope globals;
-    HeadlessDialogs* dialogs = nullptr;
-    TStringList deleted;
-    std::string tempDir;
-    std::vector<std::string> tempFiles;
+  GlobalsScope globals;
+  HeadlessDialogs* dialogs = nullptr;
+  TStringList deleted;
+  std::string tempDir;
+  std::vector<std::string> tempFiles;
 };
 
 // --- Golden imports ---------------------------------------------------------
 
 struct GoldenCase {
-    const char* file;
-    int commentPos;
+  const char* file;
+  int commentPos;
 };
 
 class CppImportGolden : public CppImport, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(CppImportGolden, MatchesDump) {
-    const GoldenCase& c = GetParam();
-    OptionsForm->CommentPos.ItemIndex = c.commentPos;
-    deleted.Add("TDeleted");
-    Import({kFixtures + c.file});
-    const std::string golden = kFixtures + c.file + (c.commentPos == 0 ? ".before" : ".after") + ".dump";
-    EXPECT_TRUE(testing::MatchesGolden(Dump(), golden));
+  const GoldenCase& c = GetParam();
+  OptionsForm->CommentPos.ItemIndex = c.commentPos;
+  deleted.Add("TDeleted");
+  Import({kFixtures + c.file});
+  const std::string golden =
+      kFixtures + c.file + (c.commentPos == 0 ? ".before" : ".after") + ".dump";
+  EXPECT_TRUE(testing::MatchesGolden(Dump(), golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
@@ -173,305 +180,325 @@ INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
                                            GoldenCase{"types.h", 0}, GoldenCase{"comments.h", 0},
                                            GoldenCase{"comments.h", 1}),
                          [](const auto& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             return name + (info.param.commentPos == 0 ? "Before" : "After");
+                           std::string name = info.param.file;
+                           name = name.substr(0, name.find('.'));
+                           return name + (info.param.commentPos == 0 ? "Before" : "After");
                          });
 
 // --- Dispatch rules -----------------------------------------------------------
 
 TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
-    const struct {
-        std::uint8_t state;
-        const char* token;
-        bool lineStart;
-        const char* rule;
-    } cases[] = {
-        {TCppImport::ClassBody, "namespace", true, "namespace"},
-        {TCppImport::TopLevel, "namespace", false, "global"},
-        {TCppImport::ClassBody, "typedef", true, "typedef or enum"},
-        {TCppImport::Typedef, "int", false, "typedef or enum"},
-        {TCppImport::Typedef, "struct", false, "class head start"},
-        {TCppImport::Typedef, "union", false, "typedef drop"},
-        {TCppImport::MemberDecl, "class", true, "member"},
-        {TCppImport::ClassBody, "class", true, "class head start"},
-        {TCppImport::ClassBody, "public", true, "access label"},
-        {TCppImport::ClassBody, "public", false, "member"},
-        {TCppImport::ClassBody, "published", true, "member"},
-        {TCppImport::ClassHead, ";", false, "forward declaration"},
-        {TCppImport::TypedefStruct, ";", false, "typedef struct end"},
-        {TCppImport::AfterAccessKeyword, ":", false, "access colon"},
-        {TCppImport::AfterAccessKeyword, "slots", false, "other"},
-        {TCppImport::ClassBody, "}", false, "class body end"},
-        {TCppImport::InlineBody, "}", false, "skip body"},
-        {TCppImport::TopLevel, "DEFINE_GUID", true, "guid"},
-        {TCppImport::TopLevel, "static", false, "global"},
-        {TCppImport::TopLevel, "}", false, "other"},
-        {TCppImport::AccessorName, "FWidth", false, "accessor"},
-    };
-    TCppImport imp(nullptr);
-    for (const auto& c : cases) {
-        imp.Stack.Top().CodeType = c.state;
-        imp.TokenText = c.token;
-        imp.AtLineStart = c.lineStart;
-        EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
-    }
+  const struct {
+    std::uint8_t state;
+    const char* token;
+    bool lineStart;
+    const char* rule;
+  } cases[] = {
+      {TCppImport::ClassBody, "namespace", true, "namespace"},
+      {TCppImport::TopLevel, "namespace", false, "global"},
+      {TCppImport::ClassBody, "typedef", true, "typedef or enum"},
+      {TCppImport::Typedef, "int", false, "typedef or enum"},
+      {TCppImport::Typedef, "struct", false, "class head start"},
+      {TCppImport::Typedef, "union", false, "typedef drop"},
+      {TCppImport::MemberDecl, "class", true, "member"},
+      {TCppImport::ClassBody, "class", true, "class head start"},
+      {TCppImport::ClassBody, "public", true, "access label"},
+      {TCppImport::ClassBody, "public", false, "member"},
+      {TCppImport::ClassBody, "published", true, "member"},
+      {TCppImport::ClassHead, ";", false, "forward declaration"},
+      {TCppImport::TypedefStruct, ";", false, "typedef struct end"},
+      {TCppImport::AfterAccessKeyword, ":", false, "access colon"},
+      {TCppImport::AfterAccessKeyword, "slots", false, "other"},
+      {TCppImport::ClassBody, "}", false, "class body end"},
+      {TCppImport::InlineBody, "}", false, "skip body"},
+      {TCppImport::TopLevel, "DEFINE_GUID", true, "guid"},
+      {TCppImport::TopLevel, "static", false, "global"},
+      {TCppImport::TopLevel, "}", false, "other"},
+      {TCppImport::AccessorName, "FWidth", false, "accessor"},
+  };
+  TCppImport imp(nullptr);
+  for (const auto& c : cases) {
+    imp.Stack.Top().CodeType = c.state;
+    imp.TokenText = c.token;
+    imp.AtLineStart = c.lineStart;
+    EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
+  }
 }
 
 // --- Classes ------------------------------------------------------------------
 
 TEST_F(CppImport, ClassOnDeletedListMakesNothing) {
-    deleted.Add("TGone");
-    ImportText("class TGone : public TBase\n{\npublic:\n  int Member;\n  void Run(void);\n};\nclass TKept\n{\npublic:\n  int A;\n};\n");
-    EXPECT_EQ(TopLevel(), (Lines{"TKept"}));
-    EXPECT_EQ(Log(), (Lines{"Importing from file: Unit.h"}));
+  deleted.Add("TGone");
+  ImportText(
+      "class TGone : public TBase\n{\npublic:\n  int Member;\n  void Run(void);\n};\nclass "
+      "TKept\n{\npublic:\n  int A;\n};\n");
+  EXPECT_EQ(TopLevel(), (Lines{"TKept"}));
+  EXPECT_EQ(Log(), (Lines{"Importing from file: Unit.h"}));
 }
 
 TEST_F(CppImport, TypedefStructTwiceGivesOneTopic) {
-    const std::string path = Source("Rect.h", "typedef struct\n{\n  int Left;\n} TRect;\n");
-    auto imp = MakeImporter();
-    Import({path, path}, imp.get());
-    EXPECT_EQ(TopLevel(), (Lines{"TRect"}));
-    EXPECT_EQ(testing::DumpTree(QuorvelForm->HierarchyTree), (Lines{"TRect", "  Properties", "    Left"}));
+  const std::string path = Source("Rect.h", "typedef struct\n{\n  int Left;\n} TRect;\n");
+  auto imp = MakeImporter();
+  Import({path, path}, imp.get());
+  EXPECT_EQ(TopLevel(), (Lines{"TRect"}));
+  EXPECT_EQ(testing::DumpTree(QuorvelForm->HierarchyTree),
+            (Lines{"TRect", "  Properties", "    Left"}));
 }
 
 TEST_F(CppImport, InterfaceReplacesItsSmartPointerType) {
-    ImportText("typedef System::DelphiInterface<IFoo> _di_IFoo;\n__interface IFoo : public IInterface\n{\npublic:\n"
-               "  virtual void Run(void) = 0;\n};\n");
-    EXPECT_EQ(TopLevel(), (Lines{"IFoo"}));
-    EXPECT_EQ(testing::DumpTree(QuorvelForm->ContentsTree), (Lines{"Types", "IFoo", "  Methods", "    Run"}));
+  ImportText(
+      "typedef System::DelphiInterface<IFoo> _di_IFoo;\n__interface IFoo : public "
+      "IInterface\n{\npublic:\n"
+      "  virtual void Run(void) = 0;\n};\n");
+  EXPECT_EQ(TopLevel(), (Lines{"IFoo"}));
+  EXPECT_EQ(testing::DumpTree(QuorvelForm->ContentsTree),
+            (Lines{"Types", "IFoo", "  Methods", "    Run"}));
 }
 
 TEST_F(CppImport, SecondDeclarationLogsAndUpdates) {
-    const std::string a = Source("A.h", "class TFoo\n{\npublic:\n  int X;\n};\ntypedef int TInt;\n");
-    const std::string b = Source("B.h", "\nclass TFoo\n{\npublic:\n  int Y;\n};\ntypedef int TInt;\n");
-    auto imp = MakeImporter();
-    Import({a, b}, imp.get());
-    EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt"}));
-    EXPECT_EQ(LogCount(std::string(kMsgClassExists) + "TFoo @ Line 3"), 1);
-    EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 7"), 1);
-    EXPECT_NE(At("TFoo.Y"), nullptr);
-    EXPECT_EQ(At("TFoo")->UnitName, "A");  // kept: only set when empty
+  const std::string a = Source("A.h", "class TFoo\n{\npublic:\n  int X;\n};\ntypedef int TInt;\n");
+  const std::string b =
+      Source("B.h", "\nclass TFoo\n{\npublic:\n  int Y;\n};\ntypedef int TInt;\n");
+  auto imp = MakeImporter();
+  Import({a, b}, imp.get());
+  EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt"}));
+  EXPECT_EQ(LogCount(std::string(kMsgClassExists) + "TFoo @ Line 3"), 1);
+  EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 7"), 1);
+  EXPECT_NE(At("TFoo.Y"), nullptr);
+  EXPECT_EQ(At("TFoo")->UnitName, "A");  // kept: only set when empty
 }
 
 // --- Members ------------------------------------------------------------------
 
 TEST_F(CppImport, ReimportAddsNothing) {
-    const std::string path = kFixtures + "members.h";
-    Import({path});
-    QuorvelForm->ErrorLog.Clear();
-    const std::string first = Dump();
-    // What the main window does after a run.
-    for (TTreeNode* n = Topics().Items.GetFirstNode(); n; n = n->GetNext())
-        if (TSection* r = n->RecordAs<TSection>()) r->Imported = 0;
-    Import({path});
-    EXPECT_EQ(Log(), (Lines{"Importing from file: members.h", std::string(kMsgClassExists) + "TButton @ Line 3",
-                            std::string(kMsgClassExists) + "Outer @ Line 30",
-                            std::string(kMsgClassExists) + "Outer::TFoo @ Line 33"}));
-    QuorvelForm->ErrorLog.Clear();
-    EXPECT_EQ(Dump(), first);
-    EXPECT_TRUE(dialogs->Asked().empty());
+  const std::string path = kFixtures + "members.h";
+  Import({path});
+  QuorvelForm->ErrorLog.Clear();
+  const std::string first = Dump();
+  // What the main window does after a run.
+  for (TTreeNode* n = Topics().Items.GetFirstNode(); n; n = n->GetNext())
+    if (TSection* r = n->RecordAs<TSection>()) r->Imported = 0;
+  Import({path});
+  EXPECT_EQ(Log(), (Lines{"Importing from file: members.h",
+                          std::string(kMsgClassExists) + "TButton @ Line 3",
+                          std::string(kMsgClassExists) + "Outer @ Line 30",
+                          std::string(kMsgClassExists) + "Outer::TFoo @ Line 33"}));
+  QuorvelForm->ErrorLog.Clear();
+  EXPECT_EQ(Dump(), first);
+  EXPECT_TRUE(dialogs->Asked().empty());
 }
 
 TEST_F(CppImport, ProtectedAndPrivateMembersFollowTheOptions) {
-    const struct {
-        bool protectedVars, protectedFuncs, privateVars, privateFuncs;
-        Lines members;
-    } cases[] = {
-        {false, false, false, false, {"Prop", "Pub"}},
-        {true, false, false, false, {"FProt", "Prop", "Pub"}},
-        {false, true, false, true, {"PrivFunc", "ProtFunc", "Prop", "Pub"}},
-        {false, false, true, false, {"FPriv", "Prop", "Pub"}},
-    };
-    for (const auto& c : cases) {
-        Fresh();
-        OptionsForm->ImportProtectedVars.Checked = c.protectedVars;
-        OptionsForm->ImportProtectedFuncs.Checked = c.protectedFuncs;
-        OptionsForm->ImportPrivateVars.Checked = c.privateVars;
-        OptionsForm->ImportPrivateFuncs.Checked = c.privateFuncs;
-        ImportText("class T\n{\nprivate:\n  int FPriv;\n  void PrivFunc(void);\nprotected:\n  int FProt;\n"
-                   "  void ProtFunc(void);\n  __property int Prop = {read=FProt};\npublic:\n  int Pub;\n};\n");
-        Lines members;
-        for (TTreeNode* g = Topics().Items.GetFirstNode()->getFirstChild(); g; g = g->getNextSibling())
-            for (TTreeNode* m = g->getFirstChild(); m; m = m->getNextSibling()) members.push_back(m->Text());
-        EXPECT_EQ(members, c.members) << c.protectedVars << c.protectedFuncs << c.privateVars << c.privateFuncs;
-    }
+  const struct {
+    bool protectedVars, protectedFuncs, privateVars, privateFuncs;
+    Lines members;
+  } cases[] = {
+      {false, false, false, false, {"Prop", "Pub"}},
+      {true, false, false, false, {"FProt", "Prop", "Pub"}},
+      {false, true, false, true, {"PrivFunc", "ProtFunc", "Prop", "Pub"}},
+      {false, false, true, false, {"FPriv", "Prop", "Pub"}},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    OptionsForm->ImportProtectedVars.Checked = c.protectedVars;
+    OptionsForm->ImportProtectedFuncs.Checked = c.protectedFuncs;
+    OptionsForm->ImportPrivateVars.Checked = c.privateVars;
+    OptionsForm->ImportPrivateFuncs.Checked = c.privateFuncs;
+    ImportText(
+        "class T\n{\nprivate:\n  int FPriv;\n  void PrivFunc(void);\nprotected:\n  int FProt;\n"
+        "  void ProtFunc(void);\n  __property int Prop = {read=FProt};\npublic:\n  int Pub;\n};\n");
+    Lines members;
+    for (TTreeNode* g = Topics().Items.GetFirstNode()->getFirstChild(); g; g = g->getNextSibling())
+      for (TTreeNode* m = g->getFirstChild(); m; m = m->getNextSibling())
+        members.push_back(m->Text());
+    EXPECT_EQ(members, c.members) << c.protectedVars << c.protectedFuncs << c.privateVars
+                                  << c.privateFuncs;
+  }
 }
 
 TEST_F(CppImport, IgnoreGetSetLeavesAccessorsOutOfTheSyntax) {
-    for (bool ignore : {false, true}) {
-        Fresh();
-        TImportWorker worker;
-        worker.ImportIgnoreGetSet = ignore;
-        TCppImport imp(&worker);
-        imp.ImportFile(Source("W.h", "class T\n{\n__published:\n"
-                                     "  __property int Width = {read=FWidth, write=SetWidth, default=100};\n"
-                                     "  __property int Height = {read=FHeight, write=FHeight};\n};\n"));
-        EXPECT_TRUE(Consistent());
-        if (ignore) {
-            EXPECT_EQ(Syntax("T.Width"), "\\f4\\s2 __property \\b int\\b0  Width=\\{ \\b default\\b0 =100 \\} \\f0\\s0 ");
-            EXPECT_EQ(Syntax("T.Height"), "\\f4\\s2 __property \\b int\\b0  Height\\f0\\s0 ");
-        } else {
-            EXPECT_EQ(Syntax("T.Width"), "\\f4\\s2 __property \\b int\\b0  Width=\\{ read=FWidth, write=SetWidth, "
-                                         "\\b default\\b0 =100 \\} \\f0\\s0 ");
-        }
+  for (bool ignore : {false, true}) {
+    Fresh();
+    TImportWorker worker;
+    worker.ImportIgnoreGetSet = ignore;
+    TCppImport imp(&worker);
+    imp.ImportFile(Source("W.h",
+                          "class T\n{\n__published:\n"
+                          "  __property int Width = {read=FWidth, write=SetWidth, default=100};\n"
+                          "  __property int Height = {read=FHeight, write=FHeight};\n};\n"));
+    EXPECT_TRUE(Consistent());
+    if (ignore) {
+      EXPECT_EQ(Syntax("T.Width"),
+                "\\f4\\s2 __property \\b int\\b0  Width=\\{ \\b default\\b0 =100 \\} \\f0\\s0 ");
+      EXPECT_EQ(Syntax("T.Height"), "\\f4\\s2 __property \\b int\\b0  Height\\f0\\s0 ");
+    } else {
+      EXPECT_EQ(Syntax("T.Width"),
+                "\\f4\\s2 __property \\b int\\b0  Width=\\{ read=FWidth, write=SetWidth, "
+                "\\b default\\b0 =100 \\} \\f0\\s0 ");
     }
+  }
 }
 
 TEST_F(CppImport, DeclarationFlagsDoNotLeakIntoTheNextMember) {
-    // A private property that is not imported has read a "read" clause, and
-    // a protected method that passed only as a property declaration is not
-    // imported: neither may change the members after them.
-    OptionsForm->ImportProtectedVars.Checked = false;
-    OptionsForm->ImportProtectedFuncs.Checked = false;
-    ImportText("class T\n{\nprivate:\n  __property int P = {read=FP};\npublic:\n  int Size;\nprotected:\n"
-               "  __property int (*Fn)(int) = {read=FFn};\n  int FProt;\n};\n");
-    ASSERT_NE(At("T.Size"), nullptr);
-    EXPECT_FALSE(At("T.Size")->ReadOnly);
-    EXPECT_EQ(At("T.Fn"), nullptr);
-    EXPECT_EQ(At("T.FProt"), nullptr);
+  // A private property that is not imported has read a "read" clause, and
+  // a protected method that passed only as a property declaration is not
+  // imported: neither may change the members after them.
+  OptionsForm->ImportProtectedVars.Checked = false;
+  OptionsForm->ImportProtectedFuncs.Checked = false;
+  ImportText(
+      "class T\n{\nprivate:\n  __property int P = {read=FP};\npublic:\n  int Size;\nprotected:\n"
+      "  __property int (*Fn)(int) = {read=FFn};\n  int FProt;\n};\n");
+  ASSERT_NE(At("T.Size"), nullptr);
+  EXPECT_FALSE(At("T.Size")->ReadOnly);
+  EXPECT_EQ(At("T.Fn"), nullptr);
+  EXPECT_EQ(At("T.FProt"), nullptr);
 }
 
 TEST_F(CppImport, SkippedInlineBodiesKeepTheClassReadable) {
-    // The bodies of members that are not imported hold calls; the members
-    // after them are still read.
-    OptionsForm->ImportPrivateFuncs.Checked = false;
-    ImportText("class T\n{\nprivate:\n  int Get() { return f(g(1)); }\n  T() : a(b(0)) { h(); }\npublic:\n"
-               "  void Run(int Speed);\n};\n");
-    ASSERT_NE(At("T.Run"), nullptr);
-    EXPECT_EQ(At("T.Run")->Kind, KindMethod);
-    EXPECT_EQ(At("T.Run")->ParamNames->CommaText(), "Speed");
+  // The bodies of members that are not imported hold calls; the members
+  // after them are still read.
+  OptionsForm->ImportPrivateFuncs.Checked = false;
+  ImportText(
+      "class T\n{\nprivate:\n  int Get() { return f(g(1)); }\n  T() : a(b(0)) { h(); }\npublic:\n"
+      "  void Run(int Speed);\n};\n");
+  ASSERT_NE(At("T.Run"), nullptr);
+  EXPECT_EQ(At("T.Run")->Kind, KindMethod);
+  EXPECT_EQ(At("T.Run")->ParamNames->CommaText(), "Speed");
 }
 
 // --- Types and globals -----------------------------------------------------------
 
 TEST_F(CppImport, StaticDefinitionsFollowTheLocalOption) {
-    for (bool locals : {false, true}) {
-        Fresh();
-        OptionsForm->ImportLocalVars.Checked = locals;
-        ImportText("static int Hidden;\nint Shown;\n");
-        if (!locals) {
-            EXPECT_EQ(TopLevel(), (Lines{"Globals"}));
-            continue;
-        }
-        EXPECT_EQ(TopLevel(), (Lines{"Locals", "Globals"}));
-        TTreeNode* hidden = FindTopicByPath(Topics(), "Locals.Hidden");
-        ASSERT_NE(hidden, nullptr);
-        EXPECT_TRUE(hidden->RecordAs<TSection>()->Private);
-        EXPECT_EQ(hidden->StateIndex(), 6);
-        EXPECT_EQ(hidden->RecordAs<TSection>()->HierarchyNode->StateIndex(), 6);
+  for (bool locals : {false, true}) {
+    Fresh();
+    OptionsForm->ImportLocalVars.Checked = locals;
+    ImportText("static int Hidden;\nint Shown;\n");
+    if (!locals) {
+      EXPECT_EQ(TopLevel(), (Lines{"Globals"}));
+      continue;
     }
+    EXPECT_EQ(TopLevel(), (Lines{"Locals", "Globals"}));
+    TTreeNode* hidden = FindTopicByPath(Topics(), "Locals.Hidden");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->RecordAs<TSection>()->Private);
+    EXPECT_EQ(hidden->StateIndex(), 6);
+    EXPECT_EQ(hidden->RecordAs<TSection>()->HierarchyNode->StateIndex(), 6);
+  }
 }
 
 TEST_F(CppImport, GlobalAfterASkippedDeclarationIsNamedRight) {
-    deleted.Add("Globals.x");
-    ImportText("int x = 5;\nint y;\nstatic void f(void);\nint z;\n");
-    EXPECT_EQ(At("Globals.x"), nullptr);
-    ASSERT_NE(At("Globals.y"), nullptr);
-    ASSERT_NE(At("Globals.z"), nullptr);
-    EXPECT_EQ(At("Globals.z")->Kind, KindProperty);
+  deleted.Add("Globals.x");
+  ImportText("int x = 5;\nint y;\nstatic void f(void);\nint z;\n");
+  EXPECT_EQ(At("Globals.x"), nullptr);
+  ASSERT_NE(At("Globals.y"), nullptr);
+  ASSERT_NE(At("Globals.z"), nullptr);
+  EXPECT_EQ(At("Globals.z")->Kind, KindProperty);
 }
 
 // --- Method definitions in sources ------------------------------------------------
 
 TEST_F(CppImport, DefinitionCommentFollowsFunctionComments) {
-    const struct {
-        int functionComments;
-        std::string paint;
-        std::string ctor;
-    } cases[] = {
-        {2, "Paints from the header.\r Paints from the source.", "Constructor Constructs from the source."},
-        {0, "Paints from the header.\r", "Constructor"},
-    };
-    for (const auto& c : cases) {
-        Fresh();
-        OptionsForm->FunctionComments.ItemIndex = c.functionComments;
-        auto imp = MakeImporter();
-        Import({kFixtures + "impl.h", kFixtures + "impl.cpp"}, imp.get());
-        EXPECT_EQ(Overview("TShape.Paint"), c.paint) << c.functionComments;
-        EXPECT_EQ(Overview("TShape.TShape"), c.ctor) << c.functionComments;
-        EXPECT_EQ(Overview("TShape.Paint").find("not documentation"), std::string::npos);
-        EXPECT_EQ(TopLevel(), (Lines{"TShape"}));
-    }
+  const struct {
+    int functionComments;
+    std::string paint;
+    std::string ctor;
+  } cases[] = {
+      {2, "Paints from the header.\r Paints from the source.",
+       "Constructor Constructs from the source."},
+      {0, "Paints from the header.\r", "Constructor"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    OptionsForm->FunctionComments.ItemIndex = c.functionComments;
+    auto imp = MakeImporter();
+    Import({kFixtures + "impl.h", kFixtures + "impl.cpp"}, imp.get());
+    EXPECT_EQ(Overview("TShape.Paint"), c.paint) << c.functionComments;
+    EXPECT_EQ(Overview("TShape.TShape"), c.ctor) << c.functionComments;
+    EXPECT_EQ(Overview("TShape.Paint").find("not documentation"), std::string::npos);
+    EXPECT_EQ(TopLevel(), (Lines{"TShape"}));
+  }
 }
 
 // --- Comments and markers -----------------------------------------------------------
 
 TEST_F(CppImport, ImportMarkersWorkInEveryDocumentationMode) {
-    const struct {
-        const char* mode;
-        std::string open, close;
-    } cases[] = {
-        {"plain", "// __QV_NOIMPORT__", "// $qv_import"},
-        {"JavaDoc", "/** $QV_NOIMPORT */", "// __qv_import__"},
-        {"XmlDoc", "/// __QV_NOIMPORT__", "/* $QV_IMPORT */"},
-    };
-    for (const auto& c : cases) {
-        Fresh();
-        OptionsForm->JavaDoc.Checked = std::string(c.mode) == "JavaDoc";
-        OptionsForm->XmlDoc.Checked = std::string(c.mode) == "XmlDoc";
-        OptionsForm->IgnoreAllComments.Checked = true;  // the markers work all the same
-        ImportText(c.open + "\nclass THidden\n{\npublic:\n  int A;\n};\n" + c.close +
-                   "\nclass TShown\n{\npublic:\n  int B;\n};\n");
-        EXPECT_EQ(TopLevel(), (Lines{"TShown"})) << c.mode;
-    }
+  const struct {
+    const char* mode;
+    std::string open, close;
+  } cases[] = {
+      {"plain", "// __QV_NOIMPORT__", "// $qv_import"},
+      {"JavaDoc", "/** $QV_NOIMPORT */", "// __qv_import__"},
+      {"XmlDoc", "/// __QV_NOIMPORT__", "/* $QV_IMPORT */"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    OptionsForm->JavaDoc.Checked = std::string(c.mode) == "JavaDoc";
+    OptionsForm->XmlDoc.Checked = std::string(c.mode) == "XmlDoc";
+    OptionsForm->IgnoreAllComments.Checked = true;  // the markers work all the same
+    ImportText(c.open + "\nclass THidden\n{\npublic:\n  int A;\n};\n" + c.close +
+               "\nclass TShown\n{\npublic:\n  int B;\n};\n");
+    EXPECT_EQ(TopLevel(), (Lines{"TShown"})) << c.mode;
+  }
 }
 
 TEST_F(CppImport, NoDefaultSectionStoresNothingUntilATokenChoosesOne) {
-    OptionsForm->DefaultSection.ItemIndex = -1;
-    ImportText("class T\n{\npublic:\n  // plain text\n  int A;\n  // Description: chosen\n  int B;\n};\n");
-    EXPECT_EQ(Overview("T.A"), "");
-    EXPECT_EQ(At("T.B")->Description.Text, "chosen\r");
+  OptionsForm->DefaultSection.ItemIndex = -1;
+  ImportText(
+      "class T\n{\npublic:\n  // plain text\n  int A;\n  // Description: chosen\n  int B;\n};\n");
+  EXPECT_EQ(Overview("T.A"), "");
+  EXPECT_EQ(At("T.B")->Description.Text, "chosen\r");
 }
 
 // --- Recovery -------------------------------------------------------------------
 
 TEST_F(CppImport, StackOverflowSkipsToTheFileLevelAndGoesOn) {
-    std::string text = "namespace N\n{\n";
-    for (int i = 0; i < 31; ++i) text += "struct S" + std::to_string(i) + "\n{\n";
-    text += "int Deep;\n";
-    for (int i = 0; i < 31; ++i) text += "};\n";
-    text += "class TAfter\n{\npublic:\n  int Member;\n};\n}\n";
-    ImportText(text, "Deep.h");
-    EXPECT_EQ(LogCount(std::string(kMsgParserStackFull) + "61 of file Deep.h"), 1) << ::testing::PrintToString(Log());
-    EXPECT_NE(At("TAfter.Member"), nullptr);
-    EXPECT_EQ(At("Globals"), nullptr);
-    EXPECT_EQ(At("S29"), nullptr);
+  std::string text = "namespace N\n{\n";
+  for (int i = 0; i < 31; ++i) text += "struct S" + std::to_string(i) + "\n{\n";
+  text += "int Deep;\n";
+  for (int i = 0; i < 31; ++i) text += "};\n";
+  text += "class TAfter\n{\npublic:\n  int Member;\n};\n}\n";
+  ImportText(text, "Deep.h");
+  EXPECT_EQ(LogCount(std::string(kMsgParserStackFull) + "61 of file Deep.h"), 1)
+      << ::testing::PrintToString(Log());
+  EXPECT_NE(At("TAfter.Member"), nullptr);
+  EXPECT_EQ(At("Globals"), nullptr);
+  EXPECT_EQ(At("S29"), nullptr);
 }
 
 // --- Real headers ---------------------------------------------------------------
 
 // Headers installed on the machine import cleanly (CI has both packages).
 TEST_F(CppImport, RealHeadersImportCleanly) {
-    const std::vector<std::string> candidates = {
-        "/usr/include/gtest/gtest.h",
-        "/usr/include/gtest/gtest-matchers.h",
-        "/usr/include/x86_64-linux-gnu/qt6/QtCore/qstring.h",
-        "/usr/include/x86_64-linux-gnu/qt6/QtCore/qobject.h",
-        "/usr/include/x86_64-linux-gnu/qt6/QtWidgets/qwidget.h",
-    };
-    std::vector<std::string> files;
-    for (const std::string& f : candidates)
-        if (std::filesystem::exists(f)) files.push_back(f);
-    // QV_REAL_HEADERS=dir1:dir2 imports every ".h" below those folders instead.
-    if (const char* dirs = std::getenv("QV_REAL_HEADERS")) {
-        files.clear();
-        std::istringstream list(dirs);
-        for (std::string dir; std::getline(list, dir, ':');)
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-                if (entry.is_regular_file() && entry.path().extension() == ".h") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-    }
-    if (files.empty()) GTEST_SKIP() << "no real headers installed";
-    auto imp = MakeImporter();
-    Import(files, imp.get());
-    EXPECT_GT(Topics().Items.Count(), 10);
-    if (std::getenv("QV_REAL_HEADERS")) {
-        std::map<std::string, int> kinds;
-        for (const std::string& line : Log()) kinds[line.substr(0, line.find_first_of(":@"))]++;
-        for (const auto& [kind, count] : kinds) std::cout << count << "\t" << kind << "\n";
-        std::cout << Topics().Items.Count() << " topic nodes, " << TopLevel().size() << " top-level\n";
-    }
+  const std::vector<std::string> candidates = {
+      "/usr/include/gtest/gtest.h",
+      "/usr/include/gtest/gtest-matchers.h",
+      "/usr/include/x86_64-linux-gnu/qt6/QtCore/qstring.h",
+      "/usr/include/x86_64-linux-gnu/qt6/QtCore/qobject.h",
+      "/usr/include/x86_64-linux-gnu/qt6/QtWidgets/qwidget.h",
+  };
+  std::vector<std::string> files;
+  for (const std::string& f : candidates)
+    if (std::filesystem::exists(f)) files.push_back(f);
+  // QV_REAL_HEADERS=dir1:dir2 imports every ".h" below those folders instead.
+  if (const char* dirs = std::getenv("QV_REAL_HEADERS")) {
+    files.clear();
+    std::istringstream list(dirs);
+    for (std::string dir; std::getline(list, dir, ':');)
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().extension() == ".h")
+          files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+  }
+  if (files.empty()) GTEST_SKIP() << "no real headers installed";
+  auto imp = MakeImporter();
+  Import(files, imp.get());
+  EXPECT_GT(Topics().Items.Count(), 10);
+  if (std::getenv("QV_REAL_HEADERS")) {
+    std::map<std::string, int> kinds;
+    for (const std::string& line : Log()) kinds[line.substr(0, line.find_first_of(":@"))]++;
+    for (const auto& [kind, count] : kinds) std::cout << count << "\t" << kind << "\n";
+    std::cout << Topics().Items.Count() << " topic nodes, " << TopLevel().size() << " top-level\n";
+  }
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ struct Recorder {
 
 class FakeImport : public TImport {
  public:
-  FakeImport(TImporterKind kind, TImportThread& thread, Recorder& rec) : TImport(&thread), kind_(kind), rec_(rec) {}
+  FakeImport(TImporterKind kind, TImportThread& thread, Recorder& rec)
+      : TImport(&thread), kind_(kind), rec_(rec) {}
   void ProcessToken() override {}
   void ProcessCommentLine() override {}
   int LanguageCode() const override { return kind_ == TImporterKind::Pascal ? 6 : 4; }
@@ -93,7 +94,9 @@ class ImportThreadTest : public ::testing::Test {
     test::Watchdog watchdog("import run");
     return RunImport(thread);
   }
-  int Count(const std::string& line) const { return static_cast<int>(std::count(log.begin(), log.end(), line)); }
+  int Count(const std::string& line) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), line));
+  }
 
   GlobalsScope globals;
   HeadlessDialogs* dialogs = nullptr;
@@ -110,11 +113,16 @@ TEST(ImporterKind, ExtensionInLowerCaseChoosesTheImporter) {
     const char* path;
     std::optional<TImporterKind> kind;
   } cases[] = {
-      {"/src/UNIT.PAS", TImporterKind::Pascal}, {"C:\\Lib\\Comps.pas", TImporterKind::Pascal},
-      {"a.Hpp", TImporterKind::Cpp},           {"b.h", TImporterKind::Cpp},
-      {"c.CPP", TImporterKind::Cpp},           {"d.c", TImporterKind::Cpp},
-      {"e.cs", std::nullopt},                  {"f.txt", std::nullopt},
-      {"dir.pas/noext", std::nullopt},         {"g.pas.bak", std::nullopt},
+      {"/src/UNIT.PAS", TImporterKind::Pascal},
+      {"C:\\Lib\\Comps.pas", TImporterKind::Pascal},
+      {"a.Hpp", TImporterKind::Cpp},
+      {"b.h", TImporterKind::Cpp},
+      {"c.CPP", TImporterKind::Cpp},
+      {"d.c", TImporterKind::Cpp},
+      {"e.cs", std::nullopt},
+      {"f.txt", std::nullopt},
+      {"dir.pas/noext", std::nullopt},
+      {"g.pas.bak", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ImporterKindForFile(c.path), c.kind) << c.path;
 }
@@ -198,9 +206,9 @@ TEST_F(ImportThreadTest, QuestionsAreAnsweredOnTheGuiThread) {
     int pressed;
     int returned;
   } cases[] = {
-      {mrYes, mrYes}, {mrNoToAll, mrNoToAll}, {mrYesToAll, mrYesToAll}, {mrNo, mrNo},
-      {mrCancel, mrNo},  // Esc
-      {mrNone, mrNo},    // the close box
+      {mrYes, mrYes}, {mrNoToAll, mrNoToAll}, {mrYesToAll, mrYesToAll},
+      {mrNo, mrNo},   {mrCancel, mrNo},  // Esc
+      {mrNone, mrNo},                    // the close box
   };
   for (const Case& c : cases) dialogs->PushAnswer(c.pressed);
   std::vector<int> answers;
@@ -252,7 +260,8 @@ TEST_F(ImportThreadTest, ProgramImportersTakeTheirFiles) {
   // The real importers change the trees on the worker: the views and the
   // selection handler are detached meanwhile and reset afterwards.
   ViewProbe views[3];
-  TTreeView* trees[3] = {&QuorvelForm->TopicsTreeView, &QuorvelForm->HierarchyTree, &QuorvelForm->ContentsTree};
+  TTreeView* trees[3] = {&QuorvelForm->TopicsTreeView, &QuorvelForm->HierarchyTree,
+                         &QuorvelForm->ContentsTree};
   for (int i = 0; i < 3; ++i) trees[i]->AddObserver(&views[i]);
   int selections = 0;
   bool selectionOffMainThread = false;
@@ -282,8 +291,8 @@ TEST_F(ImportThreadTest, ProgramImportersTakeTheirFiles) {
   EXPECT_TRUE(thread.CppSeen);
   // Log lines came through the hand-off (see TearDown) in the order written.
   auto at = [&](const std::string& line, std::size_t from) {
-    return static_cast<std::size_t>(std::find(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(), line) -
-                                    log.begin());
+    return static_cast<std::size_t>(
+        std::find(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(), line) - log.begin());
   };
   const std::size_t unit = at("Importing from file: unit.pas", 0);
   const std::size_t unitDone = at("... Import completed", unit);

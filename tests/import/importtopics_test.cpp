@@ -20,318 +20,323 @@ using testing::TTestImport;
 using Lines = std::vector<std::string>;
 
 class ImportTopics : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MainThreadQueue::Instance().SetMainThread();
-        dialogs = &UseHeadlessDialogs();
-    }
-    void TearDown() override { MainThreadQueue::Instance().Drain(); }
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    dialogs = &UseHeadlessDialogs();
+  }
+  void TearDown() override { MainThreadQueue::Instance().Drain(); }
 
-    TTreeView& Topics() { return QuorvelForm->TopicsTreeView; }
-    TTreeView& Hierarchy() { return QuorvelForm->HierarchyTree; }
-    TTreeView& Contents() { return QuorvelForm->ContentsTree; }
-    ::testing::AssertionResult Consistent() {
-        return testing::TreesConsistent(Topics(), Hierarchy(), Contents(), &QuorvelForm->SeeAlsoEdit.Items);
-    }
-    static TSection& Rec(TTreeNode* node) { return *node->RecordAs<TSection>(); }
+  TTreeView& Topics() { return QuorvelForm->TopicsTreeView; }
+  TTreeView& Hierarchy() { return QuorvelForm->HierarchyTree; }
+  TTreeView& Contents() { return QuorvelForm->ContentsTree; }
+  ::testing::AssertionResult Consistent() {
+    return testing::TreesConsistent(Topics(), Hierarchy(), Contents(),
+                                    &QuorvelForm->SeeAlsoEdit.Items);
+  }
+  static TSection& Rec(TTreeNode* node) { return *node->RecordAs<TSection>(); }
 
-    TTreeNode* AddClass(TImport& imp, const std::string& name, bool isType = false) {
-        imp.Stack.Top().Name = name;
-        imp.AddTypeTopicFromStack(1, isType);
-        return Topics().Selected();
-    }
+  TTreeNode* AddClass(TImport& imp, const std::string& name, bool isType = false) {
+    imp.Stack.Top().Name = name;
+    imp.AddTypeTopicFromStack(1, isType);
+    return Topics().Selected();
+  }
 
-    GlobalsScope globals;
-    HeadlessDialogs* dialogs = nullptr;
+  GlobalsScope globals;
+  HeadlessDialogs* dialogs = nullptr;
 };
 
 TEST_F(ImportTopics, ShapesOfTheThreeTrees) {
-    OptionsForm->CommentPos.ItemIndex = 0;  // comments before declarations
-    TTestImport imp;
-    imp.UnitName = "Lib";
-    imp.Namespace = "LibNs";
-    imp.Stack.Top().Ancestors = "TComponent";
-    imp.PendingOverview.Text = "A class";
-    TTreeNode* ta = AddClass(imp, "TA");
-    EXPECT_EQ(imp.Stack.Top().Ancestors, "");
-    imp.ClearComments();
-    imp.AddMemberTopic("Foo", ta, KindMethod);
-    AddClass(imp, "TB");
-    AddClass(imp, "TC", true);
-    AddClass(imp, "TD", true);
-    TTreeNode* globalsNode = AddClass(imp, "Globals");
-    imp.OptNoPMEContents = true;
-    TTreeNode* bar = imp.AddMemberTopic("Bar", Topics().Items.TopLevelItem(1), KindProperty);
-    TTreeNode* gfunc = imp.AddMemberTopic("GFunc", globalsNode, KindMethod);
-    EXPECT_EQ(imp.AddMemberTopic("Bad", ta, KindClass), nullptr);
+  OptionsForm->CommentPos.ItemIndex = 0;  // comments before declarations
+  TTestImport imp;
+  imp.UnitName = "Lib";
+  imp.Namespace = "LibNs";
+  imp.Stack.Top().Ancestors = "TComponent";
+  imp.PendingOverview.Text = "A class";
+  TTreeNode* ta = AddClass(imp, "TA");
+  EXPECT_EQ(imp.Stack.Top().Ancestors, "");
+  imp.ClearComments();
+  imp.AddMemberTopic("Foo", ta, KindMethod);
+  AddClass(imp, "TB");
+  AddClass(imp, "TC", true);
+  AddClass(imp, "TD", true);
+  TTreeNode* globalsNode = AddClass(imp, "Globals");
+  imp.OptNoPMEContents = true;
+  TTreeNode* bar = imp.AddMemberTopic("Bar", Topics().Items.TopLevelItem(1), KindProperty);
+  TTreeNode* gfunc = imp.AddMemberTopic("GFunc", globalsNode, KindMethod);
+  EXPECT_EQ(imp.AddMemberTopic("Bad", ta, KindClass), nullptr);
 
-    EXPECT_EQ(DumpTree(Topics()),
-              (Lines{"TA", "  Methods", "    Foo", "TB", "  Properties", "    Bar", "TC", "TD", "Globals", "  Methods",
-                     "    GFunc"}));
-    EXPECT_EQ(DumpTree(Hierarchy()), DumpTree(Topics()));
-    EXPECT_EQ(DumpTree(Contents()),
-              (Lines{"TA", "  Methods", "    Foo", "TB", "Types", "  TD", "  TC", "Globals", "  Methods", "    GFunc"}));
-    EXPECT_EQ(Rec(bar).ContentsNode, nullptr);
-    EXPECT_NE(Rec(gfunc).ContentsNode, nullptr);
-    EXPECT_EQ(QuorvelForm->SeeAlsoEdit.Items.CommaText(),
-              "LibNs.TA,LibNs.TA.Foo,LibNs.TB,LibNs.TC,LibNs.TD,LibNs.Globals,LibNs.TB.Bar,LibNs.Globals.GFunc");
+  EXPECT_EQ(DumpTree(Topics()),
+            (Lines{"TA", "  Methods", "    Foo", "TB", "  Properties", "    Bar", "TC", "TD",
+                   "Globals", "  Methods", "    GFunc"}));
+  EXPECT_EQ(DumpTree(Hierarchy()), DumpTree(Topics()));
+  EXPECT_EQ(DumpTree(Contents()), (Lines{"TA", "  Methods", "    Foo", "TB", "Types", "  TD",
+                                         "  TC", "Globals", "  Methods", "    GFunc"}));
+  EXPECT_EQ(Rec(bar).ContentsNode, nullptr);
+  EXPECT_NE(Rec(gfunc).ContentsNode, nullptr);
+  EXPECT_EQ(QuorvelForm->SeeAlsoEdit.Items.CommaText(),
+            "LibNs.TA,LibNs.TA.Foo,LibNs.TB,LibNs.TC,LibNs.TD,LibNs.Globals,LibNs.TB.Bar,LibNs."
+            "Globals.GFunc");
 
-    const TSection& a = Rec(ta);
-    EXPECT_EQ(a.Kind, KindClass);
-    EXPECT_TRUE(a.Imported);
-    EXPECT_EQ(a.UnitName, "Lib");
-    EXPECT_EQ(a.Namespace, "LibNs");
-    EXPECT_EQ(a.DerivedFrom, "TComponent");
-    EXPECT_EQ(a.Overview.Text, "A class\r");
-    EXPECT_EQ(ta->ImageIndex(), -1);
-    EXPECT_EQ(a.HierarchyNode->SelectedIndex(), -1);
-    EXPECT_TRUE(Consistent());
+  const TSection& a = Rec(ta);
+  EXPECT_EQ(a.Kind, KindClass);
+  EXPECT_TRUE(a.Imported);
+  EXPECT_EQ(a.UnitName, "Lib");
+  EXPECT_EQ(a.Namespace, "LibNs");
+  EXPECT_EQ(a.DerivedFrom, "TComponent");
+  EXPECT_EQ(a.Overview.Text, "A class\r");
+  EXPECT_EQ(ta->ImageIndex(), -1);
+  EXPECT_EQ(a.HierarchyNode->SelectedIndex(), -1);
+  EXPECT_TRUE(Consistent());
 
-    // Importing the unit again makes no second topic.
-    QuorvelForm->ErrorLog.Clear();
-    imp.Stack.Top().Name = "TA";
-    imp.AddTypeTopicFromStack(12, false);
-    EXPECT_EQ(Topics().Selected(), ta);
-    EXPECT_EQ(Topics().Items.TopLevelCount(), 5);
-    ASSERT_EQ(QuorvelForm->ErrorLog.Count(), 1);
-    EXPECT_EQ(QuorvelForm->ErrorLog.Line(0), "Component or type already exists: TA @ Line 12");
+  // Importing the unit again makes no second topic.
+  QuorvelForm->ErrorLog.Clear();
+  imp.Stack.Top().Name = "TA";
+  imp.AddTypeTopicFromStack(12, false);
+  EXPECT_EQ(Topics().Selected(), ta);
+  EXPECT_EQ(Topics().Items.TopLevelCount(), 5);
+  ASSERT_EQ(QuorvelForm->ErrorLog.Count(), 1);
+  EXPECT_EQ(QuorvelForm->ErrorLog.Line(0), "Component or type already exists: TA @ Line 12");
 }
 
 TEST_F(ImportTopics, MemberStateQuestions) {
-    struct Case {
-        const char* name;
-        bool isNew;
-        std::vector<int> answers;
-        std::vector<bool> published;  // P1, P2 afterwards
-        std::size_t questions;
-    };
-    const Case cases[] = {
-        {"yes to all asks once", false, {mrYesToAll}, {false, false}, 1},
-        {"no to all asks once", false, {mrNoToAll}, {true, true}, 1},
-        {"each answer for its own member", false, {mrNo, mrYes}, {true, false}, 2},
-        {"a new member never asks", true, {}, {false, false}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CreateGlobals();
-        dialogs = &UseHeadlessDialogs();
-        TTestImport setup;
-        TTreeNode* ta = AddClass(setup, "TA");
-        TTreeNode* p[] = {setup.AddMemberTopic("P1", ta, KindProperty), setup.AddMemberTopic("P2", ta, KindProperty)};
-        for (TTreeNode* n : p) Rec(n).Published = 1;
+  struct Case {
+    const char* name;
+    bool isNew;
+    std::vector<int> answers;
+    std::vector<bool> published;  // P1, P2 afterwards
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {"yes to all asks once", false, {mrYesToAll}, {false, false}, 1},
+      {"no to all asks once", false, {mrNoToAll}, {true, true}, 1},
+      {"each answer for its own member", false, {mrNo, mrYes}, {true, false}, 2},
+      {"a new member never asks", true, {}, {false, false}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateGlobals();
+    dialogs = &UseHeadlessDialogs();
+    TTestImport setup;
+    TTreeNode* ta = AddClass(setup, "TA");
+    TTreeNode* p[] = {setup.AddMemberTopic("P1", ta, KindProperty),
+                      setup.AddMemberTopic("P2", ta, KindProperty)};
+    for (TTreeNode* n : p) Rec(n).Published = 1;
 
-        TTestImport imp;  // a new run
-        for (int a : c.answers) dialogs->PushAnswer(a);
-        for (TTreeNode* n : p) imp.SetMemberState(Rec(n), c.isNew, false, false, false, false, false);
-        EXPECT_EQ(dialogs->Asked().size(), c.questions);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(Rec(p[i]).Published != 0, c.published[static_cast<std::size_t>(i)]) << i;
-            const int image = c.published[static_cast<std::size_t>(i)] ? 3 : -1;
-            EXPECT_EQ(p[i]->StateIndex(), image);
-            EXPECT_EQ(Rec(p[i]).HierarchyNode->StateIndex(), image);
-            EXPECT_EQ(Rec(p[i]).ContentsNode->StateIndex(), image);
-        }
+    TTestImport imp;  // a new run
+    for (int a : c.answers) dialogs->PushAnswer(a);
+    for (TTreeNode* n : p) imp.SetMemberState(Rec(n), c.isNew, false, false, false, false, false);
+    EXPECT_EQ(dialogs->Asked().size(), c.questions);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(Rec(p[i]).Published != 0, c.published[static_cast<std::size_t>(i)]) << i;
+      const int image = c.published[static_cast<std::size_t>(i)] ? 3 : -1;
+      EXPECT_EQ(p[i]->StateIndex(), image);
+      EXPECT_EQ(Rec(p[i]).HierarchyNode->StateIndex(), image);
+      EXPECT_EQ(Rec(p[i]).ContentsNode->StateIndex(), image);
     }
+  }
 }
 
 TEST_F(ImportTopics, StateQuestionTextAndOtherStatesStillAsked) {
-    TTestImport imp;
-    TTreeNode* ta = AddClass(imp, "TA");
-    TTreeNode* p1 = imp.AddMemberTopic("P1", ta, KindProperty);
-    Rec(p1).Published = 1;
-    imp.LineNo = 12;
-    imp.FileName = "C:\\Lib\\a.h";
-    imp.YesToAllPublished = true;  // answered earlier in this run
-    dialogs->PushAnswer(mrYes);
-    dialogs->PushAnswer(mrNo);
-    imp.SetMemberState(Rec(p1), false, true, false, true, false, true);
+  TTestImport imp;
+  TTreeNode* ta = AddClass(imp, "TA");
+  TTreeNode* p1 = imp.AddMemberTopic("P1", ta, KindProperty);
+  Rec(p1).Published = 1;
+  imp.LineNo = 12;
+  imp.FileName = "C:\\Lib\\a.h";
+  imp.YesToAllPublished = true;  // answered earlier in this run
+  dialogs->PushAnswer(mrYes);
+  dialogs->PushAnswer(mrNo);
+  imp.SetMemberState(Rec(p1), false, true, false, true, false, true);
 
-    std::vector<DialogQuestion> asked = dialogs->Asked();
-    ASSERT_EQ(asked.size(), 2u);  // Protected and ReadOnly; Published goes without a question
-    EXPECT_EQ(asked[0].Text,
-              "Protected state different to existing one for\nTA.P1\non line 12 of file \"C:\\Lib\\a.h\"\n"
-              "Ok to overwrite?\n\n  Existing Protected state=false\n  New Protected state=true");
-    EXPECT_EQ(asked[0].Type, mtConfirmation);
-    EXPECT_EQ(asked[0].Buttons, mbYes | mbNo | mbNoToAll | mbYesToAll);
-    EXPECT_EQ(asked[0].HelpCtx, 0);
-    EXPECT_NE(asked[1].Text.find("ReadOnly state different"), std::string::npos);
-    const TSection& r = Rec(p1);
-    EXPECT_TRUE(r.Protected);   // Yes
-    EXPECT_FALSE(r.Published);  // Yes to all of the run
-    EXPECT_FALSE(r.ReadOnly);   // No
-    EXPECT_TRUE(r.Private);
+  std::vector<DialogQuestion> asked = dialogs->Asked();
+  ASSERT_EQ(asked.size(), 2u);  // Protected and ReadOnly; Published goes without a question
+  EXPECT_EQ(
+      asked[0].Text,
+      "Protected state different to existing one for\nTA.P1\non line 12 of file \"C:\\Lib\\a.h\"\n"
+      "Ok to overwrite?\n\n  Existing Protected state=false\n  New Protected state=true");
+  EXPECT_EQ(asked[0].Type, mtConfirmation);
+  EXPECT_EQ(asked[0].Buttons, mbYes | mbNo | mbNoToAll | mbYesToAll);
+  EXPECT_EQ(asked[0].HelpCtx, 0);
+  EXPECT_NE(asked[1].Text.find("ReadOnly state different"), std::string::npos);
+  const TSection& r = Rec(p1);
+  EXPECT_TRUE(r.Protected);   // Yes
+  EXPECT_FALSE(r.Published);  // Yes to all of the run
+  EXPECT_FALSE(r.ReadOnly);   // No
+  EXPECT_TRUE(r.Private);
 }
 
 TEST_F(ImportTopics, ReimportKeepsTheAuthorsText) {
-    OptionsForm->IgnoreAllComments.Checked = false;
-    TTreeNode* m = nullptr;
-    {
-        TTestImport first;
-        TTreeNode* ta = AddClass(first, "TA");
-        m = first.AddMemberTopic("Paint", ta, KindMethod);
-        first.PendingOverview.Text = "From the source";
-        first.PendingDescription.Text = "Details";
-        first.BeginTopic(m);
-    }
-    EXPECT_EQ(Rec(m).Overview.Text, "From the source\r");
-    Rec(m).Overview.Text = "The author's overview";
+  OptionsForm->IgnoreAllComments.Checked = false;
+  TTreeNode* m = nullptr;
+  {
+    TTestImport first;
+    TTreeNode* ta = AddClass(first, "TA");
+    m = first.AddMemberTopic("Paint", ta, KindMethod);
+    first.PendingOverview.Text = "From the source";
+    first.PendingDescription.Text = "Details";
+    first.BeginTopic(m);
+  }
+  EXPECT_EQ(Rec(m).Overview.Text, "From the source\r");
+  Rec(m).Overview.Text = "The author's overview";
 
-    TTestImport again;  // the source's comment is gone now
-    again.ClearComments();
-    again.PendingDescription.Text = "New details";
-    again.BeginTopic(m);
-    EXPECT_EQ(Rec(m).Overview.Text, "The author's overview");
-    EXPECT_EQ(Rec(m).Description.Text, "New details\r");
-    EXPECT_TRUE(Rec(m).DeclarationComment);
-    EXPECT_GE(Rec(m).ParamNames->IndexOf("Return"), 0);
-    EXPECT_EQ(again.CurrentTopic.get(), m);
-    EXPECT_TRUE(again.PendingTrailing);
+  TTestImport again;  // the source's comment is gone now
+  again.ClearComments();
+  again.PendingDescription.Text = "New details";
+  again.BeginTopic(m);
+  EXPECT_EQ(Rec(m).Overview.Text, "The author's overview");
+  EXPECT_EQ(Rec(m).Description.Text, "New details\r");
+  EXPECT_TRUE(Rec(m).DeclarationComment);
+  EXPECT_GE(Rec(m).ParamNames->IndexOf("Return"), 0);
+  EXPECT_EQ(again.CurrentTopic.get(), m);
+  EXPECT_TRUE(again.PendingTrailing);
 }
 
 // Declaration and implementation comments of a routine, imported in two runs:
 // the second run gives the same texts as the first.
 TEST_F(ImportTopics, AppendModeIsStableAcrossRuns) {
-    const struct {
-        const char* declaration;
-        const char* implementation;
-        const char* overview;
-    } cases[] = {
-        {"", "Impl", "Impl\r"},
-        {"Decl", "Impl", "Decl\r Impl"},
-        {"Decl", "", "Decl\r"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.declaration) + "/" + c.implementation);
-        CreateGlobals();
-        TTreeNode* m = nullptr;
-        {
-            TTestImport setup;
-            m = setup.AddMemberTopic("Run", AddClass(setup, "Globals"), KindMethod);
-        }
-        std::vector<std::string> texts;
-        for (int run = 0; run < 2; ++run) {
-            TTestImport imp;
-            imp.ClearComments();
-            imp.PendingOverview.Text = c.declaration;
-            imp.PendingCppSyntax.Text = std::string(SyntaxBegin) + "void Run()" + SyntaxEnd;
-            imp.BeginTopic(m);
-            imp.ClearComments();
-            imp.InImplementation = true;
-            imp.PendingOverview.Text = c.implementation;
-            imp.PendingCppSyntax.Text = std::string("\x08") + "x: the count";
-            imp.BeginTopic(m);
-            texts.push_back(Rec(m).Overview.Text);
-            texts.push_back(Rec(m).CppSyntax.Text);
-            // After an append the buffers mirror the topic's texts.
-            EXPECT_EQ(imp.PendingOverview.Text, Rec(m).Overview.Text);
-        }
-        EXPECT_EQ(texts[0], c.overview);
-        EXPECT_EQ(texts[0], texts[2]);
-        EXPECT_EQ(texts[1], "\\f4\\s2 void Run()\\f0\\s0 \r x: the count\\par");
-        EXPECT_EQ(texts[1], texts[3]);
+  const struct {
+    const char* declaration;
+    const char* implementation;
+    const char* overview;
+  } cases[] = {
+      {"", "Impl", "Impl\r"},
+      {"Decl", "Impl", "Decl\r Impl"},
+      {"Decl", "", "Decl\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.declaration) + "/" + c.implementation);
+    CreateGlobals();
+    TTreeNode* m = nullptr;
+    {
+      TTestImport setup;
+      m = setup.AddMemberTopic("Run", AddClass(setup, "Globals"), KindMethod);
     }
+    std::vector<std::string> texts;
+    for (int run = 0; run < 2; ++run) {
+      TTestImport imp;
+      imp.ClearComments();
+      imp.PendingOverview.Text = c.declaration;
+      imp.PendingCppSyntax.Text = std::string(SyntaxBegin) + "void Run()" + SyntaxEnd;
+      imp.BeginTopic(m);
+      imp.ClearComments();
+      imp.InImplementation = true;
+      imp.PendingOverview.Text = c.implementation;
+      imp.PendingCppSyntax.Text = std::string("\x08") + "x: the count";
+      imp.BeginTopic(m);
+      texts.push_back(Rec(m).Overview.Text);
+      texts.push_back(Rec(m).CppSyntax.Text);
+      // After an append the buffers mirror the topic's texts.
+      EXPECT_EQ(imp.PendingOverview.Text, Rec(m).Overview.Text);
+    }
+    EXPECT_EQ(texts[0], c.overview);
+    EXPECT_EQ(texts[0], texts[2]);
+    EXPECT_EQ(texts[1], "\\f4\\s2 void Run()\\f0\\s0 \r x: the count\\par");
+    EXPECT_EQ(texts[1], texts[3]);
+  }
 }
 
 TEST_F(ImportTopics, NamingAnAnonymousTopic) {
-    TTestImport imp;
-    TTreeNode* foo = AddClass(imp, "TFoo");
-    imp.AddMemberTopic("A", foo, KindMethod);
-    TTreeNode* anon = AddClass(imp, "anon1");
-    Rec(anon).Overview.Text = "Merged overview";
-    imp.AddMemberTopic("A", anon, KindMethod);
-    imp.AddMemberTopic("B", anon, KindMethod);
-    imp.AddMemberTopic("P", anon, KindProperty);
-    imp.CurrentTopic = anon;
-    imp.NameAnonymousTopic("TFoo", anon);
+  TTestImport imp;
+  TTreeNode* foo = AddClass(imp, "TFoo");
+  imp.AddMemberTopic("A", foo, KindMethod);
+  TTreeNode* anon = AddClass(imp, "anon1");
+  Rec(anon).Overview.Text = "Merged overview";
+  imp.AddMemberTopic("A", anon, KindMethod);
+  imp.AddMemberTopic("B", anon, KindMethod);
+  imp.AddMemberTopic("P", anon, KindProperty);
+  imp.CurrentTopic = anon;
+  imp.NameAnonymousTopic("TFoo", anon);
 
-    const Lines merged{"TFoo", "  Methods", "    A", "    B", "  Properties", "    P"};
-    EXPECT_EQ(DumpTree(Topics()), merged);
-    EXPECT_EQ(DumpTree(Hierarchy()), merged);
-    EXPECT_EQ(DumpTree(Contents()), merged);
-    EXPECT_EQ(Rec(foo).Overview.Text, "Merged overview");
-    EXPECT_EQ(Topics().Selected(), foo);
-    EXPECT_EQ(imp.CurrentTopic.get(), foo);
-    EXPECT_TRUE(Consistent());
+  const Lines merged{"TFoo", "  Methods", "    A", "    B", "  Properties", "    P"};
+  EXPECT_EQ(DumpTree(Topics()), merged);
+  EXPECT_EQ(DumpTree(Hierarchy()), merged);
+  EXPECT_EQ(DumpTree(Contents()), merged);
+  EXPECT_EQ(Rec(foo).Overview.Text, "Merged overview");
+  EXPECT_EQ(Topics().Selected(), foo);
+  EXPECT_EQ(imp.CurrentTopic.get(), foo);
+  EXPECT_TRUE(Consistent());
 
-    TTreeNode* other = AddClass(imp, "anon2");
-    imp.NameAnonymousTopic("TRect", other);
-    EXPECT_EQ(other->Text(), "TRect");
-    EXPECT_EQ(Rec(other).HierarchyNode->Text(), "TRect");
-    EXPECT_EQ(Rec(other).ContentsNode->Text(), "TRect");
-    EXPECT_TRUE(Consistent());
+  TTreeNode* other = AddClass(imp, "anon2");
+  imp.NameAnonymousTopic("TRect", other);
+  EXPECT_EQ(other->Text(), "TRect");
+  EXPECT_EQ(Rec(other).HierarchyNode->Text(), "TRect");
+  EXPECT_EQ(Rec(other).ContentsNode->Text(), "TRect");
+  EXPECT_TRUE(Consistent());
 }
 
 TEST_F(ImportTopics, AccessorMethodsLeaveTheHierarchy) {
-    TTestImport imp;
-    TTreeNode* ta = AddClass(imp, "TA");
-    for (const char* name : {"GetX", "SetX", "Paint"}) imp.AddMemberTopic(name, ta, KindMethod);
-    imp.AccessorNames.Add("GetX");
-    imp.DropAccessorMethods();  // the option is off: nothing happens, the list stays
-    EXPECT_EQ(imp.AccessorNames.Count(), 1);
-    imp.OptIgnorePropFuncs = true;
-    imp.AccessorNames.Add("SetX");
-    imp.DropAccessorMethods();
-    EXPECT_EQ(imp.AccessorNames.Count(), 0);
-    EXPECT_EQ(DumpTree(Hierarchy()), (Lines{"TA", "  Methods", "    Paint"}));
-    EXPECT_EQ(DumpTree(Topics()), (Lines{"TA", "  Methods", "    GetX", "    SetX", "    Paint"}));
-    EXPECT_TRUE(Consistent());
+  TTestImport imp;
+  TTreeNode* ta = AddClass(imp, "TA");
+  for (const char* name : {"GetX", "SetX", "Paint"}) imp.AddMemberTopic(name, ta, KindMethod);
+  imp.AccessorNames.Add("GetX");
+  imp.DropAccessorMethods();  // the option is off: nothing happens, the list stays
+  EXPECT_EQ(imp.AccessorNames.Count(), 1);
+  imp.OptIgnorePropFuncs = true;
+  imp.AccessorNames.Add("SetX");
+  imp.DropAccessorMethods();
+  EXPECT_EQ(imp.AccessorNames.Count(), 0);
+  EXPECT_EQ(DumpTree(Hierarchy()), (Lines{"TA", "  Methods", "    Paint"}));
+  EXPECT_EQ(DumpTree(Topics()), (Lines{"TA", "  Methods", "    GetX", "    SetX", "    Paint"}));
+  EXPECT_TRUE(Consistent());
 
-    imp.AccessorNames.Add("Paint");
-    imp.DropAccessorMethods();
-    EXPECT_EQ(DumpTree(Hierarchy()), (Lines{"TA"}));
-    EXPECT_TRUE(Consistent());
+  imp.AccessorNames.Add("Paint");
+  imp.DropAccessorMethods();
+  EXPECT_EQ(DumpTree(Hierarchy()), (Lines{"TA"}));
+  EXPECT_TRUE(Consistent());
 
-    // A member added to a group without hierarchy twin: state and contents
-    // operations cope without it.
-    TTreeNode* later = imp.AddMemberTopic("Later", ta, KindMethod);
-    ASSERT_NE(later, nullptr);
-    Rec(later).Published = 1;
-    dialogs->PushAnswer(mrYes);
-    imp.SetMemberState(Rec(later), false, false, false, false, false, false);
-    EXPECT_EQ(dialogs->Asked().at(0).Text.substr(0, 51), "Published state different to existing one for\n.\non ");
-    imp.AddMemberContentsNode(Rec(later));
-    EXPECT_TRUE(Consistent());
+  // A member added to a group without hierarchy twin: state and contents
+  // operations cope without it.
+  TTreeNode* later = imp.AddMemberTopic("Later", ta, KindMethod);
+  ASSERT_NE(later, nullptr);
+  Rec(later).Published = 1;
+  dialogs->PushAnswer(mrYes);
+  imp.SetMemberState(Rec(later), false, false, false, false, false, false);
+  EXPECT_EQ(dialogs->Asked().at(0).Text.substr(0, 51),
+            "Published state different to existing one for\n.\non ");
+  imp.AddMemberContentsNode(Rec(later));
+  EXPECT_TRUE(Consistent());
 }
 
 TEST_F(ImportTopics, MemberContentsNodeAddedLater) {
-    TTestImport noContents;
-    noContents.OptNoPMEContents = true;
-    TTreeNode* tb = AddClass(noContents, "TB");
-    TTreeNode* m = noContents.AddMemberTopic("M", tb, KindEvent);
-    EXPECT_EQ(DumpTree(Contents()), (Lines{"TB"}));
+  TTestImport noContents;
+  noContents.OptNoPMEContents = true;
+  TTreeNode* tb = AddClass(noContents, "TB");
+  TTreeNode* m = noContents.AddMemberTopic("M", tb, KindEvent);
+  EXPECT_EQ(DumpTree(Contents()), (Lines{"TB"}));
 
-    TTestImport imp;
-    imp.AddMemberContentsNode(Rec(m));
-    EXPECT_EQ(DumpTree(Contents()), (Lines{"TB", "  Events", "    M"}));
-    imp.AddMemberContentsNode(Rec(m));  // has one now
-    EXPECT_EQ(Contents().Items.Count(), 3);
-    EXPECT_TRUE(Consistent());
+  TTestImport imp;
+  imp.AddMemberContentsNode(Rec(m));
+  EXPECT_EQ(DumpTree(Contents()), (Lines{"TB", "  Events", "    M"}));
+  imp.AddMemberContentsNode(Rec(m));  // has one now
+  EXPECT_EQ(Contents().Items.Count(), 3);
+  EXPECT_TRUE(Consistent());
 }
 
 // An importer on a worker thread: its tree changes and its question are
 // handed to the GUI thread, which waits in WaitFor.
 TEST_F(ImportTopics, WorkerHandsChangesToTheGuiThread) {
-    struct Worker : TThread, TImportWorker {
-        void Execute() override {
-            TTestImport imp(this);
-            imp.Stack.Top().Name = "TW";
-            imp.AddTypeTopicFromStack(1, false);
-            TTreeNode* p = imp.AddMemberTopic("P", imp.TopicsTreeView->Selected(), KindProperty);
-            p->RecordAs<TSection>()->Protected = 1;
-            imp.SetMemberState(*p->RecordAs<TSection>(), false, false, false, false, false, false, p);
-            imp.ImportLog("done");
-        }
-        bool ImportTerminated() const override { return Terminated(); }
-    } worker;
-    dialogs->PushAnswer(mrNo);
-    worker.Start();
-    worker.WaitFor();
-    EXPECT_FALSE(worker.FatalException());
-    EXPECT_EQ(DumpTree(Topics()), (Lines{"TW", "  Properties", "    P"}));
-    ASSERT_EQ(dialogs->Asked().size(), 1u);
-    EXPECT_EQ(QuorvelForm->ErrorLog.Line(QuorvelForm->ErrorLog.Count() - 1), "done");
-    EXPECT_EQ(Topics().Items.TopLevelItem(0)->getFirstChild()->getFirstChild()->StateIndex(), 1);
-    EXPECT_TRUE(Consistent());
+  struct Worker : TThread, TImportWorker {
+    void Execute() override {
+      TTestImport imp(this);
+      imp.Stack.Top().Name = "TW";
+      imp.AddTypeTopicFromStack(1, false);
+      TTreeNode* p = imp.AddMemberTopic("P", imp.TopicsTreeView->Selected(), KindProperty);
+      p->RecordAs<TSection>()->Protected = 1;
+      imp.SetMemberState(*p->RecordAs<TSection>(), false, false, false, false, false, false, p);
+      imp.ImportLog("done");
+    }
+    bool ImportTerminated() const override { return Terminated(); }
+  } worker;
+  dialogs->PushAnswer(mrNo);
+  worker.Start();
+  worker.WaitFor();
+  EXPECT_FALSE(worker.FatalException());
+  EXPECT_EQ(DumpTree(Topics()), (Lines{"TW", "  Properties", "    P"}));
+  ASSERT_EQ(dialogs->Asked().size(), 1u);
+  EXPECT_EQ(QuorvelForm->ErrorLog.Line(QuorvelForm->ErrorLog.Count() - 1), "done");
+  EXPECT_EQ(Topics().Items.TopLevelItem(0)->getFirstChild()->getFirstChild()->StateIndex(), 1);
+  EXPECT_TRUE(Consistent());
 }
 
 }  // namespace

@@ -29,93 +29,95 @@ using Lines = std::vector<std::string>;
 const std::string kFixtures = std::string(QV_FIXTURES_DIR) + "/import/pascal/";
 
 class PasImport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MainThreadQueue::Instance().SetMainThread();
-        dialogs = &UseHeadlessDialogs();
-        OptionsForm->IgnoreAllComments.Checked = false;
-        OptionsForm->DefaultSection.ItemIndex = 1;  // Overview
-        OptionsForm->CommentPos.ItemIndex = 0;      // comments before declarations
-        OptionsForm->FunctionComments.ItemIndex = 2;
-        deleted.SetSorted(true);
-        char pattern[] = "/tmp/qv_pasimport_XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        tempDir = dir;
-    }
-    void TearDown() override {
-        MainThreadQueue::Instance().Drain();
-        for (const std::string& f : tempFiles) DeleteFile(f);
-        RemoveDir(tempDir);
-    }
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    dialogs = &UseHeadlessDialogs();
+    OptionsForm->IgnoreAllComments.Checked = false;
+    OptionsForm->DefaultSection.ItemIndex = 1;  // Overview
+    OptionsForm->CommentPos.ItemIndex = 0;      // comments before declarations
+    OptionsForm->FunctionComments.ItemIndex = 2;
+    deleted.SetSorted(true);
+    char pattern[] = "/tmp/qv_pasimport_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    ASSERT_NE(dir, nullptr);
+    tempDir = dir;
+  }
+  void TearDown() override {
+    MainThreadQueue::Instance().Drain();
+    for (const std::string& f : tempFiles) DeleteFile(f);
+    RemoveDir(tempDir);
+  }
 
-    std::unique_ptr<TPasImport> MakeImporter() {
-        auto imp = std::make_unique<TPasImport>(nullptr);
-        imp->UnitList = &units;
-        imp->DeletedTopics = &deleted;
-        return imp;
+  std::unique_ptr<TPasImport> MakeImporter() {
+    auto imp = std::make_unique<TPasImport>(nullptr);
+    imp->UnitList = &units;
+    imp->DeletedTopics = &deleted;
+    return imp;
+  }
+  // Imports the files with one importer (one run); checks the trees after each.
+  void Import(const std::vector<std::string>& paths, TPasImport* imp = nullptr) {
+    std::unique_ptr<TPasImport> own;
+    if (!imp) {
+      own = MakeImporter();
+      imp = own.get();
     }
-    // Imports the files with one importer (one run); checks the trees after each.
-    void Import(const std::vector<std::string>& paths, TPasImport* imp = nullptr) {
-        std::unique_ptr<TPasImport> own;
-        if (!imp) {
-            own = MakeImporter();
-            imp = own.get();
-        }
-        for (const std::string& p : paths) {
-            imp->ImportFile(p);
-            EXPECT_TRUE(Consistent()) << p;
-        }
+    for (const std::string& p : paths) {
+      imp->ImportFile(p);
+      EXPECT_TRUE(Consistent()) << p;
     }
-    std::string Source(const std::string& name, const std::string& text) {
-        const std::string path = tempDir + "/" + name;
-        WriteFileBytes(path, text);
-        tempFiles.push_back(path);
-        return path;
-    }
-    ::testing::AssertionResult Consistent() {
-        return testing::TreesConsistent(Topics(), QuorvelForm->HierarchyTree, QuorvelForm->ContentsTree,
-                                        &QuorvelForm->SeeAlsoEdit.Items);
-    }
-    TTreeView& Topics() { return QuorvelForm->TopicsTreeView; }
-    TSection* At(const std::string& path) {
-        TTreeNode* n = FindTopicByPath(Topics(), path);
-        return n ? n->RecordAs<TSection>() : nullptr;
-    }
-    Lines Log() {
-        Lines lines;
-        for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i) lines.push_back(QuorvelForm->ErrorLog.Line(i));
-        return lines;
-    }
-    int LogCount(const std::string& prefix) {
-        int n = 0;
-        for (const std::string& l : Log()) n += l.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
+  }
+  std::string Source(const std::string& name, const std::string& text) {
+    const std::string path = tempDir + "/" + name;
+    WriteFileBytes(path, text);
+    tempFiles.push_back(path);
+    return path;
+  }
+  ::testing::AssertionResult Consistent() {
+    return testing::TreesConsistent(Topics(), QuorvelForm->HierarchyTree, QuorvelForm->ContentsTree,
+                                    &QuorvelForm->SeeAlsoEdit.Items);
+  }
+  TTreeView& Topics() { return QuorvelForm->TopicsTreeView; }
+  TSection* At(const std::string& path) {
+    TTreeNode* n = FindTopicByPath(Topics(), path);
+    return n ? n->RecordAs<TSection>() : nullptr;
+  }
+  Lines Log() {
+    Lines lines;
+    for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i)
+      lines.push_back(QuorvelForm->ErrorLog.Line(i));
+    return lines;
+  }
+  int LogCount(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : Log()) n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
 
-    GlobalsScope globals;
-    HeadlessDialogs* dialogs = nullptr;
-    TUnitList units;
-    TStringList deleted;
-    std::string tempDir;
-    std::vector<std::string> tempFiles;
+  GlobalsScope globals;
+  HeadlessDialogs* dialogs = nullptr;
+  TUnitList units;
+  TStringList deleted;
+  std::string tempDir;
+  std::vector<std::string> tempFiles;
 };
 
 // --- Golden imports ---------------------------------------------------------
 
 struct GoldenCase {
-    const char* unit;
-    int commentPos;
+  const char* unit;
+  int commentPos;
 };
 
 class PasImportGolden : public PasImport, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(PasImportGolden, MatchesDump) {
-    const GoldenCase& c = GetParam();
-    OptionsForm->CommentPos.ItemIndex = c.commentPos;
-    Import({kFixtures + c.unit + ".pas"});
-    const std::string golden = kFixtures + c.unit + (c.commentPos == 0 ? ".before" : ".after") + ".dump";
-    EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units), golden));
+  const GoldenCase& c = GetParam();
+  OptionsForm->CommentPos.ItemIndex = c.commentPos;
+  Import({kFixtures + c.unit + ".pas"});
+  const std::string golden =
+      kFixtures + c.unit + (c.commentPos == 0 ? ".before" : ".after") + ".dump";
+  EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units), golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
@@ -124,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                                            GoldenCase{"records", 0}, GoldenCase{"records", 1},
                                            GoldenCase{"recovery", 0}),
                          [](const auto& info) {
-                             return std::string(info.param.unit) + (info.param.commentPos == 0 ? "Before" : "After");
+                           return std::string(info.param.unit) +
+                                  (info.param.commentPos == 0 ? "Before" : "After");
                          });
 
 // --- Re-import ----------------------------------------------------------------
@@ -145,44 +148,44 @@ const char* const kReimportUnit =
     "end.\n";
 
 std::string UnitText(const char* comment) {
-    std::string text = kReimportUnit;
-    text.replace(text.find("%s"), 2, comment);
-    return text;
+  std::string text = kReimportUnit;
+  text.replace(text.find("%s"), 2, comment);
+  return text;
 }
 
 TEST_F(PasImport, ReimportUpdatesTopicsAndTheUnitRecord) {
-    const std::string path = Source("again.pas", UnitText("First comment"));
-    Import({path});
-    const Lines first = DumpTree(Topics());
-    ASSERT_EQ(units.Count(), 1);
-    TSection* unit = units.FindUnit("Again");
-    ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->Overview.Text, "First comment\r");
+  const std::string path = Source("again.pas", UnitText("First comment"));
+  Import({path});
+  const Lines first = DumpTree(Topics());
+  ASSERT_EQ(units.Count(), 1);
+  TSection* unit = units.FindUnit("Again");
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->Overview.Text, "First comment\r");
 
-    QuorvelForm->ErrorLog.Clear();
-    WriteFileBytes(path, UnitText("Second comment"));
-    Import({path});  // a new run
-    EXPECT_EQ(DumpTree(Topics()), first);
-    EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas", "Set already exists: TColor2 @ Line 5",
-                            "Component or type already exists: TFoo @ Line 6",
-                            "Global function/procedure/variable already exists: Again.Go @ Line 9",
-                            "Global Resource already exists: SText @ Line 11"}));
-    ASSERT_EQ(units.Count(), 1);
-    EXPECT_EQ(units.FindUnit("Again"), unit);
-    EXPECT_EQ(unit->Overview.Text, "Second comment\r");
+  QuorvelForm->ErrorLog.Clear();
+  WriteFileBytes(path, UnitText("Second comment"));
+  Import({path});  // a new run
+  EXPECT_EQ(DumpTree(Topics()), first);
+  EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas", "Set already exists: TColor2 @ Line 5",
+                          "Component or type already exists: TFoo @ Line 6",
+                          "Global function/procedure/variable already exists: Again.Go @ Line 9",
+                          "Global Resource already exists: SText @ Line 11"}));
+  ASSERT_EQ(units.Count(), 1);
+  EXPECT_EQ(units.FindUnit("Again"), unit);
+  EXPECT_EQ(unit->Overview.Text, "Second comment\r");
 }
 
 TEST_F(PasImport, ResourceStringTakesOverTheUnderscoreFormOfAHeader) {
-    // The C++ form of a resource string: "_SText" under Globals.
-    auto seed = MakeImporter();
-    TTreeNode* g = seed->AddTypeTopic("Globals", false);
-    TTreeNode* m = seed->AddMemberTopic("_SText", g, KindProperty);
-    m->RecordAs<TSection>()->CppSyntax.Text = "extern _SText;";
-    Import({Source("again.pas", UnitText("c"))});
-    EXPECT_EQ(m->Text(), "SText");
-    EXPECT_EQ(m->RecordAs<TSection>()->HierarchyNode->Text(), "SText");
-    EXPECT_EQ(m->RecordAs<TSection>()->CppSyntax.Text, "extern SText;");
-    EXPECT_EQ(m->RecordAs<TSection>()->Overview.Text, "String Resource");
+  // The C++ form of a resource string: "_SText" under Globals.
+  auto seed = MakeImporter();
+  TTreeNode* g = seed->AddTypeTopic("Globals", false);
+  TTreeNode* m = seed->AddMemberTopic("_SText", g, KindProperty);
+  m->RecordAs<TSection>()->CppSyntax.Text = "extern _SText;";
+  Import({Source("again.pas", UnitText("c"))});
+  EXPECT_EQ(m->Text(), "SText");
+  EXPECT_EQ(m->RecordAs<TSection>()->HierarchyNode->Text(), "SText");
+  EXPECT_EQ(m->RecordAs<TSection>()->CppSyntax.Text, "extern SText;");
+  EXPECT_EQ(m->RecordAs<TSection>()->Overview.Text, "String Resource");
 }
 
 // --- Exclusions ---------------------------------------------------------------
@@ -214,43 +217,44 @@ const char* const kExclusionUnit =
     "end.\n";
 
 struct ExclusionCase {
-    const char* deleted;
-    std::vector<const char*> absent;
-    std::vector<const char*> present;
+  const char* deleted;
+  std::vector<const char*> absent;
+  std::vector<const char*> present;
 };
 
 TEST_F(PasImport, DeletedTopicsAreNotImported) {
-    const ExclusionCase cases[] = {
-        {"TDropped", {"TDropped"}, {"TKeep.Keep", "TKeep.Drop", "Globals.R"}},
-        {"TKeep.Drop", {"TKeep.Drop"}, {"TKeep.Keep", "TDropped.Inside"}},
-        {"TEnum", {"TEnum"}, {"TKeep"}},
-        {"TRec.F", {"TRec.F"}, {"TRec.G"}},
-        {"Globals.V", {"Globals.V"}, {"Globals.W", "Globals.R"}},
-        {"Globals.S1", {"Globals.S1"}, {"Globals.S2", "Globals.R"}},
-        {"Globals", {"Globals"}, {"TKeep", "TRec.G"}},
-    };
-    const std::string path = Source("ex.pas", kExclusionUnit);
-    for (const ExclusionCase& c : cases) {
-        SCOPED_TRACE(c.deleted);
-        Topics().Items.Clear();
-        QuorvelForm->HierarchyTree.Items.Clear();
-        QuorvelForm->ContentsTree.Items.Clear();
-        QuorvelForm->SeeAlsoEdit.Items.Clear();
-        deleted.Clear();
-        deleted.Add(c.deleted);
-        Import({path});
-        for (const char* p : c.absent) EXPECT_EQ(FindTopicByPath(Topics(), p), nullptr) << p;
-        for (const char* p : c.present) EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
-    }
+  const ExclusionCase cases[] = {
+      {"TDropped", {"TDropped"}, {"TKeep.Keep", "TKeep.Drop", "Globals.R"}},
+      {"TKeep.Drop", {"TKeep.Drop"}, {"TKeep.Keep", "TDropped.Inside"}},
+      {"TEnum", {"TEnum"}, {"TKeep"}},
+      {"TRec.F", {"TRec.F"}, {"TRec.G"}},
+      {"Globals.V", {"Globals.V"}, {"Globals.W", "Globals.R"}},
+      {"Globals.S1", {"Globals.S1"}, {"Globals.S2", "Globals.R"}},
+      {"Globals", {"Globals"}, {"TKeep", "TRec.G"}},
+  };
+  const std::string path = Source("ex.pas", kExclusionUnit);
+  for (const ExclusionCase& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    Topics().Items.Clear();
+    QuorvelForm->HierarchyTree.Items.Clear();
+    QuorvelForm->ContentsTree.Items.Clear();
+    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    deleted.Clear();
+    deleted.Add(c.deleted);
+    Import({path});
+    for (const char* p : c.absent) EXPECT_EQ(FindTopicByPath(Topics(), p), nullptr) << p;
+    for (const char* p : c.present) EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
+  }
 }
 
 TEST_F(PasImport, NamesOfASkippedDeclarationDoNotReachTheNextOne) {
-    auto imp = MakeImporter();
-    imp->OptImportHierarchyOnly = true;
-    Import({Source("a.pas", "unit A;\ninterface\nvar\n  X, Y: Integer;\nimplementation\nend.\n")}, imp.get());
-    imp->OptImportHierarchyOnly = false;
-    Import({Source("b.pas", "unit B;\ninterface\nprocedure P;\nimplementation\nend.\n")}, imp.get());
-    EXPECT_EQ(DumpTree(Topics()), (Lines{"Globals", "  Methods", "    P"}));
+  auto imp = MakeImporter();
+  imp->OptImportHierarchyOnly = true;
+  Import({Source("a.pas", "unit A;\ninterface\nvar\n  X, Y: Integer;\nimplementation\nend.\n")},
+         imp.get());
+  imp->OptImportHierarchyOnly = false;
+  Import({Source("b.pas", "unit B;\ninterface\nprocedure P;\nimplementation\nend.\n")}, imp.get());
+  EXPECT_EQ(DumpTree(Topics()), (Lines{"Globals", "  Methods", "    P"}));
 }
 
 // --- Comments -------------------------------------------------------------------
@@ -274,178 +278,189 @@ const char* const kMatrixUnit =
     "end.\n";
 
 TEST_F(PasImport, CommentPositionAndFunctionComments) {
-    struct Case {
-        int commentPos, functionComments;
-        const char* overview;
-    };
-    const Case cases[] = {
-        {0, 0, "decl before\r"},
-        {0, 1, "impl before\r"},
-        {0, 2, "decl before\r impl before"},
-        {1, 0, "decl after\r"},
-        {1, 1, "impl after\r"},
-        {1, 2, "decl after\r impl after"},
-    };
-    const std::string path = Source("m.pas", kMatrixUnit);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.commentPos) + "/" + std::to_string(c.functionComments));
-        Topics().Items.Clear();
-        QuorvelForm->HierarchyTree.Items.Clear();
-        QuorvelForm->ContentsTree.Items.Clear();
-        QuorvelForm->SeeAlsoEdit.Items.Clear();
-        OptionsForm->CommentPos.ItemIndex = c.commentPos;
-        OptionsForm->FunctionComments.ItemIndex = c.functionComments;
-        Import({path});
-        TSection* run = At("TM.Run");
-        ASSERT_NE(run, nullptr);
-        EXPECT_EQ(run->Overview.Text, c.overview);
-    }
+  struct Case {
+    int commentPos, functionComments;
+    const char* overview;
+  };
+  const Case cases[] = {
+      {0, 0, "decl before\r"}, {0, 1, "impl before\r"}, {0, 2, "decl before\r impl before"},
+      {1, 0, "decl after\r"},  {1, 1, "impl after\r"},  {1, 2, "decl after\r impl after"},
+  };
+  const std::string path = Source("m.pas", kMatrixUnit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.commentPos) + "/" + std::to_string(c.functionComments));
+    Topics().Items.Clear();
+    QuorvelForm->HierarchyTree.Items.Clear();
+    QuorvelForm->ContentsTree.Items.Clear();
+    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    OptionsForm->CommentPos.ItemIndex = c.commentPos;
+    OptionsForm->FunctionComments.ItemIndex = c.functionComments;
+    Import({path});
+    TSection* run = At("TM.Run");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->Overview.Text, c.overview);
+  }
 }
 
 TEST_F(PasImport, EnumerationValueComments) {
-    OptionsForm->DefaultSection.ItemIndex = 0;  // Ignored comment
-    const std::string path =
-        Source("e.pas", "unit E;\ninterface\ntype\n  TE = (a, // first\n    b // second\n  );\nimplementation\nend.\n");
-    for (int pos : {0, 1}) {
-        SCOPED_TRACE(pos);
-        OptionsForm->CommentPos.ItemIndex = pos;
-        Topics().Items.Clear();
-        QuorvelForm->HierarchyTree.Items.Clear();
-        QuorvelForm->ContentsTree.Items.Clear();
-        QuorvelForm->SeeAlsoEdit.Items.Clear();
-        Import({path});
-        TSection* te = At("TE");
-        ASSERT_NE(te, nullptr);
-        EXPECT_EQ(te->Description.Text,
-                  "\\fi-1400\\li1400\\tx1400 \\b Value\\tab\\tab Meaning\\b0\\par a:\\tab first \\par b:\\tab second "
-                  "\\par \r");
-        EXPECT_EQ(te->Keywords->CommaText(), "a,b");
-    }
+  OptionsForm->DefaultSection.ItemIndex = 0;  // Ignored comment
+  const std::string path = Source("e.pas",
+                                  "unit E;\ninterface\ntype\n  TE = (a, // first\n    b // "
+                                  "second\n  );\nimplementation\nend.\n");
+  for (int pos : {0, 1}) {
+    SCOPED_TRACE(pos);
+    OptionsForm->CommentPos.ItemIndex = pos;
+    Topics().Items.Clear();
+    QuorvelForm->HierarchyTree.Items.Clear();
+    QuorvelForm->ContentsTree.Items.Clear();
+    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    Import({path});
+    TSection* te = At("TE");
+    ASSERT_NE(te, nullptr);
+    EXPECT_EQ(te->Description.Text,
+              "\\fi-1400\\li1400\\tx1400 \\b Value\\tab\\tab Meaning\\b0\\par a:\\tab first \\par "
+              "b:\\tab second "
+              "\\par \r");
+    EXPECT_EQ(te->Keywords->CommaText(), "a,b");
+  }
 }
 
 TEST_F(PasImport, ImportMarkers) {
-    struct Case {
-        const char* name;
-        const char* body;
-        Lines globals;
-    };
-    const Case cases[] = {
-        {"stretch", "{$QV_NOIMPORT}\nprocedure P1;\n{$QV_IMPORT}\nprocedure P2;\n", {"P2"}},
-        {"nesting",
-         "{$QV_NOIMPORT}\n{$QV_NOIMPORT}\nprocedure P1;\n{$QV_IMPORT}\nprocedure P2;\n{$QV_IMPORT}\nprocedure P3;\n",
-         {"P3"}},
-        {"surplus end marker", "{$QV_IMPORT}\nprocedure P1;\n{$QV_IMPORT}\nprocedure P2;\n", {"P1", "P2"}},
-        {"letter case", "// __qv_NoImport__\nprocedure P1;\n(* $qv_import *)\nprocedure P2;\n", {"P2"}},
-    };
-    for (bool ignoreAll : {false, true}) {
-        OptionsForm->IgnoreAllComments.Checked = ignoreAll;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (ignoreAll ? " (ignore all comments)" : ""));
-            Topics().Items.Clear();
-            QuorvelForm->HierarchyTree.Items.Clear();
-            QuorvelForm->ContentsTree.Items.Clear();
-            QuorvelForm->SeeAlsoEdit.Items.Clear();
-            Import({Source("k.pas", std::string("unit K;\ninterface\n") + c.body + "implementation\nend.\n")});
-            Lines names;
-            if (TTreeNode* methods = FindTopicByPath(Topics(), "Globals.Methods"))
-                for (TTreeNode* n = methods->getFirstChild(); n; n = n->getNextSibling()) names.push_back(n->Text());
-            EXPECT_EQ(names, c.globals);
-        }
+  struct Case {
+    const char* name;
+    const char* body;
+    Lines globals;
+  };
+  const Case cases[] = {
+      {"stretch", "{$QV_NOIMPORT}\nprocedure P1;\n{$QV_IMPORT}\nprocedure P2;\n", {"P2"}},
+      {"nesting",
+       "{$QV_NOIMPORT}\n{$QV_NOIMPORT}\nprocedure P1;\n{$QV_IMPORT}\nprocedure "
+       "P2;\n{$QV_IMPORT}\nprocedure P3;\n",
+       {"P3"}},
+      {"surplus end marker",
+       "{$QV_IMPORT}\nprocedure P1;\n{$QV_IMPORT}\nprocedure P2;\n",
+       {"P1", "P2"}},
+      {"letter case",
+       "// __qv_NoImport__\nprocedure P1;\n(* $qv_import *)\nprocedure P2;\n",
+       {"P2"}},
+  };
+  for (bool ignoreAll : {false, true}) {
+    OptionsForm->IgnoreAllComments.Checked = ignoreAll;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ignoreAll ? " (ignore all comments)" : ""));
+      Topics().Items.Clear();
+      QuorvelForm->HierarchyTree.Items.Clear();
+      QuorvelForm->ContentsTree.Items.Clear();
+      QuorvelForm->SeeAlsoEdit.Items.Clear();
+      Import({Source("k.pas",
+                     std::string("unit K;\ninterface\n") + c.body + "implementation\nend.\n")});
+      Lines names;
+      if (TTreeNode* methods = FindTopicByPath(Topics(), "Globals.Methods"))
+        for (TTreeNode* n = methods->getFirstChild(); n; n = n->getNextSibling())
+          names.push_back(n->Text());
+      EXPECT_EQ(names, c.globals);
     }
+  }
 }
 
 // --- Member states on re-import -----------------------------------------------
 
 TEST_F(PasImport, ChangedStateAsksWithScriptedAnswers) {
-    const char* v1 = "unit S;\ninterface\ntype\n  TS = class(TObject)\n  published\n"
-                     "    property P: Integer read FP write FP;\n    property Q: Integer read FQ write FQ;\n"
-                     "  end;\nimplementation\nend.\n";
-    const std::string path = Source("s.pas", v1);
-    Import({path});
-    ASSERT_TRUE(At("TS.P")->Published);
+  const char* v1 =
+      "unit S;\ninterface\ntype\n  TS = class(TObject)\n  published\n"
+      "    property P: Integer read FP write FP;\n    property Q: Integer read FQ write FQ;\n"
+      "  end;\nimplementation\nend.\n";
+  const std::string path = Source("s.pas", v1);
+  Import({path});
+  ASSERT_TRUE(At("TS.P")->Published);
 
-    std::string v2 = v1;
-    v2.replace(v2.find("published"), 9, "public");
-    WriteFileBytes(path, v2);
-    dialogs->ClearAsked();
-    dialogs->PushAnswer(mrYesToAll);
-    Import({path});
-    ASSERT_EQ(dialogs->Asked().size(), 1u);
-    EXPECT_EQ(dialogs->Asked()[0].Text.rfind("Published state different to existing one for\nTS.P\non line 6", 0), 0u)
-        << dialogs->Asked()[0].Text;
-    EXPECT_FALSE(At("TS.P")->Published);
-    EXPECT_FALSE(At("TS.Q")->Published);
+  std::string v2 = v1;
+  v2.replace(v2.find("published"), 9, "public");
+  WriteFileBytes(path, v2);
+  dialogs->ClearAsked();
+  dialogs->PushAnswer(mrYesToAll);
+  Import({path});
+  ASSERT_EQ(dialogs->Asked().size(), 1u);
+  EXPECT_EQ(dialogs->Asked()[0].Text.rfind(
+                "Published state different to existing one for\nTS.P\non line 6", 0),
+            0u)
+      << dialogs->Asked()[0].Text;
+  EXPECT_FALSE(At("TS.P")->Published);
+  EXPECT_FALSE(At("TS.Q")->Published);
 }
 
 // --- Recovery -----------------------------------------------------------------
 
 TEST_F(PasImport, UnknownConstructsAreSkippedAndTheUnitGoesOn) {
-    auto imp = MakeImporter();
-    EXPECT_FALSE(imp->ImportFile(kFixtures + "recovery.pas"));
-    EXPECT_TRUE(Consistent());
-    EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 3);
-    EXPECT_EQ(LogCount("Parser Stack underflow at line: 10 of file recovery.pas"), 1);  // the class helper
-    EXPECT_EQ(imp->RecoveryCount, 3);
-    for (const char* p : {"TBefore.Run", "TAfter.Done", "Globals.GlobalAfter"})
-        EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
-    // Nothing of the skipped constructs became a global.
-    TTreeNode* globalsNode = FindTopicByPath(Topics(), "Globals");
-    ASSERT_NE(globalsNode, nullptr);
-    EXPECT_EQ(DumpTree(Topics()).size(), 12u);
+  auto imp = MakeImporter();
+  EXPECT_FALSE(imp->ImportFile(kFixtures + "recovery.pas"));
+  EXPECT_TRUE(Consistent());
+  EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 3);
+  EXPECT_EQ(LogCount("Parser Stack underflow at line: 10 of file recovery.pas"),
+            1);  // the class helper
+  EXPECT_EQ(imp->RecoveryCount, 3);
+  for (const char* p : {"TBefore.Run", "TAfter.Done", "Globals.GlobalAfter"})
+    EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
+  // Nothing of the skipped constructs became a global.
+  TTreeNode* globalsNode = FindTopicByPath(Topics(), "Globals");
+  ASSERT_NE(globalsNode, nullptr);
+  EXPECT_EQ(DumpTree(Topics()).size(), 12u);
 }
 
 TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
-    std::string text = "unit Deep;\ninterface\ntype\n";
-    for (int i = 0; i < 32; ++i) text += "[A" + std::to_string(i) + "\n";
-    text += "procedure Later;\nimplementation\nend.\n";
-    Import({Source("deep.pas", text)});
-    EXPECT_EQ(LogCount(kMsgParserStackFull), 1);
+  std::string text = "unit Deep;\ninterface\ntype\n";
+  for (int i = 0; i < 32; ++i) text += "[A" + std::to_string(i) + "\n";
+  text += "procedure Later;\nimplementation\nend.\n";
+  Import({Source("deep.pas", text)});
+  EXPECT_EQ(LogCount(kMsgParserStackFull), 1);
 }
 
 // --- Real code ------------------------------------------------------------------
 
 TEST(PasImportRealCode, FreePascalUnitsImportCleanly) {
-    // A few units in every run; QV_FCL_FULL=1 takes every unit of six packages.
-    const std::string root = "/usr/share/fpcsrc/3.2.2/packages/";
-    std::vector<std::string> files = {"fcl-base/src/contnrs.pp", "fcl-base/src/inifiles.pp", "fcl-json/src/fpjson.pp",
-                                      "fcl-xml/src/dom.pp"};
-    if (!DirectoryExists(root)) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): " << root;
-    if (std::getenv("QV_FCL_FULL")) {
-        files.clear();
-        for (const char* folder : {"fcl-base/src", "fcl-xml/src", "fcl-json/src", "fcl-passrc/src", "fcl-image/src",
-                                   "fcl-db/src/base"})
-            for (const char* mask : {"*.pp", "*.pas"})
-                for (const FoundFile& f : FindFiles(root + folder, mask))
-                    files.push_back(std::string(folder) + "/" + f.Name);
-    }
-    MainThreadQueue::Instance().SetMainThread();
-    UseHeadlessDialogs();
-    GlobalsScope scope;
-    OptionsForm->IgnoreAllComments.Checked = false;
-    char pattern[] = "/tmp/qv_fcl_XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    TUnitList units;
-    TPasImport imp(nullptr);
-    imp.UnitList = &units;
-    int expected = 0;
-    for (const std::string& f : files) {
-        std::string bytes;
-        if (!ReadFileBytes(root + f, bytes)) continue;
-        const std::string path = dir + "/" + ChangeFileExt(ExtractFileName(f), ".pas");
-        WriteFileBytes(path, bytes);
-        imp.ImportFile(path);
-        DeleteFile(path);
-        // Every unit gets its unit record (a program has none).
-        const std::string lower = LowerCase(bytes);
-        if (lower.rfind("unit ", 0) == 0 || lower.find("\nunit ") != std::string::npos) ++expected;
-        EXPECT_TRUE(testing::TreesConsistent(QuorvelForm->TopicsTreeView, QuorvelForm->HierarchyTree,
-                                             QuorvelForm->ContentsTree, &QuorvelForm->SeeAlsoEdit.Items))
-            << f;
-    }
-    RemoveDir(dir);
-    EXPECT_EQ(units.Count(), expected);
-    EXPECT_GT(QuorvelForm->TopicsTreeView.Items.Count(), 100);
-    MainThreadQueue::Instance().Drain();
+  // A few units in every run; QV_FCL_FULL=1 takes every unit of six packages.
+  const std::string root = "/usr/share/fpcsrc/3.2.2/packages/";
+  std::vector<std::string> files = {"fcl-base/src/contnrs.pp", "fcl-base/src/inifiles.pp",
+                                    "fcl-json/src/fpjson.pp", "fcl-xml/src/dom.pp"};
+  if (!DirectoryExists(root))
+    GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): " << root;
+  if (std::getenv("QV_FCL_FULL")) {
+    files.clear();
+    for (const char* folder : {"fcl-base/src", "fcl-xml/src", "fcl-json/src", "fcl-passrc/src",
+                               "fcl-image/src", "fcl-db/src/base"})
+      for (const char* mask : {"*.pp", "*.pas"})
+        for (const FoundFile& f : FindFiles(root + folder, mask))
+          files.push_back(std::string(folder) + "/" + f.Name);
+  }
+  MainThreadQueue::Instance().SetMainThread();
+  UseHeadlessDialogs();
+  GlobalsScope scope;
+  OptionsForm->IgnoreAllComments.Checked = false;
+  char pattern[] = "/tmp/qv_fcl_XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  TUnitList units;
+  TPasImport imp(nullptr);
+  imp.UnitList = &units;
+  int expected = 0;
+  for (const std::string& f : files) {
+    std::string bytes;
+    if (!ReadFileBytes(root + f, bytes)) continue;
+    const std::string path = dir + "/" + ChangeFileExt(ExtractFileName(f), ".pas");
+    WriteFileBytes(path, bytes);
+    imp.ImportFile(path);
+    DeleteFile(path);
+    // Every unit gets its unit record (a program has none).
+    const std::string lower = LowerCase(bytes);
+    if (lower.rfind("unit ", 0) == 0 || lower.find("\nunit ") != std::string::npos) ++expected;
+    EXPECT_TRUE(testing::TreesConsistent(QuorvelForm->TopicsTreeView, QuorvelForm->HierarchyTree,
+                                         QuorvelForm->ContentsTree,
+                                         &QuorvelForm->SeeAlsoEdit.Items))
+        << f;
+  }
+  RemoveDir(dir);
+  EXPECT_EQ(units.Count(), expected);
+  EXPECT_GT(QuorvelForm->TopicsTreeView.Items.Count(), 100);
+  MainThreadQueue::Instance().Drain();
 }
 
 }  // namespace

@@ -14,225 +14,278 @@ enum Mode { kNone, kJavaDoc, kPasDoc, kXmlDoc };
 
 // Records every call as one line of text.
 class Recorder : public TSrcParser {
-public:
-    Recorder(bool cLanguage, Mode mode) {
-        CLanguage = cLanguage;
-        DocTags = mode == kJavaDoc || mode == kPasDoc;
-        PasDocMode = mode == kPasDoc;
-        XmlDocMode = mode == kXmlDoc;
-    }
-    void ProcessToken() override {
-        tokens.push_back(std::to_string(TokenType) + " " + TokenText + " " + std::to_string(LineNo) +
-                         (AtLineStart ? " ^" : ""));
-        positions.push_back(TokenPos);
-        trace.push_back("T:" + TokenText);
-    }
-    void ProcessCommentLine() override { trace.push_back("C:" + CommentLine); }
-    void ProcessDocTag() override {
-        std::string cref = GetAttribute("cref");
-        trace.push_back("D:" + TagName + (cref.empty() ? "" : "[" + cref + "]"));
-    }
-    void BeginDocComment() override { trace.push_back("B"); }
+ public:
+  Recorder(bool cLanguage, Mode mode) {
+    CLanguage = cLanguage;
+    DocTags = mode == kJavaDoc || mode == kPasDoc;
+    PasDocMode = mode == kPasDoc;
+    XmlDocMode = mode == kXmlDoc;
+  }
+  void ProcessToken() override {
+    tokens.push_back(std::to_string(TokenType) + " " + TokenText + " " + std::to_string(LineNo) +
+                     (AtLineStart ? " ^" : ""));
+    positions.push_back(TokenPos);
+    trace.push_back("T:" + TokenText);
+  }
+  void ProcessCommentLine() override { trace.push_back("C:" + CommentLine); }
+  void ProcessDocTag() override {
+    std::string cref = GetAttribute("cref");
+    trace.push_back("D:" + TagName + (cref.empty() ? "" : "[" + cref + "]"));
+  }
+  void BeginDocComment() override { trace.push_back("B"); }
 
-    std::vector<std::string> tokens;
-    std::vector<std::int32_t> positions;
-    std::vector<std::string> trace;
+  std::vector<std::string> tokens;
+  std::vector<std::int32_t> positions;
+  std::vector<std::string> trace;
 };
 
 struct Scanned {
-    std::vector<std::string> tokens;
-    std::vector<std::int32_t> positions;
-    std::vector<std::string> trace;
-    bool clean = false;  // nothing held back after the parse
+  std::vector<std::string> tokens;
+  std::vector<std::int32_t> positions;
+  std::vector<std::string> trace;
+  bool clean = false;  // nothing held back after the parse
 };
 
 Scanned Scan(const std::string& source, bool cLanguage = false, Mode mode = kNone) {
-    Recorder r(cLanguage, mode);
-    std::istringstream in(source);
-    r.Parse(in);
-    return {r.tokens, r.positions, r.trace, r.PendingText.empty() && r.TagName.empty() && r.DocParenDepth == 0};
+  Recorder r(cLanguage, mode);
+  std::istringstream in(source);
+  r.Parse(in);
+  return {r.tokens, r.positions, r.trace,
+          r.PendingText.empty() && r.TagName.empty() && r.DocParenDepth == 0};
 }
 
 using Lines = std::vector<std::string>;
 
 // "type text line" and " ^" when the token is the first of its line.
 struct TokenCase {
-    const char* source;
-    bool c;
-    Lines expected;
+  const char* source;
+  bool c;
+  Lines expected;
 };
 
 TEST(SrcParserTokens, Table) {
-    const TokenCase cases[] = {
-        {"X:=1;", false, {"1 X 1 ^", "9 := 1", "3 1 1", "59 ; 1"}},
-        {"a.b.c a . b", false, {"1 a.b.c 1 ^", "1 a 1", "46 . 1", "1 b 1"}},
-        {"'it''s' \"q\"", false, {"2 'it's' 1 ^", "2 \"q\" 1"}},
-        {"1.5e+10; 1e5 0x1F $FF", false,
-         {"4 1.5e+10 1 ^", "59 ; 1", "3 1e5 1", "3 0x1F 1", "36 $ 1", "1 FF 1"}},
-        {"0..9", false, {"4 0. 1 ^", "46 . 1", "3 9 1"}},
-        {"f(...)", true, {"1 f 1 ^", "40 ( 1", "12 ... 1", "41 ) 1"}},
-        {"f(.5)", true, {"1 f 1 ^", "40 ( 1", "46 . 1", "3 5 1", "41 ) 1"}},
-        {"...", false, {"8 .. 1 ^", "46 . 1"}},
-        {"(* a *) b", false, {"1 b 1 ^"}},
-        {"(* a *)", true, {"40 ( 1 ^", "42 * 1", "1 a 1", "42 * 1", "41 ) 1"}},
-        {"(.x .) (.1.)", false, {"91 (. 1 ^", "1 x 1", "93 .) 1", "91 (. 1", "4 1. 1", "41 ) 1"}},
-        {"a<=b>=c<>d::e==f", true,
-         {"1 a 1 ^", "5 <= 1", "1 b 1", "6 >= 1", "1 c 1", "7 <> 1", "1 d 1", "10 :: 1", "1 e 1", "11 == 1",
-          "1 f 1"}},
-        {"p->q != r", true, {"1 p 1 ^", "45 - 1", "62 > 1", "1 q 1", "33 ! 1", "61 = 1", "1 r 1"}},
-        {"\xE9\x80", false, {"-23 \xE9 1 ^", "-128 \x80 1"}},
-        {"'\\'' x \"a\\\"b\" y", true, {"2 '\\'' 1 ^", "1 x 1", "2 \"a\\\"b\" 1", "1 y 1"}},
-        {"'a\\' b", false, {"2 'a\\' 1 ^", "1 b 1"}},
-        {"'abc\nx", false, {"2 'abc 1 ^", "1 x 2 ^"}},
-        {"a\r\n b c\n\n{ x\ny }d", false, {"1 a 1 ^", "1 b 2 ^", "1 c 2", "1 d 5 ^"}},
-        {"{ c }", true, {"123 { 1 ^", "1 c 1", "125 } 1"}},
-        {"a/b//c\nd", false, {"1 a 1 ^", "47 / 1", "1 b 1", "1 d 2 ^"}},
-        {"x // end", false, {"1 x 1 ^"}},
-        {"x 12", false, {"1 x 1 ^", "3 12 1"}},
-        {"x :", false, {"1 x 1 ^", "58 : 1"}},
-        {"/* f(*p) */ x (* y */ *) z", false, {"1 x 1 ^", "1 z 1"}},
-    };
-    for (const TokenCase& tc : cases) {
-        SCOPED_TRACE(tc.source);
-        EXPECT_EQ(Scan(tc.source, tc.c).tokens, tc.expected);
-    }
+  const TokenCase cases[] = {
+      {"X:=1;", false, {"1 X 1 ^", "9 := 1", "3 1 1", "59 ; 1"}},
+      {"a.b.c a . b", false, {"1 a.b.c 1 ^", "1 a 1", "46 . 1", "1 b 1"}},
+      {"'it''s' \"q\"", false, {"2 'it's' 1 ^", "2 \"q\" 1"}},
+      {"1.5e+10; 1e5 0x1F $FF",
+       false,
+       {"4 1.5e+10 1 ^", "59 ; 1", "3 1e5 1", "3 0x1F 1", "36 $ 1", "1 FF 1"}},
+      {"0..9", false, {"4 0. 1 ^", "46 . 1", "3 9 1"}},
+      {"f(...)", true, {"1 f 1 ^", "40 ( 1", "12 ... 1", "41 ) 1"}},
+      {"f(.5)", true, {"1 f 1 ^", "40 ( 1", "46 . 1", "3 5 1", "41 ) 1"}},
+      {"...", false, {"8 .. 1 ^", "46 . 1"}},
+      {"(* a *) b", false, {"1 b 1 ^"}},
+      {"(* a *)", true, {"40 ( 1 ^", "42 * 1", "1 a 1", "42 * 1", "41 ) 1"}},
+      {"(.x .) (.1.)", false, {"91 (. 1 ^", "1 x 1", "93 .) 1", "91 (. 1", "4 1. 1", "41 ) 1"}},
+      {"a<=b>=c<>d::e==f",
+       true,
+       {"1 a 1 ^", "5 <= 1", "1 b 1", "6 >= 1", "1 c 1", "7 <> 1", "1 d 1", "10 :: 1", "1 e 1",
+        "11 == 1", "1 f 1"}},
+      {"p->q != r", true, {"1 p 1 ^", "45 - 1", "62 > 1", "1 q 1", "33 ! 1", "61 = 1", "1 r 1"}},
+      {"\xE9\x80", false, {"-23 \xE9 1 ^", "-128 \x80 1"}},
+      {"'\\'' x \"a\\\"b\" y", true, {"2 '\\'' 1 ^", "1 x 1", "2 \"a\\\"b\" 1", "1 y 1"}},
+      {"'a\\' b", false, {"2 'a\\' 1 ^", "1 b 1"}},
+      {"'abc\nx", false, {"2 'abc 1 ^", "1 x 2 ^"}},
+      {"a\r\n b c\n\n{ x\ny }d", false, {"1 a 1 ^", "1 b 2 ^", "1 c 2", "1 d 5 ^"}},
+      {"{ c }", true, {"123 { 1 ^", "1 c 1", "125 } 1"}},
+      {"a/b//c\nd", false, {"1 a 1 ^", "47 / 1", "1 b 1", "1 d 2 ^"}},
+      {"x // end", false, {"1 x 1 ^"}},
+      {"x 12", false, {"1 x 1 ^", "3 12 1"}},
+      {"x :", false, {"1 x 1 ^", "58 : 1"}},
+      {"/* f(*p) */ x (* y */ *) z", false, {"1 x 1 ^", "1 z 1"}},
+  };
+  for (const TokenCase& tc : cases) {
+    SCOPED_TRACE(tc.source);
+    EXPECT_EQ(Scan(tc.source, tc.c).tokens, tc.expected);
+  }
 }
 
 TEST(SrcParserTokens, TokenIsAndPositions) {
-    Scanned r = Scan("  Begin x\n(y)");
-    ASSERT_EQ(r.positions, (std::vector<std::int32_t>{2, 8, 10, 11, 12}));
+  Scanned r = Scan("  Begin x\n(y)");
+  ASSERT_EQ(r.positions, (std::vector<std::int32_t>{2, 8, 10, 11, 12}));
 
-    struct Probe : Recorder {
-        Probe() : Recorder(false, kNone) {}
-        void ProcessToken() override { hits.push_back(TokenIs("begin")); }
-        std::vector<bool> hits;
-    } p;
-    std::istringstream in("BEGIN 'begin' beginx");
-    p.Parse(in);
-    EXPECT_EQ(p.hits, (std::vector<bool>{true, false, false}));
+  struct Probe : Recorder {
+    Probe() : Recorder(false, kNone) {}
+    void ProcessToken() override { hits.push_back(TokenIs("begin")); }
+    std::vector<bool> hits;
+  } p;
+  std::istringstream in("BEGIN 'begin' beginx");
+  p.Parse(in);
+  EXPECT_EQ(p.hits, (std::vector<bool>{true, false, false}));
 }
 
 // Every split of a construct by the end of the read buffer gives the same
 // tokens as the construct alone, at the right offsets.
 TEST(SrcParserTokens, BufferBoundary) {
-    const struct {
-        const char* text;
-        bool c;
-    } constructs[] = {
-        {"x:=12345.678e-9;", false}, {"(* c *)y", false}, {"f(...)", true}, {"'it''s'", false}, {"a::b", true},
-    };
-    for (const auto& construct : constructs) {
-        const std::string text = construct.text;
-        Scanned alone = Scan(text, construct.c);
-        for (std::size_t split = 1; split < text.size(); ++split) {
-            SCOPED_TRACE(text + " split at " + std::to_string(split));
-            const std::size_t pad = TSrcParser::kBufferSize - split;
-            Scanned r = Scan(std::string(pad, ' ') + text, construct.c);
-            ASSERT_EQ(r.tokens.size(), alone.tokens.size());
-            for (std::size_t i = 0; i < r.tokens.size(); ++i) {
-                EXPECT_EQ(r.tokens[i], alone.tokens[i]);
-                EXPECT_EQ(r.positions[i], alone.positions[i] + static_cast<std::int32_t>(pad));
-            }
-        }
+  const struct {
+    const char* text;
+    bool c;
+  } constructs[] = {
+      {"x:=12345.678e-9;", false}, {"(* c *)y", false}, {"f(...)", true},
+      {"'it''s'", false},          {"a::b", true},
+  };
+  for (const auto& construct : constructs) {
+    const std::string text = construct.text;
+    Scanned alone = Scan(text, construct.c);
+    for (std::size_t split = 1; split < text.size(); ++split) {
+      SCOPED_TRACE(text + " split at " + std::to_string(split));
+      const std::size_t pad = TSrcParser::kBufferSize - split;
+      Scanned r = Scan(std::string(pad, ' ') + text, construct.c);
+      ASSERT_EQ(r.tokens.size(), alone.tokens.size());
+      for (std::size_t i = 0; i < r.tokens.size(); ++i) {
+        EXPECT_EQ(r.tokens[i], alone.tokens[i]);
+        EXPECT_EQ(r.positions[i], alone.positions[i] + static_cast<std::int32_t>(pad));
+      }
     }
+  }
 }
 
 TEST(SrcParserTokens, StopParsingEndsAfterTheToken) {
-    struct Stopper : Recorder {
-        Stopper() : Recorder(false, kNone) {}
-        void ProcessToken() override {
-            Recorder::ProcessToken();
-            StopParsing = TokenText == "b";
-        }
-    } s;
-    std::istringstream in("a b { never } c");
-    s.Parse(in);
-    EXPECT_EQ(s.trace, (Lines{"T:a", "T:b"}));
+  struct Stopper : Recorder {
+    Stopper() : Recorder(false, kNone) {}
+    void ProcessToken() override {
+      Recorder::ProcessToken();
+      StopParsing = TokenText == "b";
+    }
+  } s;
+  std::istringstream in("a b { never } c");
+  s.Parse(in);
+  EXPECT_EQ(s.trace, (Lines{"T:a", "T:b"}));
 }
 
 struct TraceCase {
-    const char* name;
-    Mode mode;
-    bool c;
-    const char* source;
-    Lines expected;
+  const char* name;
+  Mode mode;
+  bool c;
+  const char* source;
+  Lines expected;
 };
 
 TEST(SrcParserComments, Traces) {
-    const TraceCase cases[] = {
-        {"plain brace comment, two lines", kNone, false, "{ line one\n  line two }x",
-         {"C:line one", "C:line two", "T:x"}},
-        {"escaping", kNone, false, "// a {b} \\c\nx", {"C:a \\{b\\} \\\\c", "T:x"}},
-        {"line starts 1 - {", kNone, false, "{-a\n1b\n{c}", {"C:a", "C:b", "C:c"}},
-        {"javadoc: plain comment", kJavaDoc, false, "{ plain }x", {"B", "T:x"}},
-        {"javadoc: documentation brace", kJavaDoc, false, "{: doc }", {"B", "D:", "C:doc"}},
-        {"javadoc: two comments, the first ending in @return", kJavaDoc, true,
-         "/** First.\n * @return the value */\n/** Second */",
-         {"B", "D:", "C:First.", "D:return", "C:the value", "B", "D:", "C:Second"}},
-        {"javadoc: empty /**/ is no documentation", kJavaDoc, true, "/**/ x", {"B", "T:x"}},
-        {"javadoc: // skipped, marker kept", kJavaDoc, true, "// no\n//  $qv_noimport \nx",
-         {"B", "B", "D:", "C:$qv_noimport", "T:x"}},
-        {"javadoc: /* */ skipped, marker kept", kJavaDoc, true, "/* skip\n * __QV_IMPORT__\n */x",
-         {"B", "D:", "C:__QV_IMPORT__", "T:x"}},
-        {"pasdoc: one-line tag with rest", kPasDoc, false, "{ @param(x t) rest }",
-         {"B", "D:param", "C:x t", "B", "D:", "C:rest"}},
-        {"pasdoc: rest goes before the next line", kPasDoc, false, "{ @param(x t) rest\n more }",
-         {"B", "D:param", "C:x t", "B", "D:", "C:rest more"}},
-        {"pasdoc: multi-line link", kPasDoc, false, "{ @link(Foo\n bar) tail }",
-         {"B", "D:link", "C:Foo", "D:", "C:bar", "D:", "C:tail"}},
-        {"pasdoc: nested parentheses", kPasDoc, false, "// @html(a (b) c) d",
-         {"B", "D:html", "C:a (b) c", "D:", "C:d"}},
-        {"pasdoc: nothing leaks into the next comment", kPasDoc, false, "{ @param(x\n}{ y }",
-         {"B", "D:param", "C:x", "C:", "B", "D:", "C:y"}},
-        {"xmldoc: summary", kXmlDoc, true, "/// <summary>Text</summary>\nx",
-         {"D:summary", "C:Text", "D:/summary", "T:x"}},
-        {"xmldoc: self-closing see", kXmlDoc, true, "/// <see cref=\"A::B\"/> more",
-         {"D:see[A::B]", "D:/see[A::B]", "C:more"}},
-        {"xmldoc: attribute with a slash", kXmlDoc, true, "/// <a cref=\"x/y\">t</a>",
-         {"D:a[x/y]", "C:t", "D:/a"}},
-        {"xmldoc: self-closing without attributes", kXmlDoc, true, "/// a<para/>b",
-         {"C:a", "D:para", "D:/para", "C:b"}},
-        {"xmldoc: plain // skipped", kXmlDoc, true, "// plain\nx", {"T:x"}},
-        {"xmldoc: marker in //", kXmlDoc, true, "// __QV_NOIMPORT__\nx", {"C:__QV_NOIMPORT__", "T:x"}},
-        {"xmldoc: a tag cut by the line's end is text", kXmlDoc, true, "/// a <see\n/// cref=\"X\"/>b",
-         {"C:a ", "C:<see", "C:cref=\"X\"/>b"}},
-        {"xmldoc: unterminated fragment at the end", kXmlDoc, true, "/// <see\nx", {"C:<see", "T:x"}},
-        {"xmldoc: block comments are not delivered", kXmlDoc, true, "/* a\n b */x", {"T:x"}},
-        {"all modes: brace marker", kXmlDoc, false, "{$QV_NOIMPORT}", {"C:$QV_NOIMPORT"}},
-        {"all modes: brace marker, tag mode", kJavaDoc, false, "{$QV_NOIMPORT}", {"B", "D:", "C:$QV_NOIMPORT"}},
-    };
-    for (const TraceCase& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        Scanned r = Scan(tc.source, tc.c, tc.mode);
-        EXPECT_EQ(r.trace, tc.expected);
-        EXPECT_TRUE(r.clean);
-    }
+  const TraceCase cases[] = {
+      {"plain brace comment, two lines",
+       kNone,
+       false,
+       "{ line one\n  line two }x",
+       {"C:line one", "C:line two", "T:x"}},
+      {"escaping", kNone, false, "// a {b} \\c\nx", {"C:a \\{b\\} \\\\c", "T:x"}},
+      {"line starts 1 - {", kNone, false, "{-a\n1b\n{c}", {"C:a", "C:b", "C:c"}},
+      {"javadoc: plain comment", kJavaDoc, false, "{ plain }x", {"B", "T:x"}},
+      {"javadoc: documentation brace", kJavaDoc, false, "{: doc }", {"B", "D:", "C:doc"}},
+      {"javadoc: two comments, the first ending in @return",
+       kJavaDoc,
+       true,
+       "/** First.\n * @return the value */\n/** Second */",
+       {"B", "D:", "C:First.", "D:return", "C:the value", "B", "D:", "C:Second"}},
+      {"javadoc: empty /**/ is no documentation", kJavaDoc, true, "/**/ x", {"B", "T:x"}},
+      {"javadoc: // skipped, marker kept",
+       kJavaDoc,
+       true,
+       "// no\n//  $qv_noimport \nx",
+       {"B", "B", "D:", "C:$qv_noimport", "T:x"}},
+      {"javadoc: /* */ skipped, marker kept",
+       kJavaDoc,
+       true,
+       "/* skip\n * __QV_IMPORT__\n */x",
+       {"B", "D:", "C:__QV_IMPORT__", "T:x"}},
+      {"pasdoc: one-line tag with rest",
+       kPasDoc,
+       false,
+       "{ @param(x t) rest }",
+       {"B", "D:param", "C:x t", "B", "D:", "C:rest"}},
+      {"pasdoc: rest goes before the next line",
+       kPasDoc,
+       false,
+       "{ @param(x t) rest\n more }",
+       {"B", "D:param", "C:x t", "B", "D:", "C:rest more"}},
+      {"pasdoc: multi-line link",
+       kPasDoc,
+       false,
+       "{ @link(Foo\n bar) tail }",
+       {"B", "D:link", "C:Foo", "D:", "C:bar", "D:", "C:tail"}},
+      {"pasdoc: nested parentheses",
+       kPasDoc,
+       false,
+       "// @html(a (b) c) d",
+       {"B", "D:html", "C:a (b) c", "D:", "C:d"}},
+      {"pasdoc: nothing leaks into the next comment",
+       kPasDoc,
+       false,
+       "{ @param(x\n}{ y }",
+       {"B", "D:param", "C:x", "C:", "B", "D:", "C:y"}},
+      {"xmldoc: summary",
+       kXmlDoc,
+       true,
+       "/// <summary>Text</summary>\nx",
+       {"D:summary", "C:Text", "D:/summary", "T:x"}},
+      {"xmldoc: self-closing see",
+       kXmlDoc,
+       true,
+       "/// <see cref=\"A::B\"/> more",
+       {"D:see[A::B]", "D:/see[A::B]", "C:more"}},
+      {"xmldoc: attribute with a slash",
+       kXmlDoc,
+       true,
+       "/// <a cref=\"x/y\">t</a>",
+       {"D:a[x/y]", "C:t", "D:/a"}},
+      {"xmldoc: self-closing without attributes",
+       kXmlDoc,
+       true,
+       "/// a<para/>b",
+       {"C:a", "D:para", "D:/para", "C:b"}},
+      {"xmldoc: plain // skipped", kXmlDoc, true, "// plain\nx", {"T:x"}},
+      {"xmldoc: marker in //",
+       kXmlDoc,
+       true,
+       "// __QV_NOIMPORT__\nx",
+       {"C:__QV_NOIMPORT__", "T:x"}},
+      {"xmldoc: a tag cut by the line's end is text",
+       kXmlDoc,
+       true,
+       "/// a <see\n/// cref=\"X\"/>b",
+       {"C:a ", "C:<see", "C:cref=\"X\"/>b"}},
+      {"xmldoc: unterminated fragment at the end", kXmlDoc, true, "/// <see\nx", {"C:<see", "T:x"}},
+      {"xmldoc: block comments are not delivered", kXmlDoc, true, "/* a\n b */x", {"T:x"}},
+      {"all modes: brace marker", kXmlDoc, false, "{$QV_NOIMPORT}", {"C:$QV_NOIMPORT"}},
+      {"all modes: brace marker, tag mode",
+       kJavaDoc,
+       false,
+       "{$QV_NOIMPORT}",
+       {"B", "D:", "C:$QV_NOIMPORT"}},
+  };
+  for (const TraceCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Scanned r = Scan(tc.source, tc.c, tc.mode);
+    EXPECT_EQ(r.trace, tc.expected);
+    EXPECT_TRUE(r.clean);
+  }
 }
 
 TEST(SrcParserComments, LineNumbersAndLineStartAfterComments) {
-    // A skipped multi-line block comment still counts its lines.
-    Scanned r = Scan("/* a\n b\n */ x\ny", true, kJavaDoc);
-    EXPECT_EQ(r.tokens, (Lines{"1 x 3 ^", "1 y 4 ^"}));
-    Scanned xml = Scan("// skipped\n  z", true, kXmlDoc);
-    EXPECT_EQ(xml.tokens, (Lines{"1 z 2 ^"}));
+  // A skipped multi-line block comment still counts its lines.
+  Scanned r = Scan("/* a\n b\n */ x\ny", true, kJavaDoc);
+  EXPECT_EQ(r.tokens, (Lines{"1 x 3 ^", "1 y 4 ^"}));
+  Scanned xml = Scan("// skipped\n  z", true, kXmlDoc);
+  EXPECT_EQ(xml.tokens, (Lines{"1 z 2 ^"}));
 }
 
 TEST(SrcParserComments, KeepLineBreaks) {
-    struct Keeper : Recorder {
-        Keeper() : Recorder(true, kXmlDoc) { KeepLineBreaks = true; }
-    } k;
-    std::istringstream in("/// <b>x</b>\n");
-    k.Parse(in);
-    EXPECT_EQ(k.trace, (Lines{"D:b", "C:x\\line ", "D:/b"}));
+  struct Keeper : Recorder {
+    Keeper() : Recorder(true, kXmlDoc) { KeepLineBreaks = true; }
+  } k;
+  std::istringstream in("/// <b>x</b>\n");
+  k.Parse(in);
+  EXPECT_EQ(k.trace, (Lines{"D:b", "C:x\\line ", "D:/b"}));
 }
 
 TEST(SrcParserComments, ImportMarkers) {
-    EXPECT_EQ(ImportMarkerKind("  $qv_NoImport "), 1);
-    EXPECT_EQ(ImportMarkerKind("* __QV_NOIMPORT__"), 1);
-    EXPECT_EQ(ImportMarkerKind("$QV_IMPORT"), -1);
-    EXPECT_EQ(ImportMarkerKind("__qv_import__"), -1);
-    EXPECT_EQ(ImportMarkerKind("$QV_IMPORTS"), 0);
-    EXPECT_EQ(ImportMarkerKind("x $QV_IMPORT"), 0);
+  EXPECT_EQ(ImportMarkerKind("  $qv_NoImport "), 1);
+  EXPECT_EQ(ImportMarkerKind("* __QV_NOIMPORT__"), 1);
+  EXPECT_EQ(ImportMarkerKind("$QV_IMPORT"), -1);
+  EXPECT_EQ(ImportMarkerKind("__qv_import__"), -1);
+  EXPECT_EQ(ImportMarkerKind("$QV_IMPORTS"), 0);
+  EXPECT_EQ(ImportMarkerKind("x $QV_IMPORT"), 0);
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ class HierarchyTest : public ::testing::Test {
     dialogs = &UseHeadlessDialogs();
     h.Tree = &QuorvelForm->TreeView1;
   }
-  std::string Write(const std::string& text) { return tmp.Write("h" + std::to_string(++files) + ".trv", text); }
+  std::string Write(const std::string& text) {
+    return tmp.Write("h" + std::to_string(++files) + ".trv", text);
+  }
 
   GlobalsScope globals;
   HeadlessDialogs* dialogs = nullptr;
@@ -105,7 +107,8 @@ TEST_F(HierarchyTest, BlankLineScanRules) {
 }
 
 TEST_F(HierarchyTest, IndexLookupRules) {
-  ASSERT_FALSE(h.LoadHierarchy(Write("0,0,Vcl.TButton\n0,0,Fmx.TButton\n0,0,TEdit\n1,0,Ns.TEdit\n")));
+  ASSERT_FALSE(
+      h.LoadHierarchy(Write("0,0,Vcl.TButton\n0,0,Fmx.TButton\n0,0,TEdit\n1,0,Ns.TEdit\n")));
   TTreeNode* vcl = h.Tree->Items.Item(0);
   TTreeNode* edit = h.Tree->Items.Item(2);
   EXPECT_EQ(h.FindHierarchyClass("tbutton"), vcl) << "first short entry in file order";
@@ -237,9 +240,10 @@ TEST_F(HierarchyTest, SaveWritesProjectHierarchy) {
   ASSERT_TRUE(h.SaveHierarchy(out));
   std::string written;
   ASSERT_TRUE(ReadFileBytes(out, written));
-  EXPECT_EQ(written,
-            "0,0,Ns.TFoo\r\n1,0,Properties\r\n2,70,Count\r\n1,0,Events\r\n2,201,OnGo\r\n1,32,TBar\r\n"
-            "0,0,Globals\r\n1,0,Methods\r\n2,128,Lib.Run\r\n");
+  EXPECT_EQ(
+      written,
+      "0,0,Ns.TFoo\r\n1,0,Properties\r\n2,70,Count\r\n1,0,Events\r\n2,201,OnGo\r\n1,32,TBar\r\n"
+      "0,0,Globals\r\n1,0,Methods\r\n2,128,Lib.Run\r\n");
 
   TTreeView empty;
   h.Tree = &empty;
@@ -249,9 +253,10 @@ TEST_F(HierarchyTest, SaveWritesProjectHierarchy) {
 
 TEST_F(HierarchyTest, FindDeclaringClassWalksProjectThenReference) {
   // Reference: TControl declares Caption; TWinControl and Vcl.TButton inherit it.
-  ASSERT_FALSE(h.LoadHierarchy(Write("0,0,TControl\n1,0,Properties\n2,64,Caption\n"
-                                     "1,0,TWinControl\n2,0,Properties\n3,72,Caption\n"
-                                     "2,0,Vcl.TButton\n3,0,Properties\n4,72,Caption\n")));
+  ASSERT_FALSE(
+      h.LoadHierarchy(Write("0,0,TControl\n1,0,Properties\n2,64,Caption\n"
+                            "1,0,TWinControl\n2,0,Properties\n3,72,Caption\n"
+                            "2,0,Vcl.TButton\n3,0,Properties\n4,72,Caption\n")));
   ProjectTrees p;
   TTreeNode* base = p.AddClass("TMyBase", nullptr, "TButton");
   TSection* baseCaption = p.AddMember(base, KindProperty, "Caption", true);
@@ -266,7 +271,8 @@ TEST_F(HierarchyTest, FindDeclaringClassWalksProjectThenReference) {
   EXPECT_EQ(h.FindDeclaringClass(caption), NodeSection(base)->HierarchyNode);
   baseCaption->Inherited = 1;
 
-  EXPECT_EQ(h.FindDeclaringClass(baseCaption)->Text(), "TControl") << "from the topmost class itself";
+  EXPECT_EQ(h.FindDeclaringClass(baseCaption)->Text(), "TControl")
+      << "from the topmost class itself";
   NodeSection(base)->DerivedFrom = "TUnknown";
   EXPECT_EQ(h.FindDeclaringClass(caption), nullptr);
   NodeSection(base)->DerivedFrom = "TButton";
@@ -326,8 +332,7 @@ TEST_F(HierarchyTest, LoadOnWorkerShowsProgressThroughTheGuiThread) {
   } loader(h, file);
   loader.Start();
   loader.WaitFor();
-  while (MainThreadQueue::Instance().Drain() > 0) {
-  }
+  while (MainThreadQueue::Instance().Drain() > 0) {}
   EXPECT_FALSE(loader.result);
   EXPECT_EQ(h.Tree->Items.Count(), 120);
   EXPECT_EQ(maxSeen, 2) << "120 lines / 50";

@@ -25,9 +25,9 @@ namespace {
 // Every documented declaration of the sources below; the overview text is
 // the declaration's own name, so that a comment on the wrong topic shows.
 struct Expected {
-    const char* path;
-    const char* overview;
-    const char* description;  // not checked when null (a Pascal enumeration has its value table)
+  const char* path;
+  const char* overview;
+  const char* description;  // not checked when null (a Pascal enumeration has its value table)
 };
 
 const Expected kDocumented[] = {
@@ -156,98 +156,99 @@ const char* const kCppBefore =
     "TShape* CreateShape(TShapeKind Kind);\n";
 
 class XmlDocPlacement : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MainThreadQueue::Instance().SetMainThread();
-        UseHeadlessDialogs();
-        char pattern[] = "/tmp/qv_xmldoc_XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        tempDir = dir;
-    }
-    void TearDown() override {
-        MainThreadQueue::Instance().Drain();
-        for (const std::string& f : tempFiles) DeleteFile(f);
-        RemoveDir(tempDir);
-    }
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    UseHeadlessDialogs();
+    char pattern[] = "/tmp/qv_xmldoc_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    ASSERT_NE(dir, nullptr);
+    tempDir = dir;
+  }
+  void TearDown() override {
+    MainThreadQueue::Instance().Drain();
+    for (const std::string& f : tempFiles) DeleteFile(f);
+    RemoveDir(tempDir);
+  }
 
-    // Imports the source with XmlDoc (or JavaDoc) comments and nothing routed
-    // by default.
-    void Import(const char* name, const char* source, int commentPos, bool javaDoc = false) {
-        OptionsForm->IgnoreAllComments.Checked = false;
-        OptionsForm->XmlDoc.Checked = !javaDoc;
-        OptionsForm->JavaDoc.Checked = javaDoc;
-        OptionsForm->DefaultSection.ItemIndex = csIgnored;
-        OptionsForm->CommentPos.ItemIndex = commentPos;
-        OptionsForm->FunctionComments.ItemIndex = 0;
-        const std::string path = tempDir + "/" + name;
-        WriteFileBytes(path, source);
-        tempFiles.push_back(path);
-        std::unique_ptr<TImport> imp;
-        if (ExtractFileExt(path) == ".pas") {
-            auto pas = std::make_unique<TPasImport>(nullptr);
-            pas->UnitList = &units;
-            imp = std::move(pas);
-        } else {
-            imp = std::make_unique<TCppImport>(nullptr);
-        }
-        imp->ImportFile(path);
-        EXPECT_TRUE(testing::TreesConsistent(QuorvelForm->TopicsTreeView, QuorvelForm->HierarchyTree,
-                                             QuorvelForm->ContentsTree, &QuorvelForm->SeeAlsoEdit.Items));
+  // Imports the source with XmlDoc (or JavaDoc) comments and nothing routed
+  // by default.
+  void Import(const char* name, const char* source, int commentPos, bool javaDoc = false) {
+    OptionsForm->IgnoreAllComments.Checked = false;
+    OptionsForm->XmlDoc.Checked = !javaDoc;
+    OptionsForm->JavaDoc.Checked = javaDoc;
+    OptionsForm->DefaultSection.ItemIndex = csIgnored;
+    OptionsForm->CommentPos.ItemIndex = commentPos;
+    OptionsForm->FunctionComments.ItemIndex = 0;
+    const std::string path = tempDir + "/" + name;
+    WriteFileBytes(path, source);
+    tempFiles.push_back(path);
+    std::unique_ptr<TImport> imp;
+    if (ExtractFileExt(path) == ".pas") {
+      auto pas = std::make_unique<TPasImport>(nullptr);
+      pas->UnitList = &units;
+      imp = std::move(pas);
+    } else {
+      imp = std::make_unique<TCppImport>(nullptr);
     }
+    imp->ImportFile(path);
+    EXPECT_TRUE(testing::TreesConsistent(QuorvelForm->TopicsTreeView, QuorvelForm->HierarchyTree,
+                                         QuorvelForm->ContentsTree,
+                                         &QuorvelForm->SeeAlsoEdit.Items));
+  }
 
-    void ExpectDocumented() {
-        for (const Expected& e : kDocumented) {
-            SCOPED_TRACE(e.path);
-            TTreeNode* n = FindTopicByPath(QuorvelForm->TopicsTreeView, e.path);
-            const TSection* r = n ? n->RecordAs<TSection>() : nullptr;
-            ASSERT_NE(r, nullptr);
-            EXPECT_EQ(r->Overview.Text, e.overview);
-            if (e.description) {
-                EXPECT_EQ(r->Description.Text, e.description);
-            }
-        }
+  void ExpectDocumented() {
+    for (const Expected& e : kDocumented) {
+      SCOPED_TRACE(e.path);
+      TTreeNode* n = FindTopicByPath(QuorvelForm->TopicsTreeView, e.path);
+      const TSection* r = n ? n->RecordAs<TSection>() : nullptr;
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->Overview.Text, e.overview);
+      if (e.description) {
+        EXPECT_EQ(r->Description.Text, e.description);
+      }
     }
+  }
 
-    GlobalsScope globals;
-    TUnitList units;
-    std::string tempDir;
-    std::vector<std::string> tempFiles;
+  GlobalsScope globals;
+  TUnitList units;
+  std::string tempDir;
+  std::vector<std::string> tempFiles;
 };
 
 TEST_F(XmlDocPlacement, PascalCommentsBefore) {
-    Import("Shapes.pas", kPascalBefore, 0);
-    ExpectDocumented();
+  Import("Shapes.pas", kPascalBefore, 0);
+  ExpectDocumented();
 }
 
 TEST_F(XmlDocPlacement, PascalCommentsAfter) {
-    Import("Shapes.pas", kPascalAfter, 1);
-    ExpectDocumented();
+  Import("Shapes.pas", kPascalAfter, 1);
+  ExpectDocumented();
 }
 
 TEST_F(XmlDocPlacement, CppCommentsBefore) {
-    Import("shapes.h", kCppBefore, 0);
-    ExpectDocumented();
+  Import("shapes.h", kCppBefore, 0);
+  ExpectDocumented();
 }
 
 TEST_F(XmlDocPlacement, PascalJavaDocTagsChooseTheirSectionsToo) {
-    Import("Tags.pas",
-           "unit Tags;\ninterface\n"
-           "procedure A;\n"
-           "(** @desc B description *)\n"
-           "procedure B(X: Integer);\n"
-           "(** untagged text goes to the default section\n"
-           "  @param X the value *)\n"
-           "procedure C(X: Integer);\n"
-           "implementation\nend.\n",
-           0, true);
-    TTreeNode* b = FindTopicByPath(QuorvelForm->TopicsTreeView, "Globals.B");
-    TTreeNode* c = FindTopicByPath(QuorvelForm->TopicsTreeView, "Globals.C");
-    ASSERT_TRUE(b && c);
-    EXPECT_EQ(b->RecordAs<TSection>()->Description.Text, "B description\r");
-    EXPECT_EQ(c->RecordAs<TSection>()->Overview.Text, "");
-    EXPECT_NE(c->RecordAs<TSection>()->DelphiSyntax.Text.find("X the value"), std::string::npos)
-        << c->RecordAs<TSection>()->DelphiSyntax.Text;
+  Import("Tags.pas",
+         "unit Tags;\ninterface\n"
+         "procedure A;\n"
+         "(** @desc B description *)\n"
+         "procedure B(X: Integer);\n"
+         "(** untagged text goes to the default section\n"
+         "  @param X the value *)\n"
+         "procedure C(X: Integer);\n"
+         "implementation\nend.\n",
+         0, true);
+  TTreeNode* b = FindTopicByPath(QuorvelForm->TopicsTreeView, "Globals.B");
+  TTreeNode* c = FindTopicByPath(QuorvelForm->TopicsTreeView, "Globals.C");
+  ASSERT_TRUE(b && c);
+  EXPECT_EQ(b->RecordAs<TSection>()->Description.Text, "B description\r");
+  EXPECT_EQ(c->RecordAs<TSection>()->Overview.Text, "");
+  EXPECT_NE(c->RecordAs<TSection>()->DelphiSyntax.Text.find("X the value"), std::string::npos)
+      << c->RecordAs<TSection>()->DelphiSyntax.Text;
 }
 
 }  // namespace

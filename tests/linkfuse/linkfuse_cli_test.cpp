@@ -81,7 +81,11 @@ TEST(LinkfuseTool, ExitCodesOutputAndFiles) {
   };
   auto nothing = [](const Fixture&) {};
   const Row rows[] = {
-      {"no argument", {}, nothing, false, 1,
+      {"no argument",
+       {},
+       nothing,
+       false,
+       1,
        [](const Fixture&) {
          return "Usage: linkfuse <als file>\n"
                 "Merges the keyword file into the Delphi 7 help system's d7.als, after\n"
@@ -91,22 +95,46 @@ TEST(LinkfuseTool, ExitCodesOutputAndFiles) {
                 "            2 the backup failed, or a file could not be read or written.\n";
        },
        false},
-      {"missing source", {"nothere.hlp"}, nothing, false, 1,
-       [](const Fixture&) { return std::string("Couldn't find als file: nothere.als\n"); }, false},
-      {"merged through ~/.wine", {"proj.hlp"}, nothing, false, 0,
-       [](const Fixture&) { return std::string("Merging Als file:\n proj.als\n into Delphi 7 Als file\n"); },
+      {"missing source",
+       {"nothere.hlp"},
+       nothing,
+       false,
+       1,
+       [](const Fixture&) { return std::string("Couldn't find als file: nothere.als\n"); },
+       false},
+      {"merged through ~/.wine",
+       {"proj.hlp"},
+       nothing,
+       false,
+       0,
+       [](const Fixture&) {
+         return std::string("Merging Als file:\n proj.als\n into Delphi 7 Als file\n");
+       },
        true},
-      {"WINEPREFIX wins over ~/.wine", {"proj"}, nothing, true, 0,
-       [](const Fixture&) { return std::string(); }, false},
-      {"failed backup", {"proj"},
-       [](const Fixture& f) { WriteFile(f.backup / "keep", "x"); }, false, 2,
-       [](const Fixture& f) { return "ERROR: Backup of " + f.target.string() + " failed!\n"; }, false},
-      {"unreadable source", {"proj"},
+      {"WINEPREFIX wins over ~/.wine",
+       {"proj"},
+       nothing,
+       true,
+       0,
+       [](const Fixture&) { return std::string(); },
+       false},
+      {"failed backup",
+       {"proj"},
+       [](const Fixture& f) { WriteFile(f.backup / "keep", "x"); },
+       false,
+       2,
+       [](const Fixture& f) { return "ERROR: Backup of " + f.target.string() + " failed!\n"; },
+       false},
+      {"unreadable source",
+       {"proj"},
        [](const Fixture& f) {
          fs::remove(f.source);
          fs::create_symlink("/proc/self/mem", f.source);  // exists, but reading it fails
        },
-       false, 2, [](const Fixture&) { return std::string("ERROR: Couldn't read proj.als\n"); }, false},
+       false,
+       2,
+       [](const Fixture&) { return std::string("ERROR: Couldn't read proj.als\n"); },
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -125,7 +153,8 @@ TEST(LinkfuseTool, ExitCodesOutputAndFiles) {
     if (row.name == std::string("unreadable source") && !fs::exists("/proc/self/mem")) continue;
     row.setup(f);
 
-    ToolRun run = RunTool(row.args, f.work, f.home, row.useEmptyPrefix ? (tmp.Path / "empty").string() : "");
+    ToolRun run =
+        RunTool(row.args, f.work, f.home, row.useEmptyPrefix ? (tmp.Path / "empty").string() : "");
 
     EXPECT_EQ(run.exitCode, row.wantExit);
     EXPECT_EQ(run.out, row.wantOut(f));

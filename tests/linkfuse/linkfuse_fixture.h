@@ -20,8 +20,8 @@ inline constexpr const char* kRootDir = R"("RootDir"="C:\\Program Files\\Borland
 inline constexpr const char* kHelpFile = "Program Files/Borland/Delphi7/Help/d7.als";
 
 // A registry file as Wine writes it, with one Delphi 7 key among others.
-inline std::string SystemReg(const std::string& key = kPlainKey, const std::string& values = kRootDir,
-                             bool win64 = false) {
+inline std::string SystemReg(const std::string& key = kPlainKey,
+                             const std::string& values = kRootDir, bool win64 = false) {
   std::string s = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";
   if (win64) s += "#arch=win64\n";
   s += "\n[Software\\\\Borland\\\\Delphi\\\\6.0] 1700000000\n#time=1d9a\n"

@@ -41,35 +41,52 @@ TEST(Linkfuse, MergeScenarios) {
 "App"="C:\\Program Files\\Borland\\Delphi7\\Bin\\delphi32.exe")";
   const Scenario scenarios[] = {
       {.name = "inserts in byte order; exact duplicates dropped, case variants kept",
-       .target = "abc\nfoo\nzed\n", .source = "foo\nFoo\nbar\nZED\n",
+       .target = "abc\nfoo\nzed\n",
+       .source = "foo\nFoo\nbar\nZED\n",
        .wantTarget = "Foo\nZED\nabc\nbar\nfoo\nzed\n"},
       {.name = "a first ~ @ _ sorts before digits and keeps its character",
-       .target = "!top\n10\nalpha\nb1\n", .source = "~tilde\n@at\n_under\nb~x\n",
+       .target = "!top\n10\nalpha\nb1\n",
+       .source = "~tilde\n@at\n_under\nb~x\n",
        .wantTarget = "!top\n@at\n_under\n~tilde\n10\nalpha\nb1\nb~x\n"},
       {.name = "empty d7.als takes the lines in placed order",
-       .target = "", .source = "b\na\nc\n", .wantTarget = "a\nb\nc\n"},
+       .target = "",
+       .source = "b\na\nc\n",
+       .wantTarget = "a\nb\nc\n"},
       {.name = "empty source changes nothing", .source = "", .wantTarget = "alpha\nbeta\n"},
       {.name = "CR LF source adds no duplicates; last line gets its line end",
-       .source = "beta\r\nalpha\r\ngamma", .wantTarget = "alpha\nbeta\ngamma\n"},
+       .source = "beta\r\nalpha\r\ngamma",
+       .wantTarget = "alpha\nbeta\ngamma\n"},
       {.name = "CR LF d7.als is rewritten with line feeds",
-       .target = "alpha\r\nbeta\r\n", .wantTarget = "alpha\nbeta\ngamma\n"},
+       .target = "alpha\r\nbeta\r\n",
+       .wantTarget = "alpha\nbeta\ngamma\n"},
       {.name = "a dot after every 300th source line (600 lines)",
-       .target = "", .source = Lines(600), .wantTarget = Lines(600), .wantDots = ".."},
+       .target = "",
+       .source = Lines(600),
+       .wantTarget = Lines(600),
+       .wantDots = ".."},
       {.name = "name without extension", .arg = "proj"},
       {.name = "other extension replaced", .arg = "proj.hlp"},
       {.name = "dot in a folder name is not an extension",
-       .arg = "out.v2/proj", .sourceFile = "out.v2/proj.als"},
+       .arg = "out.v2/proj",
+       .sourceFile = "out.v2/proj.als"},
       {.name = "root from App when RootDir is empty", .reg = SystemReg(kPlainKey, appOnly)},
       {.name = "64-bit prefix reads Wow6432Node first",
-       .reg = SystemReg(kWowKey, kRootDir, true) + "[" + kPlainKey + "]\n\"RootDir\"=\"C:\\\\Elsewhere\"\n"},
+       .reg = SystemReg(kWowKey, kRootDir, true) + "[" + kPlainKey +
+              "]\n\"RootDir\"=\"C:\\\\Elsewhere\"\n"},
       {.name = "folders and file matched ignoring case",
        .helpFile = "program files/BORLAND/Delphi7/help/D7.ALS"},
-      {.name = "no Delphi 7 key", .reg = SystemReg(R"(Software\\Borland\\Delphi\\7.0\\Sub)"), .merged = false},
-      {.name = "RootDir and App empty", .reg = SystemReg(kPlainKey, "\"RootDir\"=\"\"\n\"App\"=\"\""),
+      {.name = "no Delphi 7 key",
+       .reg = SystemReg(R"(Software\\Borland\\Delphi\\7.0\\Sub)"),
        .merged = false},
-      {.name = "App folder too short", .reg = SystemReg(kPlainKey, R"("App"="C:\\delphi32.exe")"),
+      {.name = "RootDir and App empty",
+       .reg = SystemReg(kPlainKey, "\"RootDir\"=\"\"\n\"App\"=\"\""),
        .merged = false},
-      {.name = "no d7.als", .helpFile = "Program Files/Borland/Delphi7/Help/d6.als", .merged = false},
+      {.name = "App folder too short",
+       .reg = SystemReg(kPlainKey, R"("App"="C:\\delphi32.exe")"),
+       .merged = false},
+      {.name = "no d7.als",
+       .helpFile = "Program Files/Borland/Delphi7/Help/d6.als",
+       .merged = false},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
@@ -81,7 +98,8 @@ TEST(Linkfuse, MergeScenarios) {
     WriteFile(tmp.Path / s.sourceFile, s.source);
 
     std::ostringstream out;
-    int code = RunLinkfuse({"/usr/bin/linkfuse", (tmp.Path / s.arg).string()}, prefix.string(), out);
+    int code =
+        RunLinkfuse({"/usr/bin/linkfuse", (tmp.Path / s.arg).string()}, prefix.string(), out);
 
     EXPECT_EQ(code, 0);
     const fs::path backup = fs::path(target).replace_extension(".~als");
@@ -123,7 +141,7 @@ TEST(Linkfuse, UnreadableAndUnwritableFilesFailWithoutDamage) {
   WriteFile(tmp.Path / "plain", "x");
   fs::create_directories(tmp.Path / "folder" / "inside");
   EXPECT_FALSE(list.FastSave((tmp.Path / "plain" / "d7.als").string()));  // parent is a file
-  EXPECT_FALSE(list.FastSave((tmp.Path / "folder").string()));             // a folder in its place
+  EXPECT_FALSE(list.FastSave((tmp.Path / "folder").string()));            // a folder in its place
   EXPECT_TRUE(fs::is_directory(tmp.Path / "folder" / "inside"));
 
   // A successful save replaces the file, keeps its mode and leaves no temporary file.

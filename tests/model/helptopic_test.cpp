@@ -25,7 +25,8 @@ struct Trees {
 
   static TSection* Rec(TTreeNode* n) { return n->RecordAs<TSection>(); }
 
-  TTreeNode* AddClass(const std::string& name, TTreeNode* ancestor = nullptr, bool withContents = false) {
+  TTreeNode* AddClass(const std::string& name, TTreeNode* ancestor = nullptr,
+                      bool withContents = false) {
     TTreeNode* n = topics.Items.AddChild(nullptr, name);
     n->SetRecord(std::make_unique<CountedSection>(KindClass));
     TTreeNode* h = hierarchy.Items.AddChild(ancestor, name);
@@ -39,7 +40,8 @@ struct Trees {
     return n;
   }
 
-  TTreeNode* AddMember(TTreeNode* cls, std::uint8_t kind, const std::string& name, bool inherited = false) {
+  TTreeNode* AddMember(TTreeNode* cls, std::uint8_t kind, const std::string& name,
+                       bool inherited = false) {
     TTreeNode* group = FindChildOfKind(cls, kind);
     if (group == nullptr) group = AddPmeGroupNode(cls, kind, false);
     TTreeNode* m = topics.Items.AddChild(group, name);
@@ -53,7 +55,9 @@ struct Trees {
     return m;
   }
 
-  TTreeNode* Class(const char* name) { return FindTopicNode(name, KindClass, topics.Items.GetFirstNode()); }
+  TTreeNode* Class(const char* name) {
+    return FindTopicNode(name, KindClass, topics.Items.GetFirstNode());
+  }
 };
 
 TEST(TopicTrees, FindTopicNodeCaseAndKindRules) {
@@ -61,9 +65,9 @@ TEST(TopicTrees, FindTopicNodeCaseAndKindRules) {
   TTreeNode* mixed = t.AddClass("TMyClass");
   TTreeNode* lower = t.AddClass("tmyclass");
   TTreeNode* upper = t.AddClass("TMYCLASS");
-  EXPECT_EQ(FindTopicNode("tmyclass", KindClass, mixed), lower);   // exact beats caseless
-  EXPECT_EQ(FindTopicNode("tMyClasS", KindClass, mixed), upper);   // the later caseless match
-  EXPECT_EQ(FindTopicNode("tmyclass", KindClass, upper), upper);   // only from the start on
+  EXPECT_EQ(FindTopicNode("tmyclass", KindClass, mixed), lower);  // exact beats caseless
+  EXPECT_EQ(FindTopicNode("tMyClasS", KindClass, mixed), upper);  // the later caseless match
+  EXPECT_EQ(FindTopicNode("tmyclass", KindClass, upper), upper);  // only from the start on
   EXPECT_EQ(FindTopicNode("TMyClass", KindClass, nullptr), nullptr);
 
   TTreeNode* prop = t.AddMember(mixed, KindProperty, "Color");
@@ -82,7 +86,7 @@ TEST(TopicTrees, FindTopicNodeCaseAndKindRules) {
       {"Color", KindProperty, prop->Parent(), prop},  // start at the group
       {"", KindMethod, mixed, method->Parent()},      // empty name: the group
       {"", KindNone, mixed, method->Parent()},
-      {"", KindMethod, lower, nullptr},               // no group: null, no further kinds
+      {"", KindMethod, lower, nullptr},  // no group: null, no further kinds
       {"Color", KindNone, lower, nullptr},
       {"Width", KindNone, mixed, nullptr},
   };
@@ -174,9 +178,9 @@ TEST(TopicTrees, SetNodeImagesAndProtectionState) {
   struct Row {
     int readOnly, prot, published, priv, image;
   } rows[] = {
-      {0, 0, 0, 0, -1}, {0, 0, 0, 1, 6}, {0, 0, 1, 0, 3}, {0, 0, 1, 1, 3}, {0, 1, 0, 0, 1},
-      {0, 1, 1, 1, 1},  {1, 1, 0, 0, 2}, {1, 1, 1, 1, 2}, {1, 0, 1, 0, 4}, {1, 0, 1, 1, 4},
-      {1, 0, 0, 0, 5},  {1, 0, 0, 1, 5},
+      {0, 0, 0, 0, -1}, {0, 0, 0, 1, 6}, {0, 0, 1, 0, 3}, {0, 0, 1, 1, 3},
+      {0, 1, 0, 0, 1},  {0, 1, 1, 1, 1}, {1, 1, 0, 0, 2}, {1, 1, 1, 1, 2},
+      {1, 0, 1, 0, 4},  {1, 0, 1, 1, 4}, {1, 0, 0, 0, 5}, {1, 0, 0, 1, 5},
   };
   TTreeNode* m = t.AddMember(cls, KindProperty, "Color");
   TSection* mr = Trees::Rec(m);
@@ -186,7 +190,8 @@ TEST(TopicTrees, SetNodeImagesAndProtectionState) {
     mr->Published = r.published;
     mr->Private = r.priv;
     SetProtectionImage(*mr);
-    EXPECT_EQ(mr->HierarchyNode->StateIndex(), r.image) << r.readOnly << r.prot << r.published << r.priv;
+    EXPECT_EQ(mr->HierarchyNode->StateIndex(), r.image)
+        << r.readOnly << r.prot << r.published << r.priv;
     EXPECT_EQ(m->StateIndex(), r.image);
   }
   TSection loose(KindProperty);
@@ -251,7 +256,8 @@ TEST(TopicTrees, FindDeclaringMember) {
   TTreeNode* cz = t.AddMember(c, KindEvent, "Z", true);
   TTreeNode* az = Trees::Rec(FindTopicNode("Z", KindProperty, a))->HierarchyNode;
 
-  EXPECT_EQ(FindDeclaringMember(Trees::Rec(cx)), Trees::Rec(ax)->HierarchyNode);  // B's X is inherited
+  EXPECT_EQ(FindDeclaringMember(Trees::Rec(cx)),
+            Trees::Rec(ax)->HierarchyNode);  // B's X is inherited
   EXPECT_EQ(FindDeclaringMember(Trees::Rec(cz)), Trees::Rec(bz)->HierarchyNode);
   EXPECT_EQ(FindDeclaringMember(Trees::Rec(bz)), nullptr);  // A's Z is itself inherited
   EXPECT_NE(az, nullptr);

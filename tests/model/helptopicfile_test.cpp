@@ -30,7 +30,9 @@ struct Project : ProjectTrees {
     file.ErrorLog = &log;
     file.ProgressBar = &progress;
   }
-  static TTreeNode* HierarchyParent(TTreeNode* topic) { return Rec(topic)->HierarchyNode->Parent(); }
+  static TTreeNode* HierarchyParent(TTreeNode* topic) {
+    return Rec(topic)->HierarchyNode->Parent();
+  }
 };
 
 TEST(FilesCreated, DefaultsReadAndWrite) {
@@ -121,14 +123,8 @@ TEST(ProjectObject, BuildClassHierarchyNestsByAncestorName) {
     TTreeNode* topic;
     TTreeNode* parent;
   } cases[] = {
-      {win, nullptr},
-      {byUnit, win},
-      {byName, win},
-      {byCase, win},
-      {wrongUnit, nullptr},
-      {grandChild, byName},
-      {self, nullptr},
-      {orphan, nullptr},
+      {win, nullptr},       {byUnit, win},        {byName, win},   {byCase, win},
+      {wrongUnit, nullptr}, {grandChild, byName}, {self, nullptr}, {orphan, nullptr},
   };
   for (const Case& c : cases) {
     TTreeNode* expected = c.parent != nullptr ? Project::Rec(c.parent)->HierarchyNode : nullptr;
@@ -137,7 +133,8 @@ TEST(ProjectObject, BuildClassHierarchyNestsByAncestorName) {
   // Two classes derived from each other: one ends below the other, nothing is lost.
   TTreeNode* hx = Project::Rec(x)->HierarchyNode;
   TTreeNode* hy = Project::Rec(y)->HierarchyNode;
-  EXPECT_TRUE((hx->Parent() == hy && hy->Parent() == nullptr) || (hy->Parent() == hx && hx->Parent() == nullptr));
+  EXPECT_TRUE((hx->Parent() == hy && hy->Parent() == nullptr) ||
+              (hy->Parent() == hx && hx->Parent() == nullptr));
   EXPECT_EQ(p.hierarchy.Items.Count(), nodes);
 
   for (int i = 0; i < p.hierarchy.Items.Count(); ++i)
@@ -176,7 +173,8 @@ TEST(ProjectObject, BuildContentsFromTopics) {
 
   std::string shape;
   for (TTreeNode* n = p.contents.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
-    shape += std::string(n->Level() * 2, ' ') + n->Text() + (n->HasTwin() ? "" : " (folder)") + "\n";
+    shape +=
+        std::string(n->Level() * 2, ' ') + n->Text() + (n->HasTwin() ? "" : " (folder)") + "\n";
     if (n->HasTwin()) {
       EXPECT_EQ(NodeSection(n)->ContentsNode, n);
     }

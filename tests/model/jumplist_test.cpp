@@ -138,7 +138,7 @@ TEST(JumpList, ClipboardBlockRoundTripsAndNeverReadsPastItsEnd) {
       {block.substr(0, block.size() - 1), 1},  // the last record runs past the end
       {block.substr(0, 4 + 4 + 0 + 4 + 6), 1},
       {std::string("\xff\xff\xff\xff", 4) + block.substr(4), 2},  // a count beyond the data
-      {std::string("\x01\0\0\0\xff\xff\xff\x7f", 8) + "abc", 0},   // a length beyond the data
+      {std::string("\x01\0\0\0\xff\xff\xff\x7f", 8) + "abc", 0},  // a length beyond the data
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeJumpLinksBlock(c.block).size(), c.links);
 }

@@ -47,7 +47,9 @@ TEST(MessageHelp, TableRowsInOrder) {
       {"Following Classes etc. not imported:", 27},
       {"Class not imported:", 27},
       {"Property, Method or Event not imported:", 27},
-      {"NOTE: Some Classes, Properties, Methods or Events renamed or deleted! (or not re-imported yet)", 27},
+      {"NOTE: Some Classes, Properties, Methods or Events renamed or deleted! (or not re-imported "
+       "yet)",
+       27},
       {"WARNING: Unknown import option: ", 28},
       {"WARNING: Unknown export option: ", 28},
       {"WARNING: Unknown generate option: ", 28},
@@ -57,7 +59,8 @@ TEST(MessageHelp, TableRowsInOrder) {
     EXPECT_STREQ(MessageHelpTable[i].Message, expected[i].first) << "row " << i;
     EXPECT_EQ(MessageHelpTable[i].HelpContext, expected[i].second) << "row " << i;
     // Every row is reachable through its own text.
-    EXPECT_EQ(GetMessageHelpContext(std::string(expected[i].first) + "Tail"), expected[i].second) << "row " << i;
+    EXPECT_EQ(GetMessageHelpContext(std::string(expected[i].first) + "Tail"), expected[i].second)
+        << "row " << i;
   }
 }
 
@@ -81,7 +84,8 @@ TEST(MessageHelp, LookUpLogLines) {
 
 TEST(MessageHelp, TranslatedLinesAreKnownToo) {
   auto dir = std::filesystem::temp_directory_path() / ("qv_messages_" + std::to_string(::getpid()));
-  testing::WriteCatalog(dir / "de" / "LC_MESSAGES" / "quorvel.mo", {{"Class not imported:", "Klasse nicht importiert:"}});
+  testing::WriteCatalog(dir / "de" / "LC_MESSAGES" / "quorvel.mo",
+                        {{"Class not imported:", "Klasse nicht importiert:"}});
   std::string savedLocale = std::setlocale(LC_MESSAGES, nullptr);
   const char* savedLanguage = std::getenv("LANGUAGE");
   std::string savedLanguageValue = savedLanguage ? savedLanguage : "";
@@ -97,7 +101,10 @@ TEST(MessageHelp, TranslatedLinesAreKnownToo) {
   EXPECT_EQ(GetMessageHelpContext("Class not imported:TFoo"), 27);
   EXPECT_EQ(GetMessageHelpContext("Klasse"), 0);
 
-  if (savedLanguage) setenv("LANGUAGE", savedLanguageValue.c_str(), 1); else unsetenv("LANGUAGE");
+  if (savedLanguage)
+    setenv("LANGUAGE", savedLanguageValue.c_str(), 1);
+  else
+    unsetenv("LANGUAGE");
   std::setlocale(LC_MESSAGES, savedLocale.c_str());
   SetTranslationFolder("");
   std::filesystem::remove_all(dir);
@@ -126,14 +133,15 @@ TEST(ImportedLanguages, PascalOnlyImportSwitchesOutputsStillOnApplicationFile) {
     int wantChoice;
     bool wantDelphi, wantCpp, wantCs;
   } cases[] = {
-      {"WinHelp", o.WinFilesCreated, o.WinDelphiCheck, o.WinCppCheck, o.WinCsCheck, o.WinLanguagesGroup,
-       fcSingleFilePerLanguage, true, true, false},
-      {"HTML Help", o.HtmlHlpFilesCreated, o.HtmlHlpDelphiCheck, o.HtmlHlpCppCheck, o.HtmlHlpCsCheck,
-       o.HtmlHlpLanguagesGroup, fcSingleFilePerLanguage, true, false, false},
-      {"manual", o.ManFilesCreated, o.ManDelphiCheck, o.ManCppCheck, o.ManCsCheck, o.ManLanguagesGroup,
-       fcCombinedFile, false, false, false},
-      {"HTML", o.HtmlFilesCreated, o.HtmlDelphiCheck, o.HtmlCppCheck, o.HtmlCsCheck, o.HtmlLanguagesGroup,
-       fcSingleFilePerLanguage, false, false, false},  // already past the first choice: untouched
+      {"WinHelp", o.WinFilesCreated, o.WinDelphiCheck, o.WinCppCheck, o.WinCsCheck,
+       o.WinLanguagesGroup, fcSingleFilePerLanguage, true, true, false},
+      {"HTML Help", o.HtmlHlpFilesCreated, o.HtmlHlpDelphiCheck, o.HtmlHlpCppCheck,
+       o.HtmlHlpCsCheck, o.HtmlHlpLanguagesGroup, fcSingleFilePerLanguage, true, false, false},
+      {"manual", o.ManFilesCreated, o.ManDelphiCheck, o.ManCppCheck, o.ManCsCheck,
+       o.ManLanguagesGroup, fcCombinedFile, false, false, false},
+      {"HTML", o.HtmlFilesCreated, o.HtmlDelphiCheck, o.HtmlCppCheck, o.HtmlCsCheck,
+       o.HtmlLanguagesGroup, fcSingleFilePerLanguage, false, false,
+       false},  // already past the first choice: untouched
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.choice.ItemIndex, c.wantChoice) << c.output;

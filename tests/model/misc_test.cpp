@@ -28,7 +28,7 @@ TEST(NameEncodings, ContextStrings) {
       {"T.Foo>Main", "T.Foo>Main"},
       {"T.Foo>pme", "T.Foo>pme"},
       {"a>b>Main", "a_GT_b>Main"},
-      {"T>main", "T_GT_main"},                     // suffix is case-sensitive
+      {"T>main", "T_GT_main"},  // suffix is case-sensitive
       {"!Alink(a!b,1)", "!Alink(a!b,1)"},
       {"x!Alink(a)", "x_BANG_Alink(a)"},
       {"!ALink(a)", "_BANG_ALink(a)"},
@@ -55,13 +55,13 @@ TEST(Html, EncodeRtfText) {
   } cases[] = {
       {"&lt;", "&amp;lt;"},
       {"caf\\'e9", "caf\xE9"},
-      {"\\'3c\\'26", "&lt;&amp;"},                // decoded, then escaped
+      {"\\'3c\\'26", "&lt;&amp;"},  // decoded, then escaped
       {"\"x\" <y> \xA9 \xAE", "&quot;x&quot; &lt;y&gt; &#169; &reg;"},
       {"\\'a9", "&#169;"},
-      {"\\b\\'41", "\\b A"},                      // control word stays delimited
+      {"\\b\\'41", "\\b A"},  // control word stays delimited
       {"\\b \\'41\\'42", "\\b AB"},
       {"\\par x\\'41", "\\par xA"},
-      {"\\'4", "\\'4"},                            // incomplete escape stays
+      {"\\'4", "\\'4"},  // incomplete escape stays
       {"\\'zz", "\\'zz"},
       {"\\'4G", "\\'4G"},
   };
@@ -70,7 +70,8 @@ TEST(Html, EncodeRtfText) {
 
 TEST(Html, HexDigitValue) {
   const std::string digits = "0123456789abcdefABCDEF";
-  const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+  const int values[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                        11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
   for (size_t i = 0; i < digits.size(); ++i) EXPECT_EQ(HexDigitValue(digits[i]), values[i]);
   for (char c : {'g', 'G', ' ', '\0', '/', ':', '@', '`', '\xE9'}) EXPECT_EQ(HexDigitValue(c), 63);
 }
@@ -124,9 +125,7 @@ class FolderTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << content;
     return p;
   }
-  std::string Dir(const std::string& rel = "") const {
-    return (root_ / rel).string() + "/";
-  }
+  std::string Dir(const std::string& rel = "") const { return (root_ / rel).string() + "/"; }
   static std::string Read(const fs::path& p) {
     std::string s;
     ReadFileBytes(p.string(), s);
@@ -196,9 +195,9 @@ TEST_F(FolderTest, ScanFolderTreeVisitsMatchingEntriesOneLevelDeep) {
   Touch("src/a.pas");
   Touch("src/b.PAS");
   Touch("src/c.txt");
-  Touch("src/sub.pas/d.pas");        // a matching folder is searched
+  Touch("src/sub.pas/d.pas");           // a matching folder is searched
   Touch("src/sub.pas/deep.pas/e.pas");  // but not deeper
-  Touch("src/other/f.pas");          // a folder that does not match is not
+  Touch("src/other/f.pas");             // a folder that does not match is not
   fs::create_directory_symlink(root_ / "src/other", root_ / "src/link.pas");
 
   TStringList list;

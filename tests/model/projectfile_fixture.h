@@ -19,7 +19,9 @@
 
 namespace qv::testing {
 
-inline std::string Fixture(const std::string& name) { return std::string(QV_FIXTURES_DIR) + "/tpc/" + name; }
+inline std::string Fixture(const std::string& name) {
+  return std::string(QV_FIXTURES_DIR) + "/tpc/" + name;
+}
 
 inline std::string ReadBytes(const std::string& path) {
   std::string bytes;

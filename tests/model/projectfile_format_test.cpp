@@ -59,18 +59,19 @@ TEST(ProjectFileFormat, SectionNormalisation) {
     const char* stored;
   } cases[] = {
       {"\\pard\\f0 Hello world\\par", "Hello world\\par\r\n"},
-      {"\\sa80\\pard Hello world", "\\pard Hello world\\par\r\n"},  // "\pard" is tested before "\sa80"
-      {"\\pard\\f0 Hello\\par", "Hello"},                            // 6 characters: no line end
+      {"\\sa80\\pard Hello world",
+       "\\pard Hello world\\par\r\n"},     // "\pard" is tested before "\sa80"
+      {"\\pard\\f0 Hello\\par", "Hello"},  // 6 characters: no line end
       {"Some text\\par\\par", "Some text\\par\r\n"},
       {"Some text\\par }", "Some text\\par }\\par\r\n"},  // "}" is text
       {"\\par", ""},
       {"A \\f0 \\f0 \\f0 b", "A \\f0 b\\par\r\n"},
       {"A \\f0\\f0\\f0 b", "A \\f0 b\\par\r\n"},
       {"\\f0 \\pard\\pard\\sa80\\f0 \\f0 x", "x"},
-      {"Path C:\\\\", "Path C:\\\\\\par\r\n"},      // an escaped backslash stays
-      {"Brace \\{", "Brace \\{\\par\r\n"},          // so does an escaped brace
+      {"Path C:\\\\", "Path C:\\\\\\par\r\n"},  // an escaped backslash stays
+      {"Brace \\{", "Brace \\{\\par\r\n"},      // so does an escaped brace
       {"Brace \\}\\par", "Brace \\}\\par\r\n"},
-      {"Caf\\'e9\\par", "Caf\\'e9\\par\r\n"},        // "'" inside a control word is text
+      {"Caf\\'e9\\par", "Caf\\'e9\\par\r\n"},  // "'" inside a control word is text
       {"Line one\\par\r\nLine two\\par\r\n", "Line one\\par\r\nLine two\\par\r\n"},
       {"Line one\\par\nLine two\\par", "Line one\\par\nLine two\\par\r\n"},
   };
@@ -84,7 +85,8 @@ TEST(ProjectFileFormat, SyntaxLinesAreTightened) {
   } cases[] = {
       {"procedure Foo ( A : Integer ) ;", "\\f0 procedure Foo(A: Integer);"},
       {"end ;", "\\f0 end;"},
-      {"int __fastcall Foo ( int * p , TBar :: Baz ) ;", "\\f0 int __fastcall Foo(int *p, TBar::Baz);"},
+      {"int __fastcall Foo ( int * p , TBar :: Baz ) ;",
+       "\\f0 int __fastcall Foo(int *p, TBar::Baz);"},
       {"TFoo = class ( TBar )", "\\f0 TFoo=class(TBar)"},
       {"virtual ~ TFoo ( ) ;", "\\f0 virtual ~TFoo();"},
       {"", "\\f0"},
@@ -108,10 +110,12 @@ TEST(ProjectFileFormat, LegacyMarkersAndLinkTargets) {
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertLegacyMarkers(c.line), c.rtf) << c.line;
 
-  EXPECT_EQ(InsertLinkTargets("Use \\protect\\cf11 Bar\\cf0\\protect0 here", "\\protect Bar\\", "\\v T.Bar\\v0 "),
+  EXPECT_EQ(InsertLinkTargets("Use \\protect\\cf11 Bar\\cf0\\protect0 here", "\\protect Bar\\",
+                              "\\v T.Bar\\v0 "),
             "Use \\protect Bar\\cf0\\protect0\\v T.Bar\\v0  here");
-  EXPECT_EQ(InsertLinkTargets("\\protect A\\protect0 \\protect A\\protect0 ", "\\protect A\\", "<t>"),
-            "\\protect A\\protect0<t> \\protect A\\protect0<t> ");
+  EXPECT_EQ(
+      InsertLinkTargets("\\protect A\\protect0 \\protect A\\protect0 ", "\\protect A\\", "<t>"),
+      "\\protect A\\protect0<t> \\protect A\\protect0<t> ");
   EXPECT_EQ(InsertLinkTargets("no link", "\\protect A\\", "<t>"), "no link");
 }
 
@@ -128,7 +132,8 @@ TEST(ProjectFileFormat, ImportedPathsAreAbsoluteInMemoryAndRelativeInTheFile) {
       {"/p/", "C:\\Lib\\z.pas", "C:\\Lib\\z.pas"},
       {"C:\\Lib\\", "src\\a.pas", "C:\\Lib\\src\\a.pas"},
   };
-  for (const Case& c : cases) EXPECT_EQ(AbsoluteProjectPath(c.folder, c.stored), c.absolute) << c.stored;
+  for (const Case& c : cases)
+    EXPECT_EQ(AbsoluteProjectPath(c.folder, c.stored), c.absolute) << c.stored;
 
   EXPECT_EQ(RelativeProjectPath("/p/lib/", "/p/lib/src/Foo.pas"), "src\\Foo.pas");
   EXPECT_EQ(RelativeProjectPath("/p/lib/", "/p/shared/Bar.pas"), "..\\shared\\Bar.pas");
@@ -146,7 +151,8 @@ TEST(ProjectFileFormat, WholeLineNumbers) {
   EXPECT_EQ(v, -7);
   EXPECT_TRUE(ParseTpcInt("99999999999", v));
   EXPECT_EQ(v, 2147483647);
-  for (const char* bad : {"", "x", "12a", "1 2", "+", "3 "}) EXPECT_FALSE(ParseTpcInt(bad, v)) << bad;
+  for (const char* bad : {"", "x", "12a", "1 2", "+", "3 "})
+    EXPECT_FALSE(ParseTpcInt(bad, v)) << bad;
 }
 
 }  // namespace

@@ -21,22 +21,23 @@ TSection* Rec(TTreeNode* n) { return n != nullptr ? n->RecordAs<TSection>() : nu
 TEST(ProjectFileRead, HeaderSettings) {
   TpcProject p;
   p.settings.WinFilesCreated = {1, 1, 1, 1};
-  EXPECT_EQ(p.LoadText(kHead +
-                       "%TITLE%\nFirst\n\n"  // the empty line wins
-                       "%WINDOWSIZES%\na\n\nb\n"
-                       "%FOOTER%\nline 1\n\nline 3\n"
-                       "%WIN_HELP_FILE_TYPE%\n0,1,0\n"
-                       "%HTML_HELP_FILE_TYPE%\n2,5,0,7\n"
-                       "%VCL_VERSION_MASK%\n2\n%VCL_VERSIONS%\n3,5,7\nx,9a\n"
-                       "%HELP_LANG%\nbritish\n%CHARSET%\n238\n%IG_NON_SPACE%\n%DONT_COMPRESS%\n"
-                       "%HELP_FILE_TYPE%\n2 (combined)\n"
-                       "%IMPORTED_FILES%\nsrc\\A.pas\n\n..\\B.pas\n"),
-            0);
+  EXPECT_EQ(
+      p.LoadText(kHead + "%TITLE%\nFirst\n\n"  // the empty line wins
+                         "%WINDOWSIZES%\na\n\nb\n"
+                         "%FOOTER%\nline 1\n\nline 3\n"
+                         "%WIN_HELP_FILE_TYPE%\n0,1,0\n"
+                         "%HTML_HELP_FILE_TYPE%\n2,5,0,7\n"
+                         "%VCL_VERSION_MASK%\n2\n%VCL_VERSIONS%\n3,5,7\nx,9a\n"
+                         "%HELP_LANG%\nbritish\n%CHARSET%\n238\n%IG_NON_SPACE%\n%DONT_COMPRESS%\n"
+                         "%HELP_FILE_TYPE%\n2 (combined)\n"
+                         "%IMPORTED_FILES%\nsrc\\A.pas\n\n..\\B.pas\n"),
+      0);
   const THelpTopicFile& s = p.settings;
   EXPECT_EQ(s.HelpTitle, "");
   EXPECT_EQ(s.WindowSizes, "a\nb\n");
   EXPECT_EQ(s.Footer, "line 1\r\n\r\nline 3");
-  EXPECT_EQ(s.WinFilesCreated, (TFilesCreated{2, 1, 1, 1}));  // three numbers: unchanged; then the old record's kind
+  EXPECT_EQ(s.WinFilesCreated,
+            (TFilesCreated{2, 1, 1, 1}));  // three numbers: unchanged; then the old record's kind
   EXPECT_EQ(s.HtmlHlpFilesCreated, (TFilesCreated{2, 1, 0, 1}));
   EXPECT_EQ(s.VclVersionMask, 2 | 1 << 3 | 1 << 5 | 1 << 7 | 1 << 9);
   EXPECT_EQ(s.HelpLanguage, 2057);
@@ -51,14 +52,14 @@ TEST(ProjectFileRead, HeaderSettings) {
 
 TEST(ProjectFileRead, TopicRecords) {
   TpcProject p;
-  EXPECT_EQ(p.LoadText(kHead +
-                       "%COMPONENT%\nTFoo\n%TOPICID%\n12\n%UNIT%\nGraphics\\par\n%DELEGATE%\n"
-                       "%PROPERTY%%READONLY%\nColor\n%TOPICID%\n40\n%PUBLISHED%\n%INHERITED%\n"
-                       "%SEE_ALSO%\nTFoo::Paint\n%KEYWORDS%\ncolour\nColour\n"
-                       "%DELPHI_SYNTAX%\nproperty Color : TColor ;\nread FColor ;\n"
-                       "%DESCRIPTION%\nline 1\nline 2\n%TABLE%\nrow\n"
-                       "%COMPONENT%\nTBar\n%TOPICID%\n7\n"),
-            0);
+  EXPECT_EQ(
+      p.LoadText(kHead + "%COMPONENT%\nTFoo\n%TOPICID%\n12\n%UNIT%\nGraphics\\par\n%DELEGATE%\n"
+                         "%PROPERTY%%READONLY%\nColor\n%TOPICID%\n40\n%PUBLISHED%\n%INHERITED%\n"
+                         "%SEE_ALSO%\nTFoo::Paint\n%KEYWORDS%\ncolour\nColour\n"
+                         "%DELPHI_SYNTAX%\nproperty Color : TColor ;\nread FColor ;\n"
+                         "%DESCRIPTION%\nline 1\nline 2\n%TABLE%\nrow\n"
+                         "%COMPONENT%\nTBar\n%TOPICID%\n7\n"),
+      0);
   EXPECT_EQ(p.maxTopicId, 40);
   TTreeNode* foo = FindTopicByPath(p.topics, "TFoo");
   TTreeNode* color = FindTopicByPath(p.topics, "TFoo.Properties.Color");
@@ -86,14 +87,14 @@ TEST(ProjectFileRead, ContentsLines) {
   p.LoadText(kHead +
              "%COMPONENT%\nTFoo\n%PROPERTY%\nColor\n"
              "%CONTENTS%\n"
-             "0,A,B\r\n"          // the text is A,B
-             "1,Intro\r\n"        // an entry without topic
+             "0,A,B\r\n"    // the text is A,B
+             "1,Intro\r\n"  // an entry without topic
              "2,Colour\tTFoo.Properties.Color\r\n"
              "0,Top\r\n"
-             "2,Deep\tTFoo\r\n"   // a level jump goes below the last node
+             "2,Deep\tTFoo\r\n"  // a level jump goes below the last node
              "no comma\r\n"
-             "x,Odd\r\n"          // no level: top level
-             "0,Top\r\n");        // the same text and topic: the node is reused
+             "x,Odd\r\n"    // no level: top level
+             "0,Top\r\n");  // the same text and topic: the node is reused
   // The childless top-level entry went ahead of those with children.
   ASSERT_EQ(p.contents.Items.TopLevelCount(), 3);
   EXPECT_EQ(p.contents.Items.TopLevelItem(0)->Text(), "Odd");
@@ -136,25 +137,25 @@ TEST(ProjectFileRead, FileWithoutVersionIsTheOldestFormat) {
 
 TEST(ProjectFileRead, ParseErrorsAreCountedWithTheirLines) {
   TpcProject p;
-  EXPECT_EQ(p.LoadText(kHead +
-                       "%COMPONENT%\nTFoo\n%PROTECTED%\n"               // line 6
-                       "%PROPERTY%\nColor\n%DERIVED_FROM%\nTBar\n"      // line 9
-                       "%OVERVIEW%\n%UNKNOWN%\n"                        // line 12
-                       "%SEE_ALSO%\nTFoo\tColor\n"                      // line 14
-                       "%JUMP_LINKS%\nno tab\n\ttarget\n"                // lines 16, 17
-                       "%EXAMPLE%\nignored\n"),                         // line 18
+  EXPECT_EQ(p.LoadText(kHead + "%COMPONENT%\nTFoo\n%PROTECTED%\n"           // line 6
+                               "%PROPERTY%\nColor\n%DERIVED_FROM%\nTBar\n"  // line 9
+                               "%OVERVIEW%\n%UNKNOWN%\n"                    // line 12
+                               "%SEE_ALSO%\nTFoo\tColor\n"                  // line 14
+                               "%JUMP_LINKS%\nno tab\n\ttarget\n"           // lines 16, 17
+                               "%EXAMPLE%\nignored\n"),                     // line 18
             7);
-  for (const char* line : {"ERROR: Can't use %PROTECTED% in %COMPONENT% section on line: 6",
-                           "ERROR: Can only use %DERIVED_FROM% in %COMPONENT% section on line: 9",
-                           "ERROR: Illegal token: %UNKNOWN% on line: 12",
-                           "ERROR: Can't have tabs in see-also topic. (One topic per line) on line: 14",
-                           "ERROR: Jump topic corrupt: (text <tab> link) on line: 16",
-                           "ERROR: Jump topic corrupt: No link (text <tab> link) on line: 17",
-                           "ERROR: Can't have %EXAMPLE% token in topic file on line: 18", "7 Errors"})
+  for (const char* line :
+       {"ERROR: Can't use %PROTECTED% in %COMPONENT% section on line: 6",
+        "ERROR: Can only use %DERIVED_FROM% in %COMPONENT% section on line: 9",
+        "ERROR: Illegal token: %UNKNOWN% on line: 12",
+        "ERROR: Can't have tabs in see-also topic. (One topic per line) on line: 14",
+        "ERROR: Jump topic corrupt: (text <tab> link) on line: 16",
+        "ERROR: Jump topic corrupt: No link (text <tab> link) on line: 17",
+        "ERROR: Can't have %EXAMPLE% token in topic file on line: 18", "7 Errors"})
     EXPECT_TRUE(p.Logged(line)) << line << "\n" << p.LogText();
   const TSection* color = Rec(FindTopicByPath(p.topics, "TFoo.Color"));
-  EXPECT_EQ(color->DerivedFrom, "TBar");              // stored all the same
-  EXPECT_EQ(color->Overview.Text, "%UNKNOWN%");       // taken as text
+  EXPECT_EQ(color->DerivedFrom, "TBar");         // stored all the same
+  EXPECT_EQ(color->Overview.Text, "%UNKNOWN%");  // taken as text
 }
 
 TEST(ProjectFileRead, MalformedFilesStopCleanly) {
@@ -164,7 +165,8 @@ TEST(ProjectFileRead, MalformedFilesStopCleanly) {
   } cases[] = {
       {"%OVERVIEW%\nText\n%COMPONENT%\nTFoo\n", "ERROR: No component name specified at line: 2"},
       {"%TEMPUNIT%\nComps\n%PROPERTY%\nColor\n", "INTERNAL Error on line: 4"},
-      {kHead + "%TEMPUNIT%\nComps\n%COMPONENT%\n\n%KEYWORDS%\nk\n%PROPERTY%\nX\n", "INTERNAL Error on line: 11"},
+      {kHead + "%TEMPUNIT%\nComps\n%COMPONENT%\n\n%KEYWORDS%\nk\n%PROPERTY%\nX\n",
+       "INTERNAL Error on line: 11"},
       {kHead + "%TEMPUNIT%\n\n%DESCRIPTION%\nx\n", "ERROR: No component name specified at line: 7"},
       {kHead + "%TEMPUNIT%\nA\n%UNIT%\nx\n%TEMPUNIT%\nB\n%TOPICID%\n3\n%NO_HELP%\n", ""},
       {"%COMPONENT%\n\n%DELEGATE%\n", "INTERNAL Error on line: 3"},
@@ -178,7 +180,8 @@ TEST(ProjectFileRead, MalformedFilesStopCleanly) {
       EXPECT_TRUE(p.Logged(c.logged)) << c.text << "\n" << p.LogText();
     }
     if (std::string(c.logged).starts_with("ERROR: No component")) {
-      EXPECT_EQ(p.LogText().find(" Errors"), std::string::npos) << p.LogText();  // a stop is no counted error
+      EXPECT_EQ(p.LogText().find(" Errors"), std::string::npos)
+          << p.LogText();  // a stop is no counted error
     }
     EXPECT_TRUE(p.Logged("Creating class hierarchy...")) << c.text;  // the load completed
   }
@@ -186,21 +189,25 @@ TEST(ProjectFileRead, MalformedFilesStopCleanly) {
 
 TEST(ProjectFileRead, UnitRecordsAndDuplicates) {
   TpcProject p;
-  p.LoadText(kHead + "%TEMPUNIT%\nComps\n%OVERVIEW%\nfirst\n%TEMPUNIT%\ncomps\n%OVERVIEW%\nsecond\n");
+  p.LoadText(kHead +
+             "%TEMPUNIT%\nComps\n%OVERVIEW%\nfirst\n%TEMPUNIT%\ncomps\n%OVERVIEW%\nsecond\n");
   ASSERT_EQ(p.units.Count(), 1);
   EXPECT_EQ(p.units.GetUnit(0)->Overview.Text, "first");  // the duplicate's record was freed
 }
 
 TEST(ProjectFileRead, MergeSkipsDuplicateClassesAndReusesGlobals) {
   TpcProject p;
-  p.LoadText(kHead + "%COMPONENT%\nTFoo\n%COMPONENT%\nGlobals\n%METHOD%\nOld\n%CONTENTS%\n0,TFoo\tTFoo\r\n");
+  p.LoadText(
+      kHead +
+      "%COMPONENT%\nTFoo\n%COMPONENT%\nGlobals\n%METHOD%\nOld\n%CONTENTS%\n0,TFoo\tTFoo\r\n");
   p.settings.HelpTitle = "Kept";
   p.LoadText(kHead +
                  "%COMPONENT%\nTFoo\n%PROPERTY%\nWidth\n%TOPICID%\n99\n%PROTECTED%\n"
                  "%COMPONENT%\nGlobals\n%METHOD%\nNew\n"
                  "%DELETED%\nTGone\n%CONTENTS%\n0,TFoo\tTFoo\r\n0,More\r\n",
              /*clear=*/false);
-  EXPECT_EQ(p.log.Items().IndexOf("Duplicate Component/Class/Topic: TFoo - ignored"), 1) << p.LogText();
+  EXPECT_EQ(p.log.Items().IndexOf("Duplicate Component/Class/Topic: TFoo - ignored"), 1)
+      << p.LogText();
   EXPECT_EQ(p.topics.Items.TopLevelCount(), 2);
   EXPECT_EQ(FindTopicByPath(p.topics, "TFoo.Width"), nullptr);
   EXPECT_EQ(p.maxTopicId, 0);
@@ -214,8 +221,12 @@ TEST(ProjectFileRead, MergeSkipsDuplicateClassesAndReusesGlobals) {
 
 TEST(ProjectFileRead, MergedFontsKeepTheirFaces) {
   TpcProject p;
-  p.LoadText(kHead + "%FONTS%\nArial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier New\r\nTahoma\r\n%COMPONENT%\nA\n");
-  p.LoadText(kHead + "%FONTS%\nWingdings\r\nTahoma\r\nArial\r\n%COMPONENT%\nB\n%OVERVIEW%\n\\f0 x\\f1 y\\f2 z\\fs20\n",
+  p.LoadText(
+      kHead +
+      "%FONTS%\nArial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier New\r\nTahoma\r\n%COMPONENT%\nA\n");
+  p.LoadText(kHead +
+                 "%FONTS%\nWingdings\r\nTahoma\r\nArial\r\n%COMPONENT%\nB\n%OVERVIEW%\n\\f0 x\\f1 "
+                 "y\\f2 z\\fs20\n",
              false);
   EXPECT_EQ(Rec(FindTopicByPath(p.topics, "B"))->Overview.Text, "\\f6 x\\f5 y\\f0 z\\fs20");
   EXPECT_EQ(FontTable.Names.size(), 7u);

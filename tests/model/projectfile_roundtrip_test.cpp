@@ -27,7 +27,8 @@ void ExpectGolden(const std::string& written, const std::string& expectedName) {
 }
 
 // Reads `fixture` (as a file of `folder`), writes it, reads that and writes again.
-std::string RoundTrip(const TempFolder& tmp, const std::string& fixture, const std::string& expected) {
+std::string RoundTrip(const TempFolder& tmp, const std::string& fixture,
+                      const std::string& expected) {
   TpcProject first;
   const std::string input = tmp.Write(fixture, ReadBytes(Fixture(fixture)));
   first.LoadFile(input);
@@ -85,7 +86,10 @@ TEST(ProjectFileRoundTrip, FileReadInPiecesEqualsBytesInMemory) {
   std::string text = "%FILE_VERSION%\n3\n%RICH_TEXT%\n%COMPONENT%\nTBig\n%DESCRIPTION%\n";
   auto lines = [&](size_t upTo) {
     for (int i = 0; text.size() < upTo; ++i)
-      text += "Line " + std::to_string(i) + std::string(i % 97, 'x') + (i % 3 == 0 ? "\\par\r\n" : i % 3 == 1 ? "\n" : "\r");
+      text += "Line " + std::to_string(i) + std::string(i % 97, 'x') +
+              (i % 3 == 0   ? "\\par\r\n"
+               : i % 3 == 1 ? "\n"
+                            : "\r");
   };
   // The first piece is 1 MiB: its last byte is the CR of a CR LF.
   lines((1u << 20) - 300);

@@ -28,8 +28,9 @@ TEST(ProjectFileWrite, EmptyProjectKeepsItsSettings) {
   p.deleted.Add("%Old");
   p.units.AddUnit("Comps", std::make_unique<TSection>(KindUnit));
   const std::string text = p.SaveText(tmp);
-  for (const char* part : {"%TITLE%\nTitle\n", "%FOOTER%\n\\%%footer\r\nline\n", "%FONTS%\nArial\r\n",
-                           "%IMPORTED_FILES%\nsrc\\A.pas\n", "%TEMPUNIT%\nComps\n", "%DELETED%\n\\%%Old\n"})
+  for (const char* part :
+       {"%TITLE%\nTitle\n", "%FOOTER%\n\\%%footer\r\nline\n", "%FONTS%\nArial\r\n",
+        "%IMPORTED_FILES%\nsrc\\A.pas\n", "%TEMPUNIT%\nComps\n", "%DELETED%\n\\%%Old\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   EXPECT_TRUE(text.ends_with("%CONTENTS%\n"));
   EXPECT_EQ(text.find("%HTMLHELP_VERSION%"), std::string::npos);
@@ -61,11 +62,16 @@ TEST(ProjectFileWrite, TopicRecords) {
   p.Rec(foo)->GlyphFile = tmp / "res/foo.bmp";
   const std::string text = p.SaveText(tmp);
 
-  EXPECT_NE(text.find("%METHOD%\nRun\n%UNIT%\nComps\n%NAMESPACE%\nNs\n%PROTECTED%\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("%COMPONENT%\n\\%%Odd\n%UNIT%\nComps\n%GLYPH%\nres\\foo.bmp\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("%PROPERTY%\nBar\n%DELPHI_SYNTAX%\nLink text\\par\r\n%BCB_SYNTAX%\n%OVERVIEW%\n"
-                      "Hello world\\par\r\n%EVENT%\n\n"),
+  EXPECT_NE(text.find("%METHOD%\nRun\n%UNIT%\nComps\n%NAMESPACE%\nNs\n%PROTECTED%\n"),
             std::string::npos)
+      << text;
+  EXPECT_NE(text.find("%COMPONENT%\n\\%%Odd\n%UNIT%\nComps\n%GLYPH%\nres\\foo.bmp\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find("%PROPERTY%\nBar\n%DELPHI_SYNTAX%\nLink text\\par\r\n%BCB_SYNTAX%\n%OVERVIEW%\n"
+                "Hello world\\par\r\n%EVENT%\n\n"),
+      std::string::npos)
       << text;
   // Saving stored the normalised texts.
   EXPECT_EQ(p.Rec(bar)->Overview.Text, "Hello world\\par\r\n");
@@ -94,7 +100,7 @@ TEST(ProjectFileWrite, BackupIsMadeOnceAndOnlyOfTheFirstFile) {
 TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
   struct Case {
     const char* name;
-    std::string target;   // relative to the folder
+    std::string target;  // relative to the folder
     FileFaultHooks faults;
     bool withBackup;
   };
@@ -124,7 +130,8 @@ TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
       EXPECT_FALSE(p.Save(tmp / c.target));
     }
     ASSERT_EQ(dialogs.Asked().size(), 1u);
-    EXPECT_EQ(dialogs.Asked()[0].Text, "Topic file could not be written:\n" + (tmp / c.target) + "\n(Read-Only?)");
+    EXPECT_EQ(dialogs.Asked()[0].Text,
+              "Topic file could not be written:\n" + (tmp / c.target) + "\n(Read-Only?)");
     EXPECT_EQ(dialogs.Asked()[0].Type, mtError);
     EXPECT_EQ(ReadBytes(tmp / "Lib.tpc"), "old project");
     if (c.withBackup)
@@ -132,7 +139,8 @@ TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
     else
       EXPECT_FALSE(FileExists(tmp / "Lib.~tpc"));
     EXPECT_TRUE(DirectoryExists(tmp / "Dir.tpc"));
-    EXPECT_EQ(FindFiles(tmp.Path(), "*").size(), c.withBackup ? 4u : 3u);  // no temporary file left behind
+    EXPECT_EQ(FindFiles(tmp.Path(), "*").size(),
+              c.withBackup ? 4u : 3u);  // no temporary file left behind
   }
   UseHeadlessDialogs();
 }
@@ -140,9 +148,10 @@ TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
 TEST(ProjectFileWrite, SelectionOfAContentsBranch) {
   TempFolder tmp;
   TpcProject p;
-  p.LoadText(kHead +
-             "%COMPONENT%\nTA\n%COMPONENT%\nTB\n%PROPERTY%\nColor\n%COMPONENT%\nTC\n"
-             "%CONTENTS%\n0,Folder\r\n1,A\tTA\r\n1,Sub\r\n2,Colour\tTB.Properties.Color\r\n0,C\tTC\r\n");
+  p.LoadText(
+      kHead +
+      "%COMPONENT%\nTA\n%COMPONENT%\nTB\n%PROPERTY%\nColor\n%COMPONENT%\nTC\n"
+      "%CONTENTS%\n0,Folder\r\n1,A\tTA\r\n1,Sub\r\n2,Colour\tTB.Properties.Color\r\n0,C\tTC\r\n");
   TTreeNode* sub = p.contents.Items.TopLevelItem(1)->Item(1);  // "C" went to the front
   ASSERT_TRUE(sub != nullptr && sub->Text() == "Sub");
   p.contents.SetSelected(sub);
@@ -150,7 +159,8 @@ TEST(ProjectFileWrite, SelectionOfAContentsBranch) {
   const std::string text = ReadBytes(tmp / "sel.tpc");
   EXPECT_NE(text.find("%COMPONENT%\nTB\n%PROPERTY%\nColor\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("TA\n"), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with("%CONTENTS%\n0,Folder\r\n1,Sub\r\n2,Colour\tTB.Properties.Color\r\n")) << text;
+  EXPECT_TRUE(text.ends_with("%CONTENTS%\n0,Folder\r\n1,Sub\r\n2,Colour\tTB.Properties.Color\r\n"))
+      << text;
 
   // Nothing selected: nothing is written.
   TpcProject none;

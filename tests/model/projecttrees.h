@@ -19,8 +19,8 @@ struct ProjectTrees {
   static TSection* Rec(TTreeNode* n) { return n->RecordAs<TSection>(); }
 
   // A top-level class (kind class) with a hierarchy twin unless `noTwin`.
-  TTreeNode* AddClass(const std::string& name, const std::string& unit = {}, const std::string& derivedFrom = {},
-                      bool noTwin = false) {
+  TTreeNode* AddClass(const std::string& name, const std::string& unit = {},
+                      const std::string& derivedFrom = {}, bool noTwin = false) {
     TTreeNode* n = topics.Items.AddChild(nullptr, name);
     n->SetRecord(std::make_unique<TSection>(KindClass));
     Rec(n)->UnitName = unit;
@@ -35,8 +35,8 @@ struct ProjectTrees {
 
   // A member below the class's group of `kind` (created when missing), with a
   // hierarchy twin when the group has one and `noTwin` is not set.
-  TTreeNode* AddMember(TTreeNode* cls, std::uint8_t kind, const std::string& name, const std::string& unit = {},
-                       bool noTwin = false) {
+  TTreeNode* AddMember(TTreeNode* cls, std::uint8_t kind, const std::string& name,
+                       const std::string& unit = {}, bool noTwin = false) {
     TTreeNode* group = FindChildOfKind(cls, kind);
     if (group == nullptr) group = AddPmeGroupNode(cls, kind, true);
     TTreeNode* m = topics.Items.AddChild(group, name);

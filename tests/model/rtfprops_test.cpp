@@ -93,7 +93,8 @@ TEST(RtfStore, ProjectCharsetSurvivesEditorsAndStaleNumbersMapToFontZero) {
       "\\pard\\f0 a\\f1 b\\f5 c\\f7 d\\par\r\n}";
   // (the leading "\\pard" goes; 5 was no editor font this time, 7 is beyond the names)
   EXPECT_EQ(ConvertEditorRtf(rtf, colours, fonts), "\\f1 a\\f3 b\\f0 c\\f0 d\\par");
-  EXPECT_EQ(fonts.GetFontList(), "Arial\r\nSymbol,2\r\nHelv\r\nCourier\r\nCourier New\r\nTahoma\r\n");
+  EXPECT_EQ(fonts.GetFontList(),
+            "Arial\r\nSymbol,2\r\nHelv\r\nCourier\r\nCourier New\r\nTahoma\r\n");
   EXPECT_NE(fonts.Line.find("{\\f1\\fswiss\\charset2 Symbol;}"), std::string::npos);
   fonts.ResetFontTable();
   EXPECT_EQ(fonts.GetFontList(), "Arial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier New\r\n");
@@ -124,7 +125,8 @@ TEST(RtfStore, MalformedEditorRtfNeverReadsPastItsData) {
       {"{\\rtf1{\\fonttbl{\\f0 Arial;}}\r\n{\\colortbl ;\\red0", "\r\n{\\colortbl ;\\red0"},
       {"{\\rtf1{\\fonttbl{\\f0 Arial", "{\\rtf1{\\fonttbl{\\f0 Arial"},
       {"{\\rtf1{\\fonttbl{\\f0{\\*\\panose 02}Arial;}}x\\f0 y}", "x\\f0 y"},
-      {"{\\rtf1{\\fonttbl}a\\\\fs20 b\\\\cf3 \\\\f9}", "a\\\\fs20 b\\\\cf3 \\\\f9"},  // escaped: text
+      {"{\\rtf1{\\fonttbl}a\\\\fs20 b\\\\cf3 \\\\f9}",
+       "a\\\\fs20 b\\\\cf3 \\\\f9"},  // escaped: text
       {"{\\rtf1{\\fonttbl}\\pardeftab x}", "\\pardeftab x"},
       {"{\\rtf1{\\fonttbl}\\uc0\\u233?\\viewkind1 x}", "\\uc0\\u233?\\viewkind1 x"},
   };

@@ -82,16 +82,28 @@ std::string Tokens(std::string_view in) {
   for (;;) {
     RtfToken t = tok.Next();
     switch (t.type) {
-      case RtfTokenType::End: return out;
-      case RtfTokenType::GroupOpen: out += "{ "; break;
-      case RtfTokenType::GroupClose: out += "} "; break;
+      case RtfTokenType::End:
+        return out;
+      case RtfTokenType::GroupOpen:
+        out += "{ ";
+        break;
+      case RtfTokenType::GroupClose:
+        out += "} ";
+        break;
       case RtfTokenType::ControlWord:
         out += "W:" + std::string(t.text) + (t.hasParam ? "=" + std::to_string(t.param) : "") + " ";
         break;
-      case RtfTokenType::ControlSymbol: out += "S:" + std::string(t.text) + " "; break;
-      case RtfTokenType::Text: out += "T:[" + std::string(t.text) + "] "; break;
-      case RtfTokenType::HexByte: out += "H:" + std::to_string(t.byte) + " "; break;
-      case RtfTokenType::Binary: break;
+      case RtfTokenType::ControlSymbol:
+        out += "S:" + std::string(t.text) + " ";
+        break;
+      case RtfTokenType::Text:
+        out += "T:[" + std::string(t.text) + "] ";
+        break;
+      case RtfTokenType::HexByte:
+        out += "H:" + std::to_string(t.byte) + " ";
+        break;
+      case RtfTokenType::Binary:
+        break;
     }
   }
 }
@@ -103,12 +115,12 @@ TEST(RtfTokenizer, SplitsInput) {
   } cases[] = {
       {"{\\b1 x}", "{ W:b=1 T:[x] } "},
       {"\\li-720\\fi0 a b", "W:li=-720 W:fi=0 T:[a b] "},
-      {"\\b  two", "W:b T:[ two] "},                  // one blank is the delimiter
-      {"\\f-x", "W:f T:[-x] "},                        // "-" without digits is text
-      {"\\li99999999999999", "W:li=2147483647 "},     // clamped
-      {"\\'e9\\'4\\'zz", "H:233 H:4 S:' T:[zz] "},    // short and bad hex
+      {"\\b  two", "W:b T:[ two] "},                // one blank is the delimiter
+      {"\\f-x", "W:f T:[-x] "},                     // "-" without digits is text
+      {"\\li99999999999999", "W:li=2147483647 "},   // clamped
+      {"\\'e9\\'4\\'zz", "H:233 H:4 S:' T:[zz] "},  // short and bad hex
       {"a\r\nb\\\\\\{\\}", "T:[a] T:[b] S:\\ S:{ S:} "},
-      {"\\*\\x\\", "S:* W:x "},                         // a lone backslash at the end
+      {"\\*\\x\\", "S:* W:x "},  // a lone backslash at the end
   };
   for (const Case& c : cases) EXPECT_EQ(Tokens(c.in), c.tokens) << c.in;
 }
@@ -120,7 +132,8 @@ TEST(RtfReader, ReadsTextAndFormatting) {
   } cases[] = {
       // the loader's envelope: header groups, default font, size, space after
       {"{\\rtf\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Symbol;}}\r\n"
-       "{\\colortbl;\\blue0\\green51\\red153;}\r\n\\pard\\fs20\\sa80 Hi \\b bold\\b0\\par\r\nNext\\par}",
+       "{\\colortbl;\\blue0\\green51\\red153;}\r\n\\pard\\fs20\\sa80 Hi \\b "
+       "bold\\b0\\par\r\nNext\\par}",
        "T(f0 s20)Hi |T(f0 s20 b)bold|P(sa80)|T(f0 s20)Next|P(sa80)|"},
       // no empty last paragraph; text after the last \par is one
       {"A\\par", "T()A|P()|"},
@@ -134,7 +147,8 @@ TEST(RtfReader, ReadsTextAndFormatting) {
        "T(c13 ul prot)Text|T(v)Target|T() x|T(uldb)d|T()e|P()|"},
       {"{\\b\\i\\highlight3 a}{\\cb4 b}\\plain c", "T(bg3 b i)a|T(bg4)b|T()c|P()|"},
       // symbols and escapes
-      {"\\rquote\\lquote\\ldblquote\\rdblquote\\endash\\emdash\\bullet\\~\\-\\_\\\\\\{\\}\\tab\\line",
+      {"\\rquote\\lquote\\ldblquote\\rdblquote\\endash\\emdash\\bullet\\~\\-\\_\\\\\\{\\}"
+       "\\tab\\line",
        "T()\u2019|T()\u2018|T()\u201c|T()\u201d|T()\u2013|T()\u2014|T()\u2022|T()\u00a0|T()\u00ad|"
        "T()\u2011|T()\\{}|T()\t|T()\u2028|P()|"},
       // \u with \uc: the fallback characters are skipped
@@ -176,9 +190,10 @@ TEST(RtfReader, ReadsColourTablesInAnyForm) {
   EXPECT_EQ(r->Colour(2)->green, 2);
   EXPECT_EQ(r->Colour(7), nullptr);
   // The colourer's table has no empty first entry: 0 is black, 3 is green.
-  Events("{\\rtf{\\colortbl\\red0\\green0\\blue0;\\red0\\green0\\blue128;\\red255\\green0\\blue0;"
-         "\\red0\\green128\\blue0;}{\\fonttbl{\\f3\\fmodern Courier New;}}\\cf3 #x\\cf0}",
-         &r);
+  Events(
+      "{\\rtf{\\colortbl\\red0\\green0\\blue0;\\red0\\green0\\blue128;\\red255\\green0\\blue0;"
+      "\\red0\\green128\\blue0;}{\\fonttbl{\\f3\\fmodern Courier New;}}\\cf3 #x\\cf0}",
+      &r);
   ASSERT_EQ(r->Colours().size(), 4u);
   ASSERT_NE(r->Colour(0), nullptr);
   EXPECT_EQ(r->Colour(3)->green, 128);
@@ -189,14 +204,16 @@ TEST(RtfReader, KeepsPictureObjectAndBulletGroupsAsTheyStand) {
   std::string object = "{\\object\\objemb{\\*\\objdata 01}{\\result{\\pict\\pngblip 89}}}";
   std::string shp = "{\\*\\shppict{\\pict{\\*\\picprop{\\sp}}\\pngblip 89}}";
   std::string bin = std::string("{\\pict\\pngblip\\bin3 }{\\") + "}";
-  std::string bullet = "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}";
+  std::string bullet =
+      "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}";
   EXPECT_EQ(Events("a" + pict + "b\\par"), "T()a|G(pict)" + pict + "|T()b|P()|");
   EXPECT_EQ(Events(object), "G(object)" + object + "|P()|");
   EXPECT_EQ(Events(shp + "{\\nonshppict{\\pict\\wmetafile8 00}}"), "G(shppict)" + shp + "|P()|");
   EXPECT_EQ(Events(bin + "x"), "G(pict)" + bin + "|T()x|P()|");  // \bin data is not RTF
-  EXPECT_EQ(Events(bullet + "\\fi-200\\li200 Item\\par"),
-            "G(pntext){\\pntext\\f1\\'b7\\tab}|G(pn){\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}|"
-            "T()Item|P(li200 fi-200)|");
+  EXPECT_EQ(
+      Events(bullet + "\\fi-200\\li200 Item\\par"),
+      "G(pntext){\\pntext\\f1\\'b7\\tab}|G(pn){\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}|"
+      "T()Item|P(li200 fi-200)|");
 }
 
 TEST(RtfReader, SurvivesMalformedInput) {
@@ -213,19 +230,23 @@ TEST(RtfReader, SurvivesMalformedInput) {
 }
 
 TEST(RtfReader, PlainText) {
-  EXPECT_EQ(RtfToPlainText("{\\rtf1 One \\b two\\b0\\line three\\par \\protect L\\protect0\\v T\\v0  x\\par}"),
+  EXPECT_EQ(RtfToPlainText(
+                "{\\rtf1 One \\b two\\b0\\line three\\par \\protect L\\protect0\\v T\\v0  x\\par}"),
             "One two\nthree\nL x\n");
 }
 
 TEST(RtfPicture, ParsesTheFirstPictureGroup) {
-  RtfPicture p = ParseRtfPicture("{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 0a0B\r\nff}");
+  RtfPicture p = ParseRtfPicture(
+      "{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 0a0B\r\nff}");
   EXPECT_EQ(p.format, RtfPictureFormat::Wmf);
   EXPECT_EQ(p.data, std::string("\x0a\x0b\xff", 3));
   int w = 0, h = 0;
   RtfPictureSize(p, w, h);
   EXPECT_EQ(w, 1440);
   EXPECT_EQ(h, 720);
-  p = ParseRtfPicture("{\\object{\\*\\objdata 0102}{\\result{\\pict{\\*\\blipuid ab}\\pngblip\\picw4\\pich2\\picscalex50 8950}}}");
+  p = ParseRtfPicture(
+      "{\\object{\\*\\objdata 0102}{\\result{\\pict{\\*\\blipuid "
+      "ab}\\pngblip\\picw4\\pich2\\picscalex50 8950}}}");
   EXPECT_EQ(p.format, RtfPictureFormat::Png);
   EXPECT_EQ(p.data, "\x89P");
   RtfPictureSize(p, w, h);
@@ -235,7 +256,8 @@ TEST(RtfPicture, ParsesTheFirstPictureGroup) {
 }
 
 TEST(RtfSymbols, MapBytesBothWays) {
-  for (SymbolFontKind k : {SymbolFontKind::Symbol, SymbolFontKind::Wingdings, SymbolFontKind::Other}) {
+  for (SymbolFontKind k :
+       {SymbolFontKind::Symbol, SymbolFontKind::Wingdings, SymbolFontKind::Other}) {
     for (int b = 0x20; b < 0x100; ++b) {
       char32_t u = SymbolByteToUnicode(k, static_cast<unsigned char>(b));
       EXPECT_EQ(UnicodeToSymbolByte(k, u), b) << static_cast<int>(k) << " " << b;

@@ -20,9 +20,12 @@ enum class Lang { Pascal, Cpp, Cs };
 
 std::unique_ptr<SyntaxColor> MakeColourer(Lang lang) {
   switch (lang) {
-    case Lang::Pascal: return std::make_unique<PascallSyntaxColor>();
-    case Lang::Cpp: return std::make_unique<CppSyntaxColor>();
-    case Lang::Cs: return std::make_unique<CsSyntaxColor>();
+    case Lang::Pascal:
+      return std::make_unique<PascallSyntaxColor>();
+    case Lang::Cpp:
+      return std::make_unique<CppSyntaxColor>();
+    case Lang::Cs:
+      return std::make_unique<CsSyntaxColor>();
   }
   return nullptr;
 }
@@ -44,8 +47,8 @@ const ColourCase kCases[] = {
      "\\{ a\\\\b\\line\r \nc \\}x"},
     {"pascal line comment, then LF-only line comment", Lang::Pascal, "// c\r\nend // d\nx",
      "// c\\line \n\\b end\\b0  // d\\line \nx"},
-    {"pascal comments in a row are one token, no preprocessor", Lang::Pascal,
-     "{a}/*b*/#c", R"(\{a\}/*b*/#c)"},
+    {"pascal comments in a row are one token, no preprocessor", Lang::Pascal, "{a}/*b*/#c",
+     R"(\{a\}/*b*/#c)"},
     {"cpp keywords only in lower case", Lang::Cpp, "class Class CLASS int_t",
      R"(\b class\b0  Class CLASS int_t)"},
     {"cpp include at line start and after code", Lang::Cpp,
@@ -61,8 +64,7 @@ const ColourCase kCases[] = {
     {"cs keywords", Lang::Cs, "namespace N { new Namespace }",
      R"(\b namespace\b0  N \{ \b new\b0  Namespace \})"},
     {"lone CR gets a delimiter", Lang::Cs, "a\rb\r\n", "a\\line b\\line\n"},
-    {"digits and other bytes pass through", Lang::Pascal, "x1 := 2e5 + \xE9;",
-     "x1 := 2e5 + \xE9;"},
+    {"digits and other bytes pass through", Lang::Pascal, "x1 := 2e5 + \xE9;", "x1 := 2e5 + \xE9;"},
 };
 
 TEST(SyntaxColour, ColorizeCases) {
@@ -75,10 +77,11 @@ TEST(SyntaxColour, ColorizeCases) {
 TEST(SyntaxColour, EmptyTextWithAndWithoutHeader) {
   CppSyntaxColor cpp;
   EXPECT_EQ(cpp.Colorize("", false), "\\pard\\f0");
-  EXPECT_EQ(cpp.Colorize("", true),
-            "{\\rtf{\\colortbl\\red0\\green0\\blue0;\\red0\\green0\\blue128;\\red255\\green0\\blue0;"
-            "\\red0\\green128\\blue0;}{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Arial;}"
-            "{\\f2\\fswiss Arial;}{\\f3\\fmodern Courier New;}}\\pard\\sa80\\fs20\\f3 \\pard\\f0}");
+  EXPECT_EQ(
+      cpp.Colorize("", true),
+      "{\\rtf{\\colortbl\\red0\\green0\\blue0;\\red0\\green0\\blue128;\\red255\\green0\\blue0;"
+      "\\red0\\green128\\blue0;}{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Arial;}"
+      "{\\f2\\fswiss Arial;}{\\f3\\fmodern Courier New;}}\\pard\\sa80\\fs20\\f3 \\pard\\f0}");
   // A colourer can be used again: state starts afresh.
   EXPECT_EQ(cpp.Colorize("x = 1; ", false), "x = 1; \\pard\\f0");
   EXPECT_EQ(cpp.Colorize("#a", false), "\\cf3#a\\cf0\\pard\\f0");
@@ -87,8 +90,8 @@ TEST(SyntaxColour, EmptyTextWithAndWithoutHeader) {
 // Every brace written is escaped or belongs to the frame, so the document
 // holds exactly one balanced group, whatever the input.
 TEST(SyntaxColour, OutputGroupsStayBalanced) {
-  const char* const sources[] = {"{ unterminated", "\"{ open", "/* { */ }", "'{'", "#x {\r\n}",
-                                 "\\", "a\\", "\"\\"};
+  const char* const sources[] = {"{ unterminated", "\"{ open", "/* { */ }", "'{'",
+                                 "#x {\r\n}",      "\\",       "a\\",       "\"\\"};
   for (Lang lang : {Lang::Pascal, Lang::Cpp, Lang::Cs}) {
     for (const char* src : sources) {
       const std::string rtf = MakeColourer(lang)->Colorize(src, true);
@@ -147,11 +150,11 @@ TEST_F(KeywordFileTest, FilesExtendTheTables) {
     const char* word;
     bool keyword;
   } cases[] = {
-      {pas, "Operator", true}, {pas, "FINAL", true}, {pas, "sealed", true},
+      {pas, "Operator", true}, {pas, "FINAL", true},     {pas, "sealed", true},
       {pas, "BEGIN", true},    {pas, "Q_OBJECT", false}, {pas, "", false},
-      {cpp, "__int64", true},  {cpp, "Q_OBJECT", true}, {cpp, "q_object", false},
-      {cpp, "class", true},    {cpp, "operator", false},
-      {cs, "sealed", true},    {cs, "__int64", false},  {cs, "Sealed", false},
+      {cpp, "__int64", true},  {cpp, "Q_OBJECT", true},  {cpp, "q_object", false},
+      {cpp, "class", true},    {cpp, "operator", false}, {cs, "sealed", true},
+      {cs, "__int64", false},  {cs, "Sealed", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.colourer.IsKeyword(c.word), c.keyword) << c.word;
   EXPECT_EQ(pas.Colorize("Final x", false), "\\b Final\\b0  x\\pard\\f0");
@@ -187,7 +190,8 @@ TEST(SyntaxColour, GoldenFiles) {
   const bool update = std::getenv("QV_UPDATE_GOLDEN") != nullptr;
   for (const auto& f : files) {
     const fs::path input = dir / f.input;
-    const fs::path expected = fs::path(input).replace_extension(std::string(input.extension()) + ".rtf");
+    const fs::path expected =
+        fs::path(input).replace_extension(std::string(input.extension()) + ".rtf");
     ASSERT_TRUE(fs::exists(input)) << input;
     const std::string got = MakeColourer(f.lang)->Colorize(ReadAll(input), true);
     if (update) {

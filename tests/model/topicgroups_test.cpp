@@ -48,9 +48,12 @@ TEST(TopicGroups, SetTopicGroupsMakesTheTopicAMemberOfExactlyTheNamedGroups) {
       {"TBar", ";;Gamma;;Beta;", "Beta;Gamma", "Alpha=\nBeta=TBar;TFoo;\nGamma=TBar;\n"},
       // Whole names only: MetaData does not put the topic into Data.
       {"TBaz", "MetaData", "MetaData", "Alpha=\nBeta=TBar;TFoo;\nGamma=TBar;\nMetaData=TBaz;\n"},
-      {"TFoo", "Data;MetaData", "Data;MetaData", "Alpha=\nBeta=TBar;\nGamma=TBar;\nMetaData=TBaz;TFoo;\nData=TFoo;\n"},
-      {"TBaz", "Data", "Data", "Alpha=\nBeta=TBar;\nGamma=TBar;\nMetaData=TFoo;\nData=TBaz;TFoo;\n"},
-      {"TBar", "MetaData", "MetaData", "Alpha=\nBeta=\nGamma=\nMetaData=TBar;TFoo;\nData=TBaz;TFoo;\n"},
+      {"TFoo", "Data;MetaData", "Data;MetaData",
+       "Alpha=\nBeta=TBar;\nGamma=TBar;\nMetaData=TBaz;TFoo;\nData=TFoo;\n"},
+      {"TBaz", "Data", "Data",
+       "Alpha=\nBeta=TBar;\nGamma=TBar;\nMetaData=TFoo;\nData=TBaz;TFoo;\n"},
+      {"TBar", "MetaData", "MetaData",
+       "Alpha=\nBeta=\nGamma=\nMetaData=TBar;TFoo;\nData=TBaz;TFoo;\n"},
       // An empty text takes the topic out of every group.
       {"TBar", "", "", "Alpha=\nBeta=\nGamma=\nMetaData=TFoo;\nData=TBaz;TFoo;\n"},
   };
@@ -62,7 +65,8 @@ TEST(TopicGroups, SetTopicGroupsMakesTheTopicAMemberOfExactlyTheNamedGroups) {
 
 TEST(TopicGroups, ReadWriteFindDeleteAssignExpand) {
   TTopicGroupList list;
-  for (const char* line : {"Empty=", "No separator here", "G=b;a", "G=c;", "Odd=x=y;", "=nameless;"})
+  for (const char* line :
+       {"Empty=", "No separator here", "G=b;a", "G=c;", "Odd=x=y;", "=nameless;"})
     ReadTopicGroupLine(list, line);
   EXPECT_EQ(Dump(list), "Empty=\nG=a;b;c;\nOdd=x=y;\n=nameless;\n");
 
@@ -114,13 +118,13 @@ TEST(TopicGroups, MemberNamesOfTreeNodes) {
     TTreeNode* node;
     const char* name;
   } cases[] = {
-      {t.foo, "Foo"},             // a "Globals" member by its bare name
-      {t.freeFn, "NS.Free"},      // ... after its namespace
+      {t.foo, "Foo"},         // a "Globals" member by its bare name
+      {t.freeFn, "NS.Free"},  // ... after its namespace
       {t.bar, "NS.TBar"},
       {t.baz, "NS.TBar.Baz"},     // the class's namespace
       {t.own, "Other.TBar.Own"},  // its own namespace first
       {t.color, "TFoo.Color"},
-      {t.color->Parent(), ""},    // group node
+      {t.color->Parent(), ""},  // group node
       {nullptr, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TopicGroupMemberName(c.node), c.name) << c.name;

@@ -62,13 +62,13 @@ TEST(TopicSearch, PathsAndNamesComeFromTheHierarchyClass) {
     TTreeNode* node;
     const char* path;
   } cases[] = {
-      {t.globalFoo, "Globals.Foo"},      // the pseudo-class is named here
-      {t.paint, "Ctrls.TFoo.Paint"},     // the class's unit, not its own
+      {t.globalFoo, "Globals.Foo"},   // the pseudo-class is named here
+      {t.paint, "Ctrls.TFoo.Paint"},  // the class's unit, not its own
       {t.color, "Ctrls.TFoo.Color"},
       {t.foo, "Ctrls.TFoo"},
       {t.bar, "TBar"},
       {t.onBar, "TBar.OnBar"},
-      {t.paint->Parent(), ""},           // a group node
+      {t.paint->Parent(), ""},  // a group node
       {nullptr, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TTopicSearchList::GetTopicPath(c.node), c.path) << c.path;
@@ -140,7 +140,7 @@ TEST(TopicSearch, FindTopicContainingTakesTheFirstSortedPathAndItsUnit) {
   } cases[] = {
       {"Color", box, "Boxes.Color"},  // "Boxes.TColorBox" sorts before "Ctrls.TFoo.Color"
       {"TFoo.Color", color, "Ctrls.TFoo.Color"},
-      {"color", nullptr, "color"},    // letter case counts
+      {"color", nullptr, "color"},                        // letter case counts
       {"Map", index.FindTopic("NoUnitColorMap"), "Map"},  // no unit, no prefix
       {"", nullptr, ""},
   };

@@ -11,23 +11,32 @@ namespace qv {
 namespace {
 
 TEST(Collation, SortsPunctuationDigitsLettersIgnoringCase) {
-  std::vector<std::string> v = {"b", "_x", "B2", "a", "1z", "\xE9t\xE9", "Zeta", "ete", "A", "\xC9tat"};
+  std::vector<std::string> v = {"b",         "_x",   "B2",  "a", "1z",
+                                "\xE9t\xE9", "Zeta", "ete", "A", "\xC9tat"};
   std::stable_sort(v.begin(), v.end(), [](auto& x, auto& y) { return AnsiCompareText(x, y) < 0; });
-  std::vector<std::string> want = {"_x", "1z", "a", "A", "b", "B2", "\xC9tat", "ete", "\xE9t\xE9", "Zeta"};
+  std::vector<std::string> want = {"_x", "1z",      "a",   "A",         "b",
+                                   "B2", "\xC9tat", "ete", "\xE9t\xE9", "Zeta"};
   EXPECT_EQ(v, want);
 }
 
 TEST(Collation, CaseOnlyDifferencesAreEqualIgnoringCaseAndLowerFirstOtherwise) {
-  struct Case { const char* a; const char* b; int text; int str; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int text;
+    int str;
+  };
   const Case cases[] = {
       {"Foo", "fOO", 0, 1},
       {"foo", "Foo", 0, -1},
       {"\xC9T\xC9", "\xE9t\xE9", 0, 1},
-      {"e", "\xE9", -1, -1},      // accent breaks the tie after the base letter
-      {"\xE9" "a", "eb", -1, -1}, // but only after the letters themselves
+      {"e", "\xE9", -1, -1},  // accent breaks the tie after the base letter
+      {"\xE9"
+       "a",
+       "eb", -1, -1},  // but only after the letters themselves
       {"ab", "abc", -1, -1},
       {"", "a", -1, -1},
-      {"\x8A", "\x9A", 0, 1},     // S caron folds
+      {"\x8A", "\x9A", 0, 1},  // S caron folds
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AnsiCompareText(c.a, c.b), c.text) << c.a << " vs " << c.b;

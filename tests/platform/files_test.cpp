@@ -57,14 +57,22 @@ TEST(PathNames, WildcardMasks) {
     bool match;
   };
   const Case cases[] = {
-      {"Unit1.PAS", "*.pas", true},     {"unit1.pas", "UNIT?.PAS", true},
-      {"unit12.pas", "unit?.pas", false}, {"Makefile", "*.*", true},
-      {"a.b.c", "*.*", true},           {"readme", "*", true},
-      {"readme", "*.", true},           {"readme.txt", "*.", false},
-      {"Main.htm", "main.htm", true},   {"main.html", "*.htm", false},
-      {"x.pas.bak", "*.pas", false},    {"\xC9t\xE9.txt", "\xE9T\xC9*", true},
-      {"abc", "a*c*", true},            {"abd", "a*c", false},
-      {"", "*", true},                  {"a", "", false},
+      {"Unit1.PAS", "*.pas", true},
+      {"unit1.pas", "UNIT?.PAS", true},
+      {"unit12.pas", "unit?.pas", false},
+      {"Makefile", "*.*", true},
+      {"a.b.c", "*.*", true},
+      {"readme", "*", true},
+      {"readme", "*.", true},
+      {"readme.txt", "*.", false},
+      {"Main.htm", "main.htm", true},
+      {"main.html", "*.htm", false},
+      {"x.pas.bak", "*.pas", false},
+      {"\xC9t\xE9.txt", "\xE9T\xC9*", true},
+      {"abc", "a*c*", true},
+      {"abd", "a*c", false},
+      {"", "*", true},
+      {"a", "", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
@@ -87,7 +95,7 @@ TEST(Files, ResolvesStoredPathsIgnoringCase) {
       {root + "\\LIB\\", root + "/Lib/"},
       {root + "\\lib\\new\\Out.txt", root + "/Lib/new/Out.txt"},
       {root + "\\lib\\\xC9T\xC9.TXT", root + "/Lib/\xC3\x89t\xC3\xA9.txt"},  // 1252 name
-      {"C:\\LIB\\sub dir\\file.txt", root + "/Lib/Sub Dir/File.TXT"},       // drive map below
+      {"C:\\LIB\\sub dir\\file.txt", root + "/Lib/Sub Dir/File.TXT"},        // drive map below
   };
   SetDriveMapping('C', root);
   for (const auto& c : cases) EXPECT_EQ(ToNativePath(c.stored), c.native) << c.stored;
@@ -177,8 +185,10 @@ TEST(Files, LookupsFollowChangesOfTheFolder) {
 
   // A run of new files, then each one again under another spelling: the
   // files are replaced, never doubled.
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(WriteFileBytes(t / ("out/Topic" + std::to_string(i) + ".html"), "1"));
-  for (int i = 0; i < 200; i += 7) ASSERT_TRUE(WriteFileBytes(t / ("OUT/TOPIC" + std::to_string(i) + ".HTML"), "2"));
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(WriteFileBytes(t / ("out/Topic" + std::to_string(i) + ".html"), "1"));
+  for (int i = 0; i < 200; i += 7)
+    ASSERT_TRUE(WriteFileBytes(t / ("OUT/TOPIC" + std::to_string(i) + ".HTML"), "2"));
   EXPECT_EQ(FindFiles(t / "Out", "*.html").size(), 200u);
   EXPECT_EQ(Slurp(t / "Out/Topic7.html"), "2");
   EXPECT_EQ(Slurp(t / "Out/Topic8.html"), "1");

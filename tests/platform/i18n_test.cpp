@@ -24,7 +24,8 @@ TEST(Translation, UntranslatedTextComesBackUnchanged) {
 
 TEST(Translation, CatalogTextsComeBackAsWindows1252) {
   auto dir = std::filesystem::temp_directory_path() / ("qv_i18n_" + std::to_string(::getpid()));
-  WriteCatalog(dir / "de" / "LC_MESSAGES" / "quorvel.mo", {{"Types", "Typen \xC3\xA4\xE2\x82\xAC"}});
+  WriteCatalog(dir / "de" / "LC_MESSAGES" / "quorvel.mo",
+               {{"Types", "Typen \xC3\xA4\xE2\x82\xAC"}});
 
   SetTranslationFolder(dir.string());
   EXPECT_EQ(TranslationFolder(), dir.string());
@@ -41,7 +42,10 @@ TEST(Translation, CatalogTextsComeBackAsWindows1252) {
   EXPECT_EQ(_("Types"), "Typen \xE4\x80");
   EXPECT_EQ(_("Other"), "Other");
 
-  if (savedLanguage) setenv("LANGUAGE", savedLanguageValue.c_str(), 1); else unsetenv("LANGUAGE");
+  if (savedLanguage)
+    setenv("LANGUAGE", savedLanguageValue.c_str(), 1);
+  else
+    unsetenv("LANGUAGE");
   std::setlocale(LC_MESSAGES, savedLocale.c_str());
   SetTranslationFolder("");
   EXPECT_NE(TranslationFolder(), dir.string());

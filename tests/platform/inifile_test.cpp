@@ -19,12 +19,8 @@ TEST(IniFile, RoundTripKeepsValuesByteForByte) {
   TempFolder t;
   const std::string path = t / "Settings.ini";
   const std::pair<const char*, const char*> values[] = {
-      {"Accents", "Caf\xe9 \xa9 \x80\xff"},
-      {"Padded", "  both ends  "},
-      {"Quoted", "\"quoted\""},
-      {"Backslashes", "C:\\Lib\\"},
-      {"Equals", "a=b=c"},
-      {"Empty", ""},
+      {"Accents", "Caf\xe9 \xa9 \x80\xff"}, {"Padded", "  both ends  "}, {"Quoted", "\"quoted\""},
+      {"Backslashes", "C:\\Lib\\"},         {"Equals", "a=b=c"},         {"Empty", ""},
   };
   {
     TIniFile ini(path);
@@ -34,18 +30,21 @@ TEST(IniFile, RoundTripKeepsValuesByteForByte) {
     ASSERT_TRUE(ini.UpdateFile()) << ini.LastError();
   }
   TIniFile ini(path);
-  for (const auto& [key, value] : values) EXPECT_EQ(ini.ReadString("SEC\xc9", key, "?"), value) << key;
+  for (const auto& [key, value] : values)
+    EXPECT_EQ(ini.ReadString("SEC\xc9", key, "?"), value) << key;
   EXPECT_EQ(ini.ReadInteger("numbers", "negative", 0), -42);
   EXPECT_TRUE(ini.ReadBool("numbers", "flag", false));
   EXPECT_EQ(ini.ReadInteger("Sec\xe9", "Accents", 7), 7);
-  EXPECT_EQ(Slurp(path).rfind("[Sec\xe9]\r\nAccents=Caf\xe9 \xa9 \x80\xff\r\nPadded=\"  both ends  \"\r\n", 0), 0u);
+  EXPECT_EQ(Slurp(path).rfind(
+                "[Sec\xe9]\r\nAccents=Caf\xe9 \xa9 \x80\xff\r\nPadded=\"  both ends  \"\r\n", 0),
+            0u);
 
   struct IntCase {
     const char* text;
     int value;
   };
-  const IntCase ints[] = {{"12", 12}, {" -7 ", -7}, {"$1F", 31}, {"0x10", 16}, {"$FFFFFFFF", -1},
-                          {"12a", 99}, {"", 99}, {"99999999999", 99}};
+  const IntCase ints[] = {{"12", 12},        {" -7 ", -7}, {"$1F", 31}, {"0x10", 16},
+                          {"$FFFFFFFF", -1}, {"12a", 99},  {"", 99},    {"99999999999", 99}};
   for (const auto& c : ints) {
     ini.WriteString("Ints", "v", c.text);
     EXPECT_EQ(ini.ReadInteger("Ints", "v", 99), c.value) << c.text;
@@ -72,7 +71,8 @@ TEST(IniFile, WindowsFileSurvivesRewrite) {
     EXPECT_EQ(ini.ReadSection("bookmarks"), (std::vector<std::string>{"BookMark0", "bookmark3"}));
     EXPECT_EQ(ini.ReadSectionValues("Options"),
               (std::vector<std::string>{"Selected=TMyComponent.Properties.Caption",
-                                        "HtmlDirectory=C:\\Lib\\Web\\", "PageHeight=300", "TreeWidth=250"}));
+                                        "HtmlDirectory=C:\\Lib\\Web\\", "PageHeight=300",
+                                        "TreeWidth=250"}));
 
     ini.WriteString("options", "pageheight", "420");
     ini.WriteBool("Options", "CsVisible", true);
@@ -106,7 +106,9 @@ TEST(IniFile, ObjectsOnOneFileSeeAndKeepEachOthersWrites) {
     b.reset();
     a.reset();
     EXPECT_EQ(Slurp(path),
-              "; foreign\r\n[Other]\r\nX=\xe9\r\n\r\n[Options]\r\nTreeWidth=250\r\n\r\n[BookMarks]\r\nBookMark0=TFoo\r\n");
+              "; "
+              "foreign\r\n[Other]\r\nX=\xe9\r\n\r\n[Options]\r\nTreeWidth=250\r\n\r\n[BookMarks]"
+              "\r\nBookMark0=TFoo\r\n");
   }
 
   // Another program rewriting the file in place, same size, right after a read.
@@ -134,7 +136,8 @@ TEST(IniFile, FailuresAreReported) {
       {"rename", {nullptr, nullptr, always}},
       // The file changed since it was read and cannot be read again: writing
       // now would replace it without the other object's key.
-      {"read before write", {[&opens](const std::string&) { return opens++ == 0; }, nullptr, nullptr}},
+      {"read before write",
+       {[&opens](const std::string&) { return opens++ == 0; }, nullptr, nullptr}},
   };
   for (const auto& c : faults) {
     SCOPED_TRACE(c.name);

@@ -10,7 +10,8 @@
 namespace qv::testing {
 
 // A catalog holding `entries` (msgid -> msgstr, both UTF-8).
-inline void WriteCatalog(const std::filesystem::path& file, std::map<std::string, std::string> entries) {
+inline void WriteCatalog(const std::filesystem::path& file,
+                         std::map<std::string, std::string> entries) {
   entries[""] = "Content-Type: text/plain; charset=UTF-8\n";
   const auto n = static_cast<std::uint32_t>(entries.size());
   auto put32 = [](std::string& out, std::uint32_t v) {

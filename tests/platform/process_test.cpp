@@ -29,7 +29,8 @@ TEST(Process, ExitCodeAndVerbatimArguments) {
   EXPECT_EQ(r.ExitCode, 3);
 
   TempFolder t;
-  const std::vector<std::string> args = {"a b", "\"quoted\"", "it's", "$HOME", "x;y > z", "", "\xe9"};
+  const std::vector<std::string> args = {"a b",     "\"quoted\"", "it's", "$HOME",
+                                         "x;y > z", "",           "\xe9"};
   std::vector<std::string> shArgs = {"-c", "printf '%s|' \"$@\" > out.txt", "sh"};
   shArgs.insert(shArgs.end(), args.begin(), args.end());
   r = RunHidden("sh", shArgs, t.Path());  // found on PATH, started in the folder

@@ -83,7 +83,9 @@ TEST_F(RegistryTest, MachineValuesKeysAndEscapes) {
 
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Classes\\MIME\\Database\\Rfc1766"));
   EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"0407", "0809", "040C"}));
-  EXPECT_EQ(reg.ReadString("040c"), "fr;Fran\xe7" "ais (France)");
+  EXPECT_EQ(reg.ReadString("040c"),
+            "fr;Fran\xe7"
+            "ais (France)");
 
   // Found below Wow6432Node; a drive without dosdevices stays as written.
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Borland\\C++Builder\\6.0"));
@@ -123,7 +125,8 @@ TEST_F(RegistryTest, UserKeysRoundTripThroughIniFile) {
     reg.WriteBool("Verbose", false);
   }
   EXPECT_EQ(Slurp(file),
-            "[Software\\Kestrane\\QuorvelPro]\r\nStayOnTop_Checked=True\r\nOpenDialog_InitialDir=C:\\Lib\\Caf\xe9\r\n"
+            "[Software\\Kestrane\\QuorvelPro]\r\nStayOnTop_Checked=True\r\nOpenDialog_InitialDir=C:"
+            "\\Lib\\Caf\xe9\r\n"
             "\r\n[Software\\Kestrane\\QuorvelPro\\Debug]\r\nCompiler=1\r\nVerbose=0\r\n");
 
   TRegistry reg;

@@ -23,7 +23,8 @@ using Lines = std::vector<std::string>;
 Lines LinesOf(const TStringList& l) { return Lines(l.begin(), l.end()); }
 
 std::string TempDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("qv_stringlist_" + name + "_" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("qv_stringlist_" + name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string() + "/";
@@ -40,11 +41,35 @@ TEST(StringList, AddFollowsSortedDuplicatesAndCaseRules) {
     void* wantObject;  // object at wantIndex afterwards
   };
   const Case cases[] = {
-      {"ignore keeps the entry and its object", true, false, TDuplicates::dupIgnore, 1, {"a", "b", "c"}, &b},
-      {"accept places it after the equal one", true, false, TDuplicates::dupAccept, 2, {"a", "b", "B", "c"}, &extra},
+      {"ignore keeps the entry and its object",
+       true,
+       false,
+       TDuplicates::dupIgnore,
+       1,
+       {"a", "b", "c"},
+       &b},
+      {"accept places it after the equal one",
+       true,
+       false,
+       TDuplicates::dupAccept,
+       2,
+       {"a", "b", "B", "c"},
+       &extra},
       {"error refuses", true, false, TDuplicates::dupError, -1, {"a", "b", "c"}, nullptr},
-      {"case-sensitive: a new entry, lower case first", true, true, TDuplicates::dupError, 2, {"a", "b", "B", "c"}, &extra},
-      {"unsorted takes duplicates", false, false, TDuplicates::dupError, 3, {"c", "a", "b", "B"}, &extra},
+      {"case-sensitive: a new entry, lower case first",
+       true,
+       true,
+       TDuplicates::dupError,
+       2,
+       {"a", "b", "B", "c"},
+       &extra},
+      {"unsorted takes duplicates",
+       false,
+       false,
+       TDuplicates::dupError,
+       3,
+       {"c", "a", "b", "B"},
+       &extra},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -71,11 +96,15 @@ TEST(StringList, FindUsesTheCollation) {
   for (const char* s : {"b", "A", "1", "_a", "\xE9t\xE9", "Zeta", "ete"}) l.Add(s);
   EXPECT_EQ(LinesOf(l), (Lines{"_a", "1", "A", "b", "ete", "\xE9t\xE9", "Zeta"}));
 
-  struct Case { const char* s; bool found; int index; };
+  struct Case {
+    const char* s;
+    bool found;
+    int index;
+  };
   const Case cases[] = {
-      {"a", true, 2}, {"A", true, 2}, {"_A", true, 0}, {"ZETA", true, 6}, {"\xC9T\xC9", true, 5},
-      {"0", false, 1},  // between "_a" and "1"
-      {"", false, 0}, {"c", false, 4}, {"zz", false, 7},
+      {"a", true, 2},    {"A", true, 2},         {"_A", true, 0},
+      {"ZETA", true, 6}, {"\xC9T\xC9", true, 5}, {"0", false, 1},  // between "_a" and "1"
+      {"", false, 0},    {"c", false, 4},        {"zz", false, 7},
   };
   for (const Case& k : cases) {
     int index = -1;
@@ -147,7 +176,8 @@ TEST(StringList, LargeListsMatchAPlainModel) {
       u.Delete(at);
       model.erase(model.begin() + at);
     } else {
-      int from = static_cast<int>(rng() % static_cast<unsigned>(n)), to = static_cast<int>(rng() % static_cast<unsigned>(n));
+      int from = static_cast<int>(rng() % static_cast<unsigned>(n)),
+          to = static_cast<int>(rng() % static_cast<unsigned>(n));
       u.Move(from, to);
       std::string s = model[static_cast<size_t>(from)];
       model.erase(model.begin() + from);
@@ -168,7 +198,9 @@ TEST(StringList, LargeListsMatchAPlainModel) {
   }
   auto less = [](const std::string& x, const std::string& y) { return AnsiCompareText(x, y) < 0; };
   std::sort(words.begin(), words.end(), less);
-  words.erase(std::unique(words.begin(), words.end(), [](auto& x, auto& y) { return AnsiSameText(x, y); }), words.end());
+  words.erase(
+      std::unique(words.begin(), words.end(), [](auto& x, auto& y) { return AnsiSameText(x, y); }),
+      words.end());
   ASSERT_EQ(LinesOf(s), words);
   for (size_t i = 0; i < words.size(); i += 13) EXPECT_EQ(s.IndexOf(words[i]), static_cast<int>(i));
   // Deleting most entries merges blocks; the order stays intact.
@@ -183,9 +215,14 @@ TEST(StringList, LargeListsMatchAPlainModel) {
 TEST(StringList, NamesAndValues) {
   TStringList l;
   l.SetText("Name=1\r\nother=2\r\nNAME=3\r\nnovalue\r\n=orphan\r\nx=a=b\r\n");
-  struct Case { const char* name; const char* value; int index; };
+  struct Case {
+    const char* name;
+    const char* value;
+    int index;
+  };
   const Case cases[] = {
-      {"name", "1", 0}, {"OTHER", "2", 1}, {"novalue", "", -1}, {"", "orphan", 4}, {"x", "a=b", 5}, {"y", "", -1},
+      {"name", "1", 0},  {"OTHER", "2", 1}, {"novalue", "", -1},
+      {"", "orphan", 4}, {"x", "a=b", 5},   {"y", "", -1},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(l.Values(k.name), k.value) << k.name;
@@ -195,10 +232,10 @@ TEST(StringList, NamesAndValues) {
   EXPECT_EQ(l.ValueFromIndex(3), "");
   EXPECT_EQ(l.Names(5), "x");
 
-  l.SetValue("NAME", "9");    // replaces the first line of that name
-  l.SetValue("other", "");    // deletes
-  l.SetValue("new", "v");     // appends
-  l.SetValue("absent", "");   // nothing
+  l.SetValue("NAME", "9");   // replaces the first line of that name
+  l.SetValue("other", "");   // deletes
+  l.SetValue("new", "v");    // appends
+  l.SetValue("absent", "");  // nothing
   EXPECT_EQ(LinesOf(l), (Lines{"NAME=9", "NAME=3", "novalue", "=orphan", "x=a=b", "new=v"}));
 
   // Sorted: the changed line moves to its place and keeps its object.
@@ -214,7 +251,10 @@ TEST(StringList, NamesAndValues) {
 }
 
 TEST(StringList, TextSplitsAtEveryLineEndAndWritesCrLf) {
-  struct Case { const char* text; Lines lines; };
+  struct Case {
+    const char* text;
+    Lines lines;
+  };
   const Case cases[] = {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb", {"a", "b"}},
@@ -239,7 +279,10 @@ TEST(StringList, TextSplitsAtEveryLineEndAndWritesCrLf) {
 }
 
 TEST(StringList, CommaAndDelimitedText) {
-  struct Case { Lines lines; const char* text; };
+  struct Case {
+    Lines lines;
+    const char* text;
+  };
   const Case cases[] = {
       {{"a", "b c", "d,e", "f\"g", "", "\xE9"}, "a,\"b c\",\"d,e\",\"f\"\"g\",,\xE9"},
       {{""}, "\"\""},
@@ -302,7 +345,9 @@ class OwningLowerList : public TStringList {
 // A list with its own order: plain byte order.
 class OrdinalList : public TStringList {
  protected:
-  int CompareStrings(std::string_view a, std::string_view b) const override { return CompareStr(a, b); }
+  int CompareStrings(std::string_view a, std::string_view b) const override {
+    return CompareStr(a, b);
+  }
 };
 
 TEST(StringList, DerivedListsHookAddDeleteClearAndCompare) {

@@ -56,22 +56,28 @@ TEST(TreeFind, IndexFollowsEveryChange) {
   TTreeView tv;
   std::mt19937 rng(20240611);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const std::vector<std::string> names = {"Alpha", "alpha", "ALPHA", "Beta", "beta", "Gamma", "x", "X", "\xC4rger",
-                                          "\xE4RGER"};
+  const std::vector<std::string> names = {"Alpha", "alpha", "ALPHA", "Beta",     "beta",
+                                          "Gamma", "x",     "X",     "\xC4rger", "\xE4RGER"};
   std::vector<TNodeRef> nodes;
   auto anyNode = [&]() -> TTreeNode* {
     for (int tries = 0; tries < 8 && !nodes.empty(); ++tries)
-      if (TTreeNode* n = nodes[static_cast<std::size_t>(pick(static_cast<int>(nodes.size())))].get()) return n;
+      if (TTreeNode* n =
+              nodes[static_cast<std::size_t>(pick(static_cast<int>(nodes.size())))].get())
+        return n;
     return nullptr;
   };
   TTreeNode* a = tv.Items.AddChild(nullptr, "A");
   TTreeNode* b = tv.Items.AddChild(nullptr, "B");
   auto parentOf = [&]() -> TTreeNode* {
     switch (pick(4)) {
-      case 0: return nullptr;
-      case 1: return a;
-      case 2: return b;
-      default: return anyNode();
+      case 0:
+        return nullptr;
+      case 1:
+        return a;
+      case 2:
+        return b;
+      default:
+        return anyNode();
     }
   };
 
@@ -82,11 +88,13 @@ TEST(TreeFind, IndexFollowsEveryChange) {
       TTreeNode* first = p ? p->getFirstChild() : tv.Items.GetFirstNode();
       for (const std::string& name : names) {
         const TTreeNode* want = Scan(first, name);
-        ASSERT_EQ(p ? p->FindChild(name) : tv.Items.FindTopLevel(name), want) << "step " << step << " " << name;
+        ASSERT_EQ(p ? p->FindChild(name) : tv.Items.FindTopLevel(name), want)
+            << "step " << step << " " << name;
         const int count = p ? p->Count() : tv.Items.TopLevelCount();
         if (count > 1) {
           TTreeNode* from = p ? p->Item(pick(count)) : tv.Items.TopLevelItem(pick(count));
-          ASSERT_EQ(from->FindFromHere(name), Scan(from, name)) << "step " << step << " from " << from->Index();
+          ASSERT_EQ(from->FindFromHere(name), Scan(from, name))
+              << "step " << step << " from " << from->Index();
         }
       }
     }
@@ -99,8 +107,12 @@ TEST(TreeFind, IndexFollowsEveryChange) {
     switch (pick(10)) {
       case 0:
       case 1:
-      case 2: nodes.push_back(tv.Items.AddChild(parentOf(), name)->Ref()); break;
-      case 3: nodes.push_back(tv.Items.AddChildFirst(parentOf(), name)->Ref()); break;
+      case 2:
+        nodes.push_back(tv.Items.AddChild(parentOf(), name)->Ref());
+        break;
+      case 3:
+        nodes.push_back(tv.Items.AddChildFirst(parentOf(), name)->Ref());
+        break;
       case 4:
         if (TTreeNode* n = anyNode()) nodes.push_back(tv.Items.Insert(n, name)->Ref());
         break;
@@ -111,7 +123,8 @@ TEST(TreeFind, IndexFollowsEveryChange) {
         if (TTreeNode* n = anyNode()) n->SetText(name);
         break;
       case 7:
-        if (TTreeNode* n = anyNode(); n && n != a && n != b) n->MoveTo(parentOf(), static_cast<TNodeAttachMode>(pick(5)));
+        if (TTreeNode* n = anyNode(); n && n != a && n != b)
+          n->MoveTo(parentOf(), static_cast<TNodeAttachMode>(pick(5)));
         break;
       case 8:
         if (TTreeNode* n = anyNode()) n->AlphaSort(pick(2) == 0);

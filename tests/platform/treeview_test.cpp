@@ -36,7 +36,9 @@ struct Sample {
 };
 
 struct Record : TNodeRecord {
-  explicit Record(int& alive, std::string name = "") : alive(alive), name(std::move(name)) { ++alive; }
+  explicit Record(int& alive, std::string name = "") : alive(alive), name(std::move(name)) {
+    ++alive;
+  }
   ~Record() override { --alive; }
   int& alive;
   std::string name;
@@ -63,10 +65,12 @@ TEST(TreeView, AddModesAndStructureQueries) {
   // Pre-order walk, its reverse, and the absolute index.
   std::vector<std::string> walk;
   for (TTreeNode* n = items.GetFirstNode(); n; n = n->GetNext()) walk.push_back(n->Text());
-  EXPECT_EQ(walk, (std::vector<std::string>{"Top", "A", "A0", "A1", "A2", "B", "B0", "B1", "C", "End"}));
+  EXPECT_EQ(walk,
+            (std::vector<std::string>{"Top", "A", "A0", "A1", "A2", "B", "B0", "B1", "C", "End"}));
   std::vector<std::string> back;
   for (TTreeNode* n = items.Item(items.Count() - 1); n; n = n->GetPrev()) back.push_back(n->Text());
-  EXPECT_EQ(back, (std::vector<std::string>{"End", "C", "B1", "B0", "B", "A2", "A1", "A0", "A", "Top"}));
+  EXPECT_EQ(back,
+            (std::vector<std::string>{"End", "C", "B1", "B0", "B", "A2", "A1", "A0", "A", "Top"}));
   for (int i = 0; i < static_cast<int>(walk.size()); ++i) {
     EXPECT_EQ(items.Item(i)->Text(), walk[i]);
     EXPECT_EQ(items.Item(i)->AbsoluteIndex(), i);
@@ -121,11 +125,10 @@ TEST(TreeView, RefusedMovesChangeNothing) {
     TTreeNode* dest;
     TNodeAttachMode mode;
   } refused[] = {
-      {s.n["A"], s.n["A1"], naAddChild},  // into its own subtree
-      {s.n["A"], s.n["A2"], naInsert},
-      {s.n["A"], s.n["A"], naAddChild},   // child of itself
-      {s.n["A"], foreign, naAdd},         // another tree
-      {&free, s.n["A"], naAddChild},      // in no tree
+      {s.n["A"], s.n["A1"], naAddChild},                                    // into its own subtree
+      {s.n["A"], s.n["A2"], naInsert},   {s.n["A"], s.n["A"], naAddChild},  // child of itself
+      {s.n["A"], foreign, naAdd},                                           // another tree
+      {&free, s.n["A"], naAddChild},                                        // in no tree
   };
   for (const auto& r : refused) EXPECT_FALSE(r.node->MoveTo(r.dest, r.mode));
   EXPECT_EQ(Dump(s.tv), "A(A1,A2),B(B1),C");
@@ -244,15 +247,17 @@ TEST(TreeView, HandlerMayDeleteAgainAnAncestorOrAnotherNode) {
   std::map<std::string, int> calls;
   s.tv.OnDeletion = [&](TTreeNode* n) {
     ++calls[n->Text()];
-    n->Delete();                        // already being deleted: ignored
+    n->Delete();                             // already being deleted: ignored
     if (n->Parent()) n->Parent()->Delete();  // being deleted, or put off until this deletion ends
-    if (n->Text() == "B1") s.tv.Items.Delete(s.tv.Items.TopLevelItem(s.tv.Items.TopLevelCount() - 1));
+    if (n->Text() == "B1")
+      s.tv.Items.Delete(s.tv.Items.TopLevelItem(s.tv.Items.TopLevelCount() - 1));
   };
   s.n["A1"]->Delete();  // takes A along once A1 is gone
   EXPECT_EQ(Dump(s.tv), "B(B1),C");
   s.n["B1"]->Delete();  // deletes C from inside, then B through the ancestor rule
   EXPECT_EQ(Dump(s.tv), "");
-  EXPECT_EQ(calls, (std::map<std::string, int>{{"A", 1}, {"A1", 1}, {"A2", 1}, {"B", 1}, {"B1", 1}, {"C", 1}}));
+  EXPECT_EQ(calls, (std::map<std::string, int>{
+                       {"A", 1}, {"A1", 1}, {"A2", 1}, {"B", 1}, {"B1", 1}, {"C", 1}}));
 
   Sample t;
   int n = 0;
@@ -357,7 +362,8 @@ TEST(TreeView, SelectionHandlersAndDeletingTheSelectedNode) {
     ok = allow;
   };
   s.tv.OnChange = [&](TTreeNode* n) {
-    log.push_back("change " + (n ? n->Text() : "-") + " count " + std::to_string(s.tv.Items.Count()));
+    log.push_back("change " + (n ? n->Text() : "-") + " count " +
+                  std::to_string(s.tv.Items.Count()));
   };
   EXPECT_TRUE(s.tv.SetSelected(s.n["A1"]));
   allow = false;
@@ -380,10 +386,14 @@ TEST(TreeView, SelectionHandlersAndDeletingTheSelectedNode) {
 struct Recorder : TTreeObserver {
   std::vector<std::string> log;
   static std::string Name(TTreeNode* n) { return n ? n->Text() : "-"; }
-  void NodeAboutToBeInserted(TTreeNode* p, int row) override { log.push_back("ins? " + Name(p) + " " + std::to_string(row)); }
+  void NodeAboutToBeInserted(TTreeNode* p, int row) override {
+    log.push_back("ins? " + Name(p) + " " + std::to_string(row));
+  }
   void NodeInserted(TTreeNode* n) override { log.push_back("ins " + Name(n)); }
   void NodeAboutToBeRemoved(TTreeNode* n) override { log.push_back("rm? " + Name(n)); }
-  void NodeRemoved(TTreeNode* p, int row) override { log.push_back("rm " + Name(p) + " " + std::to_string(row)); }
+  void NodeRemoved(TTreeNode* p, int row) override {
+    log.push_back("rm " + Name(p) + " " + std::to_string(row));
+  }
   void NodeAboutToBeMoved(TTreeNode* n, TTreeNode* p, int row) override {
     log.push_back("mv? " + Name(n) + " " + Name(p) + " " + std::to_string(row));
   }
@@ -411,7 +421,8 @@ TEST(TreeView, ObserversSeeEveryChangeInOrder) {
   s.n["A1"]->MoveTo(s.n["A2"], naAdd);  // already there: nothing
   s.tv.SetSelected(s.n["B1"]);
   s.n["B"]->Delete();
-  EXPECT_EQ(r.Take(), (L{"sel B1", "rm? B1", "rm B 1", "rm? A3", "rm B 0", "rm? B", "rm - 1", "sel -"}));
+  EXPECT_EQ(r.Take(),
+            (L{"sel B1", "rm? B1", "rm B 1", "rm? A3", "rm B 0", "rm? B", "rm - 1", "sel -"}));
   s.n["C"]->SetText("D");
   s.n["C"]->SetStateIndex(3);
   EXPECT_EQ(r.Take(), (L{"chg D", "chg D"}));

@@ -10,10 +10,14 @@ unsigned char KeyByte(const std::string& s, size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   if (i == 0) {
     switch (c) {
-      case '~': return ',';
-      case '@': return '(';
-      case '_': return ')';
-      default: break;
+      case '~':
+        return ',';
+      case '@':
+        return '(';
+      case '_':
+        return ')';
+      default:
+        break;
     }
   }
   return c;

@@ -15,7 +15,8 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 // renames it into place, so that a failure never leaves a half-written file.
 // A symbolic link is written through (the file it points to is replaced).  An
 // existing file keeps its permission bits; a new one gets newFileMode.
-bool WriteFileReplacing(const std::string& fileName, std::string_view bytes, mode_t newFileMode = 0644);
+bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
+                        mode_t newFileMode = 0644);
 
 // True when fileName names something that exists and is not a folder.
 bool IsExistingFile(const std::string& fileName);

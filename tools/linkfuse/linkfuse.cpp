@@ -56,10 +56,13 @@ std::string Delphi7Root(const WineRegistry& machine) {
   return {};
 }
 
-std::optional<std::string> MapWindowsPath(const std::string& winePrefix, std::string_view windowsPath) {
-  if (winePrefix.empty() || windowsPath.size() < 2 || !IsAsciiLetter(windowsPath[0]) || windowsPath[1] != ':')
+std::optional<std::string> MapWindowsPath(const std::string& winePrefix,
+                                          std::string_view windowsPath) {
+  if (winePrefix.empty() || windowsPath.size() < 2 || !IsAsciiLetter(windowsPath[0]) ||
+      windowsPath[1] != ':')
     return std::nullopt;
-  fs::path base = fs::path(winePrefix) / "dosdevices" / (std::string(1, LowerAscii(windowsPath[0])) + ":");
+  fs::path base =
+      fs::path(winePrefix) / "dosdevices" / (std::string(1, LowerAscii(windowsPath[0])) + ":");
   std::vector<std::string> parts;
   size_t start = 2;
   while (start <= windowsPath.size()) {
@@ -87,7 +90,8 @@ std::string WinePrefixFromEnvironment() {
   return {};
 }
 
-int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePrefix, std::ostream& out) {
+int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePrefix,
+                std::ostream& out) {
   if (args.size() < 2) {
     std::string self = args.empty() ? std::string() : ChangeFileExt(ExtractFileName(args[0]), "");
     if (self.empty()) self = "linkfuse";
@@ -106,7 +110,8 @@ int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePre
   }
 
   WineRegistry machine;
-  if (winePrefix.empty() || !machine.LoadFromFile((fs::path(winePrefix) / "system.reg").string())) return LinkfuseOk;
+  if (winePrefix.empty() || !machine.LoadFromFile((fs::path(winePrefix) / "system.reg").string()))
+    return LinkfuseOk;
   const std::string root = Delphi7Root(machine);
   if (root.empty()) return LinkfuseOk;
   const std::optional<std::string> target = MapWindowsPath(winePrefix, root + "\\Help\\d7.als");
@@ -115,7 +120,8 @@ int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePre
   std::string old;
   struct stat st {};
   const mode_t mode = ::stat(target->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  if (!ReadWholeFile(*target, old) || !WriteFileReplacing(ChangeFileExt(*target, ".~als"), old, mode)) {
+  if (!ReadWholeFile(*target, old) ||
+      !WriteFileReplacing(ChangeFileExt(*target, ".~als"), old, mode)) {
     out << "ERROR: Backup of " << *target << " failed!\n";
     return LinkfuseFileError;
   }

@@ -12,9 +12,9 @@ class WineRegistry;
 
 // Exit codes of the tool.
 enum LinkfuseExit : int {
-  LinkfuseOk = 0,           // merged, or no Delphi 7 keyword file to merge into
-  LinkfuseUsage = 1,        // no argument, or the source keyword file is missing
-  LinkfuseFileError = 2,    // the backup failed, or a file could not be read or written
+  LinkfuseOk = 0,         // merged, or no Delphi 7 keyword file to merge into
+  LinkfuseUsage = 1,      // no argument, or the source keyword file is missing
+  LinkfuseFileError = 2,  // the backup failed, or a file could not be read or written
 };
 
 // The registry keys of a Delphi 7 installation, in the order they are looked
@@ -33,13 +33,15 @@ std::string Delphi7Root(const WineRegistry& machine);
 // drive through dosdevices/x:, empty and "." parts dropped, ".." going up, and
 // each part matched ignoring letter case when the exact name is missing.
 // Nothing for a path without a drive letter.
-std::optional<std::string> MapWindowsPath(const std::string& winePrefix, std::string_view windowsPath);
+std::optional<std::string> MapWindowsPath(const std::string& winePrefix,
+                                          std::string_view windowsPath);
 
 // $WINEPREFIX, else $HOME/.wine; empty when neither is set.
 std::string WinePrefixFromEnvironment();
 
 // The whole program: args[0] is the program's path, args[1] the keyword file to
 // merge.  Machine keys come from winePrefix/system.reg.  Returns the exit code.
-int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePrefix, std::ostream& out);
+int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePrefix,
+                std::ostream& out);
 
 }  // namespace qv

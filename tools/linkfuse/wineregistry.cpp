@@ -40,26 +40,46 @@ std::optional<std::string> ReadEscaped(std::string_view s, size_t& pos, char clo
     if (pos >= s.size()) break;
     char e = s[pos++];
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'e': out += '\x1B'; break;
-      case 'f': out += '\f'; break;
-      case 'v': out += '\v'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'e':
+        out += '\x1B';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'v':
+        out += '\v';
+        break;
       case 'x': {
         unsigned long cp = 0;
         int digits = 0;
-        for (int d; digits < 4 && pos < s.size() && (d = HexDigit(s[pos])) >= 0; ++digits, ++pos) cp = cp * 16 + static_cast<unsigned long>(d);
-        if (digits == 0) out += 'x';
-        else AppendUtf8(out, cp);
+        for (int d; digits < 4 && pos < s.size() && (d = HexDigit(s[pos])) >= 0; ++digits, ++pos)
+          cp = cp * 16 + static_cast<unsigned long>(d);
+        if (digits == 0)
+          out += 'x';
+        else
+          AppendUtf8(out, cp);
         break;
       }
       default:
         if (e >= '0' && e <= '7') {
           unsigned long cp = static_cast<unsigned long>(e - '0');
-          for (int digits = 1; digits < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7'; ++digits, ++pos)
+          for (int digits = 1; digits < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7';
+               ++digits, ++pos)
             cp = cp * 8 + static_cast<unsigned long>(s[pos] - '0');
           AppendUtf8(out, cp);
         } else {
@@ -150,11 +170,10 @@ void WineRegistry::LoadFromText(std::string_view text) {
   }
 }
 
-bool WineRegistry::KeyExists(std::string_view key) const {
-  return Keys.count(FoldKey(key)) != 0;
-}
+bool WineRegistry::KeyExists(std::string_view key) const { return Keys.count(FoldKey(key)) != 0; }
 
-std::optional<std::string> WineRegistry::ReadString(std::string_view key, std::string_view name) const {
+std::optional<std::string> WineRegistry::ReadString(std::string_view key,
+                                                    std::string_view name) const {
   auto k = Keys.find(FoldKey(key));
   if (k == Keys.end()) return std::nullopt;
   auto v = k->second.find(FoldName(name));
