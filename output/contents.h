@@ -43,7 +43,9 @@ class TTreeView;
 inline constexpr char kMsgErrorCreatingRtfOrContents[] = "Error creating RTF or Contents file: ";
 
 // The contents writer's parameter record: filled by the generation pass,
-// then handed to CreateContentsFile.
+// then handed to CreateContentsFile.  An inherited member's entry names its
+// declaring class's page, found through the global ClassHierarchy (the topic
+// file writer has loaded the pass's reference hierarchy before).
 struct TContents {
   // --- Set by the pass.
   const TTreeView* ContentsTree = nullptr;  // not owned; may be null
@@ -69,7 +71,9 @@ struct TContents {
 //     "BCB<v>VCL.HLP"; otherwise one link for the pass's language only
 //     (Delphi as above, C++ "BCB<v>VCL.HLP"), none in the other modes;
 //   - each ordering fault (a childless entry after a sibling with entries
-//     below it) and each member met in an application-file pass count 1;
+//     below it) counts 1, and so does a member in an application-file pass,
+//     which also ends the writing of its sibling chain ("Can't create Normal
+//     help file: Class members found"); the chains above it go on;
 //   - a file that cannot be created or written logs
 //     kMsgErrorCreatingRtfOrContents + B".cnt" and counts 1; the previous
 //     file is then left as it was.
