@@ -61,13 +61,14 @@ std::unique_ptr<TFastLine>* WalkToPlace(std::unique_ptr<TFastLine>& head, std::s
 }
 
 // Finds what WalkToPlace finds, by binary search, in a list whose keys are in
-// non-decreasing order.  Then the walk stops for a line after the last line
-// with a smaller key, so every insertion keeps the keys in order and the list
-// stays a valid subject.  The list's own lines never move: an array of them in
-// list order stays a valid index as lines are inserted.  The inserted lines sit
-// in a second, ordered index; no key occurs in both, and no two inserted lines
-// share a key, as a line whose key is present is dropped.  A line's place is
-// after the greater of the last smaller line of each index.
+// non-decreasing order.  There the walk stops for a line just after the last
+// line with a smaller key, so each insertion keeps the keys in order for the
+// next line, whatever the order of the lines merged.  The list's own lines never
+// move: an array of them in list order stays a valid index as lines are
+// inserted.  The inserted lines sit in a second, ordered index; no key occurs
+// in both, and no two inserted lines share a key, as a line whose key is
+// present is dropped.  A line's place is after the greater of the last smaller
+// line of each index.
 class TOrderedIndex {
  public:
   // Indexes the list from head.  False when its keys are out of order.

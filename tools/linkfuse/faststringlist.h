@@ -39,9 +39,10 @@ class TFastStringList {
   // Places a copy of every line of other, in other's order, before the first
   // line whose key is not smaller; drops it when that line's key is equal;
   // appends it when there is no such line.  Prints "." to progress after every
-  // 300th line of other.  Count stays as it was.  Auto takes the indexed route
-  // when this list's keys are in non-decreasing order (then they stay so), else
-  // the walk; Walk always walks.  Returns the route taken.
+  // 300th line of other.  Count stays as it was.  Walk always walks; otherwise
+  // the indexed route is taken when this list's keys are in non-decreasing order
+  // (checked here, as Head may have been changed since the load; they then stay
+  // so), else the walk.  Returns the route taken.
   TMergeRoute FastMerge(const TFastStringList& other, std::ostream& progress,
                         TMergeRoute route = TMergeRoute::Auto);
 
