@@ -168,7 +168,10 @@ TMergeRoute TFastStringList::FastMerge(const TFastStringList& other, std::ostrea
 }
 
 std::string TFastStringList::Joined() const {
+  size_t size = 0;
+  for (const TFastLine* l = Head.get(); l; l = l->Next.get()) size += l->Text.size();
   std::string all;
+  all.reserve(size);
   for (const TFastLine* l = Head.get(); l; l = l->Next.get()) all += l->Text;
   return all;
 }
