@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -128,6 +132,75 @@ TEST(Linkfuse, MergeKeepsLoadedCountAndCopiesLines) {
   EXPECT_EQ(target.Count, 2);
   EXPECT_EQ(target.Joined(), "a\nb\nd\ne\n");
   EXPECT_EQ(source.Joined(), "a\nd\ne\n");
+}
+
+// A list holding these texts (each ending with its line feed) in this order.
+void Fill(TFastStringList& list, const std::vector<std::string>& texts) {
+  std::unique_ptr<TFastLine>* tail = &list.Head;
+  for (const std::string& t : texts) {
+    *tail = std::make_unique<TFastLine>();
+    (*tail)->Text = t;
+    tail = &(*tail)->Next;
+  }
+  list.Count = static_cast<int>(texts.size());
+}
+
+// Short lines over a few bytes, so that exact duplicates, keys made equal by the
+// first-character mapping ("~a" and ",a"), case variants, empty lines, CRs, NULs
+// and bytes above 127 occur often.
+std::string RandomLine(std::mt19937& rng) {
+  static const char kFirst[] = {'~', ',', '@', '(', '_', ')', 'a', 'A', '0', '\xE9'};
+  static const char kRest[] = {'a', 'b', 'A', '~', '_', '\r', '\0', '\xE9'};
+  const size_t len = rng() % 4;
+  std::string s;
+  for (size_t i = 0; i < len; ++i)
+    s += i == 0 ? kFirst[rng() % sizeof kFirst] : kRest[rng() % sizeof kRest];
+  return s + '\n';
+}
+
+TEST(Linkfuse, IndexedMergeWritesWhatTheWalkWrites) {
+  auto less = [](const std::string& a, const std::string& b) { return CompareAlsKeys(a, b) < 0; };
+  std::mt19937 rng(18);
+  int indexedRuns = 0, dotRuns = 0;
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Every 100th round is big enough to print dots.
+    const size_t maxSize = round % 100 == 0 ? 700 : 30;
+    std::vector<std::string> target(rng() % (maxSize + 1)), source(rng() % (maxSize + 1));
+    for (std::string& t : target) t = RandomLine(rng);
+    for (std::string& t : source) t = RandomLine(rng);
+    switch (round % 3) {
+      case 0:  // in order, duplicates kept
+        std::stable_sort(target.begin(), target.end(), less);
+        break;
+      case 1:  // in order but for one pair of neighbours, when there is one
+        std::stable_sort(target.begin(), target.end(), less);
+        for (size_t i = 1; i < target.size(); ++i)
+          if (less(target[i - 1], target[i])) {
+            std::swap(target[i - 1], target[i]);
+            break;
+          }
+        break;
+      default:  // as drawn
+        break;
+    }
+    const bool inOrder = std::is_sorted(target.begin(), target.end(), less);
+    TFastStringList walked, indexed, other;
+    Fill(walked, target);
+    Fill(indexed, target);
+    Fill(other, source);
+    std::ostringstream walkDots, dots;
+    ASSERT_EQ(walked.FastMerge(other, walkDots, TMergeRoute::Walk), TMergeRoute::Walk);
+    ASSERT_EQ(indexed.FastMerge(other, dots), inOrder ? TMergeRoute::Indexed : TMergeRoute::Walk);
+    ASSERT_EQ(indexed.Joined(), walked.Joined());
+    ASSERT_EQ(dots.str(), walkDots.str());
+    ASSERT_EQ(indexed.Count, static_cast<int>(target.size()));
+    indexedRuns += inOrder;
+    dotRuns += !dots.str().empty();
+  }
+  // The draw covers both routes and the progress dots.
+  EXPECT_GT(indexedRuns, 1000);
+  EXPECT_GT(dotRuns, 10);
 }
 
 TEST(Linkfuse, UnreadableAndUnwritableFilesFailWithoutDamage) {

@@ -2,25 +2,28 @@
 
 #include "tools/linkfuse/fileio.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <set>
+#include <vector>
+
 namespace qv {
 
 namespace {
 
-unsigned char KeyByte(const std::string& s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (i == 0) {
-    switch (c) {
-      case '~':
-        return ',';
-      case '@':
-        return '(';
-      case '_':
-        return ')';
-      default:
-        break;
-    }
+// The key of a line differs from its text only in a first "~", "@" or "_".
+unsigned char FirstKeyByte(char first) {
+  switch (first) {
+    case '~':
+      return ',';
+    case '@':
+      return '(';
+    case '_':
+      return ')';
+    default:
+      return static_cast<unsigned char>(first);
   }
-  return c;
 }
 
 std::unique_ptr<TFastLine> NewLine(std::string text) {
@@ -29,14 +32,88 @@ std::unique_ptr<TFastLine> NewLine(std::string text) {
   return line;
 }
 
+// Orders lines by key, and a line against a bare key.
+struct KeyLess {
+  using is_transparent = void;
+  bool operator()(const TFastLine* a, const TFastLine* b) const {
+    return CompareAlsKeys(a->Text, b->Text) < 0;
+  }
+  bool operator()(const TFastLine* a, std::string_view b) const {
+    return CompareAlsKeys(a->Text, b) < 0;
+  }
+  bool operator()(std::string_view a, const TFastLine* b) const {
+    return CompareAlsKeys(a, b->Text) < 0;
+  }
+};
+
+// The link before whose line a line with this key goes: that of the first line,
+// walking from head, whose key is not smaller (the end link when there is none).
+// Null when that line's key equals key: the line is dropped.
+std::unique_ptr<TFastLine>* WalkToPlace(std::unique_ptr<TFastLine>& head, std::string_view key) {
+  std::unique_ptr<TFastLine>* link = &head;
+  while (*link) {
+    const int cmp = CompareAlsKeys((*link)->Text, key);
+    if (cmp == 0) return nullptr;
+    if (cmp > 0) break;
+    link = &(*link)->Next;
+  }
+  return link;
+}
+
+// Finds what WalkToPlace finds, by binary search, in a list whose keys are in
+// non-decreasing order.  There the walk stops for a line just after the last
+// line with a smaller key, so each insertion keeps the keys in order for the
+// next line, whatever the order of the lines merged.  The list's own lines never
+// move: an array of them in list order stays a valid index as lines are
+// inserted.  The inserted lines sit in a second, ordered index; no key occurs
+// in both, and no two inserted lines share a key, as a line whose key is
+// present is dropped.  A line's place is after the greater of the last smaller
+// line of each index.
+class TOrderedIndex {
+ public:
+  // Indexes the list from head.  False when its keys are out of order.
+  bool Build(TFastLine* head, int sizeHint) {
+    own_.reserve(static_cast<size_t>(std::max(sizeHint, 0)));
+    for (TFastLine* l = head; l; l = l->Next.get()) {
+      if (!own_.empty() && CompareAlsKeys(own_.back()->Text, l->Text) > 0) return false;
+      own_.push_back(l);
+    }
+    return true;
+  }
+
+  std::unique_ptr<TFastLine>* Find(std::unique_ptr<TFastLine>& head, std::string_view key) const {
+    const auto next = std::lower_bound(own_.begin(), own_.end(), key, KeyLess());
+    if (next != own_.end() && CompareAlsKeys((*next)->Text, key) == 0) return nullptr;
+    const auto nextInserted = inserted_.lower_bound(key);
+    if (nextInserted != inserted_.end() && CompareAlsKeys((*nextInserted)->Text, key) == 0)
+      return nullptr;
+    TFastLine* after = next == own_.begin() ? nullptr : *(next - 1);
+    if (nextInserted != inserted_.begin()) {
+      TFastLine* last = *std::prev(nextInserted);
+      if (!after || CompareAlsKeys(last->Text, after->Text) > 0) after = last;
+    }
+    return after ? &after->Next : &head;
+  }
+
+  // Records a line inserted where Find said.
+  void Add(TFastLine* line) { inserted_.insert(line); }
+
+ private:
+  std::vector<TFastLine*> own_;
+  std::set<TFastLine*, KeyLess> inserted_;
+};
+
 }  // namespace
 
-int CompareAlsKeys(const std::string& a, const std::string& b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = KeyByte(a, i);
-    unsigned char y = KeyByte(b, i);
+int CompareAlsKeys(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty()) {
+    const unsigned char x = FirstKeyByte(a[0]);
+    const unsigned char y = FirstKeyByte(b[0]);
     if (x != y) return x < y ? -1 : 1;
+    // memcmp compares as unsigned bytes and, unlike strcmp, does not stop at a
+    // NUL byte: a line's every byte counts.
+    const int cmp = std::memcmp(a.data() + 1, b.data() + 1, std::min(a.size(), b.size()) - 1);
+    if (cmp != 0) return cmp < 0 ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
@@ -59,7 +136,11 @@ bool TFastStringList::FastLoad(const std::string& fileName) {
     size_t end = lf == std::string::npos ? bytes.size() : lf;
     size_t textEnd = end;
     if (lf != std::string::npos && textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
-    *tail = NewLine(bytes.substr(start, textEnd - start) + '\n');
+    std::string text;
+    text.reserve(textEnd - start + 1);
+    text.append(bytes, start, textEnd - start);
+    text += '\n';
+    *tail = NewLine(std::move(text));
     tail = &(*tail)->Next;
     ++Count;
     start = end + 1;
@@ -67,30 +148,30 @@ bool TFastStringList::FastLoad(const std::string& fileName) {
   return true;
 }
 
-void TFastStringList::FastMerge(const TFastStringList& other, std::ostream& progress) {
+TMergeRoute TFastStringList::FastMerge(const TFastStringList& other, std::ostream& progress,
+                                       TMergeRoute route) {
+  TOrderedIndex index;
+  const bool indexed = route != TMergeRoute::Walk && index.Build(Head.get(), Count);
   long placed = 0;
   for (const TFastLine* n = other.Head.get(); n; n = n->Next.get()) {
-    std::unique_ptr<TFastLine>* link = &Head;
-    bool duplicate = false;
-    while (*link) {
-      int cmp = CompareAlsKeys((*link)->Text, n->Text);
-      if (cmp >= 0) {
-        duplicate = cmp == 0;
-        break;
-      }
-      link = &(*link)->Next;
-    }
-    if (!duplicate) {
+    std::unique_ptr<TFastLine>* link =
+        indexed ? index.Find(Head, n->Text) : WalkToPlace(Head, n->Text);
+    if (link) {
       auto copy = NewLine(n->Text);
+      if (indexed) index.Add(copy.get());
       copy->Next = std::move(*link);
       *link = std::move(copy);
     }
     if (++placed % 300 == 0) progress << '.' << std::flush;
   }
+  return indexed ? TMergeRoute::Indexed : TMergeRoute::Walk;
 }
 
 std::string TFastStringList::Joined() const {
+  size_t size = 0;
+  for (const TFastLine* l = Head.get(); l; l = l->Next.get()) size += l->Text.size();
   std::string all;
+  all.reserve(size);
   for (const TFastLine* l = Head.get(); l; l = l->Next.get()) all += l->Text;
   return all;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -15,7 +16,12 @@ struct TFastLine {
 // Orders two lines of a keyword file: bytes compared as unsigned values, except
 // that a first "~", "@" or "_" counts as ",", "(" or ")" so that such lines come
 // before digits and letters.  Letter case counts.  Returns <0, 0 or >0.
-int CompareAlsKeys(const std::string& a, const std::string& b);
+int CompareAlsKeys(std::string_view a, std::string_view b);
+
+// How FastMerge places the lines: by a walk from Head for every line, or by
+// binary search in an index of the list's lines, which needs the list's keys in
+// non-decreasing order and writes the same list as the walk.
+enum class TMergeRoute { Auto, Walk, Indexed };
 
 // A singly linked list of lines, merged one line at a time.
 class TFastStringList {
@@ -30,10 +36,15 @@ class TFastStringList {
   // False when the file cannot be opened or read.
   bool FastLoad(const std::string& fileName);
 
-  // Places a copy of every line of other at the first line whose key is greater,
-  // drops lines whose key is already present, appends the rest.  Prints "." to
-  // progress after every 300th line of other.  Count stays as it was.
-  void FastMerge(const TFastStringList& other, std::ostream& progress);
+  // Places a copy of every line of other, in other's order, before the first
+  // line whose key is not smaller; drops it when that line's key is equal;
+  // appends it when there is no such line.  Prints "." to progress after every
+  // 300th line of other.  Count stays as it was.  Walk always walks; otherwise
+  // the indexed route is taken when this list's keys are in non-decreasing order
+  // (checked here, as Head may have been changed since the load; they then stay
+  // so), else the walk.  Returns the route taken.
+  TMergeRoute FastMerge(const TFastStringList& other, std::ostream& progress,
+                        TMergeRoute route = TMergeRoute::Auto);
 
   // Writes every line as stored (line feeds only).  The file is replaced as a
   // whole: on failure the previous file is left as it was.  False on failure.

@@ -38,6 +38,10 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   bytes.clear();
   FilePtr f(std::fopen(fileName.c_str(), "rb"));
   if (!f) return false;
+  // One allocation of the file's size rather than repeated growth.
+  struct stat st {};
+  if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
@@ -56,7 +60,10 @@ bool WriteFileReplacing(const std::string& fileName, std::string_view bytes, mod
   if (::stat(dest.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
   fs::path dir = dest.parent_path();
-  std::string tmpl = (dir / ("." + dest.filename().string() + ".XXXXXX")).string();
+  std::string tmpName = ".";
+  tmpName += dest.filename().string();
+  tmpName += ".XXXXXX";
+  std::string tmpl = (dir / tmpName).string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
