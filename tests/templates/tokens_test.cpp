@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "recording.h"
+#include "model/topicsearch.h"
 #include "templates/datetimeformat.h"
 
 namespace qv::testing_templates {
@@ -292,6 +293,54 @@ TEST(DateTimePatterns, Table) {
   EXPECT_EQ(PatternFromStrftime("%m/%d/%y"), "mm/dd/yy");
   EXPECT_EQ(PatternFromStrftime("%H:%M:%S"), "hh:nn:ss");
   EXPECT_EQ(PatternFromStrftime("%d.%m.%Y"), "dd.mm.yyyy");
+}
+
+}  // namespace
+}  // namespace qv::testing_templates
+
+namespace qv::testing_templates {
+namespace {
+
+TEST_F(TokensTest, ProjectAndPlaceTokens) {
+  TTreeNode* cls = AddTopic(topics, nullptr, "TFoo", KindClass, "Lib");
+  Topic(cls)->Namespace = "A.B";
+  TTreeNode* group = AddTopic(topics, cls, "Methods", KindMethod);
+  AddTopic(topics, group, "Bar", KindMethod);
+  TTreeNode* folder = contents.Items.AddChild(nullptr, "Folder");
+  TTreeNode* entry = contents.Items.AddChild(folder, "TFoo");
+  entry->SetTwin(cls);
+  engine.ProjectFileName = "Lib.tpc";
+  engine.TemplateSet = "Set";
+
+  // No topic yet: a reference-hierarchy node leaves the current topic unset.
+  TTreeView reference;
+  TTreeNode* flagged = reference.Items.AddChild(nullptr, "TObject");
+  flagged->SetFlags(0);
+  EXPECT_EQ(Scan({"<#toclevel Title=L>"}, flagged), "\r\n");
+  EXPECT_EQ(LogLines(),
+            std::vector<std::string>{"#TocLevel used with no active topic in Template file: Main"});
+
+  EXPECT_EQ(Scan({"<#toclevel Title=L>"}, cls), "\r\n");  // no contents node
+  Topic(cls)->ContentsNode = entry;
+  engine.CurrentClass = cls;
+  engine.CurrentNamespace = "N.S";
+  EXPECT_EQ(
+      Scan({"<#toclevel Title=L Value=2>|<#projname Suffix=!>|<#htmldir Title=H Suffix=/>"}, cls),
+      "L3|Lib!|HOut/\r\n");
+  EXPECT_EQ(Scan({"<#classnamespace NoDots=true>|<#namespace>|<#namespace CreateIf=N>"}, cls),
+            "AB|N.S|\r\n");
+  ScopedEnv env("QUORVELTEMPLATES", "/t/");
+  EXPECT_EQ(Scan({"<#templatedir Title=T Suffix=S>"}, cls), "T/t//SetS\r\n");
+
+  engine.TopicIndex = std::make_unique<TTopicSearchList>(&topics);
+  engine.LinkOptions.ClassLinkDef = "#Class.htm";
+  engine.LinkOptions.PmeLinkDef = "#Class_#PME";
+  engine.DefaultTopic = "TFoo";
+  EXPECT_EQ(Scan({"<#default Expand=true Title=D Suffix=S>"}), "DTFoo.htmS\r\n");
+  engine.DefaultTopic = "TFoo.Bar";
+  EXPECT_EQ(Scan({"<#default Expand=true>"}), "TFoo_Bar\r\n");
+  engine.DefaultTopic = "Missing";
+  EXPECT_EQ(Scan({"<#default Expand=true>"}), "\r\n");
 }
 
 }  // namespace
