@@ -176,7 +176,6 @@ void THelpTemplate::NewOutputFile(const std::string& name, const std::string& ex
 void THelpTemplate::CloseOutputFile() {
   if (!Output) return;
   EndOutputFile();
-  if (!Output) return;  // the hook's own write failed and discarded the file
   std::unique_ptr<SafeFileWriter> file = std::move(Output);
   if (!file->Commit())
     throw EOutputFileError(_("Cannot write file ") + file->FileName() + ": " + LastFileError());
