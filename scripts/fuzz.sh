@@ -35,3 +35,11 @@ trap 'rm -rf "$corpus" "$tokens" "$projects"' EXIT
 cp tests/fixtures/tpc/*.tpc "$projects"/ 2>/dev/null || true
 build/fuzz/bin/fuzz_tpcreader -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix=build/fuzz/artifacts/ "$projects"
+
+# The template scanner and tag language, seeded with the template fixtures.
+cmake --build build/fuzz --target fuzz_template
+templates=$(mktemp -d)
+trap 'rm -rf "$corpus" "$tokens" "$projects" "$templates"' EXIT
+cp tests/fixtures/templates/*/*.htm "$templates"/ 2>/dev/null || true
+build/fuzz/bin/fuzz_template -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
+  -artifact_prefix=build/fuzz/artifacts/ "$templates"

@@ -1,0 +1,434 @@
+// THelpTemplate: the template engine.
+//
+// One engine expands one template set over the whole project and writes the
+// resulting output files.  A template set is a folder under the template root
+// (GetTemplatesFolder); each template is a text file of that folder named after
+// the template with the flavour's extension, and "main" is the entry.  The
+// engine knows nothing of the output language: every operation that depends
+// on it is virtual and a flavour fills it.
+//
+// Lifecycle: the export worker builds an engine, sets the inputs listed under
+// "Set by the caller", calls Generate once, reads FileSuffix and destroys it.
+// Nothing in the engine is shared with another thread: it runs on the worker
+// and reaches the message log through the blocking hand-off (LogTo, in order)
+// and the progress dialog through the coalesced non-blocking one.
+//
+// Files: every path the engine opens is made absolute against BaseFolder (the
+// folder that relative names resolve against, taken by the starter on the GUI
+// thread); the worker never reads or changes the process's current folder.
+// Output files are confined to the export folder: NewOutputFile refuses, as a
+// file that cannot be created, any final path outside it.
+//
+// Errors: template problems are log lines, error texts in the page or empty
+// output; only a missing default topic, a failed page and an output file that
+// cannot be opened count in ErrorCount.  Failures that end a page (an output
+// file that cannot be created or written) are thrown as EOutputFileError and
+// caught by Generate's page and run guards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/helptopic.h"
+#include "model/section.h"
+#include "model/topicgroups.h"
+#include "platform/files.h"
+#include "platform/stringlist.h"
+#include "platform/treeview.h"
+#include "templates/datetimeformat.h"
+
+namespace qv {
+
+class TMessageLog;
+class TThread;
+class TTopicSearchList;
+class TUnitList;
+
+// An output file that cannot be created or written: ends the page being
+// generated (the message names the path).
+class EOutputFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The parameters of one tag, read by ExecuteToken in a fixed order (see
+// ReadPageOptions).  A parameter the tag does not give reads as empty.
+struct sPageOptions {
+  std::string Title;
+  std::string After;
+  std::string Link;
+  std::string Suffix;
+  std::string Name;
+  std::string Value;
+  std::string AutoIndent;
+  std::string Gap;
+  // CreateIf letters: each is true when its letter occurs in the value
+  // (letter case matters); IfAlways is true when the value is empty.
+  bool IfProperties = false;         // P
+  bool IfMethods = false;            // M
+  bool IfEvents = false;             // E
+  bool IfExample = false;            // G
+  bool IfNamespace = false;          // N
+  bool IfSeeAlso = false;            // S
+  bool IfAlways = false;             // empty CreateIf
+  bool IfFromHierarchy = false;      // K
+  bool IfHasChildren = false;        // C
+  bool IfNoChildren = false;         // T
+  bool IfPlainMember = false;        // p
+  bool IfNotCreateDestroy = false;   // c
+  bool IfNotCreateDestroy2 = false;  // s
+  bool IfDeclared = false;           // X
+  bool IfAppHelp = false;            // 0
+  bool IfCombined = false;           // 1
+  bool IfDelphi = false;             // 2
+  bool IfCpp = false;                // 3
+  bool IfCSharp = false;             // 4
+  bool Tab = false;
+  std::string Template;
+  std::int32_t IndentCount = 0;
+  std::string Indent;
+  std::string Unindent;
+  bool NewFile = false;
+  bool Expand = false;
+  bool NoDots = false;
+  bool NoPre = false;
+  bool Reverse = false;
+  std::string Xml;
+  std::uint8_t Scope = 0;  // 1 PUBLIC, 2 PROTECTED, 3 PRIVATE, 4 STATIC, else 0
+};
+
+// Flags of the item being expanded, tested by the CreateIf letters.
+struct TItemFlags {
+  bool HasNamespace = false;
+  bool FromHierarchy = false;
+  bool HasSeeAlso = false;
+  bool HasExample = false;
+  bool HasEvents = false;
+  bool HasMethods = false;
+  bool HasProperties = false;
+  bool NotCreateDestroy = false;
+  bool IsPlainMember = false;
+  bool NotCreateDestroyCopy = false;
+};
+
+// The link definitions of a run (the linkdef token), empty at the start.
+struct TLinkOptions {
+  std::string UnitNameLinkDef;
+  std::string ClassLinkDef;
+  std::string PmeLinkDef;
+  std::string PmeGroupLinkDef;
+  bool UnitNameNoDots = false;
+  bool ClassNoDots = false;
+  bool PmeNoDots = false;
+  bool PmeGroupNoDots = false;
+  std::string SdkUnitNameLinkDef;
+  std::string SdkClassLinkDef;
+  std::string SdkPmeLinkDef;
+  std::string SdkPmeGroupLinkDef;
+  bool SdkUnitNameNoDots = false;
+  bool SdkClassNoDots = false;
+  bool SdkPmeNoDots = false;
+  bool SdkPmeGroupNoDots = false;
+};
+
+// The template cache: templates in the order they were loaded.  Name is the
+// name given to GetTemplate with the extension ("Normal\main.htm").
+struct TTemplateInfo {
+  std::string Name;
+  std::unique_ptr<TStringList> Lines;
+};
+using TTemplateList = std::vector<std::unique_ptr<TTemplateInfo>>;
+struct TTemplates {
+  TTemplateList List;
+};
+
+// What the engine takes from the project and the main window before a run.
+// Filled in one place (TemplateInputsFromMainWindow) so that the settings'
+// source can change without touching the engine.
+struct THelpTemplateInputs {
+  TTreeView* TopicsTree = nullptr;
+  TTreeView* ContentsTree = nullptr;
+  TTreeView* HierarchyTree = nullptr;
+  TMessageLog* LogList = nullptr;
+  TUnitList* UnitList = nullptr;
+  std::string ProjectTitle;
+  std::string ProjectCopyright;
+  std::string DefaultTopic;
+  std::string TemplateVarsText;
+  const TTopicGroupList* TopicGroupList = nullptr;
+  std::string FooterText;
+  // The folder relative names resolve against (the process's current folder
+  // when the export starts: the project's folder).
+  std::string BaseFolder;
+};
+
+// The inputs from the main window's state.  GUI thread only (it reads the
+// current folder and the window's fields).
+THelpTemplateInputs TemplateInputsFromMainWindow();
+
+class THelpTemplate;
+
+// The entry IncludeTemplate pushed on the include stack, for the length of a
+// scope.  On success it removes exactly that entry when it ends; a refusal
+// pushed nothing and removes nothing.  TemplateName is restored either way.
+class TIncludeScope {
+ public:
+  ~TIncludeScope();
+  TIncludeScope(const TIncludeScope&) = delete;
+  TIncludeScope& operator=(const TIncludeScope&) = delete;
+
+  bool Included() const { return pushed_ >= 0; }
+  // The template's lines (owned by the cache or the engine; never changed).
+  const TStringList& Lines() const { return *lines_; }
+
+ private:
+  friend class THelpTemplate;
+  TIncludeScope(THelpTemplate& engine, int pushed, std::string savedName, const TStringList& lines);
+
+  THelpTemplate& engine_;
+  int pushed_;
+  std::string savedName_;
+  const TStringList* lines_;
+};
+
+class THelpTemplate {
+ public:
+  explicit THelpTemplate(const TThread* owner);
+  virtual ~THelpTemplate();
+  THelpTemplate(const THelpTemplate&) = delete;
+  THelpTemplate& operator=(const THelpTemplate&) = delete;
+
+  // --- Operations of the output language, in slot order.
+  // The first slot: nothing calls it.
+  virtual void Reserved() {}
+  virtual void WritePageBreak() = 0;
+  virtual std::string LineBreak() = 0;
+  virtual std::string LinkSeparator() = 0;
+  virtual std::string Anchor(const sPageOptions& options) = 0;
+  virtual void WriteEndHead() {}
+  // Hooks right after an output file is opened and right before it closes.
+  virtual void BeginOutputFile() {}
+  virtual void EndOutputFile() {}
+  // Extension of template and output files, with its dot.
+  virtual std::string FileExtension() { return {}; }
+  virtual std::string FormatError(const std::string& text) = 0;
+  // The lines of a template; `name` is the set's name, "\" and the
+  // template's name.  The base has none.
+  virtual const TStringList& GetTemplate(const std::string& name);
+  // Path of an output file; an empty extension means FileExtension().
+  virtual std::string OutputFileName(const std::string& name, const std::string& extension) = 0;
+  virtual void WriteText(const std::string& text) = 0;
+  virtual std::string ConvertRtf(const TRtfProps& section, const sPageOptions& options) = 0;
+  virtual std::string TranslateRtfControl(const std::string& control) = 0;
+  virtual std::string MakeLink(const std::string& target, const std::string& text,
+                               const sPageOptions& options) = 0;
+  virtual std::string MakeTopicLink(TTreeNode* node, const std::string& target,
+                                    const std::string& text, const sPageOptions& options) = 0;
+  virtual std::string LinkStart(const std::string& className) = 0;
+  virtual std::string LinkEnd() = 0;
+  virtual void StripRtfControls(std::string& /*text*/, std::string& /*carry*/, int /*index*/) {}
+  virtual std::string WriteJumpLink(const std::string& text, const std::string& target) = 0;
+  // Per-line hook applied to each scanned line before it is written.
+  virtual void PostProcessLine(std::string& /*line*/) {}
+
+  // Runs one tag (see tagtokens.cpp).  Virtual so that a flavour can watch
+  // the tags go by; a flavour that overrides it calls this one.
+  virtual void ExecuteToken(TTreeNode* node, const std::string& name, const TStringList& params);
+
+  // --- The run.
+  // Expands templateSet's "main" over the project and returns ErrorCount.
+  // exportFolder ends with "\"; projectPath is the export folder and the
+  // project file's name with its extension; mode is the generation mode.
+  int Generate(const std::string& exportFolder, const std::string& projectPath,
+               const std::string& templateSet, std::uint8_t mode);
+
+  // Takes the caller's inputs (the members under "Set by the caller").
+  void SetInputs(const THelpTemplateInputs& inputs);
+
+  // One log line, text followed by tail, selected; dropped without LogList.
+  void TemplateLog(const std::string& text, const std::string& tail) const;
+  // Writes the bytes to the open output file; nothing without one.  A failed
+  // write discards the file and throws EOutputFileError.
+  void WriteOutput(std::string_view text);
+  // Closes the open file, opens OutputFileName(name, extension) in its place
+  // and calls BeginOutputFile.  Throws EOutputFileError when the path lies
+  // outside the export folder or the file cannot be created.
+  void NewOutputFile(const std::string& name, const std::string& extension);
+  // EndOutputFile, then closes the open file (if any).  Throws
+  // EOutputFileError when the file's last bytes cannot be written.
+  void CloseOutputFile();
+  bool HasOutput() const { return Output != nullptr; }
+
+  // The native path of `path` (stored or native, relative to BaseFolder) when
+  // it lies inside the export folder after normalisation ("." and ".."
+  // resolved); false when it lies outside.  Every file the engine creates or
+  // deletes in the export folder goes through here.
+  bool ConfineToExportFolder(const std::string& path, std::string& nativePath) const;
+  // `path` made absolute against BaseFolder (separators as written).
+  std::string AbsolutePath(std::string_view path) const;
+
+  // The template cache.
+  static const TStringList* FindTemplate(const TTemplates& cache, const std::string& name);
+  // Reads template root + name into a new cache entry; a missing file gives
+  // the engine's empty list and caches nothing.
+  const TStringList& LoadTemplateFile(TTemplates& cache, const std::string& name);
+
+  // --- Scanner, includes and variables (templatescanner.cpp).
+  void ScanTemplateLines(const TStringList& lines, TTreeNode* node);
+  // Splits the text after a tag's name into name=value entries.
+  static void SplitTagParameters(std::string text, TStringList& params);
+  // The lines of options.Template (defaultName when empty); refuses a
+  // template already under way.  Keep the scope alive while scanning.
+  TIncludeScope IncludeTemplate(sPageOptions& options, const std::string& defaultName);
+  std::string ExpandTemplateVariables(std::string text, TTreeNode* node, bool reportErrors,
+                                      bool noDots);
+
+  // --- Tag language (tagtokens.cpp).
+  sPageOptions ReadPageOptions(const TStringList& params);
+  bool MatchesCreateIf(const sPageOptions& options) const;
+  // The Scope rule of the member listings for one member's record.
+  static bool MatchesScope(const sPageOptions& options, const TSection& member);
+
+  // --- Names of the current topic and the symbol cache (topicnames.cpp).
+  std::string TopicUnitName(const std::string& unitName) const;
+  bool NotDeclaredInAncestors(const std::string& name) const;
+  std::string TopicNamespace(const std::string& ns) const;
+  std::string TopicClassName(TTreeNode* classNode, const sPageOptions& options) const;
+  // Appends the topic to its unit's entry (created on first use): to the
+  // class list when isClass, else to the routine list.  `node` is the
+  // topic's class/topic node, kept for the unit listings.
+  void CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* node);
+  // The class/topic node a cached topic was cached with; null when none.
+  TTreeNode* CachedNode(const TSection* topic) const;
+  // Whether the owner has been told to terminate.
+  bool IsTerminated() const;
+
+  // --- State (names as the rest of the system uses them).
+  TItemFlags ItemFlags;
+  std::string PmeClassName;
+  std::string PmeDestructorName;
+  std::unique_ptr<TSection> WorkTopic;
+  TSection EmptyClassTopic{KindClass};
+  std::string CurrentClassName;
+  const TThread* Owner;
+  std::string TemplateFolder;
+  int LineNumber = 0;
+  int DebugLevel = 0;
+  TTreeNode* CurrentMember = nullptr;
+  TTreeNode* CurrentClass = nullptr;
+  int PictureCounter = 1;
+  TSection* CurrentTopic = nullptr;
+  std::unique_ptr<TStringList> TemplateVars;  // sorted
+  std::unique_ptr<TTopicSearchList> TopicIndex;
+  std::uint8_t LanguageMode = 0;
+  std::string MemberSeparator;
+  std::string TemplateName;
+  std::unique_ptr<TStringList> MainLines;
+  int ErrorCount = 0;
+  std::unique_ptr<TStringList> IncludeStack;
+  std::unique_ptr<SafeFileWriter> Output;
+  TTemplates Templates;
+  std::string TemplateSet;
+  std::string CurrentUnitName;
+  std::string CurrentNamespace;
+  std::string ExportFolder;
+  std::string PageFolder;
+  std::string ProjectFileName;
+  std::size_t UnitCursor = 0;  // index into UnitGroups
+  std::vector<std::unique_ptr<TSectionList>> UnitGroups;
+  TLinkOptions LinkOptions;
+  int HelpVersion = 1;
+  std::string FileSuffix;
+
+  // Set by the caller.
+  TTreeView* TopicsTree = nullptr;
+  TTreeView* ContentsTree = nullptr;
+  TTreeView* HierarchyTree = nullptr;
+  TMessageLog* LogList = nullptr;
+  TUnitList* UnitList = nullptr;
+  std::string ProjectTitle;
+  std::string ProjectCopyright;
+  std::string DefaultTopic;
+  std::string TemplateVarsText;
+  const TTopicGroupList* TopicGroupList = nullptr;
+  std::string FooterText;
+  bool ShowAnchors = false;
+  TStringList* DeleteList = nullptr;
+  std::string BaseFolder;
+  // The clock of the date and time tokens and their default patterns.
+  std::function<TDateTimeParts()> Clock = CurrentDateTime;
+  TDateTimeDefaults DateTimeDefaults = UserDateTimeDefaults();
+
+  // The one empty template, returned for a refused or missing template.
+  const TStringList& EmptyLines() const { return emptyLines_; }
+
+ private:
+  friend class TIncludeScope;
+  using TokenFn = std::string (THelpTemplate::*)(TTreeNode*, sPageOptions&);
+  struct TTokenRule {
+    const char* Name;
+    TokenFn Run;
+    bool CreateIf;  // the text as a whole is subject to CreateIf
+  };
+  static const TTokenRule kTokenRules[];
+
+  void SetCurrentItem(TTreeNode* node);
+  void CacheGlobalRoutines();
+  std::string PageFolderRelative() const;
+
+  // Tokens (tagtokens.cpp).
+  std::string TokPme(TTreeNode* node, sPageOptions& o);
+  std::string TokClass(TTreeNode* node, sPageOptions& o);
+  std::string TokType(TTreeNode* node, sPageOptions& o);
+  std::string TokShortType(TTreeNode* node, sPageOptions& o);
+  std::string TokTypes(TTreeNode* node, sPageOptions& o);
+  std::string TokUnitName(TTreeNode* node, sPageOptions& o);
+  std::string TokClassNamespace(TTreeNode* node, sPageOptions& o);
+  std::string TokNamespace(TTreeNode* node, sPageOptions& o);
+  std::string TokTemplateDir(TTreeNode* node, sPageOptions& o);
+  std::string TokDefault(TTreeNode* node, sPageOptions& o);
+  std::string TokTitle(TTreeNode* node, sPageOptions& o);
+  std::string TokHtmlDir(TTreeNode* node, sPageOptions& o);
+  std::string TokBitmap(TTreeNode* node, sPageOptions& o);
+  std::string TokTocLevel(TTreeNode* node, sPageOptions& o);
+  std::string TokVar(TTreeNode* node, sPageOptions& o);
+  std::string TokSetVar(TTreeNode* node, sPageOptions& o);
+  std::string TokProjName(TTreeNode* node, sPageOptions& o);
+  std::string TokProjTitle(TTreeNode* node, sPageOptions& o);
+  std::string TokCopyright(TTreeNode* node, sPageOptions& o);
+  std::string TokAnchor(TTreeNode* node, sPageOptions& o);
+  std::string TokScope(TTreeNode* node, sPageOptions& o);
+  std::string TokText(TTreeNode* node, sPageOptions& o);
+  std::string TokHelpVersion(TTreeNode* node, sPageOptions& o);
+  std::string TokFileSuffix(TTreeNode* node, sPageOptions& o);
+  std::string TokDebug(TTreeNode* node, sPageOptions& o);
+  std::string TokMsg(TTreeNode* node, sPageOptions& o);
+  std::string TokDate(TTreeNode* node, sPageOptions& o);
+  std::string TokTime(TTreeNode* node, sPageOptions& o);
+  // Listing, link, tree, section, file and page tokens: not built yet.
+  std::string TokLater(TTreeNode* node, sPageOptions& o);
+
+  TStringList emptyLines_;
+  std::string templateRoot_;
+  // Symbol cache look-up: unit name -> entry, and topic -> its node.
+  std::unordered_map<std::string, TSectionList*> unitIndex_;
+  std::unordered_map<const TSection*, TTreeNode*> symbolNodes_;
+};
+
+// The topic record a node carries itself (not through a twin); null for a
+// node with a flags number, a twin or no data.
+TSection* OwnRecord(const TTreeNode* node);
+
+// The text with rich-text control words removed: a "\" starts a word that
+// runs up to and including the next blank or "}"; "\\" stands for one "\".
+// Trailing white space (never the first character) and a trailing "<P>" are
+// cut.
+std::string CleanTokenValue(const std::string& text);
+
+}  // namespace qv
