@@ -101,6 +101,31 @@ TEST_F(CompilerRunTest, ACompilerThatCannotRunLeavesNoHelpFile) {
   EXPECT_TRUE(Logged("Help file not created: " + Lib("Comps7.hlp")));
 }
 
+TEST_F(CompilerRunTest, AWindowsCompilerRunsUnderWineWithTheProjectInWindowsForm) {
+  const std::string compiler = home_.Write("tools/hc.exe", "MZ windows program");
+  ASSERT_EQ(::chmod(compiler.c_str(), 0755), 0);
+  StoreCompilerChoice(compiler);
+  std::filesystem::create_directories(home_ / "wine/dosdevices");
+  std::filesystem::create_directory_symlink(home_ / "lib", home_ / "wine/dosdevices/d:");
+
+  // Without wine: the run says what is missing.
+  {
+    testing::ScopedEnv path("PATH", home_ / "emptybin");
+    EXPECT_EQ(Pass(), 1);
+  }
+  EXPECT_TRUE(Logged("Couldn't run compiler/path: " + compiler));
+  EXPECT_TRUE(Logged("A Windows help compiler needs wine: install the package \"wine\""));
+  EXPECT_TRUE(Logged("Help file not created: " + Lib("Comps7.hlp")));
+
+  // A stand-in for wine that records its arguments.
+  const std::string wine =
+      home_.Write("bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+  ASSERT_EQ(::chmod(wine.c_str(), 0755), 0);
+  testing::ScopedEnv path("PATH", home_ / "bin");
+  Pass();
+  EXPECT_EQ(Slurp(wine + ".args"), ToNativePath(compiler) + "\n/xn\nD:\\Comps7.hpj\n");
+}
+
 TEST_F(CompilerRunTest, VerboseLinesNameTheCommandAndTheExitCode) {
   {
     TRegistry reg(HKEY_CURRENT_USER);
