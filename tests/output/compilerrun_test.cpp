@@ -61,6 +61,19 @@ TEST_F(CompilerRunTest, TheFilteredLogFollowsAndTheHelpFileIsMade) {
   EXPECT_FALSE(FileExists(Lib("Comps7.hlp~~")));
 }
 
+TEST_F(CompilerRunTest, TheCompilerReportsFaultsOfTheSources) {
+  writers_.TopicRtf =
+      "{\\rtf1 #{\\footnote # Main} {\\uldb a}{\\v main>Pme} {\\uldb b}{\\v Other>Nowhere}"
+      " {\\uldb m}{\\v !ExecFile(x)}\\page\r\n#{\\footnote # MAIN}\\page {\r\n}";
+  EXPECT_EQ(Pass(), 0) << "the compiler's own problems are not counted";
+  EXPECT_TRUE(Logged("Error: unbalanced braces in Comps7.rtf"));
+  EXPECT_TRUE(Logged("Error: duplicate context string: main"));
+  EXPECT_TRUE(Logged("Warning: jump to undefined context: Other"));
+  EXPECT_TRUE(Logged("Error: undefined window: Nowhere"));
+  EXPECT_FALSE(Logged("Error: undefined window: Pme"));
+  EXPECT_EQ(CountLogged("Warning: jump to undefined context: Other"), 1);
+}
+
 TEST_F(CompilerRunTest, TheLogIsReadOnlyOnceTheCompilerHasEnded) {
   Fake("Comps7", "sleep=300");
   EXPECT_EQ(Pass(), 0);

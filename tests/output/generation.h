@@ -39,10 +39,11 @@ class RecordingWriters : public THelpSourceWriters {
   std::string CancelIn;         // step after which the worker is asked to stop
   std::deque<int> TopicErrors;  // errors of the next topic steps (then 0)
   THelpFile* Worker = nullptr;
+  std::string TopicRtf = kTopicRtf;  // what the topic step writes
 
   int WriteTopicFile(TWinHelpFile&, const std::string& base) override {
     Step("rtf", base + ".rtf");
-    WriteFileBytes(base + ".rtf", kTopicRtf);
+    WriteFileBytes(base + ".rtf", TopicRtf);
     if (TopicErrors.empty()) return 0;
     const int errors = TopicErrors.front();
     TopicErrors.pop_front();

@@ -99,7 +99,8 @@ Project ReadProject(const std::string& text) {
       std::string key = line.substr(0, eq);
       for (char& c : key)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      p.options[Trim(key)] = Trim(line.substr(eq + 1));
+      // ";" starts a comment ("CONTENTS=ctx;").
+      p.options[Trim(key)] = Trim(line.substr(eq + 1, line.find(';', eq) - eq - 1));
     } else if (section == "[windows]" && eq != std::string::npos) {
       p.windows.insert(Lower(Trim(line.substr(0, eq))));
     } else if (section == "[files]") {
