@@ -6,11 +6,12 @@
 //
 // Life of one run: the starter creates the worker suspended, hands it every
 // input in one Setup call (on the GUI thread), starts it behind the progress
-// dialog (TBusyForm::RunWorker, caption kWinHelpCaption or kHtmlCaption) and
-// deletes it after it has ended.  Execute makes one pass per selected VCL
-// version and per language (Delphi, C++, C# in that order) or one combined
-// or application-file pass, sums the passes' errors into ErrorCount, and
-// always ends with GenerateDone, the progress dialog's end signal.
+// dialog (TBusyForm::RunWorker, caption "Creating WinHelp File" or
+// "Creating Html File(s)") and deletes it after it has ended.  Execute makes
+// one pass per selected VCL version and per language (Delphi, C++, C# in
+// that order) or one combined or application-file pass, sums the passes'
+// errors into ErrorCount, and always ends with GenerateDone, the progress
+// dialog's end signal.
 //
 // Threading: Setup runs on the GUI thread before the start; afterwards the
 // worker is the only writer of its fields.  Every change of a control (log
@@ -46,10 +47,6 @@ inline constexpr std::uint8_t kModeApplication = 2;
 inline constexpr std::uint8_t kModePerLanguage = 3;
 inline constexpr std::uint8_t kModeCombined = 4;
 inline constexpr std::uint8_t kModeCSharp = 6;
-
-// Progress dialog captions of the two kinds of run.
-inline constexpr char kWinHelpCaption[] = "Creating WinHelp File";
-inline constexpr char kHtmlCaption[] = "Creating Html File(s)";
 
 // Everything a run needs, copied by the starter from the main window, the
 // options dialog and the project in one place (MakeGenerationSetup).  The
