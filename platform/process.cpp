@@ -1,12 +1,17 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/collation.h"
@@ -31,7 +36,101 @@ std::string Header(const std::string& path, size_t n) {
   return head;
 }
 
+// A child being waited for: whether it has ended (left as a zombie, so its
+// process id and group stay reserved until it is reaped), and short sleeps
+// that end early when it does (on its pidfd where the kernel has them).
+class ChildWatch {
+ public:
+  explicit ChildWatch(pid_t pid) : pid_(pid) {
+#ifdef SYS_pidfd_open
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+  }
+  ~ChildWatch() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+  }
+  ChildWatch(const ChildWatch&) = delete;
+  ChildWatch& operator=(const ChildWatch&) = delete;
+
+  bool Ended() const {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+      return errno != EINTR;  // no such child any more: nothing to wait for
+    return info.si_pid != 0;
+  }
+  // Sleeps up to `ms` milliseconds, less when the child ends meanwhile.
+  void Nap(int ms) const {
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      ::poll(&p, 1, ms);
+      return;
+    }
+    timespec t{0, static_cast<long>(ms) * 1000000L};
+    ::nanosleep(&t, nullptr);
+  }
+  // Waits until the child has ended or `ms` milliseconds have passed.
+  bool WaitEnded(int ms) const {
+    for (int waited = 0; !Ended(); waited += 10) {
+      if (waited >= ms) return false;
+      Nap(10);
+    }
+    return true;
+  }
+
+ private:
+  pid_t pid_;
+  int pidfd_ = -1;
+};
+
+// Reaps the child; the status it ended with.
+bool Reap(pid_t pid, int& status) {
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// The canonical form of a path that may not exist yet: its deepest existing
+// folder resolved, the rest appended as written.
+std::string ResolvedPath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) != nullptr) return buf;
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return path;
+  std::string folder = ResolvedPath(path.substr(0, slash));
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return (folder == "/" ? std::string() : folder) + path.substr(slash);
+}
+
 }  // namespace
+
+std::string CompilerPath(const std::string& path) {
+  std::string native = ToNativePath(path);
+  if (native.empty() || native[0] != '/') native = GetCurrentDir() + "/" + native;
+  native = ResolvedPath(native);
+
+  // The drive whose folder is the longest leading part of the path; a drive
+  // on "/" fits every path, which is what the "Z:" fallback stands for.
+  char drive = 'z';
+  size_t bestLength = 0;
+  const std::string dosdevices = WinePrefix() + "/dosdevices";
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    char target[PATH_MAX];
+    const std::string link = dosdevices + "/" + letter + ":";
+    if (::realpath(link.c_str(), target) == nullptr) continue;
+    const std::string folder = target;
+    if (folder == "/" || folder.size() <= bestLength) continue;
+    if (native.compare(0, folder.size(), folder) == 0 &&
+        (native.size() == folder.size() || native[folder.size()] == '/')) {
+      drive = letter;
+      bestLength = folder.size();
+    }
+  }
+  std::string rest = native.substr(bestLength);
+  for (char& c : rest)
+    if (c == '/') c = '\\';
+  if (rest.empty()) rest = "\\";
+  return std::string(1, static_cast<char>(drive - 'a' + 'A')) + ":" + rest;
+}
 
 std::string FindProgramOnPath(const std::string& name) {
   if (name.empty()) return std::string();
@@ -108,9 +207,19 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
+  const bool newGroup = options.NewProcessGroup;
+  int nullfd = -1;
+  if (options.NullStdStreams) {
+    nullfd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nullfd < 0) {
+      result.Error = std::string("Cannot run ") + exe + ": /dev/null: " + std::strerror(errno);
+      return result;
+    }
+  }
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) {
     result.Error = std::string("Cannot run ") + exe + ": " + std::strerror(errno);
+    if (nullfd >= 0) ::close(nullfd);
     return result;
   }
   pid_t pid = ::fork();
@@ -118,12 +227,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     int err = errno;
     ::close(pipefd[0]);
     ::close(pipefd[1]);
+    if (nullfd >= 0) ::close(nullfd);
     result.Error = std::string("Cannot run ") + exe + ": " + std::strerror(err);
     return result;
   }
   if (pid == 0) {
     int err = 0;
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+    if (newGroup) ::setpgid(0, 0);
+    // dup2 clears close-on-exec on the copies.
+    if (nullfd >= 0 && (::dup2(nullfd, 0) < 0 || ::dup2(nullfd, 1) < 0 || ::dup2(nullfd, 2) < 0)) {
+      err = errno;
+    } else if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
       err = errno;
     } else {
       ::execv(cargv[0], cargv.data());
@@ -133,6 +247,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     (void)ignored;
     ::_exit(127);
   }
+  // Also here, so that a stop right after the fork already finds the group.
+  if (newGroup) ::setpgid(pid, pid);
+  if (nullfd >= 0) ::close(nullfd);
   ::close(pipefd[1]);
   int childErr = 0;
   ssize_t got;
@@ -140,13 +257,28 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     got = ::read(pipefd[0], &childErr, sizeof childErr);
   } while (got < 0 && errno == EINTR);
   ::close(pipefd[0]);
+  result.Pid = static_cast<int>(pid);
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      result.Error = std::string("Cannot wait for ") + exe + ": " + std::strerror(errno);
-      return result;
+  if (options.StopRequested) {
+    // The child stays a zombie until it is reaped below, so its process id
+    // (and group id) cannot be reused while the signals are sent.
+    ChildWatch watch(pid);
+    while (!watch.Ended()) {
+      if (options.StopRequested()) {
+        result.Stopped = true;
+        const pid_t target = newGroup ? -pid : pid;
+        ::kill(target, SIGTERM);
+        watch.WaitEnded(options.KillDelayMs);
+        ::kill(target, SIGKILL);  // the child if it is still there, and what it left running
+        break;
+      }
+      watch.Nap(20);
     }
+  }
+  int status = 0;
+  if (!Reap(pid, status)) {
+    result.Error = std::string("Cannot wait for ") + exe + ": " + std::strerror(errno);
+    return result;
   }
   if (got == static_cast<ssize_t>(sizeof childErr)) {
     result.Error = std::string("Cannot run ") + exe + ": " + std::strerror(childErr);

@@ -1,0 +1,381 @@
+#include "output/helpfile.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "model/messages.h"
+#include "model/misc.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
+#include "platform/process.h"
+#include "platform/scopes.h"
+#include "platform/treeview.h"
+#include "services/busyform.h"
+#include "services/options.h"
+#include "services/quorvelform.h"
+
+namespace qv {
+
+std::atomic<bool> VerboseCompile{false};
+
+namespace {
+
+constexpr char kMsgHelpNotCreated[] = "Help file not created: ";
+
+// What a file looked like at one moment, to tell whether a program wrote it.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  long long size = 0;
+  long long mtimeNs = 0;
+  long long ctimeNs = 0;
+
+  static FileStamp Of(const std::string& path) {
+    FileStamp s;
+    struct stat st;
+    if (::stat(ToNativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    s.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    return s;
+  }
+  // True when `after` is a file written (or replaced) since this stamp.
+  bool ChangedTo(const FileStamp& after) const {
+    if (!after.exists) return false;
+    if (!exists) return true;
+    return dev != after.dev || ino != after.ino || size != after.size || mtimeNs != after.mtimeNs ||
+           ctimeNs != after.ctimeNs;
+  }
+};
+
+// The switches of a command line as separate arguments (split at blanks).
+std::vector<std::string> SplitSwitches(const std::string& switches) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < switches.size()) {
+    while (i < switches.size() && switches[i] == ' ') ++i;
+    std::size_t end = switches.find(' ', i);
+    if (end == std::string::npos) end = switches.size();
+    if (end > i) out.push_back(switches.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+std::uint8_t ModeOfFilesCreated(int itemIndex) {
+  switch (itemIndex) {
+    case 0:
+      return kModeApplication;
+    case 1:
+      return kModePerLanguage;
+    default:
+      return kModeCombined;
+  }
+}
+
+}  // namespace
+
+GenerationSetup MakeGenerationSetup(TGenerationKind kind, const std::string& templateName,
+                                    bool dontRunCompiler, const std::string& outputFolder) {
+  const bool html = kind == TGenerationKind::Html;
+  GenerationSetup s;
+  s.TemplateFolder = GetTemplatesFolder();
+  s.DontRunCompiler = html || dontRunCompiler;
+  if (html) s.OutputFolder = outputFolder;
+  if (BusyForm != nullptr) s.ProgressBar = &BusyForm->FileProgressBar;
+  if (QuorvelForm != nullptr) {
+    TQuorvelForm& f = *QuorvelForm;
+    s.ProjectFile = f.ProjectFileName;
+    s.TemplateName =
+        templateName.empty() ? (html ? f.HtmlTemplateName : f.WinHelpTemplateName) : templateName;
+    s.VclVersionMask = html ? 0u : static_cast<std::uint32_t>(f.VclVersionMask);
+    s.TopicsTree = &f.TopicsTreeView;
+    s.ContentsTree = &f.ContentsTree;
+    s.HierarchyTree = &f.HierarchyTree;
+    s.Log = &f.ErrorLog;
+    s.UnitList = f.UnitList;
+    s.IgnorePropGetSet = f.HelpIgnorePropGetSet.Checked;
+    s.IgnoreProtectedMethods = f.HelpIgnoreProtectedMethods.Checked;
+    s.AddEventTypes = f.HelpAddEventTypes.Checked;
+    s.SingleVclVersion = f.SingleVclVersion;
+    s.Title = f.HelpFileTitle.Text;
+    s.DefaultTopic = f.HelpFileDefaultTopic.Text;
+    s.Copyright = f.HelpFileCopyright.Text;
+    s.TemplateVars = f.TemplateVars;
+    s.Footer = f.Footer;
+    s.CreateHelpIfErrors = f.CreateHelpIfErrors.Checked;
+    s.HelpFiles = &f.HelpFiles;
+    if (!html) {
+      s.Citation = f.Citation;
+      s.WindowDefinitions = f.WinHelpWindows;
+      s.Charset = f.ProjectCharset;
+      s.HelpLanguage = f.ProjectLanguage;
+      s.IgnoreNonSpacing = f.IgnoreNonSpacing;
+      s.IgnoreSymbols = f.IgnoreSymbols;
+      s.IndexSeparators = f.IndexSeparators;
+      s.DontCompress = f.DontCompress;
+    }
+  }
+  if (OptionsForm != nullptr) {
+    TOptionsForm& o = *OptionsForm;
+    s.LanguageMode =
+        ModeOfFilesCreated(html ? o.HtmlFilesCreated.ItemIndex : o.WinFilesCreated.ItemIndex);
+    s.WantDelphi = html ? o.HtmlDelphiCheck.Checked : o.WinDelphiCheck.Checked;
+    s.WantCpp = html ? o.HtmlCppCheck.Checked : o.WinCppCheck.Checked;
+    s.WantCSharp = html ? o.HtmlCsCheck.Checked : o.WinCsCheck.Checked;
+  }
+  return s;
+}
+
+THelpFile::THelpFile() : TThread(true) {
+  DeleteList.SetSorted(true);
+  DeleteList.SetDuplicates(TDuplicates::dupIgnore);
+}
+
+THelpFile::~THelpFile() { TerminateAndWait(); }
+
+void THelpFile::Setup(const GenerationSetup& s) {
+  ProjectFile = s.ProjectFile;
+  TemplateName = s.TemplateName;
+  LanguageMode = s.LanguageMode;
+  VclVersionMask = s.VclVersionMask;
+  TopicsTree = s.TopicsTree;
+  ContentsTree = s.ContentsTree;
+  HierarchyTree = s.HierarchyTree;
+  Log = s.Log;
+  ProgressBar = s.ProgressBar;
+  UnitList = s.UnitList;
+  IgnorePropGetSet = s.IgnorePropGetSet;
+  IgnoreProtectedMethods = s.IgnoreProtectedMethods;
+  AddEventTypes = s.AddEventTypes;
+  SingleVclVersion = s.SingleVclVersion;
+  Title = s.Title;
+  DefaultTopic = s.DefaultTopic;
+  Copyright = s.Copyright;
+  Citation = s.Citation;
+  WindowDefinitions = s.WindowDefinitions;
+  TemplateVars = s.TemplateVars;
+  Footer = s.Footer;
+  DontRunCompiler = s.DontRunCompiler;
+  CreateHelpIfErrors = s.CreateHelpIfErrors;
+  HelpFiles = s.HelpFiles;
+  TopicGroupList = s.TopicGroupList;
+  Charset = s.Charset;
+  HelpLanguage = s.HelpLanguage;
+  IgnoreNonSpacing = s.IgnoreNonSpacing;
+  IgnoreSymbols = s.IgnoreSymbols;
+  IndexSeparators = s.IndexSeparators;
+  DontCompress = s.DontCompress;
+  OutputFolder = s.OutputFolder;
+  TemplateFolder = s.TemplateFolder;
+  wantDelphi_ = s.WantDelphi;
+  wantCpp_ = s.WantCpp;
+  wantCSharp_ = s.WantCSharp;
+
+  VerboseCompile = ReadDebugSetting("Compiler") != 0;
+  ThreadLog(_("Using template: "), TemplateName);
+}
+
+void THelpFile::ThreadLog(const std::string& a, const std::string& b) {
+  if (Log != nullptr) LogTo(Log, a + b);
+}
+
+void THelpFile::LogQuietly(const std::string& a, const std::string& b) noexcept {
+  try {
+    ThreadLog(a, b);
+  } catch (...) {
+    // Nothing more can be reported; the run still sends its end signal.
+  }
+}
+
+void THelpFile::GenerateDone() { BusyDone(); }
+
+std::string THelpFile::PassBaseName(const std::string& projectFile, std::uint8_t languageMode,
+                                    int version, bool singleVclVersion) {
+  std::string base = ChangeFileExt(projectFile, "");
+  const std::string number = singleVclVersion || version == 0 ? "" : std::to_string(version);
+  switch (languageMode) {
+    case kModeDelphi:
+      return base + "d" + number;
+    case kModeCpp:
+      return base + "b" + number;
+    case kModeCSharp:
+      return base + "s" + number;
+    case kModeCombined:
+      return base + number;
+    default:
+      return base;
+  }
+}
+
+void THelpFile::Execute() {
+  try {
+    ErrorCount = 0;
+    const std::uint8_t m = LanguageMode;
+    if (m == kModeApplication && VclVersionMask == 0) VclVersionMask = 1u << 3;
+    if (ProgressBar != nullptr) Synchronize([bar = ProgressBar] { bar->SetVisible(true); });
+
+    for (int v = 0; v <= 31; ++v) {
+      if (VclVersionMask != 0 && (VclVersionMask & (1u << v)) == 0) continue;
+      if (m == kModePerLanguage) {
+        if (WantDelphi() && !RunPass(kModeDelphi, "Creating Help for Delphi: ", v)) break;
+        if (WantCpp() && !RunPass(kModeCpp, "Creating Help for C++: ", v)) break;
+        if (WantCSharp() && !RunPass(kModeCSharp, "Creating Help for C#: ", v)) break;
+      } else if (m == kModeCombined || m == kModeApplication) {
+        if (!RunPass(m,
+                     m == kModeCombined ? "Creating Combined Help: " : "Creating Normal Help: ", v))
+          break;
+      }
+      if (m == kModeApplication || SingleVclVersion || VclVersionMask == 0) break;
+    }
+
+    // Only a WinHelp run gets here with DontRunCompiler clear, and only
+    // templates fill the list: an export never deletes what they named.
+    if (!DontRunCompiler && ErrorCount == 0) {
+      for (int i = 0; i < DeleteList.Count(); ++i) {
+        ThreadLog(_("Deleting: "), DeleteList.Strings(i));
+        DeleteFolderTree(DeleteList.Strings(i));
+      }
+    }
+  } catch (const std::exception& e) {
+    ++ErrorCount;
+    LogQuietly(kMsgInternalError, e.what());
+  } catch (...) {
+    ++ErrorCount;
+    LogQuietly(kMsgInternalError, "generation run");
+  }
+  try {
+    if (ProgressBar != nullptr) Synchronize([bar = ProgressBar] { bar->SetVisible(false); });
+    if (IsTerminated()) ThreadLog(_("... Generate ABORTED!"));
+  } catch (...) {
+    // The end signal below is what matters now.
+  }
+  GenerateDone();
+}
+
+bool THelpFile::RunPass(std::uint8_t mode, const char* line, int version) {
+  LanguageMode = mode;
+  ThreadLog(_(line));
+  ErrorCount += CompileHelp(version);
+  return !IsTerminated();
+}
+
+int THelpFile::CompileHelp(int version) {
+  int errors = 0;
+  VclVersion = version;
+  TRestoreScope<std::string> restore(
+      ProjectFile, PassBaseName(ProjectFile, LanguageMode, version, SingleVclVersion));
+
+  try {
+    errors += GenerateSource();
+  } catch (const std::exception& e) {
+    // An unwritten help project or keyword file would otherwise end as a
+    // sound pass.
+    ++errors;
+    ThreadLog(_("ERROR creating help source file(s)..."), std::string(" ") + e.what());
+  }
+  if (errors != 0) {
+    if (CreateHelpIfErrors)
+      ThreadLog(_("Errors Found!"));
+    else
+      ThreadLog(kMsgErrorsNoHelpFile);
+  }
+  if (IsTerminated()) return 0;
+  if (DontRunCompiler || (errors != 0 && !CreateHelpIfErrors)) return errors;
+  return errors + RunCompiler();
+}
+
+int THelpFile::RunCompiler() {
+  const std::string hlp = ProjectFile + ".hlp";
+  const FileStamp before = FileStamp::Of(hlp);
+  // Every way out that leaves no new help file is one error.
+  auto notCreated = [&] {
+    ThreadLog(_(kMsgHelpNotCreated), hlp);
+    return 1;
+  };
+
+  DeleteFile(LogFile);
+  if (!FileExists(HpjFile)) {
+    ThreadLog(_("Couldn't find project file: "), HpjFile);
+    return notCreated();
+  }
+  const std::string compiler = FindCompiler(true);
+  if (compiler.empty()) {
+    ThreadLog(_("ERROR: No compiler found"));
+    return notCreated();
+  }
+  ThreadLog(_("Compiling file(s)..."));
+  BusyFileLine(ExtractFileName(HpjFile));
+  BusyStatusLine("Compiling help file");
+
+  // A Windows compiler runs under wine and sees the project in Windows form.
+  const bool underWine = IsWindowsProgram(ToNativePath(compiler));
+  std::vector<std::string> args = SplitSwitches(CompilerSwitches);
+  args.push_back(underWine ? CompilerPath(HpjFile) : ToNativePath(HpjFile));
+  if (underWine && FindProgramOnPath("wine").empty()) {
+    ThreadLog(_("Couldn't run compiler/path: "), compiler);
+    ThreadLog(_("A Windows help compiler needs wine: install the package "), "\"wine\"");
+    return notCreated();
+  }
+  if (VerboseCompile) {
+    std::string cmd = underWine ? "wine " + compiler : compiler;
+    for (const std::string& a : args) cmd += " " + a;
+    ThreadLog(_("Using: "), compiler);
+    ThreadLog(_("Cmd Line: "), cmd);
+  }
+
+  ProcessOptions options;
+  options.NewProcessGroup = true;
+  options.NullStdStreams = true;
+  options.StopRequested = [this] { return IsTerminated(); };
+  const ProcessResult run = RunProcess(compiler, args, options);
+  if (!run.Started) {
+    ThreadLog(_("Couldn't run compiler/path: "), compiler);
+    if (!run.Error.empty()) ThreadLog(run.Error);
+    return notCreated();
+  }
+  if (VerboseCompile) ThreadLog("ExecInfo.hProcess: ", std::to_string(run.Pid));
+  if (run.Stopped) {
+    // Cancelled: what the compiler left is not a help file.
+    DeleteFile(hlp);
+    return 0;
+  }
+  if (VerboseCompile) {
+    ThreadLog("WAIT_OBJECT_0");
+    ThreadLog("Exit code: ", std::to_string(run.ExitCode));
+  }
+  // Judged before AfterCompile, whose renames touch the file either way.
+  const bool created = before.ChangedTo(FileStamp::Of(hlp));
+
+  int errors = 0;
+  if (FileExists(LogFile) && !FileIsReadOnly(LogFile)) {
+    TStringList lines;
+    lines.LoadFromFile(LogFile);
+    errors += FilterCompileLog(lines);
+    if (Log != nullptr) {
+      Synchronize([this, &lines] {
+        for (int i = 0; i < lines.Count(); ++i) Log->Append(lines.Strings(i));
+      });
+    }
+    AfterCompile();
+    if (created) {
+      ThreadLog(_("Generated Help file"));
+      ThreadLog("");
+      return errors;
+    }
+  } else if (FileExists(LogFile)) {
+    ThreadLog(_("compiler aborted: Log file locked: "), LogFile);
+  } else {
+    ThreadLog(_("compiler has aborted: Log file missing: "), LogFile);
+  }
+  return created ? errors : errors + notCreated();
+}
+
+}  // namespace qv

@@ -1,0 +1,54 @@
+// THtmlFile: the generation worker that exports the project as HTML pages
+// through the template engine.  It runs the passes of THelpFile (one per
+// selected language, or one combined or application-file pass; its starter
+// passes no VCL version and never runs a compiler), and each pass hands the
+// project to the engine with the output folder and the pass's name prefix.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "output/helpfile.h"
+
+namespace qv {
+
+class THtmlFile;
+
+// The template engine as an export pass drives it.  The factory below builds
+// one for a pass with its inputs taken from the worker, its owner: the three
+// trees, the message log, the unit list, the progress bar, the title,
+// copyright and default topic, the topic groups, the template variables, the
+// topic footer, anchors off, and the worker's DeleteList, to which templates
+// may add files (the export never deletes them).
+class THtmlExportEngine {
+ public:
+  virtual ~THtmlExportEngine() = default;
+  // Expands the template set into pages named after `prefix` in `folder`
+  // (which ends in a separator); reports its own progress and errors in the
+  // message log and returns its error count, which the export does not use.
+  virtual int Generate(const std::string& folder, const std::string& prefix,
+                       const std::string& templateName, std::uint8_t languageMode) = 0;
+};
+
+using THtmlEngineFactory = std::function<std::unique_ptr<THtmlExportEngine>(THtmlFile& owner)>;
+
+class THtmlFile : public THelpFile {
+ public:
+  THtmlFile() = default;
+  ~THtmlFile() override;
+
+  // Creates the output folder (with missing parents; a failure shows as the
+  // engine's own errors), runs the engine for the pass and returns 0.  A
+  // worker without an engine factory throws, which the pass reports.
+  int GenerateSource() override;
+  int FilterCompileLog(TStringList&) override { return 0; }
+  void AfterCompile() override {}
+  std::string FindCompiler(bool) override { return std::string(); }
+
+  // Builds the engine of each pass; set by the starter before the start.
+  THtmlEngineFactory EngineFactory;
+};
+
+}  // namespace qv
