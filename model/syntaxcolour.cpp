@@ -7,6 +7,7 @@
 
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/textutil.h"
 
 namespace qv {
 namespace {
@@ -14,14 +15,9 @@ namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 
-// Character classes over bytes, independent of the C locale.
-bool IsSpaceChar(char c) {
-  return c == ' ' || c == '\t' || c == LF || c == '\v' || c == '\f' || c == CR;
-}
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-bool IsWordStart(char c) { return IsLetter(c) || c == '_'; }
-bool IsWordChar(char c) { return IsWordStart(c) || IsDigitChar(c); }
+// Words of the source: an ASCII letter or "_", then letters, digits and "_".
+bool IsWordStart(char c) { return IsAsciiLetter(c) || c == '_'; }
+bool IsWordChar(char c) { return IsAsciiAlnum(c) || c == '_'; }
 
 // Backslashes and braces of the source are escaped wherever they are written.
 void AppendEscaped(std::string& out, char c) {
@@ -281,7 +277,7 @@ bool SyntaxColor::IsKeyword(std::string_view) const { return false; }
 
 bool SyntaxColor::ParseSpace(std::string& out) {
   const size_t start = Pos;
-  while (!AtEnd() && IsSpaceChar(Text[Pos])) {
+  while (!AtEnd() && IsCBlank(Text[Pos])) {
     const char c = Text[Pos++];
     if (c == CR) {
       AtLineStart = true;

@@ -21,6 +21,7 @@
 
 #include "platform/codepage.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
@@ -37,8 +38,6 @@ bool SetError(const std::string& what, const std::string& path, int err) {
 bool Injected(const std::function<bool(const std::string&)>& hook, const std::string& path) {
   return hook && hook(path);
 }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool HasDrive(std::string_view p) { return p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == ':'; }
 
@@ -117,21 +116,6 @@ DirStamp StampOf(const std::string& folder) {
   return s;
 }
 
-// The coarse clock that file systems stamp changes with.
-struct timespec CoarseNow() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now;
-}
-
-// True when a change made after `before` could still get the time of `s`:
-// `s` is not older than `before` (or, on a file system that keeps whole
-// seconds only, less than two seconds older).
-bool StillTicking(const DirStamp& s, const struct timespec& before) {
-  const std::int64_t age = (before.tv_sec - s.sec) * 1000000000LL + (before.tv_nsec - s.nsec);
-  return s.nsec == 0 ? age < 2000000000LL : age <= 0;
-}
-
 struct FolderListing {
   DirStamp stamp;
   bool complete = false;         // see FindComponent
@@ -164,7 +148,7 @@ constexpr std::size_t kMaxListings = 64;
 // empty when none answers.  Several candidates: the first in byte order.
 std::string FindComponent(const std::string& folder, const std::string& component) {
   std::lock_guard<std::mutex> lock(gListingMutex);
-  const struct timespec before = CoarseNow();
+  const FileTime before = FileClockNow();
   const DirStamp now = StampOf(folder);
   auto it = gListings.find(folder);
   if (it == gListings.end() || !it->second.complete || !(it->second.stamp == now)) {
@@ -177,7 +161,7 @@ std::string FindComponent(const std::string& folder, const std::string& componen
     FolderListing& l = gListings[folder];
     l.names.clear();
     l.stamp = now;
-    l.complete = !StillTicking(now, before) || now == l.ownStamp;
+    l.complete = !StillTicking({now.sec, now.nsec}, before) || now == l.ownStamp;
     l.generation = ++gListingGeneration;
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
@@ -738,6 +722,17 @@ std::int64_t FileSize(const std::string& path) {
   struct stat st;
   if (::stat(ToNativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+FileTime FileClockNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return {now.tv_sec, now.tv_nsec};
+}
+
+bool StillTicking(FileTime stamp, FileTime before) {
+  const std::int64_t age = (before.Sec - stamp.Sec) * 1000000000LL + (before.Nsec - stamp.Nsec);
+  return stamp.Nsec == 0 ? age < 2000000000LL : age <= 0;
 }
 
 std::vector<FoundFile> FindFiles(const std::string& folder, std::string_view mask) {

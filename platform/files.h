@@ -172,6 +172,18 @@ bool SetFileReadOnly(const std::string& path, bool readOnly);
 // Size in bytes, -1 when missing.
 std::int64_t FileSize(const std::string& path);
 
+// A modification time, and the coarse clock that file systems stamp changes
+// with.  A stamp proves that the next change shows only once the clock has
+// moved past it: StillTicking is true when a change made after `before` could
+// still get the time `stamp` (on a file system that keeps whole seconds, two
+// seconds, as some round to two of them).
+struct FileTime {
+  std::int64_t Sec = 0;
+  long Nsec = 0;
+};
+FileTime FileClockNow();
+bool StillTicking(FileTime stamp, FileTime before);
+
 struct FoundFile {
   std::string Name;  // name only, as on disk
   bool IsFolder = false;
