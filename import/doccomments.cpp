@@ -247,7 +247,7 @@ std::optional<std::string> CommentLinkTarget(std::string_view reference, bool ex
 
 std::string ScopeToDots(std::string_view reference) {
   std::string s(reference);
-  for (std::size_t p; (p = s.find("::")) != std::string::npos;) s.replace(p, 2, ".");
+  for (std::size_t p; (p = s.find("::")) != std::string::npos;) s.replace(p, 2, 1, '.');
   return s;
 }
 

@@ -159,8 +159,8 @@ bool TImport::ImportFile(const std::string& path) {
   SkipDecl = false;
   if (!FileExists(path)) return false;
 
-  TagLinePrefix = "@";
-  TagLineSeparator = "|";
+  TagLinePrefix = '@';
+  TagLineSeparator = '|';
   ClearComments();
   FileName = path;
   UnitName = ChangeFileExt(ExtractFileName(path), "");

@@ -175,7 +175,7 @@ bool TSrcParser::SkipBlanks(unsigned char& c) {
       ++LineNo;
       continue;
     }
-    if (c <= ' ') continue;
+    if (IsTrimmedByte(c)) continue;
     if (c == '{') {
       if (CLanguage) return true;
       ReadBraceComment();
@@ -554,9 +554,8 @@ void TSrcParser::ProcessXmlDocLine(bool joined) {
 }
 
 void TSrcParser::ProcessTagLine() {
-  std::string line = std::move(CommentLine);
-  if (!line.empty() && line[0] == '*') line.erase(0, 1);
-  line = Trim(line);
+  const std::string_view raw = CommentLine;
+  std::string line = Trim(raw.starts_with('*') ? raw.substr(1) : raw);
   if (!line.empty() && line[0] == '@') {
     DocParenDepth = 0;
     std::size_t i = 1;

@@ -81,8 +81,8 @@ class TSrcParser {
       unsigned char a = static_cast<unsigned char>(TokenText[i]);
       unsigned char b = static_cast<unsigned char>(word[i]);
       if (a == b) continue;
-      if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-      if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+      if (IsAsciiUpper(a)) a = static_cast<unsigned char>(a + 32);
+      if (IsAsciiUpper(b)) b = static_cast<unsigned char>(b + 32);
       if (a != b) return false;
     }
     return true;

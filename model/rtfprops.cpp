@@ -453,7 +453,10 @@ std::string TKsFontTable::GetFontList() const {
   for (size_t i = 0; i < Names.size(); ++i) {
     out += Names[i];
     int cs = NameCharset(static_cast<int>(i));
-    if (cs != 0) out += "," + std::to_string(cs);
+    if (cs != 0) {
+      out += ',';
+      out += std::to_string(cs);
+    }
     out += "\r\n";
   }
   return out;
@@ -599,10 +602,7 @@ std::string TRtfProps::StripLinkProtection() {
     }
     if (!removed) break;
   }
-  size_t b = 0, e = Text.size();
-  while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
-  return Text.substr(b, e - b);
+  return Trim(Text);
 }
 
 bool TRtfProps::LoadFromFile(const std::string& fileName) {

@@ -382,7 +382,7 @@ bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
   if (word.size() <= sizeof buffer) {
     for (size_t i = 0; i < word.size(); ++i) {
       const char c = word[i];
-      buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      buffer[i] = IsAsciiUpper(c) ? static_cast<char>(c + 32) : c;
     }
     lowered = std::string_view(buffer, word.size());
   } else {
@@ -509,9 +509,9 @@ std::optional<std::vector<std::string>> LoadSynTokens(std::string_view name) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < bytes.size()) {
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= ' ') ++i;
+    while (i < bytes.size() && IsTrimmedByte(bytes[i])) ++i;
     const size_t start = i;
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) > ' ') ++i;
+    while (i < bytes.size() && !IsTrimmedByte(bytes[i])) ++i;
     if (i > start) words.emplace_back(bytes, start, i - start);
   }
   return words;

@@ -54,7 +54,13 @@ std::string Unquote(std::string_view v) {
 std::string Encode(std::string_view value) {
   bool quote = (!value.empty() && (IsTrimmedByte(value.front()) || IsTrimmedByte(value.back()))) ||
                (value.size() >= 2 && value.front() == '"' && value.back() == '"');
-  return quote ? "\"" + std::string(value) + "\"" : std::string(value);
+  if (!quote) return std::string(value);
+  std::string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += '"';
+  quoted += value;
+  quoted += '"';
+  return quoted;
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != npos; }

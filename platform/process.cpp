@@ -43,7 +43,7 @@ std::string FindProgramOnPath(const std::string& name) {
     size_t next = path.find(':', pos);
     if (next == std::string::npos) next = path.size();
     std::string folder = path.substr(pos, next - pos);
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder = '.';
     std::string candidate = folder + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     pos = next + 1;

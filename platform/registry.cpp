@@ -369,7 +369,7 @@ std::shared_ptr<const MachineHive> LoadHive(const std::string& nativePath) {
 std::string MapDrive(const std::string& text, const std::string& prefix) {
   if (text.size() < 2 || text[1] != ':' || prefix.empty()) return text;
   char c = text[0];
-  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return text;
+  if (!IsAsciiLetter(c)) return text;
   if (text.size() > 2 && text[2] != '\\' && text[2] != '/') return text;
   std::string dos = prefix + "/dosdevices/" + static_cast<char>(c | 0x20) + ":";
   if (!DirectoryExists(dos)) return text;

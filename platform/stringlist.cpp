@@ -7,6 +7,7 @@
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/scopes.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
@@ -429,7 +430,7 @@ std::string TStringList::JoinDelimited(char delimiter, char quoteChar) const {
     if (!first) out += delimiter;
     first = false;
     bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
-      return static_cast<unsigned char>(c) <= ' ' || c == quoteChar || c == delimiter;
+      return IsTrimmedByte(c) || c == quoteChar || c == delimiter;
     });
     if (!quote) {
       out += s;
@@ -450,7 +451,7 @@ void TStringList::SetDelimitedText(std::string_view text) {
 }
 
 void TStringList::SplitDelimited(std::string_view text, char delimiter, char quoteChar) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  auto blank = IsTrimmedByte;
   TUpdateScope update(*this);
   Clear();
   std::size_t i = 0, n = text.size();
