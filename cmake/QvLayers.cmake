@@ -1,13 +1,28 @@
+# Writes a file that the configure step generates, but only when its contents
+# change: a new time stamp would rebuild everything that depends on it.
+function(qv_write_if_changed path content)
+  if(EXISTS ${path})
+    file(READ ${path} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${path} "${content}")
+endfunction()
+
 # One static library per layer: every .cpp of the layer's folder (sub-folders included).
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 function(qv_layer name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   if(NOT srcs)
     set(stub ${CMAKE_BINARY_DIR}/qv_${name}_empty.cpp)
-    file(WRITE ${stub} "// layer ${name} has no sources yet\n")
+    qv_write_if_changed(${stub} "// layer ${name} has no sources yet\n")
     set(srcs ${stub})
   endif()
   add_library(qv_${name} STATIC ${srcs})

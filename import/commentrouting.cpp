@@ -10,6 +10,7 @@
 #include "model/syntaxcolour.h"
 #include "platform/collation.h"
 #include "platform/i18n.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/busyform.h"
 #include "services/options.h"
@@ -21,21 +22,12 @@ namespace {
 
 constexpr char kCR = '\r';
 
-bool IsWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
+// Blanks as "%s" skips them (IsCBlank) at the start: unlike Trim, other
+// control bytes stay.
 std::string TrimLeftWhite(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && IsWhite(s[i])) ++i;
+  while (i < s.size() && IsCBlank(s[i])) ++i;
   return std::string(s.substr(i));
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
 // The first `n` characters of the line are `directive` (letter case ignored).
@@ -45,7 +37,7 @@ bool IsDirective(std::string_view line, std::string_view directive) {
 
 // The list text holds `item` (a line with its CR LF) as one of its lines.
 bool HasListLine(const std::string& list, const std::string& item) {
-  return StartsWith(list, item) || list.find("\n" + item) != std::string::npos;
+  return list.starts_with(item) || list.find("\n" + item) != std::string::npos;
 }
 
 int FunctionCommentsChoice() {
@@ -199,15 +191,15 @@ void TImport::CommentsToTopic(TSection& record) {
 // Comment lines
 
 bool TImport::IsDocComment(std::string& line) {
-  if (StartsWith(line, "TODO")) return false;
+  if (line.starts_with("TODO")) return false;
   if (line == "-") return false;
   const TOptionsForm* o = ImportOptions();
   if (o && o->SpecialIgnoreTokens.Checked && !o->SpecialIgnoreToken.Text.empty() &&
-      StartsWith(line, o->SpecialIgnoreToken.Text))
+      line.starts_with(o->SpecialIgnoreToken.Text))
     return false;
   if (o && o->SpecialCommentTokens.Checked && !o->SpecialCommentToken.Text.empty()) {
-    if (!StartsWith(line, o->SpecialCommentToken.Text)) return false;
-    line = TrimBlanks(std::string_view(line).substr(o->SpecialCommentToken.Text.size()));
+    if (!line.starts_with(o->SpecialCommentToken.Text)) return false;
+    line = Trim(std::string_view(line).substr(o->SpecialCommentToken.Text.size()));
   }
   // Decoration: two or more of "*", "+", "-", "=" in a row, or nothing but
   // blanks and such characters.
@@ -231,7 +223,7 @@ void TImport::MatchSectionToken(std::string& line, std::uint8_t& section) {
       const std::string& token = tokens.Items.Strings(i);
       if (token.empty() || line.size() < token.size()) continue;
       if (!AnsiSameText(std::string_view(line).substr(0, token.size()), token)) continue;
-      if (line.size() > token.size() && !IsWhite(line[token.size()]) && line[token.size()] != ':')
+      if (line.size() > token.size() && !IsCBlank(line[token.size()]) && line[token.size()] != ':')
         continue;
 
       line = TrimLeftWhite(std::string_view(line).substr(token.size()));
@@ -271,14 +263,14 @@ void TImport::AddListItems(std::string line, std::string& list) {
   for (line = TrimLeftWhite(line); !line.empty() && line[0] != ';'; line = TrimLeftWhite(line)) {
     const std::size_t semicolon = line.find(';');
     const std::string item =
-        TrimBlanks(UnescapeCommentText(std::string_view(line).substr(0, semicolon))) + "\r\n";
+        Trim(UnescapeCommentText(std::string_view(line).substr(0, semicolon))) + "\r\n";
     if (!HasListLine(list, item)) list += item;
     line.erase(0, semicolon == std::string::npos ? std::string::npos : semicolon + 1);
   }
 }
 
 std::string TImport::StripTagLinePrefix(const std::string& line) const {
-  if (TagLinePrefix.empty() || !StartsWith(line, TagLinePrefix)) return line;
+  if (TagLinePrefix.empty() || !line.starts_with(TagLinePrefix)) return line;
   if (!TagLineSeparator.empty()) {
     const std::size_t separator = line.find(TagLineSeparator);
     if (separator != std::string::npos) return line.substr(separator + TagLineSeparator.size());
@@ -295,8 +287,8 @@ void TImport::ImportExamples(TStringList& lines) {
   char closer = 0;  // '}', '/' ("*/") or ')' ("*)") while a comment is open
   bool inComment = false;
   for (int i = 0; i < lines.Count(); ++i) {
-    std::string line = TrimBlanks(lines.Strings(i));
-    if (StartsWith(line, "//")) {
+    std::string line = Trim(lines.Strings(i));
+    if (line.starts_with("//")) {
       line.erase(0, 2);
       inComment = true;
       closer = 0;
@@ -304,7 +296,7 @@ void TImport::ImportExamples(TStringList& lines) {
       line.erase(0, 1);
       inComment = true;
       closer = '}';
-    } else if (StartsWith(line, "/*") || StartsWith(line, "(*")) {
+    } else if (line.starts_with("/*") || line.starts_with("(*")) {
       closer = line[0] == '/' ? '/' : ')';
       line.erase(0, 2);
       inComment = true;
@@ -324,7 +316,7 @@ void TImport::ImportExamples(TStringList& lines) {
           closer = 0;
         }
       }
-      line = TrimBlanks(line);
+      line = Trim(line);
       bool nextLine = line.empty();
       if (!nextLine && IsDirective(line, "codeexample:")) {
         mode = 2;
@@ -347,8 +339,8 @@ void TImport::ImportExamples(TStringList& lines) {
 
     if (mode == 1) {
       if (!line.empty()) {
-        if (!ExampleHeader.empty() && !EndsWith(ExampleHeader, "\\par ") &&
-            !EndsWith(ExampleHeader, "\\line "))
+        if (!ExampleHeader.empty() && !ExampleHeader.ends_with("\\par ") &&
+            !ExampleHeader.ends_with("\\line "))
           ExampleHeader += ' ';
         // The description is text: escaped for RTF, then its links converted.
         ExampleHeader += ConvertHtmlLinks(EscapeCommentText(line));
@@ -375,7 +367,7 @@ void TImport::StoreExample() {
   std::string first;
   while (!targets.empty()) {
     const std::size_t semicolon = targets.find(';');
-    const std::string target = TrimBlanks(std::string_view(targets).substr(0, semicolon));
+    const std::string target = Trim(std::string_view(targets).substr(0, semicolon));
     targets.erase(0, semicolon == std::string::npos ? std::string::npos : semicolon + 1);
     if (target.empty()) continue;
     TTreeNode* node = TopicsTreeView ? FindTopicByPath(*TopicsTreeView, target) : nullptr;

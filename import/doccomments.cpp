@@ -14,15 +14,12 @@
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "platform/textutil.h"
 #include "services/options.h"
 
 namespace qv {
 
 namespace {
-
-bool IsAsciiAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 bool StartsWithText(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
@@ -46,12 +43,11 @@ std::string LinkOrText(std::string_view visible, std::string_view reference, boo
 // "target visible text": the first word is the target, the rest (at most 999
 // characters) the visible text, or the target when there is no rest.
 std::string LinkFromTargetAndText(std::string_view text) {
-  std::string s = TrimBlanks(text);
+  std::string s = Trim(text);
   const std::size_t blank = s.find(' ');
   std::string target = ScopeToDots(s.substr(0, blank));
-  std::string visible = blank == std::string::npos
-                            ? std::string()
-                            : TrimBlanks(std::string_view(s).substr(blank + 1));
+  std::string visible =
+      blank == std::string::npos ? std::string() : Trim(std::string_view(s).substr(blank + 1));
   visible = LeftRtfText(visible, 999);
   if (visible.empty()) visible = target;
   if (target.empty()) return {};
@@ -189,7 +185,7 @@ constexpr TTagRow kAtTags[] = {
        // line itself is a reference, not text of the section.
        std::string reference = imp.GetAttribute("cref");
        if (reference.empty()) {
-         const std::string line = TrimBlanks(imp.CommentLine);
+         const std::string line = Trim(imp.CommentLine);
          reference = line.substr(0, line.find(' '));
          std::replace(reference.begin(), reference.end(), '#', '.');
          imp.CommentLine.clear();
@@ -251,7 +247,7 @@ std::optional<std::string> CommentLinkTarget(std::string_view reference, bool ex
 
 std::string ScopeToDots(std::string_view reference) {
   std::string s(reference);
-  for (std::size_t p; (p = s.find("::")) != std::string::npos;) s.replace(p, 2, ".");
+  for (std::size_t p; (p = s.find("::")) != std::string::npos;) s.replace(p, 2, 1, '.');
   return s;
 }
 
@@ -464,7 +460,7 @@ std::string TImport::ConvertHtmlLinks(const std::string& source) {
             --depth;
           } else if (c == ' ' && depth <= 0) {
             if (memberEnd == std::string_view::npos) memberEnd = k;
-            label = TrimBlanks(rest.substr(k + 1));
+            label = Trim(rest.substr(k + 1));
             break;
           }
         }
@@ -473,12 +469,12 @@ std::string TImport::ConvertHtmlLinks(const std::string& source) {
         // No member: the class ends at the first blank.
         const std::size_t blank = reference.find(' ');
         if (blank != std::string::npos) {
-          label = TrimBlanks(std::string_view(reference).substr(blank + 1));
+          label = Trim(std::string_view(reference).substr(blank + 1));
           className = reference.substr(0, blank);
         }
       }
-      className = TrimBlanks(className);
-      member = TrimBlanks(member);
+      className = Trim(className);
+      member = Trim(member);
       const std::string written = className;
       if (className.empty())
         className = Namespace;

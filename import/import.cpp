@@ -17,8 +17,7 @@ namespace qv {
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsWordChar(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool IsWordChar(char c) { return IsAsciiAlnum(c) || c == '_'; }
 
 bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
@@ -34,7 +33,7 @@ std::size_t FindWord(const std::string& text, const std::string& name) {
       if (i < text.size() && IsAsciiLetter(text[i])) {
         while (i < text.size() && IsAsciiLetter(text[i])) ++i;
         if (i < text.size() && text[i] == '-') ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        while (i < text.size() && IsAsciiDigit(text[i])) ++i;
       } else if (i < text.size()) {
         ++i;  // an escaped character
       }
@@ -160,8 +159,8 @@ bool TImport::ImportFile(const std::string& path) {
   SkipDecl = false;
   if (!FileExists(path)) return false;
 
-  TagLinePrefix = "@";
-  TagLineSeparator = "|";
+  TagLinePrefix = '@';
+  TagLineSeparator = '|';
   ClearComments();
   FileName = path;
   UnitName = ChangeFileExt(ExtractFileName(path), "");
@@ -304,7 +303,7 @@ void TImport::CollectParamName(const std::string& token) {
 }
 
 bool TImport::AppendPlainRtf(std::string_view text, std::string& out) {
-  auto inWord = [](char c) { return c == '\\' || IsAsciiLetter(c) || (c >= '0' && c <= '9'); };
+  auto inWord = [](char c) { return c == '\\' || IsAsciiAlnum(c); };
   std::size_t i = 0;
   while (i < text.size()) {
     // Text up to the next backslash in one piece.
@@ -328,7 +327,7 @@ bool TImport::AppendPlainRtf(std::string_view text, std::string& out) {
 
 std::size_t TImport::TrimmedPlainLength(std::string_view plain) {
   std::size_t n = plain.size();
-  while (n > 1 && static_cast<unsigned char>(plain[n - 1]) <= ' ') --n;
+  while (n > 1 && IsTrimmedByte(plain[n - 1])) --n;
   return n;
 }
 

@@ -362,8 +362,10 @@ std::string TImport::StateQuestion(const std::string& stateName, bool oldValue, 
   std::string text = stateName + " state different to existing one for\n";
   text += (cls ? cls->Text() : std::string()) + "." + (member ? member->Text() : std::string());
   text += "\non line " + std::to_string(LineNo) + " of file \"" + FileName + "\"\nOk to overwrite?";
-  text += "\n\n" + line("  Existing %s state") + "=" + BoolText(oldValue);
-  text += "\n" + line("  New %s state") + "=" + BoolText(newValue);
+  text += "\n\n";
+  text += line("  Existing %s state") + "=" + BoolText(oldValue);
+  text += '\n';
+  text += line("  New %s state") + "=" + BoolText(newValue);
   return text;
 }
 

@@ -79,7 +79,7 @@ void TPasImport::ProcessCommentLine() {
 
   const bool prevEmpty = LastLineEmpty;
   LastLineEmpty = line.empty();
-  if (line.empty()) line = "\r";
+  if (line.empty()) line = '\r';
 
   if (line != "\r") {
     const int marker = ImportMarkerKind(line);

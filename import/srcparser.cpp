@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/collation.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
@@ -11,14 +12,8 @@ namespace {
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(unsigned char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool IsIdentChar(unsigned char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
+bool IsIdentChar(char c) { return IsAsciiAlnum(c) || c == '_' || c == '.'; }
 bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsTrimmed(unsigned char c) { return c <= ' '; }
 
 struct OperatorPair {
   char first;
@@ -47,29 +42,9 @@ bool IsOperatorStart(unsigned char c) {
 // ---------------------------------------------------------------------------
 // Helpers
 
-std::string TrimLeftBlanks(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
-  return std::string(s.substr(b));
-}
-
-std::string TrimRightBlanks(std::string_view s) {
-  std::size_t e = s.size();
-  while (e > 0 && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(0, e));
-}
-
-std::string TrimBlanks(std::string_view s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && IsTrimmed(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && IsTrimmed(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
 int ImportMarkerKind(std::string_view line) {
-  std::string t = TrimBlanks(line);
-  if (!t.empty() && t[0] == '*') t = TrimBlanks(std::string_view(t).substr(1));
+  std::string t = Trim(line);
+  if (!t.empty() && t[0] == '*') t = Trim(std::string_view(t).substr(1));
   if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) return 1;
   if (SameText(t, "$QV_IMPORT") || SameText(t, "__QV_IMPORT__")) return -1;
   return 0;
@@ -177,7 +152,7 @@ bool TSrcParser::NextToken() {
     ReadString(c);
   } else if (IsAsciiLetter(c) || c == '_') {
     ReadIdentifier(c);
-  } else if (IsDigit(c)) {
+  } else if (IsAsciiDigit(c)) {
     ReadNumber(c);
   } else if (IsOperatorStart(c)) {
     ReadOperator(c);
@@ -200,7 +175,7 @@ bool TSrcParser::SkipBlanks(unsigned char& c) {
       ++LineNo;
       continue;
     }
-    if (c <= ' ') continue;
+    if (IsTrimmedByte(c)) continue;
     if (c == '{') {
       if (CLanguage) return true;
       ReadBraceComment();
@@ -293,21 +268,21 @@ void TSrcParser::ReadNumber(unsigned char first) {
     TokenText += static_cast<char>(c);
     have = GetChar(c);
   };
-  while (have && IsHexDigit(c)) take();
+  while (have && IsAsciiHexDigit(c)) take();
   if (have && (c == 'x' || c == 'X')) {
     take();
-    while (have && IsHexDigit(c)) take();
+    while (have && IsAsciiHexDigit(c)) take();
   }
   if (have && c == '.') {
     TokenType = ttFloat;
     take();
-    while (have && IsDigit(c)) take();
+    while (have && IsAsciiDigit(c)) take();
   }
   if (have && (c == 'e' || c == 'E')) {
     TokenType = ttFloat;
     take();
     if (have && (c == '+' || c == '-')) take();
-    while (have && IsDigit(c)) take();
+    while (have && IsAsciiDigit(c)) take();
   }
   if (have) PutBack();
 }
@@ -486,7 +461,7 @@ void TSrcParser::ReadBlockComment(unsigned char closer) {
 // Comment lines
 
 void TSrcParser::AddCommentLine(const std::string& line) {
-  std::string escaped = TrimBlanks(EscapeCommentText(line));
+  std::string escaped = Trim(EscapeCommentText(line));
   std::string text;
   const bool joined = !PendingText.empty();
   if (joined) {
@@ -560,7 +535,7 @@ void TSrcParser::ProcessXmlDocLine(bool joined) {
         ++p;
       }
       std::string rest = CommentLine.substr(p);
-      if (!rest.empty() && rest[0] == '>') rest = TrimBlanks(std::string_view(rest).substr(1));
+      if (!rest.empty() && rest[0] == '>') rest = Trim(std::string_view(rest).substr(1));
       CommentLine = std::move(rest);
       if (!TagName.empty()) {
         ProcessDocTag();
@@ -579,19 +554,18 @@ void TSrcParser::ProcessXmlDocLine(bool joined) {
 }
 
 void TSrcParser::ProcessTagLine() {
-  std::string line = std::move(CommentLine);
-  if (!line.empty() && line[0] == '*') line.erase(0, 1);
-  line = TrimBlanks(line);
+  const std::string_view raw = CommentLine;
+  std::string line = Trim(raw.starts_with('*') ? raw.substr(1) : raw);
   if (!line.empty() && line[0] == '@') {
     DocParenDepth = 0;
     std::size_t i = 1;
-    while (i < line.size() && IsAsciiLetter(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && IsAsciiLetter(line[i])) ++i;
     TagName = line.substr(1, i - 1);
     if (i < line.size() && line[i] == '(') {
       DocParenDepth = 1;
       parenTagName_ = TagName;
     }
-    line = TrimBlanks(std::string_view(line).substr(i < line.size() ? i + 1 : i));
+    line = Trim(std::string_view(line).substr(i < line.size() ? i + 1 : i));
   } else {
     // A continuation line: the tag was converted with its first line.
     TagName.clear();
@@ -602,9 +576,9 @@ void TSrcParser::ProcessTagLine() {
       if (line[k] == '(') {
         ++DocParenDepth;
       } else if (line[k] == ')' && --DocParenDepth == 0) {
-        PendingText = TrimBlanks(std::string_view(line).substr(k + 1));
+        PendingText = Trim(std::string_view(line).substr(k + 1));
         line.erase(k);
-        line = TrimRightBlanks(line);
+        line = TrimRight(line);
         closed = true;
         break;
       }

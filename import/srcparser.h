@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/textutil.h"
+
 namespace qv {
 
 // Token classes (TSrcParser::TokenType).  Any other token is a single byte
@@ -51,10 +53,11 @@ bool IsImportMarker(std::string_view line);
 // +1 for a no-import marker, -1 for an import marker, 0 otherwise.
 int ImportMarkerKind(std::string_view line);
 
-// Blanks and control bytes (<= ' ') trimmed at both ends / one end.
-std::string TrimBlanks(std::string_view s);
-std::string TrimLeftBlanks(std::string_view s);
-std::string TrimRightBlanks(std::string_view s);
+// Former names of Trim, TrimLeft and TrimRight (platform/textutil.h), still
+// called by the language importers; new code calls those directly.
+inline std::string TrimBlanks(std::string_view s) { return Trim(s); }
+inline std::string TrimLeftBlanks(std::string_view s) { return TrimLeft(s); }
+inline std::string TrimRightBlanks(std::string_view s) { return TrimRight(s); }
 
 class TSrcParser {
  public:
@@ -78,8 +81,8 @@ class TSrcParser {
       unsigned char a = static_cast<unsigned char>(TokenText[i]);
       unsigned char b = static_cast<unsigned char>(word[i]);
       if (a == b) continue;
-      if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-      if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+      if (IsAsciiUpper(a)) a = static_cast<unsigned char>(a + 32);
+      if (IsAsciiUpper(b)) b = static_cast<unsigned char>(b + 32);
       if (a != b) return false;
     }
     return true;

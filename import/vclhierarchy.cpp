@@ -10,7 +10,9 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "platform/scopes.h"
 #include "platform/stringlist.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/controls.h"
 #include "services/quorvelform.h"
@@ -25,26 +27,6 @@ constexpr std::size_t kMaxNameLength = 1000;
 constexpr int kProgressEvery = 50;
 constexpr char kNoTreeMessage[] = "No Hierarchy Tree";
 constexpr char kLoadingStatus[] = "Loading Class Hierarchy";
-
-bool IsCBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A decimal number as "%d" reads it: blanks, an optional sign, digits.
-bool ScanInt(std::string_view s, std::size_t& pos, int& value) {
-  while (pos < s.size() && IsCBlank(s[pos])) ++pos;
-  bool negative = false;
-  if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
-  std::size_t start = pos;
-  long long v = 0;
-  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-    if (v < 1'000'000'000) v = v * 10 + (s[pos] - '0');
-    ++pos;
-  }
-  if (pos == start) return false;
-  value = static_cast<int>(negative ? -v : v);
-  return true;
-}
 
 // Runs fn on the GUI thread and waits (at once when called there).
 void OnGuiThread(const std::function<void()>& fn) {
@@ -195,10 +177,11 @@ bool TClassHierarchy::LoadHierarchy(const std::string& fileName) {
     ShowOnGuiThread("hierarchy.status", [label] { label->SetCaption(kLoadingStatus); });
   }
 
-  Tree->Items.BeginUpdate();
-  Tree->Items.Clear();
-  ReadLines(lines);
-  Tree->Items.EndUpdate();
+  {
+    TUpdateScope update(Tree->Items);
+    Tree->Items.Clear();
+    ReadLines(lines);
+  }
 
   const bool cancelled = Owner != nullptr && Owner->Terminated();
   fileName_ = cancelled ? std::string() : fileName;

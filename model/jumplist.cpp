@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/textutil.h"
+
 namespace qv {
 
 namespace {
@@ -16,19 +18,6 @@ constexpr std::string_view kPopup = "__POPUP__";
 
 bool Contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
-}
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
 }
 
 void PutU32(std::string& out, std::uint32_t v) {
@@ -70,7 +59,7 @@ std::string MakeJumpTarget(int kind, std::string_view target) {
 }
 
 int GetJumpKind(std::string_view jump) {
-  if (StartsWith(jump, kPopup)) return jkPopup;
+  if (jump.starts_with(kPopup)) return jkPopup;
   if (Contains(jump, kFilePrefix)) return Contains(jump, kMailTo) ? jkEmail : jkFile;
   size_t obj = jump.find(kObjectALink);
   if (obj != std::string_view::npos && obj + kObjectALink.size() + 1 == jump.size())
@@ -83,15 +72,15 @@ int GetJumpKind(std::string_view jump) {
 void DecodeJump(std::string_view jump, const TTopicNamesLookup& lookup, std::string& unit,
                 std::string& target, std::string& member) {
   std::string_view t = jump;
-  if (StartsWith(t, kPopup)) t.remove_prefix(kPopup.size());
-  if (StartsWith(t, kFilePrefix)) {
+  if (t.starts_with(kPopup)) t.remove_prefix(kPopup.size());
+  if (t.starts_with(kFilePrefix)) {
     t.remove_prefix(kFilePrefix.size());
-    if (EndsWith(t, kFileSuffix)) t.remove_suffix(kFileSuffix.size());
-    if (StartsWith(t, kMailTo)) t.remove_prefix(kMailTo.size());
+    if (t.ends_with(kFileSuffix)) t.remove_suffix(kFileSuffix.size());
+    if (t.starts_with(kMailTo)) t.remove_prefix(kMailTo.size());
     target.assign(t);
     return;
   }
-  if (StartsWith(t, kALink)) {
+  if (t.starts_with(kALink)) {
     t.remove_prefix(kALink.size());
     target.assign(t);
     return;

@@ -9,16 +9,14 @@
 #include "platform/i18n.h"
 #include "platform/registry.h"
 #include "platform/stringlist.h"
+#include "platform/textutil.h"
 
 namespace qv {
 namespace {
 
-bool StartsWith(std::string_view s, size_t at, std::string_view prefix) {
-  return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
-}
-
 bool IsWindowSuffixAt(std::string_view s, size_t at) {
-  return StartsWith(s, at, ">pme") || StartsWith(s, at, ">Example") || StartsWith(s, at, ">Main");
+  const std::string_view rest = s.substr(at);
+  return rest.starts_with(">pme") || rest.starts_with(">Example") || rest.starts_with(">Main");
 }
 
 bool EndsWithSeparator(std::string_view s) { return !s.empty() && IsPathDelimiterChar(s.back()); }
@@ -279,10 +277,8 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 63;
+  const int v = AsciiHexValue(c);
+  return v < 0 ? 63 : v;
 }
 
 std::string HtmlEncodeRtfText(std::string_view text) {

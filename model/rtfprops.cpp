@@ -6,28 +6,18 @@
 #include "model/rtfcontrols.h"
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Reads a run of decimal digits at s[i]; advances i.  False when there is none.
-// Values saturate instead of overflowing.
-bool ReadNumber(std::string_view s, size_t& i, long& value) {
-  size_t start = i;
+// An RTF numeric argument: decimal digits right at s[i] (a blank or a sign
+// there is no argument, unlike in ScanInt's "%d" rule); advances i.  False
+// when there is none.  Values saturate at the int range instead of overflowing.
+bool ReadNumber(std::string_view s, size_t& i, int& value) {
   value = 0;
-  while (i < s.size() && IsDigit(s[i])) {
-    if (value < 100000000) value = value * 10 + (s[i] - '0');
-    ++i;
-  }
-  return i > start;
+  return i < s.size() && IsAsciiDigit(s[i]) && ScanInt(s, i, value);
 }
 
 // A backslash at s[i] that is not itself escaped by the backslash before it
@@ -64,9 +54,10 @@ void ReadFontTable(std::string_view rtf, TKsFontTable& fonts) {
     size_t entry = p + 1;
     size_t entryEnd = rtf.find(";}", entry);
     if (entryEnd == std::string_view::npos) return;
-    if (StartsWith(rtf.substr(entry), "\\f") && entry + 2 < rtf.size() && IsDigit(rtf[entry + 2])) {
+    if (rtf.substr(entry).starts_with("\\f") && entry + 2 < rtf.size() &&
+        IsAsciiDigit(rtf[entry + 2])) {
       size_t q = entry + 2;
-      long number = 0;
+      int number = 0;
       ReadNumber(rtf, q, number);
       size_t blank = rtf.find(' ', entry);
       size_t inner = rtf.find('{', entry);
@@ -91,15 +82,14 @@ void ReadFontTable(std::string_view rtf, TKsFontTable& fonts) {
         nameStart = blank + 1;
       }
       if (nameStart != std::string_view::npos) {
-        long charset = 0;
+        int charset = 0;
         std::string_view head = rtf.substr(entry, nameStart - entry);
         size_t cs = head.find("\\fcharset");
         if (cs != std::string_view::npos) {
           size_t d = cs + 9;
           ReadNumber(head, d, charset);
         }
-        fonts.AddFont(static_cast<int>(number), rtf.substr(nameStart, entryEnd - nameStart),
-                      static_cast<int>(charset));
+        fonts.AddFont(number, rtf.substr(nameStart, entryEnd - nameStart), charset);
       }
     }
     size_t next = entryEnd + 2;
@@ -113,10 +103,10 @@ void ReadFontTable(std::string_view rtf, TKsFontTable& fonts) {
 bool ParseColourEntry(std::string_view e, TColour& colour) {
   size_t i = 0;
   while (i < e.size() && (e[i] == ' ' || e[i] == '\r' || e[i] == '\n')) ++i;
-  long v[3];
+  int v[3];
   static constexpr std::string_view kWords[3] = {"\\red", "\\green", "\\blue"};
   for (int k = 0; k < 3; ++k) {
-    if (!StartsWith(e.substr(i), kWords[k])) return false;
+    if (!e.substr(i).starts_with(kWords[k])) return false;
     i += kWords[k].size();
     if (!ReadNumber(e, i, v[k]) || v[k] > 255) return false;
   }
@@ -167,7 +157,7 @@ std::string_view SkipHeaderGroups(std::string_view rtf, TKsColourTable& colours,
       ++depth;
     } else if (c == '}' && depth > 0 && --depth == 0) {
       std::string_view content = rtf.substr(groupStart + 1, i - groupStart - 1);
-      if (groups > 0 && StartsWith(content, "\\colortbl")) ReadColourTable(content, colours);
+      if (groups > 0 && content.starts_with("\\colortbl")) ReadColourTable(content, colours);
       ++groups;
       size_t j = i + 1;
       lastClosed = j;
@@ -188,7 +178,7 @@ std::string_view SkipHeaderGroups(std::string_view rtf, TKsColourTable& colours,
 // numeric argument) whose delimiter has not been written yet.
 bool EndsInControlWord(std::string_view out) {
   size_t i = out.size();
-  while (i > 0 && IsDigit(out[i - 1])) --i;
+  while (i > 0 && IsAsciiDigit(out[i - 1])) --i;
   if (i > 0 && out[i - 1] == '-') --i;
   size_t letters = i;
   while (i > 0 && IsAsciiLetter(out[i - 1])) --i;
@@ -212,7 +202,7 @@ std::string RemoveFontSizes(std::string_view body) {
         (i + 3 >= body.size() || !IsAsciiLetter(body[i + 3]))) {
       size_t j = i + 3;
       if (j < body.size() && body[j] == '-') ++j;
-      while (j < body.size() && IsDigit(body[j])) ++j;
+      while (j < body.size() && IsAsciiDigit(body[j])) ++j;
       i = SkipDelimiter(body, j, out);
       continue;
     }
@@ -240,7 +230,7 @@ bool OnlyControlWords(std::string_view s) {
     if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode))
       return false;
     if (i < s.size() && s[i] == '-') ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i;
   }
   return true;
 }
@@ -265,7 +255,7 @@ size_t MatchDroppedWord(std::string_view body, size_t i) {
   std::string_view name = body.substr(i + 1, j - i - 1);
   size_t k = j;
   if (k < body.size() && body[k] == '-') ++k;
-  while (k < body.size() && IsDigit(body[k])) ++k;
+  while (k < body.size() && IsAsciiDigit(body[k])) ++k;
   if (k == j + 1 && body[j] == '-') k = j;  // a lone '-' is no argument
   std::string_view arg = body.substr(j, k - j);
   for (const DroppedWord& w : kDroppedWords) {
@@ -347,9 +337,9 @@ std::string TKsColourTable::RenumberColours(std::string_view text) const {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     if (text[i] == '\\' && text.compare(i, 3, "\\cf") == 0 && i + 3 < text.size() &&
-        IsDigit(text[i + 3]) && IsUnescapedBackslash(text, i)) {
+        IsAsciiDigit(text[i + 3]) && IsUnescapedBackslash(text, i)) {
       size_t j = i + 3;
-      long n = 0;
+      int n = 0;
       ReadNumber(text, j, n);
       out += "\\cf";
       out += std::to_string(n < Count ? int{Map[static_cast<size_t>(n)]} : 0);
@@ -419,13 +409,13 @@ std::string TKsFontTable::RenumberFonts(std::string_view text) const {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f' && IsDigit(text[i + 2]) &&
+    if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f' && IsAsciiDigit(text[i + 2]) &&
         IsUnescapedBackslash(text, i)) {
       size_t j = i + 2;
-      long n = 0;
+      int n = 0;
       ReadNumber(text, j, n);
       out += "\\f";
-      out += std::to_string(MapFont(n > 100000 ? -1 : static_cast<int>(n)));
+      out += std::to_string(MapFont(n > 100000 ? -1 : n));
       i = j;
       continue;
     }
@@ -463,7 +453,10 @@ std::string TKsFontTable::GetFontList() const {
   for (size_t i = 0; i < Names.size(); ++i) {
     out += Names[i];
     int cs = NameCharset(static_cast<int>(i));
-    if (cs != 0) out += "," + std::to_string(cs);
+    if (cs != 0) {
+      out += ',';
+      out += std::to_string(cs);
+    }
     out += "\r\n";
   }
   return out;
@@ -484,7 +477,7 @@ std::string ConvertEditorRtf(std::string_view rtf, TKsColourTable& colours, TKsF
     if (close != std::string::npos) body.resize(close);
     while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) body.pop_back();
     if (OnlyControlWords(body)) body.clear();
-    if (StartsWith(body, "\\pard") && (body.size() == 5 || !IsAsciiLetter(body[5])))
+    if (body.starts_with("\\pard") && (body.size() == 5 || !IsAsciiLetter(body[5])))
       body.erase(0, 5);
   } else {
     body.assign(rest);
@@ -542,12 +535,12 @@ TRtfProps::TEditorState& TRtfProps::Editor() {
 
 std::string TRtfProps::LoadEditorRtf() {
   for (;;) {
-    if (StartsWith(Text, "\\f0 "))
+    if (Text.starts_with("\\f0 "))
       Text.erase(0, 4);
     else
       break;
   }
-  while (StartsWith(Text, "\\f0")) Text.erase(0, 3);
+  while (Text.starts_with("\\f0")) Text.erase(0, 3);
   return BuildEditorDocument(Text, FontTableLine());
 }
 
@@ -609,10 +602,7 @@ std::string TRtfProps::StripLinkProtection() {
     }
     if (!removed) break;
   }
-  size_t b = 0, e = Text.size();
-  while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
-  return Text.substr(b, e - b);
+  return Trim(Text);
 }
 
 bool TRtfProps::LoadFromFile(const std::string& fileName) {

@@ -1,34 +1,17 @@
 #include "model/rtfreader.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "model/rtfcontrols.h"
 #include "model/rtfsymbols.h"
 #include "platform/codepage.h"
+#include "platform/textutil.h"
 
 namespace qv {
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 constexpr size_t kMaxDepth = 1000;
 constexpr size_t kMaxWordLength = 32;
-
-std::string Trim(std::string s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 }  // namespace
 
@@ -66,28 +49,16 @@ RtfToken RtfTokenizer::Next() {
     return t;
   }
   c = in_[pos_];
-  if (IsLetter(c)) {
+  if (IsAsciiLetter(c)) {
     size_t b = pos_;
-    while (pos_ < in_.size() && IsLetter(in_[pos_])) ++pos_;
+    while (pos_ < in_.size() && IsAsciiLetter(in_[pos_])) ++pos_;
     t.type = RtfTokenType::ControlWord;
     t.text = in_.substr(b, pos_ - b);
-    bool negative = false;
-    if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) {
-      negative = true;
-      ++pos_;
-    }
-    if (pos_ < in_.size() && IsDigit(in_[pos_])) {
-      long long v = 0;
-      while (pos_ < in_.size() && IsDigit(in_[pos_])) {
-        if (v <= std::numeric_limits<int>::max()) v = v * 10 + (in_[pos_] - '0');
-        ++pos_;
-      }
-      if (negative) v = -v;
-      v = std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                std::numeric_limits<int>::max());
-      t.hasParam = true;
-      t.param = static_cast<int>(v);
-    }
+    // The argument is digits right after the word, with an optional "-":
+    // no blank and no "+" (those are text).  ScanInt caps it at the int range.
+    const bool minus = pos_ + 1 < in_.size() && in_[pos_] == '-' && IsAsciiDigit(in_[pos_ + 1]);
+    if (minus || (pos_ < in_.size() && IsAsciiDigit(in_[pos_])))
+      t.hasParam = ScanInt(in_, pos_, t.param);
     if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
     t.end = pos_;
     return t;
@@ -95,8 +66,8 @@ RtfToken RtfTokenizer::Next() {
   if (c == '\'') {
     ++pos_;
     int value = 0, digits = 0;
-    while (digits < 2 && pos_ < in_.size() && HexValue(in_[pos_]) >= 0) {
-      value = value * 16 + HexValue(in_[pos_]);
+    while (digits < 2 && pos_ < in_.size() && AsciiHexValue(in_[pos_]) >= 0) {
+      value = value * 16 + AsciiHexValue(in_[pos_]);
       ++pos_;
       ++digits;
     }

@@ -7,6 +7,7 @@
 
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/textutil.h"
 
 namespace qv {
 namespace {
@@ -14,14 +15,9 @@ namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 
-// Character classes over bytes, independent of the C locale.
-bool IsSpaceChar(char c) {
-  return c == ' ' || c == '\t' || c == LF || c == '\v' || c == '\f' || c == CR;
-}
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-bool IsWordStart(char c) { return IsLetter(c) || c == '_'; }
-bool IsWordChar(char c) { return IsWordStart(c) || IsDigitChar(c); }
+// Words of the source: an ASCII letter or "_", then letters, digits and "_".
+bool IsWordStart(char c) { return IsAsciiLetter(c) || c == '_'; }
+bool IsWordChar(char c) { return IsAsciiAlnum(c) || c == '_'; }
 
 // Backslashes and braces of the source are escaped wherever they are written.
 void AppendEscaped(std::string& out, char c) {
@@ -281,7 +277,7 @@ bool SyntaxColor::IsKeyword(std::string_view) const { return false; }
 
 bool SyntaxColor::ParseSpace(std::string& out) {
   const size_t start = Pos;
-  while (!AtEnd() && IsSpaceChar(Text[Pos])) {
+  while (!AtEnd() && IsCBlank(Text[Pos])) {
     const char c = Text[Pos++];
     if (c == CR) {
       AtLineStart = true;
@@ -386,7 +382,7 @@ bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
   if (word.size() <= sizeof buffer) {
     for (size_t i = 0; i < word.size(); ++i) {
       const char c = word[i];
-      buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      buffer[i] = IsAsciiUpper(c) ? static_cast<char>(c + 32) : c;
     }
     lowered = std::string_view(buffer, word.size());
   } else {
@@ -513,9 +509,9 @@ std::optional<std::vector<std::string>> LoadSynTokens(std::string_view name) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < bytes.size()) {
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= ' ') ++i;
+    while (i < bytes.size() && IsTrimmedByte(bytes[i])) ++i;
     const size_t start = i;
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) > ' ') ++i;
+    while (i < bytes.size() && !IsTrimmedByte(bytes[i])) ++i;
     if (i > start) words.emplace_back(bytes, start, i - start);
   }
   return words;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/textutil.h"
+
 namespace qv {
 namespace {
 
@@ -144,14 +146,14 @@ std::string AnsiUpperCase(std::string_view s) {
 std::string UpperCase(std::string_view s) {
   std::string r(s);
   for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (IsAsciiLower(c)) c = static_cast<char>(c - 32);
   return r;
 }
 
 std::string LowerCase(std::string_view s) {
   std::string r(s);
   for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (IsAsciiUpper(c)) c = static_cast<char>(c + 32);
   return r;
 }
 

@@ -9,18 +9,22 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
@@ -28,17 +32,19 @@ namespace {
 
 thread_local std::string tLastError;
 
-bool SetError(const std::string& what, const std::string& path, int err) {
-  tLastError = what + " " + path + ": " + std::strerror(err);
+bool SetError(const std::string& what, const std::string& path, const std::string& why, int err) {
+  tLastError = what + " " + path + ": " + why;
   errno = err;
   return false;
+}
+
+bool SetError(const std::string& what, const std::string& path, int err) {
+  return SetError(what, path, std::strerror(err), err);
 }
 
 bool Injected(const std::function<bool(const std::string&)>& hook, const std::string& path) {
   return hook && hook(path);
 }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool HasDrive(std::string_view p) { return p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == ':'; }
 
@@ -117,21 +123,6 @@ DirStamp StampOf(const std::string& folder) {
   return s;
 }
 
-// The coarse clock that file systems stamp changes with.
-struct timespec CoarseNow() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now;
-}
-
-// True when a change made after `before` could still get the time of `s`:
-// `s` is not older than `before` (or, on a file system that keeps whole
-// seconds only, less than two seconds older).
-bool StillTicking(const DirStamp& s, const struct timespec& before) {
-  const std::int64_t age = (before.tv_sec - s.sec) * 1000000000LL + (before.tv_nsec - s.nsec);
-  return s.nsec == 0 ? age < 2000000000LL : age <= 0;
-}
-
 struct FolderListing {
   DirStamp stamp;
   bool complete = false;         // see FindComponent
@@ -164,7 +155,7 @@ constexpr std::size_t kMaxListings = 64;
 // empty when none answers.  Several candidates: the first in byte order.
 std::string FindComponent(const std::string& folder, const std::string& component) {
   std::lock_guard<std::mutex> lock(gListingMutex);
-  const struct timespec before = CoarseNow();
+  const FileTime before = FileClockNow();
   const DirStamp now = StampOf(folder);
   auto it = gListings.find(folder);
   if (it == gListings.end() || !it->second.complete || !(it->second.stamp == now)) {
@@ -177,7 +168,7 @@ std::string FindComponent(const std::string& folder, const std::string& componen
     FolderListing& l = gListings[folder];
     l.names.clear();
     l.stamp = now;
-    l.complete = !StillTicking(now, before) || now == l.ownStamp;
+    l.complete = !StillTicking({now.sec, now.nsec}, before) || now == l.ownStamp;
     l.generation = ++gListingGeneration;
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
@@ -266,6 +257,76 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
+// Why a save may not replace what stands at its target; empty for a regular
+// file.  A folder reads as the system's own error text.
+std::string NotRegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return std::string();
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  const char* kind = S_ISFIFO(mode)                   ? "a named pipe"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "a special file";
+  return std::string("not a regular file (") + kind + ")";
+}
+
+// Flushes a folder's entries (a rename into it) to the disk.  File systems
+// that cannot flush a folder say EINVAL: nothing to do there.
+int SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+// "NAME.~PID_N", the temporary file of a SafeFileWriter: the writer's pid.
+bool IsTemporaryName(std::string_view name, pid_t& pid) {
+  const std::size_t mark = name.rfind(".~");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view tail = name.substr(mark + 2);
+  const std::size_t bar = tail.find('_');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == tail.size()) return false;
+  auto digits = [](std::string_view d) { return std::all_of(d.begin(), d.end(), IsAsciiDigit); };
+  int value = 0;
+  if (!digits(tail.substr(0, bar)) || !digits(tail.substr(bar + 1)) ||
+      !ParseInt(tail.substr(0, bar), value) || value <= 0)
+    return false;
+  pid = value;
+  return true;
+}
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Removes from `folder` the temporary files of writers whose process no
+// longer runs, once per folder and run: they are what a save killed midway
+// leaves behind, and a later one by another process shows at the next run.
+void RemoveStaleTemporaries(const std::string& folder) {
+  static std::mutex mutex;
+  // A folder by its name and identity: a folder made anew is another one.
+  static std::set<std::tuple<std::string, dev_t, ino_t>> swept;  // guarded by mutex
+  const std::string dir = folder.empty() ? "." : folder;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!swept.emplace(folder, st.st_dev, st.st_ino).second) return;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  bool removed = false;
+  const pid_t self = ::getpid();
+  while (dirent* e = ::readdir(d)) {
+    pid_t pid = 0;
+    if (!IsTemporaryName(e->d_name, pid) || pid == self || ProcessRuns(pid)) continue;
+    const std::string path = JoinPath(folder, e->d_name);
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::unlink(path.c_str()) == 0)
+      removed = true;
+  }
+  ::closedir(d);
+  if (removed) ForgetListing(folder);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -316,9 +377,9 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
   return true;
 }
 
-bool WriteFileBytes(const std::string& path, std::string_view data) {
+bool WriteFileBytes(const std::string& path, std::string_view data, TWriteSync sync) {
   SafeFileWriter w;
-  return w.Open(path) && w.Write(data) && w.Commit();
+  return w.Open(path, sync) && w.Write(data) && w.Commit();
 }
 
 // ---------------------------------------------------------------------------
@@ -331,21 +392,33 @@ bool SafeFileWriter::Fail(const std::string& what, int err) {
   return SetError(what, target_, err);
 }
 
-bool SafeFileWriter::Open(const std::string& path) {
+bool SafeFileWriter::CheckTarget() {
+  struct stat st;
+  if (::stat(target_.c_str(), &st) != 0) return true;  // a new file
+  const std::string why = NotRegularFile(st.st_mode);
+  if (!why.empty()) {
+    failed_ = true;
+    Abort();
+    return SetError("Cannot write", target_, why, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+  if (!(st.st_mode & S_IWUSR)) return Fail("Cannot write read-only file", EACCES);
+  keepMode_ = true;
+  mode_ = st.st_mode & 07777;
+  return true;
+}
+
+bool SafeFileWriter::Open(const std::string& path, TWriteSync sync) {
   Abort();
   failed_ = false;
+  durable_ = sync == TWriteSync::Durable;
   target_ = WriteTarget(ToNativePath(path));
   if (target_.empty()) return Fail("Cannot write", ENOENT);
-  struct stat st;
   keepMode_ = false;
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Fail("Cannot write", EISDIR);
-    if (!(st.st_mode & S_IWUSR)) return Fail("Cannot write read-only file", EACCES);
-    keepMode_ = true;
-    mode_ = st.st_mode & 07777;
-  }
+  if (!CheckTarget()) return false;
   if (Injected(FileFaults().FailOpen, target_)) return Fail("Cannot create", EACCES);
-  listingTicket_ = BeginOwnWrite(SplitNative(target_).first);
+  const std::string folder = SplitNative(target_).first;
+  RemoveStaleTemporaries(folder);
+  listingTicket_ = BeginOwnWrite(folder);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = target_ + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
@@ -378,14 +451,25 @@ bool SafeFileWriter::Write(std::string_view data) {
 bool SafeFileWriter::Commit() {
   if (failed_ || fd_ < 0) return false;
   if (!Flush()) return false;
+  if (durable_) {
+    if (Injected(FileFaults().FailWrite, target_)) return Fail("Cannot write", EIO);
+    if (::fsync(fd_) != 0) return Fail("Cannot write", errno);
+  }
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return Fail("Cannot write", errno);
+  // What stands at the target may have changed since Open.
+  if (!CheckTarget()) return false;
   if (Injected(FileFaults().FailRename, target_)) return Fail("Cannot replace", EACCES);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail("Cannot replace", errno);
   temp_.clear();
   auto [folder, name] = SplitNative(target_);
   EndOwnWrite(folder, name, listingTicket_);
+  // The new file is in place; only a power loss could still undo the rename.
+  if (durable_) {
+    if (const int err = SyncFolder(folder))
+      return SetError("Cannot flush the folder of", target_, err);
+  }
   return true;
 }
 
@@ -738,6 +822,17 @@ std::int64_t FileSize(const std::string& path) {
   struct stat st;
   if (::stat(ToNativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+FileTime FileClockNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return {now.tv_sec, now.tv_nsec};
+}
+
+bool StillTicking(FileTime stamp, FileTime before) {
+  const std::int64_t age = (before.Sec - stamp.Sec) * 1000000000LL + (before.Nsec - stamp.Nsec);
+  return stamp.Nsec == 0 ? age < 2000000000LL : age <= 0;
 }
 
 std::vector<FoundFile> FindFiles(const std::string& folder, std::string_view mask) {

@@ -9,9 +9,15 @@
 // read of it).  Relative paths resolve against the current folder.
 //
 // Files are bytes: no code-page conversion on read or write.  Writes go to a
-// temporary file in the target's folder and are renamed onto the target, so a
-// failed write never destroys the previous file.  A file whose owner write bit
-// is clear counts as read-only and is never overwritten.
+// temporary file "NAME.~PID_N" in the target's folder and are renamed onto the
+// target, so a failed write never destroys the previous file; the file is
+// flushed to the disk before the rename and the folder after it, so a power
+// loss leaves the old or the new file, never an empty one.  Only a regular
+// file (or a symbolic link to one, which is written through) is ever
+// replaced: a folder, device, named pipe or socket is refused.  A file whose
+// owner write bit is clear counts as read-only and is never overwritten.  The
+// first write of a run into a folder removes the temporary files that writers
+// of ended processes left there (a save killed midway).
 //
 // Failures return false (or an empty/negative result); LastFileError() then
 // holds a one-line description for a log line.
@@ -31,8 +37,9 @@ namespace qv {
 // path makes that operation fail with EACCES.  Set them only while no other
 // thread uses the file layer; ScopedFileFaults restores the previous hooks.
 struct FileFaultHooks {
-  std::function<bool(const std::string& path)> FailOpen;    // opening for read or write
-  std::function<bool(const std::string& path)> FailWrite;   // writing data (path = the target)
+  std::function<bool(const std::string& path)> FailOpen;  // opening for read or write
+  // Writing data and flushing it to the disk (path = the target).
+  std::function<bool(const std::string& path)> FailWrite;
   std::function<bool(const std::string& path)> FailRename;  // renaming onto the target
 };
 FileFaultHooks& FileFaults();
@@ -56,10 +63,18 @@ const std::string& LastFileError();
 
 // Reads the whole file.  False (and `out` cleared) when it cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& out);
-// Writes `data` to a temporary file beside `path`, checks every write and the
-// close, then renames it onto `path`.  On failure the old file is untouched.
-// An existing target keeps its permission bits; a read-only target is refused.
-bool WriteFileBytes(const std::string& path, std::string_view data);
+// How a write reaches the disk.  Durable flushes the file before the rename
+// and its folder after it, which costs milliseconds per file: what an author
+// wrote (projects, settings) is Durable.  Fast leaves the flush to the system,
+// for many files that can be made again (the pages of an export).
+enum class TWriteSync { Durable, Fast };
+
+// Writes `data` to a temporary file beside `path`, checks every write, the
+// flush and the close, then renames it onto `path`.  On failure the old file
+// is untouched.  An existing target keeps its permission bits; a read-only
+// target or one that is not a regular file is refused.
+bool WriteFileBytes(const std::string& path, std::string_view data,
+                    TWriteSync sync = TWriteSync::Durable);
 
 // Streaming form of WriteFileBytes for output written piece by piece: nothing
 // replaces the target until Commit succeeds; destroying an uncommitted writer
@@ -71,7 +86,7 @@ class SafeFileWriter {
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-  bool Open(const std::string& path);
+  bool Open(const std::string& path, TWriteSync sync = TWriteSync::Durable);
   bool Write(std::string_view data);
   bool Commit();
   void Abort();
@@ -81,10 +96,12 @@ class SafeFileWriter {
 
  private:
   bool Flush();
+  bool CheckTarget();
   bool Fail(const std::string& what, int err);
 
   int fd_ = -1;
   bool failed_ = false;
+  bool durable_ = true;
   bool keepMode_ = false;
   unsigned mode_ = 0;
   std::string target_;
@@ -171,6 +188,18 @@ bool FileIsReadOnly(const std::string& path);
 bool SetFileReadOnly(const std::string& path, bool readOnly);
 // Size in bytes, -1 when missing.
 std::int64_t FileSize(const std::string& path);
+
+// A modification time, and the coarse clock that file systems stamp changes
+// with.  A stamp proves that the next change shows only once the clock has
+// moved past it: StillTicking is true when a change made after `before` could
+// still get the time `stamp` (on a file system that keeps whole seconds, two
+// seconds, as some round to two of them).
+struct FileTime {
+  std::int64_t Sec = 0;
+  long Nsec = 0;
+};
+FileTime FileClockNow();
+bool StillTicking(FileTime stamp, FileTime before);
 
 struct FoundFile {
   std::string Name;  // name only, as on disk

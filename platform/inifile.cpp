@@ -1,27 +1,19 @@
 #include "platform/inifile.h"
 
-#include <climits>
+#include <cstdint>
 #include <mutex>
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
 namespace {
 
 constexpr size_t npos = std::string::npos;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 enum class LineKind { Ignored, Section, Key };
 
@@ -33,13 +25,13 @@ struct ParsedLine {
 
 ParsedLine Parse(std::string_view line) {
   ParsedLine p;
-  std::string_view t = Trim(line);
+  std::string_view t = TrimView(line);
   if (t.empty() || t.front() == ';') return p;
   if (t.front() == '[') {
     t.remove_prefix(1);
     auto close = t.find(']');
     p.kind = LineKind::Section;
-    p.name = Trim(close == npos ? t : t.substr(0, close));
+    p.name = TrimView(close == npos ? t : t.substr(0, close));
     return p;
   }
   p.kind = LineKind::Key;
@@ -47,8 +39,8 @@ ParsedLine Parse(std::string_view line) {
   if (eq == npos) {
     p.name = t;
   } else {
-    p.name = Trim(t.substr(0, eq));
-    p.value = Trim(t.substr(eq + 1));
+    p.name = TrimView(t.substr(0, eq));
+    p.value = TrimView(t.substr(eq + 1));
   }
   return p;
 }
@@ -60,22 +52,28 @@ std::string Unquote(std::string_view v) {
 
 // The stored form of a value: quoted when reading would otherwise change it.
 std::string Encode(std::string_view value) {
-  bool quote = (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) ||
+  bool quote = (!value.empty() && (IsTrimmedByte(value.front()) || IsTrimmedByte(value.back()))) ||
                (value.size() >= 2 && value.front() == '"' && value.back() == '"');
-  return quote ? "\"" + std::string(value) + "\"" : std::string(value);
+  if (!quote) return std::string(value);
+  std::string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += '"';
+  quoted += value;
+  quoted += '"';
+  return quoted;
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != npos; }
 
 std::string CheckedSection(std::string_view section) {
-  std::string_view s = Trim(section);
+  std::string_view s = TrimView(section);
   if (HasLineBreak(s) || s.find(']') != npos)
     throw EIniFileException("Invalid INI section name: " + std::string(section));
   return std::string(s);
 }
 
 std::string CheckedKey(std::string_view ident) {
-  std::string_view k = Trim(ident);
+  std::string_view k = TrimView(ident);
   if (k.empty() || HasLineBreak(k) || k.find('=') != npos || k.front() == '[' || k.front() == ';')
     throw EIniFileException("Invalid INI key name: " + std::string(ident));
   return std::string(k);
@@ -89,7 +87,7 @@ struct Range {
 };
 
 bool FindSection(const Lines& lines, std::string_view section, Range& range) {
-  std::string_view want = Trim(section);
+  std::string_view want = TrimView(section);
   for (size_t i = 0; i < lines.size(); ++i) {
     ParsedLine p = Parse(lines[i]);
     if (p.kind != LineKind::Section || !AnsiSameText(p.name, want)) continue;
@@ -104,7 +102,7 @@ bool FindSection(const Lines& lines, std::string_view section, Range& range) {
 
 // Index of the key line in `range`, or npos.
 size_t FindKey(const Lines& lines, const Range& range, std::string_view ident) {
-  std::string_view want = Trim(ident);
+  std::string_view want = TrimView(ident);
   for (size_t i = range.header + 1; i < range.end; ++i) {
     ParsedLine p = Parse(lines[i]);
     if (p.kind == LineKind::Key && AnsiSameText(p.name, want)) return i;
@@ -136,7 +134,7 @@ std::vector<std::string> SectionKeys(const Lines& lines, std::string_view sectio
 }
 
 void AppendSection(Lines& lines, const std::string& section) {
-  if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+  if (!lines.empty() && !TrimView(lines.back()).empty()) lines.emplace_back();
   lines.push_back("[" + section + "]");
 }
 
@@ -157,7 +155,7 @@ bool ApplyWrite(Lines& lines, const std::string& section, const std::string& key
     return true;
   }
   size_t at = r.end;
-  while (at > r.header + 1 && Trim(lines[at - 1]).empty()) --at;
+  while (at > r.header + 1 && TrimView(lines[at - 1]).empty()) --at;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + stored);
   return true;
 }
@@ -169,7 +167,7 @@ bool ApplyEraseSection(Lines& lines, const std::string& section) {
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.header),
               lines.begin() + static_cast<std::ptrdiff_t>(r.end));
   // The blank line that separated a last section goes with it.
-  while (atEnd && !lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
+  while (atEnd && !lines.empty() && TrimView(lines.back()).empty()) lines.pop_back();
   return true;
 }
 
@@ -216,13 +214,6 @@ std::mutex& WriteLock() {
   return lock;
 }
 
-// The coarse clock that file systems stamp changes with.
-struct timespec CoarseNow() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now;
-}
-
 }  // namespace
 
 TIniFile::Stamp TIniFile::StampOf(const std::string& nativePath) {
@@ -257,7 +248,7 @@ void TIniFile::Load() const {
   native_ = ToNativePath(fileName_);
   lines_.clear();
   readError_.clear();
-  const struct timespec before = CoarseNow();
+  const FileTime before = FileClockNow();
   const Stamp first = StampOf(native_);
   if (first.exists) {
     std::string data;
@@ -270,13 +261,7 @@ void TIniFile::Load() const {
   if (!stamp_.exists) readError_.clear();  // removed meanwhile: it reads as missing
   // A change within the clock tick of the stamp could keep identity, size and
   // time; only a stamp older than the read proves that the next change shows.
-  bool ticking = false;
-  if (stamp_.exists) {
-    const std::int64_t age =
-        (before.tv_sec - stamp_.sec) * 1000000000LL + (before.tv_nsec - stamp_.nsec);
-    // File systems that keep whole seconds may round to two of them.
-    ticking = stamp_.nsec == 0 ? age < 2000000000LL : age <= 0;
-  }
+  const bool ticking = stamp_.exists && StillTicking({stamp_.sec, stamp_.nsec}, before);
   firm_ = readError_.empty() && stamp_ == first && !ticking;
 }
 
@@ -364,44 +349,32 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
 }
 
 bool TIniFile::ParseInteger(std::string_view text, int& value) {
-  std::string_view t = Trim(text);
+  // Decimal text follows the one integer rule (ParseInt).  The class library
+  // also reads hexadecimal, "$1F" or "0x1F" after an optional sign, covering
+  // the whole 32-bit pattern ("$FFFFFFFF" is -1); ParseInt has no such form.
+  std::string_view t = TrimView(text);
+  std::string_view digits = t;
   bool negative = false;
-  if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
-    negative = t.front() == '-';
-    t.remove_prefix(1);
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
   }
-  int base = 10;
-  if (!t.empty() && t.front() == '$') {
-    base = 16;
-    t.remove_prefix(1);
-  } else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-    base = 16;
-    t.remove_prefix(2);
+  if (digits.starts_with('$'))
+    digits.remove_prefix(1);
+  else if (digits.size() > 2 && (digits.starts_with("0x") || digits.starts_with("0X")))
+    digits.remove_prefix(2);
+  else
+    return ParseInt(t, value);
+  if (digits.empty()) return false;
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    const int d = AsciiHexValue(c);
+    if (d < 0) return false;
+    v = v * 16 + static_cast<unsigned>(d);
+    if (v > 0xFFFFFFFFu) return false;
   }
-  if (t.empty()) return false;
-  long long v = 0;
-  for (char c : t) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    v = v * base + d;
-    if (v > 0xFFFFFFFFLL) return false;
-  }
-  if (base == 16) {
-    // Hexadecimal covers the whole 32-bit pattern, as in the class library.
-    value = static_cast<int>(static_cast<unsigned>(v));
-    if (negative) value = -value;
-    return true;
-  }
-  if (negative) v = -v;
-  if (v < INT_MIN || v > INT_MAX) return false;
-  value = static_cast<int>(v);
+  value = static_cast<int>(static_cast<std::uint32_t>(v));
+  if (negative) value = static_cast<int>(0u - static_cast<std::uint32_t>(value));
   return true;
 }
 

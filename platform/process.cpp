@@ -142,7 +142,7 @@ std::string FindProgramOnPath(const std::string& name) {
     size_t next = path.find(':', pos);
     if (next == std::string::npos) next = path.size();
     std::string folder = path.substr(pos, next - pos);
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder = '.';
     std::string candidate = folder + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     pos = next + 1;
@@ -152,13 +152,12 @@ std::string FindProgramOnPath(const std::string& name) {
 
 bool IsWindowsProgram(const std::string& path) {
   std::string head = Header(path, 4);
-  if (head.rfind("MZ", 0) == 0) return true;
+  if (head.starts_with("MZ")) return true;
   if (!AnsiSameText(ExtractFileExt(path), ".exe")) return false;
-  return head.rfind(
+  return !head.starts_with(
              "\x7f"
-             "ELF",
-             0) != 0 &&
-         head.rfind("#!", 0) != 0;
+             "ELF") &&
+         !head.starts_with("#!");
 }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,

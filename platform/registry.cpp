@@ -10,6 +10,7 @@
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
@@ -129,7 +130,7 @@ struct MachineHive {
   const MachineKey* Find(const std::string& path) const {
     if (const MachineKey* k = FindExact(path)) return k;
     std::string lower = AnsiLowerCase(path);
-    if (lower.rfind("software\\", 0) == 0 && lower.rfind("software\\wow6432node", 0) != 0)
+    if (lower.starts_with("software\\") && !lower.starts_with("software\\wow6432node"))
       return FindExact("Software\\Wow6432Node\\" + path.substr(9));
     return nullptr;
   }
@@ -138,13 +139,6 @@ struct MachineHive {
 void AppendCodePoint(std::string& out, char32_t u) {
   int b = UnicodeToWin1252(u);
   out += b < 0 ? '?' : static_cast<char>(b);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Reads the escaped text starting at s[i] up to the unescaped `stop` (or the
@@ -196,8 +190,8 @@ std::string Unescape(std::string_view s, size_t& i, char stop) {
       case 'x': {
         char32_t u = 0;
         int digits = 0;
-        while (digits < 4 && i < s.size() && HexValue(s[i]) >= 0)
-          u = u * 16 + static_cast<char32_t>(HexValue(s[i++])), ++digits;
+        while (digits < 4 && i < s.size() && AsciiHexValue(s[i]) >= 0)
+          u = u * 16 + static_cast<char32_t>(AsciiHexValue(s[i++])), ++digits;
         AppendCodePoint(out, u);
         break;
       }
@@ -242,27 +236,27 @@ void ParseValueLine(std::string_view line, MachineValues& values) {
   if (!data.empty() && data[0] == '"') {
     size_t j = 1;
     v.text = Unescape(data, j, '"');
-  } else if (data.rfind("str(", 0) == 0) {
+  } else if (data.starts_with("str(")) {
     auto q = data.find(":\"");
     if (q == std::string_view::npos) return;
     size_t j = q + 2;
     v.text = Unescape(data, j, '"');
-  } else if (data.rfind("dword:", 0) == 0) {
+  } else if (data.starts_with("dword:")) {
     std::uint32_t n = 0;
     for (char c : data.substr(6)) {
-      if (HexValue(c) < 0) break;
-      n = n * 16 + static_cast<std::uint32_t>(HexValue(c));
+      if (AsciiHexValue(c) < 0) break;
+      n = n * 16 + static_cast<std::uint32_t>(AsciiHexValue(c));
     }
     v.kind = MachineValue::Dword;
     v.number = static_cast<std::int32_t>(n);
-  } else if (data.rfind("hex", 0) == 0) {
+  } else if (data.starts_with("hex")) {
     auto colon = data.find(':');
     if (colon == std::string_view::npos) return;
     std::string_view type = data.substr(3, colon - 3);
     std::string bytes;
     int hi = -1;
     for (char c : data.substr(colon + 1)) {
-      int h = HexValue(c);
+      int h = AsciiHexValue(c);
       if (h < 0) continue;
       if (hi < 0) {
         hi = h;
@@ -375,7 +369,7 @@ std::shared_ptr<const MachineHive> LoadHive(const std::string& nativePath) {
 std::string MapDrive(const std::string& text, const std::string& prefix) {
   if (text.size() < 2 || text[1] != ':' || prefix.empty()) return text;
   char c = text[0];
-  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return text;
+  if (!IsAsciiLetter(c)) return text;
   if (text.size() > 2 && text[2] != '\\' && text[2] != '/') return text;
   std::string dos = prefix + "/dosdevices/" + static_cast<char>(c | 0x20) + ":";
   if (!DirectoryExists(dos)) return text;

@@ -9,7 +9,9 @@ namespace qv {
 
 // BeginUpdate now, EndUpdate when the scope ends (trees, tree nodes, string
 // lists: anything with those two members).  A null object is allowed and does
-// nothing.
+// nothing.  Where the last EndUpdate runs handlers that may throw (a string
+// list's OnChange), call End() at the normal end of the bracket, so that their
+// exception leaves through the caller and not through the destructor.
 template <class T>
 class TUpdateScope {
  public:

@@ -6,6 +6,8 @@
 
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/scopes.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
@@ -402,25 +404,20 @@ std::string TStringList::Text() const {
 }
 
 void TStringList::SetText(std::string_view text) {
-  BeginUpdate();
-  try {
-    Clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t end = text.find_first_of("\r\n", i);
-      if (end == std::string_view::npos) end = text.size();
-      Add(std::string(text.substr(i, end - i)));
-      i = end;
-      if (i < text.size()) {
-        ++i;  // CR, LF, or the CR of CR LF
-        if (text[i - 1] == '\r' && i < text.size() && text[i] == '\n') ++i;
-      }
+  TUpdateScope update(*this);
+  Clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = text.size();
+    Add(std::string(text.substr(i, end - i)));
+    i = end;
+    if (i < text.size()) {
+      ++i;  // CR, LF, or the CR of CR LF
+      if (text[i - 1] == '\r' && i < text.size() && text[i] == '\n') ++i;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
   }
-  EndUpdate();
+  update.End();
 }
 
 std::string TStringList::DelimitedText() const { return JoinDelimited(delimiter_, quoteChar_); }
@@ -433,7 +430,7 @@ std::string TStringList::JoinDelimited(char delimiter, char quoteChar) const {
     if (!first) out += delimiter;
     first = false;
     bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
-      return static_cast<unsigned char>(c) <= ' ' || c == quoteChar || c == delimiter;
+      return IsTrimmedByte(c) || c == quoteChar || c == delimiter;
     });
     if (!quote) {
       out += s;
@@ -454,48 +451,43 @@ void TStringList::SetDelimitedText(std::string_view text) {
 }
 
 void TStringList::SplitDelimited(std::string_view text, char delimiter, char quoteChar) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  BeginUpdate();
-  try {
-    Clear();
-    std::size_t i = 0, n = text.size();
-    while (i < n && blank(text[i])) ++i;
-    while (i < n) {
-      std::string item;
-      if (text[i] == quoteChar) {
-        // Quoted: up to the closing quote (or the end); a doubled quote is one.
-        for (++i; i < n; ++i) {
-          if (text[i] == quoteChar) {
-            if (i + 1 < n && text[i + 1] == quoteChar) {
-              item += quoteChar;
-              ++i;
-            } else {
-              ++i;
-              break;
-            }
+  auto blank = IsTrimmedByte;
+  TUpdateScope update(*this);
+  Clear();
+  std::size_t i = 0, n = text.size();
+  while (i < n && blank(text[i])) ++i;
+  while (i < n) {
+    std::string item;
+    if (text[i] == quoteChar) {
+      // Quoted: up to the closing quote (or the end); a doubled quote is one.
+      for (++i; i < n; ++i) {
+        if (text[i] == quoteChar) {
+          if (i + 1 < n && text[i + 1] == quoteChar) {
+            item += quoteChar;
+            ++i;
           } else {
-            item += text[i];
+            ++i;
+            break;
           }
+        } else {
+          item += text[i];
         }
-      } else {
-        std::size_t start = i;
-        while (i < n && !blank(text[i]) && text[i] != delimiter) ++i;
-        item.assign(text.substr(start, i - start));
       }
-      Add(item);
-      while (i < n && blank(text[i])) ++i;
-      if (i < n && text[i] == delimiter) {
-        if (i + 1 == n) Add(std::string());  // a final delimiter ends with an empty item
-        do {
-          ++i;
-        } while (i < n && blank(text[i]));
-      }
+    } else {
+      std::size_t start = i;
+      while (i < n && !blank(text[i]) && text[i] != delimiter) ++i;
+      item.assign(text.substr(start, i - start));
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(item);
+    while (i < n && blank(text[i])) ++i;
+    if (i < n && text[i] == delimiter) {
+      if (i + 1 == n) Add(std::string());  // a final delimiter ends with an empty item
+      do {
+        ++i;
+      } while (i < n && blank(text[i]));
+    }
   }
-  EndUpdate();
+  update.End();
 }
 
 std::string TStringList::CommaText() const { return JoinDelimited(',', '"'); }
@@ -507,38 +499,23 @@ void TStringList::SetCommaText(std::string_view text) { SplitDelimited(text, ','
 
 void TStringList::AddStrings(const TStringList& source) {
   if (&source == this) return;
-  BeginUpdate();
-  try {
-    for (int i = 0; i < source.Count(); ++i) AddObject(source.Strings(i), source.Objects(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope update(*this);
+  for (int i = 0; i < source.Count(); ++i) AddObject(source.Strings(i), source.Objects(i));
+  update.End();
 }
 
 void TStringList::AddStrings(const std::vector<std::string>& strings) {
-  BeginUpdate();
-  try {
-    for (const std::string& s : strings) Add(s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope update(*this);
+  for (const std::string& s : strings) Add(s);
+  update.End();
 }
 
 void TStringList::Assign(const TStringList& source) {
   if (&source == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    AddStrings(source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateScope update(*this);
+  Clear();
+  AddStrings(source);
+  update.End();
 }
 
 bool TStringList::LoadFromFile(const std::string& path) {

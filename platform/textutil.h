@@ -18,6 +18,13 @@ constexpr bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c)
 constexpr bool IsAsciiHexDigit(char c) {
   return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+// 0-15 for a hexadecimal digit (either case), -1 for anything else.
+constexpr int AsciiHexValue(char c) {
+  return IsAsciiDigit(c)          ? c - '0'
+         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                  : -1;
+}
 // The blanks a "%d" scan skips: space, tab, CR, LF, vertical tab, form feed.
 constexpr bool IsCBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';

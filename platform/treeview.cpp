@@ -1,6 +1,7 @@
 #include "platform/treeview.h"
 
 #include "platform/collation.h"
+#include "platform/scopes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -468,13 +469,18 @@ void TTreeNodes::Delete(TTreeNode* node) {
   while (!pendingDeletions_.empty()) {
     TNodeRef ref = pendingDeletions_.front();
     pendingDeletions_.erase(pendingDeletions_.begin());
-    if (ref) Delete(ref.get());
+    try {
+      if (ref) Delete(ref.get());
+    } catch (...) {
+      if (!deletionError_) deletionError_ = std::current_exception();
+    }
   }
   if (selectionLost_) {
     selectionLost_ = false;
     view_->Notify([](TTreeObserver* o) { o->SelectionChanged(nullptr); });
     if (view_->OnChange) view_->OnChange(nullptr);
   }
+  if (deletionError_) std::rethrow_exception(std::exchange(deletionError_, nullptr));
 }
 
 void TTreeNodes::DeleteSubtree(TTreeNode* top) {
@@ -495,7 +501,8 @@ void TTreeNodes::DeleteSubtree(TTreeNode* top) {
         try {
           view_->OnDeletion(cur);
         } catch (...) {
-          // The node goes all the same; a half-deleted subtree would be worse.
+          // The node goes all the same; the caller of Delete gets the error.
+          if (!deletionError_) deletionError_ = std::current_exception();
         }
       }
       if (!cur->children_.empty()) continue;
@@ -531,14 +538,21 @@ void TTreeNodes::RemoveLeaf(TTreeNode* node) {
 }
 
 void TTreeNodes::Clear() {
-  BeginUpdate();
+  TUpdateScope update(*this);
   std::vector<TNodeRef> tops;
   tops.reserve(root_.children_.size());
   for (auto it = root_.children_.rbegin(); it != root_.children_.rend(); ++it)
     tops.push_back((*it)->Ref());
-  for (TNodeRef& top : tops)
-    if (top) Delete(top.get());
-  EndUpdate();
+  std::exception_ptr error;
+  for (TNodeRef& top : tops) {
+    try {
+      if (top) Delete(top.get());
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  update.End();
+  if (error) std::rethrow_exception(error);
 }
 
 TTreeNode* TTreeNodes::Item(int absoluteIndex) const {

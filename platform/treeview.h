@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,8 +281,12 @@ class TTreeNodes {
   // does nothing, and deleting an ancestor of a node being deleted is carried
   // out when the running deletion ends.  When the selected node goes, the
   // selection becomes none and OnChange(nullptr) runs once the deletion is over.
+  // A handler that throws does not stop the deletion (a half-deleted subtree
+  // would be worse): every node still goes, and the first exception is
+  // rethrown once the outermost deletion is over.
   void Delete(TTreeNode* node);
-  // Deletes every node (OnDeletion for each) inside one update bracket.
+  // Deletes every node (OnDeletion for each) inside one update bracket; a
+  // handler's exception is rethrown after the last node, as in Delete.
   void Clear();
 
   int Count() const { return count_; }       // all nodes
@@ -321,6 +326,7 @@ class TTreeNodes {
   std::vector<TTreeNode*> activeDeletions_;
   std::vector<TNodeRef> pendingDeletions_;
   bool selectionLost_ = false;
+  std::exception_ptr deletionError_;  // the first OnDeletion failure of a deletion
 };
 
 class TTreeView {

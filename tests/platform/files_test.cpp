@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/platform/tempfolder.h"
 
@@ -168,6 +173,97 @@ TEST(Files, FailedWriteLeavesOldFileIntact) {
   std::string back;
   ASSERT_TRUE(ReadFileBytes(target, back));
   EXPECT_EQ(back, big + "\r\n");
+}
+
+// A save replaces only a regular file: anything else at the target stays as
+// it was, and the error says why.
+TEST(Files, SaveRefusesTargetsThatAreNoRegularFile) {
+  TempFolder t;
+  ASSERT_EQ(::mkfifo((t / "pipe.tpc").c_str(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = t / "sock.tpc";
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sockPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::filesystem::create_symlink("pipe.tpc", t / "linked.tpc");
+  std::filesystem::create_directory(t / "folder.tpc");
+  struct Case {
+    const char* name;
+    const char* why;
+    std::filesystem::file_type type;
+  };
+  const Case cases[] = {
+      {"pipe.tpc", "not a regular file (a named pipe)", std::filesystem::file_type::fifo},
+      {"sock.tpc", "not a regular file (a socket)", std::filesystem::file_type::socket},
+      {"linked.tpc", "not a regular file (a named pipe)", std::filesystem::file_type::fifo},
+      {"folder.tpc", "Is a directory", std::filesystem::file_type::directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(WriteFileBytes(t / c.name, "new contents"));
+    EXPECT_NE(LastFileError().find(c.why), std::string::npos) << LastFileError();
+    EXPECT_EQ(std::filesystem::status(t / c.name).type(), c.type);
+  }
+  ::close(sock);
+  EXPECT_EQ(FindFiles(t.Path(), "*.~*").size(), 0u) << "temporary file left behind";
+
+  // A symbolic link to a regular file is written through and stays a link.
+  t.Write("real.tpc", "old");
+  std::filesystem::create_symlink("real.tpc", t / "alias.tpc");
+  ASSERT_TRUE(WriteFileBytes(t / "alias.tpc", "new")) << LastFileError();
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "alias.tpc"));
+  EXPECT_EQ(Slurp(t / "real.tpc"), "new");
+}
+
+// A save flushes the file to the disk before the rename, even one with no
+// data to write: when the flush fails, the old file stays.  Fast writes
+// (pages that can be made again) leave the flush to the system.
+TEST(Files, FailedFlushLeavesOldFileIntact) {
+  TempFolder t;
+  const std::string target = t.Write("Project.tpc", "old contents");
+  {
+    ScopedFileFaults faults({nullptr, [](const std::string&) { return true; }, nullptr});
+    EXPECT_FALSE(WriteFileBytes(target, ""));
+    EXPECT_NE(LastFileError().find(target), std::string::npos) << LastFileError();
+    EXPECT_EQ(Slurp(target), "old contents");
+    EXPECT_EQ(FindFiles(t.Path(), "*").size(), 1u) << "temporary file left behind";
+    EXPECT_TRUE(WriteFileBytes(target, "", TWriteSync::Fast)) << LastFileError();
+  }
+  EXPECT_EQ(Slurp(target), "");
+}
+
+// What a save killed midway leaves behind goes with the next save into that
+// folder; temporary files of running writers stay.
+TEST(Files, SaveRemovesStaleTemporaryFiles) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string self = std::to_string(::getpid());
+
+  TempFolder t;
+  const std::vector<std::string> stale = {"Comps.tpc.~" + dead + "_0",
+                                          "Other.ini.~" + dead + "_17"};
+  const std::vector<std::string> kept = {
+      "Comps.tpc.~" + self + "_3",  // a writer of this process
+      "Comps.tpc.~1_0",             // process 1 runs
+      "notes.~txt",
+      "Comps.tpc.~" + dead + "_",
+      ".~" + dead + "_0",
+      "Comps.tpc.~" + dead + "_x",
+  };
+  for (const auto& name : stale) t.Write(name, "partial");
+  for (const auto& name : kept) t.Write(name, "keep");
+  std::filesystem::create_directory(t / ("Folder.~" + dead + "_0"));
+  ASSERT_TRUE(WriteFileBytes(t / "Comps.tpc", "saved")) << LastFileError();
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(t / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(t / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(t / ("Folder.~" + dead + "_0")));
+  EXPECT_EQ(Slurp(t / "Comps.tpc"), "saved");
 }
 
 // Names found ignoring case come from a kept listing of the folder; every

@@ -1,5 +1,6 @@
 #include "platform/inifile.h"
 
+#include <climits>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -19,8 +20,13 @@ TEST(IniFile, RoundTripKeepsValuesByteForByte) {
   TempFolder t;
   const std::string path = t / "Settings.ini";
   const std::pair<const char*, const char*> values[] = {
-      {"Accents", "Caf\xe9 \xa9 \x80\xff"}, {"Padded", "  both ends  "}, {"Quoted", "\"quoted\""},
-      {"Backslashes", "C:\\Lib\\"},         {"Equals", "a=b=c"},         {"Empty", ""},
+      {"Accents", "Caf\xe9 \xa9 \x80\xff"},
+      {"Padded", "  both ends  "},
+      {"Quoted", "\"quoted\""},
+      {"Backslashes", "C:\\Lib\\"},
+      {"Equals", "a=b=c"},
+      {"Empty", ""},
+      {"Controls", "\x01x\x1f"},
   };
   {
     TIniFile ini(path);
@@ -43,8 +49,21 @@ TEST(IniFile, RoundTripKeepsValuesByteForByte) {
     const char* text;
     int value;
   };
-  const IntCase ints[] = {{"12", 12},        {" -7 ", -7}, {"$1F", 31}, {"0x10", 16},
-                          {"$FFFFFFFF", -1}, {"12a", 99},  {"", 99},    {"99999999999", 99}};
+  const IntCase ints[] = {{"12", 12},
+                          {" -7 ", -7},
+                          {"$1F", 31},
+                          {"0x10", 16},
+                          {"$FFFFFFFF", -1},
+                          {"12a", 99},
+                          {"", 99},
+                          {"99999999999", 99},
+                          {"-2147483648", INT_MIN},
+                          {"2147483648", 99},
+                          {"-$80000000", INT_MIN},
+                          {"$100000000", 99},
+                          {"0x", 99},
+                          {"$", 99},
+                          {"- 5", 99}};
   for (const auto& c : ints) {
     ini.WriteString("Ints", "v", c.text);
     EXPECT_EQ(ini.ReadInteger("Ints", "v", 99), c.value) << c.text;

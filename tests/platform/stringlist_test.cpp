@@ -396,6 +396,21 @@ TEST(StringList, AssignUpdatesAndIteration) {
   dst.EndUpdate();  // nothing changed
   EXPECT_EQ(changes, 2);
 
+  // A copy refused midway leaves the list unlocked: its one change is reported.
+  TStringList strict;
+  strict.OnChange = [&] { ++changes; };
+  strict.SetSorted(true);
+  strict.SetDuplicates(TDuplicates::dupError);
+  EXPECT_THROW(strict.AddStrings(Lines{"x", "y", "x"}), EStringListError);
+  EXPECT_FALSE(strict.Updating());
+  EXPECT_EQ(changes, 3);
+  EXPECT_THROW(strict.SetCommaText("p,q,p"), EStringListError);
+  EXPECT_FALSE(strict.Updating());
+  // A handler that throws at the end of a bracket reaches the caller.
+  strict.OnChange = [] { throw EStringListError("handler"); };
+  EXPECT_THROW(strict.SetText("one\r\n"), EStringListError);
+  EXPECT_FALSE(strict.Updating());
+
   std::string joined;
   for (const std::string& s : dst) joined += s;
   EXPECT_EQ(joined, "ab");

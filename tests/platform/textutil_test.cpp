@@ -15,6 +15,12 @@ TEST(TextUtil, LetterTestsAreAsciiOnly) {
     const char c = static_cast<char>(b);
     EXPECT_EQ(IsAsciiLetter(c), (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) << b;
     EXPECT_EQ(IsAsciiDigit(c), b >= '0' && b <= '9') << b;
+    const int hex = b >= '0' && b <= '9'   ? b - '0'
+                    : b >= 'a' && b <= 'f' ? b - 'a' + 10
+                    : b >= 'A' && b <= 'F' ? b - 'A' + 10
+                                           : -1;
+    EXPECT_EQ(AsciiHexValue(c), hex) << b;
+    EXPECT_EQ(IsAsciiHexDigit(c), hex >= 0) << b;
   }
   EXPECT_FALSE(IsAsciiLetter('\xE9'));  // é is a letter only to the collation
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,35 @@ TEST(TreeView, HandlerMayDeleteAgainAnAncestorOrAnotherNode) {
   EXPECT_EQ(n, 6);
   EXPECT_EQ(t.tv.Items.Count(), 0);
   EXPECT_EQ(t.tv.Items.GetFirstNode(), nullptr);
+}
+
+TEST(TreeView, HandlerErrorsReachTheCallerAfterTheWholeDeletion) {
+  Sample s;
+  std::vector<std::string> deleted;
+  s.tv.OnDeletion = [&](TTreeNode* n) {
+    deleted.push_back(n->Text());
+    if (n->Text() == "A2" || n->Text() == "A1")
+      throw std::runtime_error("cannot free " + n->Text());
+  };
+  try {
+    s.n["A"]->Delete();
+    ADD_FAILURE() << "the handler's error vanished";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "cannot free A2");  // the first one
+  }
+  EXPECT_EQ(deleted, (std::vector<std::string>{"A2", "A1", "A"}));
+  EXPECT_EQ(Dump(s.tv), "B(B1),C");
+
+  // Clear goes on past a failing node and ends its update bracket.
+  s.tv.OnDeletion = [&](TTreeNode* n) {
+    if (n->Text() == "C") throw std::runtime_error("C");
+  };
+  EXPECT_THROW(s.tv.Items.Clear(), std::runtime_error);
+  EXPECT_EQ(s.tv.Items.Count(), 0);
+  EXPECT_FALSE(s.tv.Items.Updating());
+  s.tv.OnDeletion = nullptr;
+  s.tv.Items.AddChild(nullptr, "D");
+  EXPECT_NO_THROW(s.tv.Items.Clear());  // the old error is not reported again
 }
 
 TEST(TreeView, SortUsesLocaleOrderStablyAndRecursively) {
