@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "platform/scopes.h"
 #include "platform/stringlist.h"
 #include "platform/thread.h"
 #include "services/controls.h"
@@ -195,10 +196,11 @@ bool TClassHierarchy::LoadHierarchy(const std::string& fileName) {
     ShowOnGuiThread("hierarchy.status", [label] { label->SetCaption(kLoadingStatus); });
   }
 
-  Tree->Items.BeginUpdate();
-  Tree->Items.Clear();
-  ReadLines(lines);
-  Tree->Items.EndUpdate();
+  {
+    TUpdateScope update(Tree->Items);
+    Tree->Items.Clear();
+    ReadLines(lines);
+  }
 
   const bool cancelled = Owner != nullptr && Owner->Terminated();
   fileName_ = cancelled ? std::string() : fileName;

@@ -40,7 +40,7 @@ class ProjectFileCommands : public ::testing::Test {
   }
 
   GlobalsScope globals_;
-  TProjectLists lists_;
+  TOpenProject project_;
   TempFolder tmp_;
   HeadlessDialogs* dialogs_ = nullptr;
   std::string savedDir_;
@@ -77,10 +77,10 @@ TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
   EXPECT_FALSE(w.Loading);
   EXPECT_TRUE(Logged("Loaded: " + path));
   // Settings taken back into the window and the options dialog.
-  EXPECT_EQ(w.HelpFileTitle.Text, "Comps Library");
-  EXPECT_EQ(w.HelpFileDefaultTopic.Text, "TFoo");
-  EXPECT_EQ(w.ProjectLanguage, 1031);
-  EXPECT_EQ(w.HtmlHelpVersion, "2");
+  EXPECT_EQ(OpenProject->Settings.HelpTitle, "Comps Library");
+  EXPECT_EQ(OpenProject->Settings.DefaultTopic, "TFoo");
+  EXPECT_EQ(OpenProject->Settings.HelpLanguage, 1031);
+  EXPECT_EQ(OpenProject->Settings.HtmlHelpVersion, "2");
   EXPECT_EQ(OptionsForm->HtmlFilesCreated.ItemIndex, 0);
   EXPECT_TRUE(OptionsForm->HtmlDelphiCheck.Checked);
   EXPECT_FALSE(OptionsForm->HtmlCppCheck.Checked);
@@ -91,7 +91,7 @@ TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
   EXPECT_GT(w.HierarchyTree.Items.Count(), 0);
   EXPECT_GT(w.ContentsTree.Items.Count(), 0);
   EXPECT_GT(w.UnitList->Count(), 0);
-  EXPECT_FALSE(lists_.TopicGroupList.empty());
+  EXPECT_FALSE(project_.TopicGroupList.empty());
   EXPECT_GT(w.SeeAlsoEdit.Items.Count(), 0);
   EXPECT_EQ(w.LinkedToComp.Items.Count(), w.SeeAlsoEdit.Items.Count());
   EXPECT_GT(OptionsForm->HelpFileDefaultTopic.Items.Count(), 0);
@@ -164,8 +164,12 @@ TEST_F(ProjectFileCommands, FailedSaveKeepsTheProjectModified) {
     EXPECT_TRUE(SaveTopicFile(false));
   }
   EXPECT_TRUE(QuorvelForm->ProjectModified);
-  EXPECT_TRUE(Logged("Can't save file: " + path));
-  EXPECT_EQ(dialogs_->Asked().size(), 1u);  // the writer's own error box
+  // The log line carries the reason the error box shows.
+  ASSERT_EQ(dialogs_->Asked().size(), 1u);  // the writer's own error box
+  const std::string box = dialogs_->Asked()[0].Text;
+  const std::string reason = box.substr(box.rfind('\n') + 1);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(Logged("Can't save file: " + path + ": " + reason)) << box;
   EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture("minimal_v3.tpc")));
 }
 
@@ -196,7 +200,7 @@ TEST(CommandLine, FirstArgumentOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GlobalsScope fresh;
-    TProjectLists lists;
+    TOpenProject project;
     OpenCommandLine(c.args);
     EXPECT_EQ(QuorvelForm->TopicsTreeView.Items.Count() > 0, c.opens);
     if (c.logged != nullptr) {
