@@ -215,6 +215,7 @@ int FullRun() {
   {
     Project p;
     Build(p);
+    p.Settings = TProjectSettings::NewProject();
     p.Settings.HelpTitle = "Bench Library";
     topics = p.TopicCount();
     auto t0 = std::chrono::steady_clock::now();

@@ -161,8 +161,9 @@ class THelpTopicFile : public TStringList {
   // file's lines (Source, else the list's strings).  With `clear` the open
   // project is replaced, else the file is merged into it.  Every TopicId read
   // above *highestTopicId raises it (may be null).  Returns the number of
-  // errors counted.  Never changes the current folder: relative imported
-  // files resolve against ProjectFolder (the current folder when empty).
+  // errors counted.  Never changes the current folder: ProjectFolder (the
+  // current folder when empty) is made absolute before the first line, and
+  // the relative imported files and glyph files are held absolute against it.
   int LoadTopics(TProgressBar* progressBar, int* highestTopicId, bool clear);
   void ParseTopics(bool clear, int* highestTopicId);
   // One "%CONTENTS%" line: "level,text[TAB topic path]".

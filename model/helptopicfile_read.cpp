@@ -133,6 +133,9 @@ void TpcParser::Run() {
     ~Reset() { f.ReadIndexes = nullptr; }
   } reset{f_};
 
+  // Relative files of the project resolve against where it lies, whatever
+  // the current folder is later.
+  f_.ProjectFolder = AbsoluteProjectFolder(f_.ProjectFolder);
   f_.CurrentClass.clear();
   f_.LegacyQueued = false;
   if (clear_) {
@@ -896,9 +899,6 @@ int THelpTopicFile::LoadTopics(TProgressBar* progressBar, int* highestTopicId, b
   Settings.DontCompress = defaults.DontCompress;
   Settings.NoVclVersion = defaults.NoVclVersion;
   ProgressBar = progressBar;
-  // Relative files of the project resolve against where it lies, whatever
-  // the current folder is later.
-  ProjectFolder = AbsoluteProjectFolder(ProjectFolder);
 
   if (TopicsTreeView != nullptr) TopicsTreeView->SetSelected(nullptr);
   if (HierarchyTree != nullptr) HierarchyTree->SetSelected(nullptr);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "model/tpcformat.h"
+
 namespace qv {
 
 namespace {
@@ -208,7 +210,8 @@ void TJumpList::DecodeJump(int index, const TTopicNamesLookup& lookup, std::stri
 
 void TJumpList::WriteJumpLinks(std::string& out) const {
   if (Count() == 0) return;
-  out += "%JUMP_LINKS%\n";
+  out += TpcTokenText(TTpcToken::JumpLinks);
+  out += '\n';
   for (int i = 0; i < Count(); ++i) {
     out += Strings(i);
     out += '\t';
