@@ -1,11 +1,12 @@
 // The project object, the unit list and the files-created records.
 //
 // THelpTopicFile carries one job on the project (a load, a save, a selection
-// save, a class-hierarchy rebuild): the main window makes one, points it at
-// its trees, lists and settings, runs the job, copies the settings back after
-// a load and deletes it.  It is a string list: during a load its strings are
-// the lines of the project file.  It owns only its own lists; the trees and
-// lists it points at stay the caller's.
+// save, a class-hierarchy rebuild): the holder of the open project
+// (model/project.h) makes one, points it at the project's trees and lists
+// (AttachProject), copies the project's settings in, runs the job, copies
+// the settings back after a load and deletes it.  It is a string list: during a load its strings
+// are the lines of the project file.  It owns only its own lists; the trees and lists it points at
+// stay the caller's.
 //
 // TUnitList is the project's list of unit topics, one for the whole run.
 #pragma once

@@ -63,6 +63,27 @@ std::string ReaderWriterRoundTrip(const TempFolder& tmp, const std::vector<std::
   return p.SaveText(tmp, "reference.tpc");
 }
 
+// The run's open project is the window's: its trees and lists, its unit list
+// in the window's slot, and the settings of a new project.
+TEST_F(ProjectFileCommands, OpenProjectStartsAsANewProject) {
+  TQuorvelForm& w = *QuorvelForm;
+  EXPECT_EQ(OpenProject, &project_);
+  EXPECT_EQ(w.UnitList, &project_.Units);
+  EXPECT_EQ(&project_.TopicsTreeView, &w.TopicsTreeView);
+  EXPECT_EQ(&project_.SeeAlsoNames, &w.SeeAlsoEdit.Items);
+  const TProjectSettings& s = project_.Settings;
+  EXPECT_EQ(s.WinHelpTemplate, "Normal");
+  EXPECT_EQ(s.HtmlTemplate, "Web Export");
+  EXPECT_EQ(s.HtmlHelpTemplate, "Normal");
+  EXPECT_EQ(s.ManualTemplate, "Manual");
+  EXPECT_EQ(s.HtmlHelpVersion, "1");
+  EXPECT_EQ(s.Charset, 0);
+  EXPECT_EQ(s.HelpLanguage, 2057);
+  EXPECT_EQ(s.VclVersionMask, 64);
+  EXPECT_EQ(s.DotNetVersionMask, 0);
+  EXPECT_TRUE(s.HelpTitle.empty());
+}
+
 TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
   const std::string path = Copy("minimal_v3.tpc");
   const std::string reference = ReaderWriterRoundTrip(tmp_, {path});
