@@ -53,9 +53,7 @@ TEST(BundledExample, IsWhatTheImportAndSaveMake) {
   }
   {
     THelpTopicFile h;
-    h.TopicsTreeView = &w.TopicsTreeView;
-    h.HierarchyTree = &w.HierarchyTree;
-    h.ErrorLog = &w.ErrorLog;
+    AttachProject(h, project);
     h.BuildClassHierarchy();
     h.ClearTopicMarks();
   }
