@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
   CreateGlobals();
   auto project = std::make_unique<TProject>(*QuorvelForm);
   QuorvelForm->UnitList = &project->Units;
+  QuorvelForm->Project = project.get();
   ApplyOptionSet(*FindOptionSet(optionSet));
 
   std::vector<std::string> files;
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
       optionSet.c_str(), files.size(), bytes, topics, classes, logLines, seconds, PeakRssKb());
 
   QuorvelForm->UnitList = nullptr;
+  QuorvelForm->Project = nullptr;
   project.reset();
   DestroyGlobals();
   return saveFailed ? 1 : 0;

@@ -19,10 +19,12 @@ TOpenProject* OpenProject = nullptr;
 TOpenProject::TOpenProject() : TProject(*QuorvelForm) {
   OpenProject = this;
   QuorvelForm->UnitList = &Units;
+  QuorvelForm->Project = this;
 }
 
 TOpenProject::~TOpenProject() {
   if (QuorvelForm != nullptr && QuorvelForm->UnitList == &Units) QuorvelForm->UnitList = nullptr;
+  if (QuorvelForm != nullptr && QuorvelForm->Project == this) QuorvelForm->Project = nullptr;
   if (OpenProject == this) OpenProject = nullptr;
 }
 

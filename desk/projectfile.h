@@ -16,7 +16,8 @@ namespace qv {
 // The open project of the run, over the main window's trees and lists, with
 // its unit list, topic group list and settings.  One for the run, made right
 // after the main window and freed before it; while it lives, QuorvelForm's
-// UnitList slot points at its units and the global OpenProject at it.
+// Project and UnitList slots point at it and its units, and so does the
+// global OpenProject.
 class TOpenProject : public TProject {
  public:
   TOpenProject();

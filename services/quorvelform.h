@@ -17,6 +17,7 @@
 
 namespace qv {
 
+class TProject;   // the open project (model layer)
 class TUnitList;  // the project's unit list (model layer)
 
 // The message log: a single-selection list of plain lines.
@@ -111,9 +112,12 @@ class TQuorvelForm {
   TStringList HelpFiles;
   std::array<TNodeRef, 10> Bookmarks;
   std::string HtmlDirectory;
-  // The project's settings (title, templates, languages, files created...)
-  // are one value of the model layer, held by the open project beside this
-  // window (desk/projectfile.h).
+  // The open project over this window's trees and lists: its settings
+  // (title, templates, languages, files created...), unit list and topic
+  // group list, for the layers below the commands.  Created and owned by the
+  // layer that runs the window (desk/), which puts it here at start-up.  Null
+  // until then.
+  TProject* Project = nullptr;
 
   // The progress bar over status panel 0: hidden, position 0, step 1.
   TProgressBar StatusProgress;

@@ -69,6 +69,7 @@ TEST_F(ProjectFileCommands, OpenProjectStartsAsANewProject) {
   TQuorvelForm& w = *QuorvelForm;
   EXPECT_EQ(OpenProject, &project_);
   EXPECT_EQ(w.UnitList, &project_.Units);
+  EXPECT_EQ(w.Project, &project_);
   EXPECT_EQ(&project_.TopicsTreeView, &w.TopicsTreeView);
   EXPECT_EQ(&project_.SeeAlsoNames, &w.SeeAlsoEdit.Items);
   const TProjectSettings& s = project_.Settings;

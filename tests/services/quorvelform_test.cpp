@@ -62,6 +62,7 @@ TEST(QuorvelFormTest, ConstructionState) {
   EXPECT_FALSE(f.ImportedFiles.Sorted());
   EXPECT_EQ(f.ImportedFiles.Duplicates(), TDuplicates::dupIgnore);
   EXPECT_EQ(f.UnitList, nullptr);
+  EXPECT_EQ(f.Project, nullptr);
   EXPECT_FALSE(f.StatusProgress.Visible());
   EXPECT_EQ(f.StatusProgress.Position(), 0);
   EXPECT_EQ(f.StatusProgress.Step(), 1);
