@@ -51,14 +51,7 @@ TProject::TProject(TQuorvelForm& w)
       ImportedExampleFiles(w.ImportedExampleFiles),
       Settings(TProjectSettings::NewProject()) {}
 
-TProject::~TProject() {
-  // The records of the trees' nodes go before the unit list and the groups.
-  if (own_) {
-    own_->contents.Items.Clear();
-    own_->hierarchy.Items.Clear();
-    own_->topics.Items.Clear();
-  }
-}
+TProject::~TProject() = default;
 
 void AttachProject(THelpTopicFile& f, TProject& p) {
   f.TopicsTreeView = &p.TopicsTreeView;
