@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   qv::CreateGlobals();
   int rc = 0;
   {
-    auto projectLists = std::make_unique<qv::TProjectLists>();
+    auto openProject = std::make_unique<qv::TOpenProject>();
     qv::MainWindow window(*qv::QuorvelForm);
     auto previous = qv::SetDialogs(std::make_unique<qv::QtDialogs>(&window));
     window.show();

@@ -1,12 +1,12 @@
 // Import harness: imports source files and folders into an empty project,
 // headless, through the real import worker, and prints one line of figures.
 //
-//   bench_import [--options default|comments] [--save OUT.tpc] [--log LOG.txt] PATH...
+//   import_bench [--options SET] [--save OUT.tpc] [--log LOG.txt] PATH...
 //
 // Folders are searched recursively for the extensions the worker imports.
-// Option sets: "default" is the program's defaults; "comments" (the default
-// here, since a documentation tool runs with comments) is the defaults with
-// "Ignore All Comments" off and the XmlDoc, JavaDoc and PasDoc modes on.
+// Option sets are what a user can choose in the options dialog (at most one
+// documentation mode, with the comment position that mode is written for);
+// the usage text lists them (kOptionSets below).
 //
 // Output (one line on stdout; `seconds` covers the import only):
 //   options=NAME files=N bytes=N topics=N classes=N log_lines=N seconds=S peak_rss_kb=N
@@ -23,6 +23,7 @@
 
 #include "import/importthread.h"
 #include "model/helptopicfile.h"
+#include "model/project.h"
 #include "model/section.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -34,10 +35,39 @@ namespace {
 
 using namespace qv;
 
+// The option sets: each is the program's defaults and then its own changes.
+struct OptionSet {
+  const char* name;
+  const char* what;               // for the usage text
+  bool comments;                  // "Ignore All Comments" off
+  TCheckBox TOptionsForm::*mode;  // the one documentation mode, or none
+  int commentPos;                 // 0 before declarations, 1 after
+};
+const OptionSet kOptionSets[] = {
+    {"default", "the program's defaults: comments ignored", false, nullptr, 1},
+    {"xmldoc", "comments imported, XmlDoc mode, comments before declarations", true,
+     &TOptionsForm::XmlDoc, 0},
+    {"javadoc", "comments imported, JavaDoc mode, comments before declarations", true,
+     &TOptionsForm::JavaDoc, 0},
+    {"pasdoc", "comments imported, PasDoc mode, comments before declarations", true,
+     &TOptionsForm::PasDoc, 0},
+    // The documentation-comment form both Delphi and C++Builder define.
+    {"comments", "the same as xmldoc (the default set)", true, &TOptionsForm::XmlDoc, 0},
+};
+constexpr const char* kDefaultOptionSet = "comments";
+
+const OptionSet* FindOptionSet(const std::string& name) {
+  for (const OptionSet& set : kOptionSets)
+    if (name == set.name) return &set;
+  return nullptr;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: bench_import [--options default|comments] [--save OUT.tpc] [--log LOG.txt] "
-               "PATH...\n");
+               "usage: import_bench [--options SET] [--save OUT.tpc] [--log LOG.txt] PATH...\n"
+               "option sets (default: %s):\n",
+               kDefaultOptionSet);
+  for (const OptionSet& set : kOptionSets) std::fprintf(stderr, "  %-9s %s\n", set.name, set.what);
   return 2;
 }
 
@@ -60,15 +90,12 @@ void Collect(const std::filesystem::path& path, std::vector<std::string>& out) {
   }
 }
 
-void ApplyOptionSet(const std::string& name) {
+void ApplyOptionSet(const OptionSet& set) {
   TOptionsForm& o = *OptionsForm;
   o.AddDefaultTokens();
-  if (name == "comments") {
-    o.IgnoreAllComments.Checked = false;
-    o.XmlDoc.Checked = true;
-    o.JavaDoc.Checked = true;
-    o.PasDoc.Checked = true;
-  }
+  o.IgnoreAllComments.Checked = !set.comments;
+  if (set.mode != nullptr) (o.*set.mode).Checked = true;
+  o.CommentPos.ItemIndex = set.commentPos;
 }
 
 long PeakRssKb() {
@@ -79,67 +106,31 @@ long PeakRssKb() {
 
 // What the main window does after an import (the class hierarchy rebuilt,
 // the topic marks cleared) and then its save, with the real project writer.
-// The imported files are recorded as the import command records them.
-bool SaveProject(const std::string& fileName, const TStringList& fileList, TUnitList& units) {
-  TQuorvelForm& w = *QuorvelForm;
+// The imported files are recorded as the import command records them.  A
+// failed save is told on stderr with the file layer's reason.
+bool SaveProject(const std::string& fileName, const TStringList& fileList, TProject& project) {
   for (const std::string& f : fileList) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(f, ec).lexically_normal();
     const std::string name = ec ? f : full.string();
-    if (w.ImportedFiles.IndexOf(name) < 0) w.ImportedFiles.Add(name);
+    if (project.ImportedFiles.IndexOf(name) < 0) project.ImportedFiles.Add(name);
   }
   {
     THelpTopicFile h;
-    h.TopicsTreeView = &w.TopicsTreeView;
-    h.HierarchyTree = &w.HierarchyTree;
-    h.ErrorLog = &w.ErrorLog;
-    h.ProgressBar = &w.StatusProgress;
+    AttachProject(h, project);
+    h.ProgressBar = &project.ProgressBar;
     h.BuildClassHierarchy();
     h.ClearTopicMarks();
   }
-  TTopicGroupList groups;
   THelpTopicFile f;
-  f.TopicsTreeView = &w.TopicsTreeView;
-  f.ContentsTree = &w.ContentsTree;
-  f.ErrorLog = &w.ErrorLog;
-  f.SeeAlsoNames = &w.SeeAlsoEdit.Items;
-  f.KeywordNames = &w.KeyWordEdit.Items;
-  f.DeletedTopics = &w.DeletedTopics;
-  f.HelpFiles = &w.HelpFiles;
-  f.ImportedFiles = &w.ImportedFiles;
-  f.ImportedExampleFiles = &w.ImportedExampleFiles;
-  f.TopicGroupList = &groups;
-  f.Units = &units;
-  // The settings a new project of the program has, and the output choices
-  // the import has set.
-  f.HelpTitle = w.HelpFileTitle.Text;
-  f.HelpCopyright = w.HelpFileCopyright.Text;
-  f.WinHelpTemplate = w.WinHelpTemplateName;
-  f.HtmlTemplate = w.HtmlTemplateName;
-  f.HtmlHelpTemplate = w.HtmlHelpTemplateName;
-  f.ManualTemplate = w.ManualTemplateName;
-  f.HtmlHelpVersion = w.HtmlHelpVersion;
-  f.Charset = w.ProjectCharset;
-  f.HelpLanguage = w.ProjectLanguage;
-  f.VclVersionMask = w.VclVersionMask;
-  f.DotNetVersionMask = w.DotNetVersionMask;
-  const TOptionsForm& o = *OptionsForm;
-  auto choice = [](const TRadioGroup& kind, const TCheckBox& d, const TCheckBox& c,
-                   const TCheckBox& cs) {
-    TFilesCreated r;
-    r.Kind = static_cast<std::int8_t>(kind.ItemIndex);
-    r.Delphi = d.Checked ? 1 : 0;
-    r.Cpp = c.Checked ? 1 : 0;
-    r.CSharp = cs.Checked ? 1 : 0;
-    return r;
-  };
-  f.WinFilesCreated = choice(o.WinFilesCreated, o.WinDelphiCheck, o.WinCppCheck, o.WinCsCheck);
-  f.HtmlHlpFilesCreated =
-      choice(o.HtmlHlpFilesCreated, o.HtmlHlpDelphiCheck, o.HtmlHlpCppCheck, o.HtmlHlpCsCheck);
-  f.HtmlFilesCreated = choice(o.HtmlFilesCreated, o.HtmlDelphiCheck, o.HtmlCppCheck, o.HtmlCsCheck);
-  f.ManFilesCreated = choice(o.ManFilesCreated, o.ManDelphiCheck, o.ManCppCheck, o.ManCsCheck);
+  AttachProject(f, project);
+  f.HierarchyTree = nullptr;  // a save needs no class hierarchy
+  // The settings of a new project, with the output choices the import has set.
+  f.Settings = project.Settings;
+  TakeFilesCreated(f.Settings, *OptionsForm);
   if (!f.SaveTopics(fileName)) {
-    std::fprintf(stderr, "bench_import: can't save %s\n", fileName.c_str());
+    std::fprintf(stderr, "import_bench: can't save %s: %s\n", fileName.c_str(),
+                 f.SaveError.c_str());
     return false;
   }
   return true;
@@ -148,7 +139,7 @@ bool SaveProject(const std::string& fileName, const TStringList& fileList, TUnit
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string optionSet = "comments";
+  std::string optionSet = kDefaultOptionSet;
   std::string saveFile;
   std::string logFile;
   std::vector<std::string> paths;
@@ -160,7 +151,7 @@ int main(int argc, char** argv) {
       return true;
     };
     if (arg == "--options") {
-      if (!value(optionSet) || (optionSet != "default" && optionSet != "comments")) return Usage();
+      if (!value(optionSet) || FindOptionSet(optionSet) == nullptr) return Usage();
     } else if (arg == "--save") {
       if (!value(saveFile)) return Usage();
     } else if (arg == "--log") {
@@ -176,9 +167,10 @@ int main(int argc, char** argv) {
   MainThreadQueue::Instance().SetMainThread();
   UseHeadlessDialogs();
   CreateGlobals();
-  auto units = std::make_unique<TUnitList>();
-  QuorvelForm->UnitList = units.get();
-  ApplyOptionSet(optionSet);
+  auto project = std::make_unique<TProject>(*QuorvelForm);
+  QuorvelForm->UnitList = &project->Units;
+  QuorvelForm->Project = project.get();
+  ApplyOptionSet(*FindOptionSet(optionSet));
 
   std::vector<std::string> files;
   for (const std::string& p : paths) Collect(p, files);
@@ -198,7 +190,7 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const bool saveFailed = !saveFile.empty() && !SaveProject(saveFile, fileList, *units);
+  const bool saveFailed = !saveFile.empty() && !SaveProject(saveFile, fileList, *project);
 
   int topics = 0;
   int classes = 0;
@@ -209,7 +201,7 @@ int main(int argc, char** argv) {
   }
   const int logLines = QuorvelForm->ErrorLog.Count();
   if (!logFile.empty() && !QuorvelForm->ErrorLog.Items().SaveToFile(logFile)) {
-    std::fprintf(stderr, "bench_import: can't write %s: %s\n", logFile.c_str(),
+    std::fprintf(stderr, "import_bench: can't write %s: %s\n", logFile.c_str(),
                  LastFileError().c_str());
   }
 
@@ -219,6 +211,8 @@ int main(int argc, char** argv) {
       optionSet.c_str(), files.size(), bytes, topics, classes, logLines, seconds, PeakRssKb());
 
   QuorvelForm->UnitList = nullptr;
+  QuorvelForm->Project = nullptr;
+  project.reset();
   DestroyGlobals();
   return saveFailed ? 1 : 0;
 }

@@ -6,7 +6,8 @@
 //       saves it, loads it into empty trees and saves it again; prints
 //       topics=N bytes=N save_s=S load_s=S resave_s=S peak_rss_kb=N identical=0|1
 //   project_bench --roundtrip IN.tpc OUT.tpc
-//       loads IN into empty trees and saves it to OUT; prints
+//       loads IN into empty trees and saves it, settings and every record
+//       kept, to OUT; prints
 //       topics=N load_s=S save_s=S log_lines=N
 //
 // The output lines are a stable interface: scripts read them.
@@ -21,6 +22,7 @@
 
 #include "model/helptopic.h"
 #include "model/helptopicfile.h"
+#include "model/project.h"
 #include "model/rtfprops.h"
 #include "model/section.h"
 #include "platform/files.h"
@@ -35,37 +37,16 @@ constexpr int kMembers = 25;  // 10 properties, 10 methods, 5 events
 constexpr int kUnits = 20;
 constexpr int kClassesPerFolder = 100;
 
-// The trees, lists and settings of an open project.
-struct Project {
-  TTreeView topics{"TopicsTreeView"}, hierarchy{"HierarchyTree"}, contents{"ContentsTree"};
-  TMessageLog log;
-  TProgressBar progress;
-  TStringList seeAlso, keywords, deleted, helpFiles, imported, examples;
-  TTopicGroupList groups;
-  TUnitList units;
-
+// An open project, its trees sorted by text as the main window keeps a
+// project it loads.
+struct Project : TProject {
   Project() {
-    // Sorted by text, as the main window keeps a project it loads.
-    topics.SetSortType(stBoth);
-    hierarchy.SetSortType(stBoth);
-  }
-  void Attach(THelpTopicFile& f) {
-    f.TopicsTreeView = &topics;
-    f.HierarchyTree = &hierarchy;
-    f.ContentsTree = &contents;
-    f.ErrorLog = &log;
-    f.SeeAlsoNames = &seeAlso;
-    f.KeywordNames = &keywords;
-    f.DeletedTopics = &deleted;
-    f.HelpFiles = &helpFiles;
-    f.ImportedFiles = &imported;
-    f.ImportedExampleFiles = &examples;
-    f.TopicGroupList = &groups;
-    f.Units = &units;
+    TopicsTreeView.SetSortType(stBoth);
+    HierarchyTree.SetSortType(stBoth);
   }
   int TopicCount() const {
     int n = 0;
-    for (TTreeNode* x = topics.Items.GetFirstNode(); x != nullptr; x = x->GetNext())
+    for (TTreeNode* x = TopicsTreeView.Items.GetFirstNode(); x != nullptr; x = x->GetNext())
       if (x->Level() != 1) ++n;
     return n;
   }
@@ -107,12 +88,12 @@ void Build(Project& p) {
   for (int u = 0; u < kUnits; ++u) {
     auto rec = std::make_unique<TSection>(KindUnit);
     Fill(*rec, "Unit" + Num(u, 2), u);
-    p.units.AddUnit("Unit" + Num(u, 2), std::move(rec));
+    p.Units.AddUnit("Unit" + Num(u, 2), std::move(rec));
   }
   TTreeNode* folder = nullptr;
   for (int c = 0; c < kClasses; ++c) {
     const std::string name = "TClass" + Num(c, 4);
-    TTreeNode* cls = p.topics.Items.AddChild(nullptr, name);
+    TTreeNode* cls = p.TopicsTreeView.Items.AddChild(nullptr, name);
     auto owned = std::make_unique<TSection>(KindClass);
     TSection* rec = owned.get();
     cls->SetRecord(std::move(owned));
@@ -121,13 +102,13 @@ void Build(Project& p) {
     rec->TopicId = c + 1;
     Fill(*rec, name, c);
     rec->Keywords->Add(name + " class");
-    TTreeNode* h = p.hierarchy.Items.AddChild(nullptr, name);
+    TTreeNode* h = p.HierarchyTree.Items.AddChild(nullptr, name);
     h->SetTwin(cls);
     rec->HierarchyNode = h;
 
     if (c % kClassesPerFolder == 0)
-      folder = p.contents.Items.AddChild(nullptr, "Folder " + Num(c / kClassesPerFolder, 2));
-    TTreeNode* entry = p.contents.Items.AddChild(folder, name);
+      folder = p.ContentsTree.Items.AddChild(nullptr, "Folder " + Num(c / kClassesPerFolder, 2));
+    TTreeNode* entry = p.ContentsTree.Items.AddChild(folder, name);
     entry->SetTwin(cls);
     rec->ContentsNode = entry;
 
@@ -139,16 +120,16 @@ void Build(Project& p) {
                                   : kind == KindMethod ? "Method"
                                                        : "OnEvent") +
                                  Num(m, 2);
-      TTreeNode* node = p.topics.Items.AddChild(group, member);
+      TTreeNode* node = p.TopicsTreeView.Items.AddChild(group, member);
       auto mrec = std::make_unique<TSection>(kind);
       Fill(*mrec, member, c * kMembers + m);
       if (kind == KindProperty) mrec->Published = 1;
       TSection* mr = mrec.get();
       node->SetRecord(std::move(mrec));
-      TTreeNode* mh = p.hierarchy.Items.AddChild(FindChildOfKind(h, kind), member);
+      TTreeNode* mh = p.HierarchyTree.Items.AddChild(FindChildOfKind(h, kind), member);
       mh->SetTwin(node);
       mr->HierarchyNode = mh;
-      TTreeNode* me = p.contents.Items.AddChild(entry, member);
+      TTreeNode* me = p.ContentsTree.Items.AddChild(entry, member);
       me->SetTwin(node);
       mr->ContentsNode = me;
     }
@@ -181,24 +162,33 @@ bool SameBytes(const std::string& a, const std::string& b) {
   return same;
 }
 
+// Saves the project with its settings; a failure is told on stderr with the
+// file layer's reason.
 bool Save(Project& p, const std::string& path) {
   THelpTopicFile f;
-  p.Attach(f);
-  f.HelpTitle = "Bench Library";
-  return f.SaveTopics(path);
+  AttachProject(f, p);
+  f.Settings = p.Settings;
+  if (f.SaveTopics(path)) return true;
+  std::fprintf(stderr, "project_bench: can't save %s: %s\n", path.c_str(), f.SaveError.c_str());
+  return false;
 }
 
+// Loads the project and takes its settings back.
 int Load(Project& p, const std::string& path) {
   THelpTopicFile f;
-  p.Attach(f);
+  AttachProject(f, p);
+  f.Settings = p.Settings;
   f.ProjectFolder = ExtractFilePath(path);
   if (!f.LoadSourceFromFile(path)) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "project_bench: can't read %s: %s\n", path.c_str(),
+                 LastFileError().c_str());
     return -1;
   }
   int highest = 0;
   FontTable.ResetFontTable();
-  return f.LoadTopics(&p.progress, &highest, true);
+  const int errors = f.LoadTopics(&p.ProgressBar, &highest, true);
+  p.Settings = f.Settings;
+  return errors;
 }
 
 int RoundTrip(const std::string& in, const std::string& out) {
@@ -210,7 +200,7 @@ int RoundTrip(const std::string& in, const std::string& out) {
   if (!Save(p, out)) return 1;
   const double save = Seconds(t0);
   std::printf("topics=%d load_s=%.3f save_s=%.3f log_lines=%d\n", p.TopicCount(), load, save,
-              p.log.Count());
+              p.ErrorLog.Count());
   return 0;
 }
 
@@ -225,6 +215,8 @@ int FullRun() {
   {
     Project p;
     Build(p);
+    p.Settings = TProjectSettings::NewProject();
+    p.Settings.HelpTitle = "Bench Library";
     topics = p.TopicCount();
     auto t0 = std::chrono::steady_clock::now();
     if (!Save(p, first)) return 1;

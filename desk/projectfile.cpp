@@ -7,33 +7,30 @@
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "platform/scopes.h"
+#include "platform/textutil.h"
 #include "platform/treeview.h"
 #include "services/globals.h"
 
 namespace qv {
 
-TProjectLists* ProjectLists = nullptr;
+TOpenProject* OpenProject = nullptr;
 
-TProjectLists::TProjectLists() {
-  ProjectLists = this;
-  if (QuorvelForm != nullptr) QuorvelForm->UnitList = &Units;
+TOpenProject::TOpenProject() : TProject(*QuorvelForm) {
+  OpenProject = this;
+  QuorvelForm->UnitList = &Units;
+  QuorvelForm->Project = this;
 }
 
-TProjectLists::~TProjectLists() {
+TOpenProject::~TOpenProject() {
   if (QuorvelForm != nullptr && QuorvelForm->UnitList == &Units) QuorvelForm->UnitList = nullptr;
-  if (ProjectLists == this) ProjectLists = nullptr;
+  if (QuorvelForm != nullptr && QuorvelForm->Project == this) QuorvelForm->Project = nullptr;
+  if (OpenProject == this) OpenProject = nullptr;
 }
 
 namespace {
 
 constexpr char kAppName[] = "Quorvel";
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
 
 // The name with the current folder in front when it is relative, so that it
 // still names the same file after the current folder has changed.
@@ -50,172 +47,67 @@ void SetTitles(const std::string& caption) {
   QuorvelForm->SetApplicationTitle(caption);
 }
 
-// One output's "Files Created" choice as the options dialog shows it.
-struct FilesCreatedControls {
-  TRadioGroup& Kind;
-  TCheckBox& Delphi;
-  TCheckBox& Cpp;
-  TCheckBox& CSharp;
-
-  TFilesCreated Get() const {
-    TFilesCreated r;
-    r.Kind = static_cast<std::int8_t>(Kind.ItemIndex);
-    r.Delphi = Delphi.Checked ? 1 : 0;
-    r.Cpp = Cpp.Checked ? 1 : 0;
-    r.CSharp = CSharp.Checked ? 1 : 0;
-    return r;
-  }
-  void Set(const TFilesCreated& r) const {
-    Kind.ItemIndex = r.Kind;
-    Delphi.Checked = r.Delphi != 0;
-    Cpp.Checked = r.Cpp != 0;
-    CSharp.Checked = r.CSharp != 0;
-  }
-};
-
-// The four outputs in record order: WinHelp, HTML Help, HTML export, manual.
-struct AllFilesCreated {
-  FilesCreatedControls Win, HtmlHlp, Html, Man;
-  explicit AllFilesCreated(TOptionsForm& o)
-      : Win{o.WinFilesCreated, o.WinDelphiCheck, o.WinCppCheck, o.WinCsCheck},
-        HtmlHlp{o.HtmlHlpFilesCreated, o.HtmlHlpDelphiCheck, o.HtmlHlpCppCheck, o.HtmlHlpCsCheck},
-        Html{o.HtmlFilesCreated, o.HtmlDelphiCheck, o.HtmlCppCheck, o.HtmlCsCheck},
-        Man{o.ManFilesCreated, o.ManDelphiCheck, o.ManCppCheck, o.ManCsCheck} {}
-};
-
-// Points the project object at the window's trees and lists.
-void Attach(THelpTopicFile& f, bool withHierarchy) {
-  TQuorvelForm& w = *QuorvelForm;
-  f.TopicsTreeView = &w.TopicsTreeView;
-  f.HierarchyTree = withHierarchy ? &w.HierarchyTree : nullptr;
-  f.ContentsTree = &w.ContentsTree;
-  f.ErrorLog = &w.ErrorLog;
-  f.SeeAlsoNames = &w.SeeAlsoEdit.Items;
-  f.KeywordNames = &w.KeyWordEdit.Items;
-  f.DeletedTopics = &w.DeletedTopics;
-  f.HelpFiles = &w.HelpFiles;
-  f.ImportedFiles = &w.ImportedFiles;
-  f.ImportedExampleFiles = &w.ImportedExampleFiles;
-  f.TopicGroupList = ProjectLists != nullptr ? &ProjectLists->TopicGroupList : nullptr;
-  f.Units = w.UnitList;
-}
-
-// The project's settings, window to project object.
+// The project's settings and lists, open project to project object: the
+// settings with the options dialog's files-created choices, the default
+// topic trimmed.
 void HandOver(THelpTopicFile& f) {
-  const TQuorvelForm& w = *QuorvelForm;
-  f.HelpTitle = w.HelpFileTitle.Text;
-  f.HelpCopyright = w.HelpFileCopyright.Text;
-  f.DefaultTopic = Trim(w.HelpFileDefaultTopic.Text);
-  f.Citation = w.Citation;
-  f.WindowSizes = w.WinHelpWindows;
-  f.HtmlWindowSizes = w.HtmlHelpWindows;
-  f.TemplateVars = w.TemplateVars;
-  f.Footer = w.Footer;
-  f.WinHelpTemplate = w.WinHelpTemplateName;
-  f.HtmlTemplate = w.HtmlTemplateName;
-  f.HtmlHelpTemplate = w.HtmlHelpTemplateName;
-  f.ManualTemplate = w.ManualTemplateName;
-  f.HtmlHelpVersion = w.HtmlHelpVersion;
-  f.Charset = w.ProjectCharset;
-  f.HelpLanguage = w.ProjectLanguage;
-  f.IgnoreNonSpacing = w.IgnoreNonSpacing;
-  f.IgnoreSymbols = w.IgnoreSymbols;
-  f.IndexSeparators = w.IndexSeparators;
-  f.DontCompress = w.DontCompress;
-  f.NoVclVersion = w.SingleVclVersion;
-  f.VclVersionMask = w.VclVersionMask;
-  f.DotNetVersionMask = w.DotNetVersionMask;
-  if (OptionsForm != nullptr) {
-    AllFilesCreated fc(*OptionsForm);
-    f.WinFilesCreated = fc.Win.Get();
-    f.HtmlHlpFilesCreated = fc.HtmlHlp.Get();
-    f.HtmlFilesCreated = fc.Html.Get();
-    f.ManFilesCreated = fc.Man.Get();
-  }
+  AttachProject(f, *OpenProject);
+  f.Settings = OpenProject->Settings;
+  f.Settings.DefaultTopic = Trim(f.Settings.DefaultTopic);
+  if (OptionsForm != nullptr) TakeFilesCreated(f.Settings, *OptionsForm);
 }
 
-// The project's settings, project object back to the window and the options dialog.
+// The project's settings, project object back to the open project and the
+// options dialog.
 void TakeBack(const THelpTopicFile& f) {
-  TQuorvelForm& w = *QuorvelForm;
-  w.HelpFileTitle.Text = f.HelpTitle;
-  w.HelpFileCopyright.Text = f.HelpCopyright;
-  w.HelpFileDefaultTopic.Text = Trim(f.DefaultTopic);
-  w.Citation = f.Citation;
-  w.WinHelpWindows = f.WindowSizes;
-  w.HtmlHelpWindows = f.HtmlWindowSizes;
-  w.TemplateVars = f.TemplateVars;
-  w.Footer = f.Footer;
-  w.WinHelpTemplateName = f.WinHelpTemplate;
-  w.HtmlTemplateName = f.HtmlTemplate;
-  w.HtmlHelpTemplateName = f.HtmlHelpTemplate;
-  w.ManualTemplateName = f.ManualTemplate;
-  w.HtmlHelpVersion = f.HtmlHelpVersion;
-  w.ProjectCharset = f.Charset;
-  w.ProjectLanguage = f.HelpLanguage;
-  w.IgnoreNonSpacing = f.IgnoreNonSpacing;
-  w.IgnoreSymbols = f.IgnoreSymbols;
-  w.IndexSeparators = f.IndexSeparators;
-  w.DontCompress = f.DontCompress;
-  w.SingleVclVersion = f.NoVclVersion;
-  w.VclVersionMask = f.VclVersionMask;
-  w.DotNetVersionMask = f.DotNetVersionMask;
+  TProjectSettings& s = OpenProject->Settings;
+  s = f.Settings;
+  s.DefaultTopic = Trim(s.DefaultTopic);
   if (OptionsForm != nullptr) {
-    AllFilesCreated fc(*OptionsForm);
-    fc.Win.Set(f.WinFilesCreated);
-    fc.HtmlHlp.Set(f.HtmlHlpFilesCreated);
-    fc.Html.Set(f.HtmlFilesCreated);
-    fc.Man.Set(f.ManFilesCreated);
+    ShowFilesCreated(s, *OptionsForm);
     OptionsForm->FilesCreatedClick();
   }
 }
 
 // The project's character set becomes the one of the shared font table (and
 // of the controls that show topic text, which follow it in the views).
-void ApplyProjectCharset() { FontTable.SetCharset(QuorvelForm->ProjectCharset); }
-
-// Sets Loading for the length of a load, also when it fails.
-struct LoadingScope {
-  LoadingScope() { QuorvelForm->Loading = true; }
-  ~LoadingScope() { QuorvelForm->Loading = false; }
-};
+void ApplyProjectCharset() { FontTable.SetCharset(OpenProject->Settings.Charset); }
 
 }  // namespace
 
 bool LoadTopicFile(const std::string& fileName, bool clear) {
-  if (QuorvelForm == nullptr) return false;
+  if (QuorvelForm == nullptr || OpenProject == nullptr) return false;
   TQuorvelForm& w = *QuorvelForm;
+  TProjectSettings& settings = OpenProject->Settings;
   if (!FileExists(fileName)) {
     LogMessage(_("Couldn't find file: "), fileName);
     return false;
   }
   const std::string fullName = FullFileName(fileName);
 
-  LoadingScope loading;
+  TRestoreScope loading(w.Loading, true);
   ApplyProjectCharset();
   w.MaxTopicId = 0;
-  if (w.VclVersionMask == 0) w.VclVersionMask = 64;
-  if (w.DotNetVersionMask == 0) w.DotNetVersionMask = 1;
+  if (settings.VclVersionMask == 0) settings.VclVersionMask = 64;
+  if (settings.DotNetVersionMask == 0) settings.DotNetVersionMask = 1;
   w.ProjectFileName = fullName;
   SetTitles(ExtractFileName(fullName) + " - " + kAppName);
   if (clear) {
-    w.WinHelpTemplateName = "Normal";
-    w.HtmlTemplateName = "Web Export";
-    w.HtmlHelpTemplateName = "Normal";
-    w.ManualTemplateName = "Manual";
-    w.Citation.clear();
-    w.WinHelpWindows.clear();
-    w.HtmlHelpWindows.clear();
-    w.TemplateVars.clear();
-    w.Footer.clear();
+    const TProjectSettings fresh = TProjectSettings::NewProject();
+    settings.WinHelpTemplate = fresh.WinHelpTemplate;
+    settings.HtmlTemplate = fresh.HtmlTemplate;
+    settings.HtmlHelpTemplate = fresh.HtmlHelpTemplate;
+    settings.ManualTemplate = fresh.ManualTemplate;
+    settings.Citation = fresh.Citation;
+    settings.WindowSizes = fresh.WindowSizes;
+    settings.HtmlWindowSizes = fresh.HtmlWindowSizes;
+    settings.TemplateVars = fresh.TemplateVars;
+    settings.Footer = fresh.Footer;
     FontTable.ResetFontTable();
   }
 
   TTreeNodes& topicNodes = w.TopicsTreeView.Items;
-  topicNodes.BeginUpdate();
-  struct UpdateScope {
-    TTreeNodes& nodes;
-    ~UpdateScope() { nodes.EndUpdate(); }
-  } topicUpdate{topicNodes};
+  TUpdateScope topicUpdate(topicNodes);
 
   try {
     THelpTopicFile f;
@@ -236,13 +128,12 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
         OptionsForm->HelpFileList.Items.Clear();
         OptionsForm->HelpFileDefaultTopic.Items.Clear();
       }
-      if (ProjectLists != nullptr) ProjectLists->TopicGroupList.clear();
+      OpenProject->TopicGroupList.clear();
       w.ImportedFiles.Clear();
       w.ImportedExampleFiles.Clear();
       w.DeletedTopics.Clear();
     }
 
-    Attach(f, true);
     HandOver(f);
     f.LoadTopics(&w.StatusProgress, &w.MaxTopicId, clear);
     TakeBack(f);
@@ -276,7 +167,7 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
 }
 
 bool SaveTopicFile(bool selection) {
-  if (QuorvelForm == nullptr) return true;
+  if (QuorvelForm == nullptr || OpenProject == nullptr) return true;
   TQuorvelForm& w = *QuorvelForm;
   // A project without a name is saved through Save As, which asks for one.
   if (w.ProjectFileName.empty()) return true;
@@ -288,16 +179,21 @@ bool SaveTopicFile(bool selection) {
   }
 
   bool saved = false;
+  std::string reason;
   try {
     THelpTopicFile f;
-    Attach(f, false);
     HandOver(f);
+    // A save needs no class hierarchy.
+    f.HierarchyTree = nullptr;
     saved = selection ? f.SaveSelection(w.ProjectFileName) : f.SaveTopics(w.ProjectFileName);
-  } catch (const std::exception&) {
+    reason = f.SaveError;
+  } catch (const std::exception& e) {
     saved = false;
+    reason = e.what();
   }
   if (!saved) {
-    LogMessage(_("Can't save file: "), w.ProjectFileName);
+    LogMessage(_("Can't save file: "),
+               reason.empty() ? w.ProjectFileName : w.ProjectFileName + ": " + reason);
     return true;
   }
   w.ProjectModified = false;

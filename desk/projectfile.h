@@ -3,34 +3,29 @@
 // file, and the program's command line.
 //
 // These run on the GUI thread against the main window's state (QuorvelForm),
-// the options dialog (OptionsForm) and the run's project lists below.
+// the options dialog (OptionsForm) and the run's open project below.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "model/helptopicfile.h"
-#include "model/topicgroups.h"
+#include "model/project.h"
 
 namespace qv {
 
-// The parts of the open project that the main window's state holds no type
-// for: the unit list and the topic group list.  One for the run, made right
+// The open project of the run, over the main window's trees and lists, with
+// its unit list, topic group list and settings.  One for the run, made right
 // after the main window and freed before it; while it lives, QuorvelForm's
-// UnitList slot points at Units and the global ProjectLists at it.
-class TProjectLists {
+// Project and UnitList slots point at it and its units, and so does the
+// global OpenProject.
+class TOpenProject : public TProject {
  public:
-  TProjectLists();
-  ~TProjectLists();
-  TProjectLists(const TProjectLists&) = delete;
-  TProjectLists& operator=(const TProjectLists&) = delete;
-
-  TUnitList Units;
-  TTopicGroupList TopicGroupList;
+  TOpenProject();
+  ~TOpenProject();
 };
 
-// The run's project lists (null when none exists).
-extern TProjectLists* ProjectLists;
+// The run's open project (null when none exists).
+extern TOpenProject* OpenProject;
 
 // Opens a project (clear) or merges another project file into the open one
 // (!clear).  The current folder becomes the file's folder and the project's
@@ -43,7 +38,8 @@ bool LoadTopicFile(const std::string& fileName, bool clear);
 // selected topic is left and selected again first, so that its editors are
 // stored.  Returns "cancelled": true when nothing was written (the project
 // has no name yet, or the write failed: the writer has shown its error box,
-// the log says "Can't save file: " and the project stays modified), so a
+// the log says "Can't save file: " with the reason and the project stays
+// modified), so a
 // command that asked for this save stops.
 bool SaveTopicFile(bool selection);
 

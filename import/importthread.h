@@ -6,8 +6,10 @@
 // it with RunImport below, which detaches the views and selection handlers of
 // the three trees, starts the worker, shows the progress dialog with the
 // caption "Importing Header File(s)", terminates and waits for the worker
-// after Cancel, and re-attaches the views.  Then it rebuilds the class
-// hierarchy and deletes the thread.
+// after Cancel, and re-attaches the views.  The starter then deletes the
+// thread; rebuilding the project's class hierarchy and clearing the import
+// marks are the starter's own steps after the run (the main window's import
+// command does them), not the run's.
 //
 // The run creates one C++ and one Pascal importer, gives each file to the
 // importer its lower-cased extension names (".pas" Pascal; ".hpp", ".h",

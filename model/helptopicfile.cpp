@@ -1,10 +1,10 @@
 #include "model/helptopicfile.h"
 
-#include <climits>
-
 #include "model/section.h"
 #include "model/topicwords.h"
 #include "platform/i18n.h"
+#include "platform/scopes.h"
+#include "platform/textutil.h"
 #include "platform/treeview.h"
 #include "services/quorvelform.h"
 
@@ -13,40 +13,15 @@ namespace qv {
 // ---------------------------------------------------------------------------
 // Files-created records
 
-namespace {
-
-// One "%d" of a scanned format: blanks, an optional sign, at least one digit.
-// Values beyond the int range saturate.
-bool ScanInt(std::string_view& s, int& value) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' ||
-                          s[i] == '\v' || s[i] == '\f'))
-    ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  size_t digits = i;
-  long long v = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-    if (v <= INT_MAX) v = v * 10 + (s[i] - '0');
-    ++i;
-  }
-  if (i == digits) return false;
-  if (negative) v = -v;
-  value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-  s.remove_prefix(i);
-  return true;
-}
-
-}  // namespace
-
 bool ReadFilesCreated(TFilesCreated& record, std::string_view line) {
   int n[4];
+  size_t pos = 0;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {
-      if (line.empty() || line.front() != ',') return false;
-      line.remove_prefix(1);
+      if (pos >= line.size() || line[pos] != ',') return false;
+      ++pos;
     }
-    if (!ScanInt(line, n[i])) return false;
+    if (!ScanInt(line, pos, n[i])) return false;
   }
   record.Kind = static_cast<std::int8_t>(static_cast<std::uint8_t>(n[0] & 0xFF));
   record.Delphi = n[1] != 0 ? 1 : 0;
@@ -123,10 +98,9 @@ void TUnitList::Clear() {
 
 void TUnitList::Assign(const TStringList& source) {
   if (&source == this) return;
-  BeginUpdate();
+  TUpdateScope update(*this);
   Clear();
   for (const std::string& s : source) Add(s);
-  EndUpdate();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,12 @@
 // The project object, the unit list and the files-created records.
 //
 // THelpTopicFile carries one job on the project (a load, a save, a selection
-// save, a class-hierarchy rebuild): the main window makes one, points it at
-// its trees, lists and settings, runs the job, copies the settings back after
-// a load and deletes it.  It is a string list: during a load its strings are
-// the lines of the project file.  It owns only its own lists; the trees and
-// lists it points at stay the caller's.
+// save, a class-hierarchy rebuild): the holder of the open project
+// (model/project.h) makes one, points it at the project's trees and lists
+// (AttachProject), copies the project's settings in, runs the job, copies
+// the settings back after a load and deletes it.  It is a string list: during a load its strings
+// are the lines of the project file.  It owns only its own lists; the trees and lists it points at
+// stay the caller's.
 //
 // TUnitList is the project's list of unit topics, one for the whole run.
 #pragma once
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/projectsettings.h"
 #include "model/topicgroups.h"
 #include "model/topicsearch.h"
 #include "platform/stringlist.h"
@@ -29,17 +31,6 @@ class SafeFileWriter;  // project file reading and writing
 class TSection;
 class TTreeNode;
 class TTreeView;
-
-// One output's "Files Created" choice and its languages, stored in the
-// project file as "kind,delphi,cpp,csharp".
-struct TFilesCreated {
-  std::int8_t Kind = 1;  // 0 "Application file", 1 "Single file per Language", 2 "Combined file"
-  std::uint8_t Delphi = 1;
-  std::uint8_t Cpp = 0;
-  std::uint8_t CSharp = 0;
-
-  friend bool operator==(const TFilesCreated&, const TFilesCreated&) = default;
-};
 
 // Reads "%d,%d,%d,%d" (blanks allowed before each number, anything after the
 // fourth): kind as a signed byte, the languages as 1 for any non-zero number.
@@ -119,33 +110,8 @@ class THelpTopicFile : public TStringList {
   TTopicGroupList* TopicGroupList = nullptr;
   TUnitList* Units = nullptr;
 
-  // --- Project settings
-  std::string HelpTitle;
-  std::string HelpCopyright;
-  std::string Citation;
-  std::string WindowSizes;
-  std::string HtmlWindowSizes;
-  std::string DefaultTopic;
-  std::string WinHelpTemplate;
-  std::string ManualTemplate;
-  std::string HtmlHelpTemplate;
-  std::string HtmlHelpVersion;
-  std::string HtmlTemplate;
-  std::string TemplateVars;
-  std::string Footer;
-  int Charset = 0;
-  int HelpLanguage = 0;  // Windows language id
-  bool IgnoreNonSpacing = false;
-  bool IgnoreSymbols = false;
-  std::string IndexSeparators;
-  bool DontCompress = false;
-  bool NoVclVersion = false;
-  TFilesCreated WinFilesCreated;              // single file per language, Delphi
-  TFilesCreated HtmlHlpFilesCreated;          // single file per language, Delphi
-  TFilesCreated HtmlFilesCreated;             // single file per language, Delphi
-  TFilesCreated ManFilesCreated{2, 1, 0, 0};  // combined file, Delphi
-  int VclVersionMask = 0;                     // bit n for version n
-  int DotNetVersionMask = 0;
+  // --- Project settings: read by a load, written by a save
+  TProjectSettings Settings;
 
   // Adds a member named CurrentMember below the group of `kind` (1-3) of
   // `classNode`, creating the group (translated name, hierarchy twin, path
@@ -196,8 +162,9 @@ class THelpTopicFile : public TStringList {
   // file's lines (Source, else the list's strings).  With `clear` the open
   // project is replaced, else the file is merged into it.  Every TopicId read
   // above *highestTopicId raises it (may be null).  Returns the number of
-  // errors counted.  Never changes the current folder: relative imported
-  // files resolve against ProjectFolder (the current folder when empty).
+  // errors counted.  Never changes the current folder: ProjectFolder (the
+  // current folder when empty) is made absolute before the first line, and
+  // the relative imported files and glyph files are held absolute against it.
   int LoadTopics(TProgressBar* progressBar, int* highestTopicId, bool clear);
   void ParseTopics(bool clear, int* highestTopicId);
   // One "%CONTENTS%" line: "level,text[TAB topic path]".
@@ -216,7 +183,9 @@ class THelpTopicFile : public TStringList {
   // node selected in ContentsTree with that contents branch), to a temporary
   // file that replaces `fileName` only when every write succeeded; the first
   // save over an existing file keeps it as the ".~tpc" backup.  A failure
-  // shows the error box and returns false; the old file stays as it was.
+  // shows the error box with the file layer's reason, keeps that reason in
+  // SaveError and returns false; the old file stays as it was.
+  std::string SaveError;
   bool SaveTopics(const std::string& fileName);
   bool SaveSelection(const std::string& fileName);
   // Record writers: each appends to OutFile.

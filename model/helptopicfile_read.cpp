@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <utility>
 #include <vector>
 
@@ -18,9 +18,11 @@
 #include "model/section.h"
 #include "model/topicwords.h"
 #include "model/tpcformat.h"
+#include "model/tpclines.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "platform/scopes.h"
 #include "platform/treeview.h"
 #include "services/quorvelform.h"
 
@@ -28,8 +30,11 @@ namespace qv {
 
 namespace {
 
-// A record that needs a current topic, class or entry met none.
-struct TReadFault {};
+// A record that needs a current topic, class or entry met none; `what` says
+// which.
+struct TReadFault {
+  std::string what;
+};
 
 std::string ContentsKey(const TTreeNode* parent, const TTreeNode* topic, std::string_view text) {
   std::string key(2 * sizeof(void*), '\0');
@@ -38,124 +43,6 @@ std::string ContentsKey(const TTreeNode* parent, const TTreeNode* topic, std::st
   key.append(text);
   return key;
 }
-
-// Where the lines of a load come from.  A line stays valid until the next
-// call of Next.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  virtual bool Next(std::string_view& line) = 0;
-  // The bytes from the read position to the next token line (or as far as
-  // the source can see), and how many line ends they hold: room enough for
-  // the value lines of a record.
-  virtual std::pair<size_t, size_t> ValueExtent() const = 0;
-
- protected:
-  // Splits the next line off data[pos, size); false when no line end lies
-  // in it (a CR at the very end counts only when `final`, as an LF may follow).
-  static bool SplitLine(const char* data, size_t size, size_t& pos, bool final,
-                        std::string_view& line) {
-    const char* base = data + pos;
-    const size_t avail = size - pos;
-    const void* lf = std::memchr(base, '\n', avail);
-    size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - base) : avail;
-    if (const void* cr = std::memchr(base, '\r', end))
-      end = static_cast<size_t>(static_cast<const char*>(cr) - base);
-    if (end == avail || (base[end] == '\r' && end + 1 == avail && !final)) {
-      if (!final || avail == 0) return false;
-      line = std::string_view(base, avail);
-      pos = size;
-      return true;
-    }
-    line = std::string_view(base, end);
-    pos += end + (base[end] == '\r' && end + 1 < avail && base[end + 1] == '\n' ? 2 : 1);
-    return true;
-  }
-  static std::pair<size_t, size_t> Extent(const char* data, size_t size, size_t pos) {
-    size_t p = pos;
-    for (;;) {
-      const void* pc = std::memchr(data + p, '%', size - p);
-      if (pc == nullptr) {
-        p = size;
-        break;
-      }
-      p = static_cast<size_t>(static_cast<const char*>(pc) - data);
-      if ((p == pos || data[p - 1] == '\n' || data[p - 1] == '\r') &&
-          MatchTpcToken(std::string_view(data + p, std::min<size_t>(32, size - p))) !=
-              TTpcToken::None)
-        break;
-      ++p;
-    }
-    return {p - pos, static_cast<size_t>(std::count(data + pos, data + p, '\n'))};
-  }
-};
-
-// The lines of bytes held in memory.
-class BufferLines : public LineSource {
- public:
-  explicit BufferLines(std::string_view text) : text_(text) {}
-  bool Next(std::string_view& line) override {
-    return SplitLine(text_.data(), text_.size(), pos_, true, line);
-  }
-  std::pair<size_t, size_t> ValueExtent() const override {
-    return Extent(text_.data(), text_.size(), pos_);
-  }
-  static int Count(std::string_view text) {
-    int n = 0;
-    BufferLines r(text);
-    std::string_view l;
-    while (r.Next(l)) ++n;
-    return n;
-  }
-
- private:
-  std::string_view text_;
-  size_t pos_ = 0;
-};
-
-// The lines of a file, read a piece at a time.
-class FileLines : public LineSource {
- public:
-  explicit FileLines(std::FILE* file) : file_(file) {}
-  bool Next(std::string_view& line) override {
-    for (;;) {
-      if (SplitLine(buf_.data(), buf_.size(), pos_, eof_, line)) return true;
-      if (eof_) return false;
-      Refill();
-    }
-  }
-  std::pair<size_t, size_t> ValueExtent() const override {
-    return Extent(buf_.data(), buf_.size(), pos_);
-  }
-  // About the number of lines of the file (for the progress bar): its LFs,
-  // or its CRs when it has more of those.
-  static int Count(std::FILE* file) {
-    std::vector<char> chunk(kChunk);
-    size_t lf = 0, cr = 0;
-    for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;) {
-      lf += static_cast<size_t>(std::count(chunk.data(), chunk.data() + got, '\n'));
-      cr += static_cast<size_t>(std::count(chunk.data(), chunk.data() + got, '\r'));
-    }
-    std::rewind(file);
-    return static_cast<int>(std::min<size_t>(std::max(lf, cr) + 1, INT_MAX));
-  }
-
- private:
-  static constexpr size_t kChunk = 1 << 20;
-  void Refill() {
-    buf_.erase(0, pos_);
-    pos_ = 0;
-    const size_t kept = buf_.size();
-    buf_.resize(kept + kChunk);
-    const size_t got = std::fread(buf_.data() + kept, 1, kChunk, file_);
-    buf_.resize(kept + got);
-    if (got == 0) eof_ = true;
-  }
-  std::FILE* file_;
-  std::string buf_;
-  size_t pos_ = 0;
-  bool eof_ = false;
-};
 
 // Hash look-ups by string_view without making a string first.
 struct TextHash {
@@ -207,7 +94,7 @@ class TpcParser {
   void FinalSteps();
 
   TSection& Rec() {
-    if (rec_ == nullptr) throw TReadFault{};
+    if (rec_ == nullptr) throw TReadFault{"a topic line before any topic"};
     return *rec_;
   }
   TRtfProps& Section(TTpcToken t);
@@ -218,7 +105,7 @@ class TpcParser {
   bool FirstLine() { return std::exchange(firstLine_, false); }
 
   THelpTopicFile& f_;
-  const LineSource* reader_ = nullptr;  // the source being read, when there is one
+  const TTpcLineSource* reader_ = nullptr;  // the source being read, when there is one
   bool clear_;
   int* highest_;
   THelpTopicFile::TReadIndexes idx_;
@@ -246,6 +133,9 @@ void TpcParser::Run() {
     ~Reset() { f.ReadIndexes = nullptr; }
   } reset{f_};
 
+  // Relative files of the project resolve against where it lies, whatever
+  // the current folder is later.
+  f_.ProjectFolder = AbsoluteProjectFolder(f_.ProjectFolder);
   f_.CurrentClass.clear();
   f_.LegacyQueued = false;
   if (clear_) {
@@ -261,17 +151,17 @@ void TpcParser::Run() {
 
   // The lines come from Source, else from the file SourceFileName, else from
   // the list's own strings.
-  std::unique_ptr<LineSource> source;
+  std::unique_ptr<TTpcLineSource> source;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
   int lines = f_.Count();
   if (!f_.Source.empty()) {
-    source = std::make_unique<BufferLines>(f_.Source);
-    lines = BufferLines::Count(f_.Source);
+    source = std::make_unique<TTpcBufferLines>(f_.Source);
+    lines = TTpcBufferLines::Count(f_.Source);
   } else if (!f_.SourceFileName.empty()) {
     file.reset(std::fopen(ToNativePath(f_.SourceFileName).c_str(), "rb"));
     if (file) {
-      lines = FileLines::Count(file.get());
-      source = std::make_unique<FileLines>(file.get());
+      lines = TTpcFileLines::Count(file.get());
+      source = std::make_unique<TTpcFileLines>(file.get());
     } else {
       f_.LogLine("ERROR: Can't read ", f_.SourceFileName);
       lines = 0;
@@ -295,8 +185,8 @@ void TpcParser::Run() {
       for (int i = 0; i < f_.Count(); ++i)
         if (!Line(f_.Strings(i))) break;
     }
-  } catch (const TReadFault&) {
-    f_.LogLine("INTERNAL Error", " on line: " + std::to_string(f_.LineNumber));
+  } catch (const TReadFault& fault) {
+    f_.LogLine("INTERNAL Error on line: " + std::to_string(f_.LineNumber), ": " + fault.what);
   }
   reader_ = nullptr;
   FinishRecord();
@@ -350,6 +240,7 @@ void TpcParser::Token(TTpcToken t) {
     if (t != TTpcToken::Component && !IsTopicRecord(t)) skip_ = false;
   };
   auto tokenName = [&] { return std::string(TpcTokenText(t)); };
+  auto classSection = [] { return std::string(TpcTokenText(TTpcToken::Component)) + " section"; };
 
   switch (t) {
     case TTpcToken::Unsorted:
@@ -371,11 +262,13 @@ void TpcParser::Token(TTpcToken t) {
       break;
     case TTpcToken::DerivedFrom:
       record();
-      if (!isClass) f_.LogParseError("ERROR: Can only use %DERIVED_FROM% in %COMPONENT% section");
+      if (!isClass)
+        f_.LogParseError("ERROR: Can only use " + tokenName() + " in " + classSection());
       break;
     case TTpcToken::Glyph:
       record();
-      if (!isClass) f_.LogParseError("ERROR: Can only use %GLYPH% in %COMPONENT% section");
+      if (!isClass)
+        f_.LogParseError("ERROR: Can only use " + tokenName() + " in " + classSection());
       break;
     case TTpcToken::Delegate:
     case TTpcToken::MsSdk:
@@ -392,7 +285,7 @@ void TpcParser::Token(TTpcToken t) {
     case TTpcToken::Inherited:
       if (skip_) break;
       if (isClass) {
-        f_.LogParseError("ERROR: Can't use %INHERITED% in %COMPONENT% section");
+        f_.LogParseError("ERROR: Can't use " + tokenName() + " in " + classSection());
       } else if (rec_ != nullptr && lastMember_ != nullptr &&
                  lastMember_->RecordAs<TSection>() == rec_) {
         rec_->Inherited = 1;
@@ -404,7 +297,7 @@ void TpcParser::Token(TTpcToken t) {
     case TTpcToken::ReadOnly:
       if (skip_) break;
       if (isClass) {
-        f_.LogParseError("ERROR: Can't use " + tokenName() + " in %COMPONENT% section");
+        f_.LogParseError("ERROR: Can't use " + tokenName() + " in " + classSection());
       } else {
         TSection& r = Rec();
         (t == TTpcToken::Protected   ? r.Protected
@@ -419,7 +312,7 @@ void TpcParser::Token(TTpcToken t) {
       if (isClass)
         Rec().Context = 1;
       else
-        f_.LogParseError("ERROR: Can only use %CONTEXT% in %COMPONENT% section");
+        f_.LogParseError("ERROR: Can only use " + tokenName() + " in " + classSection());
       break;
     case TTpcToken::NoHelp:
       if (!skip_) Rec().NoHelp = 1;
@@ -440,9 +333,9 @@ void TpcParser::Token(TTpcToken t) {
     case TTpcToken::Example:
       record();
       if (f_.CurrentClass.empty())
-        f_.LogParseError("ERROR: No component or property for %EXAMPLE%");
+        f_.LogParseError("ERROR: No component or property for " + tokenName());
       else
-        f_.LogParseError("ERROR: Can't have %EXAMPLE% token in topic file");
+        f_.LogParseError("ERROR: Can't have " + tokenName() + " token in topic file");
       break;
     case TTpcToken::RichText:
       f_.RichText = true;
@@ -453,16 +346,16 @@ void TpcParser::Token(TTpcToken t) {
       f_.ContentsRead = true;
       break;
     case TTpcToken::IgSymbols:
-      f_.IgnoreSymbols = true;
+      f_.Settings.IgnoreSymbols = true;
       break;
     case TTpcToken::IgNonSpace:
-      f_.IgnoreNonSpacing = true;
+      f_.Settings.IgnoreNonSpacing = true;
       break;
     case TTpcToken::DontCompress:
-      f_.DontCompress = true;
+      f_.Settings.DontCompress = true;
       break;
     case TTpcToken::NoVclVersion:
-      f_.NoVclVersion = true;
+      f_.Settings.NoVclVersion = true;
       break;
     default:
       record();
@@ -617,9 +510,12 @@ bool TpcParser::Value(std::string_view line) {
     case TTpcToken::LinkExample:
       Rec().LinkExample = StripFirstPar(line);
       break;
-    case TTpcToken::Glyph:
-      Rec().GlyphFile = StripFirstPar(line);
+    case TTpcToken::Glyph: {
+      // Held absolute, so that a save into another folder still names it.
+      std::string glyph = StripFirstPar(line);
+      Rec().GlyphFile = glyph.empty() ? glyph : AbsoluteProjectPath(f_.ProjectFolder, glyph);
       break;
+    }
     case TTpcToken::TopicGroups:
       Rec().TopicGroups = std::string(line);
       break;
@@ -705,84 +601,84 @@ void TpcParser::Setting(std::string_view line) {
 
   switch (record_) {
     case TTpcToken::Title:
-      f_.HelpTitle = std::string(line);
+      f_.Settings.HelpTitle = std::string(line);
       break;
     case TTpcToken::Copyright:
-      f_.HelpCopyright = std::string(line);
+      f_.Settings.HelpCopyright = std::string(line);
       break;
     case TTpcToken::Citation:
-      f_.Citation = std::string(line);
+      f_.Settings.Citation = std::string(line);
       break;
     case TTpcToken::Default:
-      f_.DefaultTopic = std::string(line);
+      f_.Settings.DefaultTopic = std::string(line);
       break;
     case TTpcToken::WinHelpTemplate:
-      f_.WinHelpTemplate = std::string(line);
+      f_.Settings.WinHelpTemplate = std::string(line);
       break;
     case TTpcToken::ManualTemplate:
-      f_.ManualTemplate = std::string(line);
+      f_.Settings.ManualTemplate = std::string(line);
       break;
     case TTpcToken::HtmlHelpTemplate:
-      f_.HtmlHelpTemplate = std::string(line);
+      f_.Settings.HtmlHelpTemplate = std::string(line);
       break;
     case TTpcToken::HtmlTemplate:
-      f_.HtmlTemplate = std::string(line);
+      f_.Settings.HtmlTemplate = std::string(line);
       break;
     case TTpcToken::HtmlHelpVersion:
-      f_.HtmlHelpVersion = std::string(line);
+      f_.Settings.HtmlHelpVersion = std::string(line);
       break;
     case TTpcToken::IndexSeparators:
-      f_.IndexSeparators = std::string(line);
+      f_.Settings.IndexSeparators = std::string(line);
       break;
     case TTpcToken::WindowSizes:
-      appendLine(f_.WindowSizes);
+      appendLine(f_.Settings.WindowSizes);
       break;
     case TTpcToken::HtmlWindowSizes:
-      appendLine(f_.HtmlWindowSizes);
+      appendLine(f_.Settings.HtmlWindowSizes);
       break;
     case TTpcToken::TemplateVars:
-      appendLine(f_.TemplateVars);
+      appendLine(f_.Settings.TemplateVars);
       break;
     case TTpcToken::Footer:
       // The footer's lines, empty ones included, joined by CR LF.
       if (FirstLine())
-        f_.Footer.clear();
+        f_.Settings.Footer.clear();
       else
-        f_.Footer += "\r\n";
-      f_.Footer.append(line);
+        f_.Settings.Footer += "\r\n";
+      f_.Settings.Footer.append(line);
       break;
     case TTpcToken::FileVersion:
       if (!line.empty()) number(f_.FileVersion);
       break;
     case TTpcToken::VclVersionMask:
-      if (!line.empty()) number(f_.VclVersionMask);
+      if (!line.empty()) number(f_.Settings.VclVersionMask);
       break;
     case TTpcToken::DotNetVersionMask:
-      if (!line.empty()) number(f_.DotNetVersionMask);
+      if (!line.empty()) number(f_.Settings.DotNetVersionMask);
       break;
     case TTpcToken::Charset:
       if (!line.empty()) {
-        number(f_.Charset);
-        FontTable.SetCharset(f_.Charset);
+        number(f_.Settings.Charset);
+        FontTable.SetCharset(f_.Settings.Charset);
       }
       break;
     case TTpcToken::HelpLang:
       if (!line.empty()) {
         int v = 0;
-        f_.HelpLanguage = ParseTpcInt(line, v) ? v : 2057;
+        f_.Settings.HelpLanguage = ParseTpcInt(line, v) ? v : kDefaultHelpLanguage;
       }
       break;
     case TTpcToken::WinHelpFileType:
-      ReadFilesCreated(f_.WinFilesCreated, line);
+      ReadFilesCreated(f_.Settings.WinFilesCreated, line);
       break;
     case TTpcToken::HtmlHelpFileType:
-      ReadFilesCreated(f_.HtmlHlpFilesCreated, line);
+      ReadFilesCreated(f_.Settings.HtmlHlpFilesCreated, line);
       break;
     case TTpcToken::HtmlFileType:
-      ReadFilesCreated(f_.HtmlFilesCreated, line);
+      ReadFilesCreated(f_.Settings.HtmlFilesCreated, line);
       break;
     case TTpcToken::ManFileType:
-      ReadFilesCreated(f_.ManFilesCreated, line);
+      ReadFilesCreated(f_.Settings.ManFilesCreated, line);
       break;
     case TTpcToken::HelpFileType: {
       size_t i = 0;
@@ -792,15 +688,17 @@ void TpcParser::Setting(std::string_view line) {
       while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
       int v = 0;
       if (ParseTpcInt(line.substr(start, i - start), v))
-        f_.WinFilesCreated.Kind = static_cast<std::int8_t>(static_cast<std::uint8_t>(v & 0xFF));
+        f_.Settings.WinFilesCreated.Kind =
+            static_cast<std::int8_t>(static_cast<std::uint8_t>(v & 0xFF));
       break;
     }
     case TTpcToken::VclVersions:
       for (char c : line)
-        if (c >= '0' && c <= '9') f_.VclVersionMask |= 1 << (c - '0');
+        if (c >= '0' && c <= '9') f_.Settings.VclVersionMask |= 1 << (c - '0');
       break;
     case TTpcToken::Fonts: {
-      if (line.empty()) break;
+      // Every line takes the next font number, an empty one too: the
+      // sections' font numbers count its place.
       std::string_view name = line;
       int charset = 0;
       if (size_t comma = line.rfind(',');
@@ -818,9 +716,7 @@ void TpcParser::Setting(std::string_view line) {
       TStringList* list =
           record_ == TTpcToken::ImportedFiles ? f_.ImportedFiles : f_.ImportedExampleFiles;
       if (line.empty() || list == nullptr) break;
-      std::string folder = f_.ProjectFolder.empty() ? IncludeTrailingPathDelimiter(GetCurrentDir())
-                                                    : f_.ProjectFolder;
-      list->Add(AbsoluteProjectPath(folder, line));
+      list->Add(AbsoluteProjectPath(f_.ProjectFolder, line));
       break;
     }
     case TTpcToken::TopicGroupList:
@@ -864,7 +760,7 @@ void TpcParser::ClassLine(std::string_view line) {
     }
   }
   if (name.empty()) return;
-  if (f_.TopicsTreeView == nullptr) throw TReadFault{};
+  if (f_.TopicsTreeView == nullptr) throw TReadFault{"no class/topic tree to read into"};
 
   f_.CurrentClass = name;
   f_.CurrentMember.clear();
@@ -891,8 +787,9 @@ void TpcParser::ClassLine(std::string_view line) {
   lastMember_ = nullptr;
 }
 
+// Every line opens a unit record, one with an empty name too: the records
+// after it are that unit's, never the previous unit's.
 void TpcParser::UnitLine(std::string_view line) {
-  if (line.empty()) return;
   auto owned = std::make_unique<TSection>(KindUnit);
   TSection* rec = owned.get();
   if (f_.Units != nullptr) owned = f_.Units->AddUnit(std::string(line), std::move(owned));
@@ -909,7 +806,7 @@ void TpcParser::MemberLine(std::string_view line) {
                             : kind_ == TopicKind::Method ? KindMethod
                                                          : KindEvent;
   TTreeNode* node = classNode_ != nullptr ? f_.AddMemberNode(kind, classNode_) : nullptr;
-  if (node == nullptr) throw TReadFault{};
+  if (node == nullptr) throw TReadFault{"a member without a class"};
   lastMember_ = node;
   rec_ = node->RecordAs<TSection>();
 
@@ -938,7 +835,8 @@ void TpcParser::MemberLine(std::string_view line) {
 void TpcParser::FinalSteps() {
   rec_ = nullptr;
   if (f_.FileVersion == 0) {
-    if (!f_.DefaultTopic.empty()) f_.DefaultTopic = f_.QualifyLegacyPath(f_.DefaultTopic);
+    if (!f_.Settings.DefaultTopic.empty())
+      f_.Settings.DefaultTopic = f_.QualifyLegacyPath(f_.Settings.DefaultTopic);
     for (TSection* r : f_.LegacyRecords) {
       if (r == nullptr) continue;
       if (r->SeeAlso && r->SeeAlso->Count() > 0) f_.QualifySeeAlso(*r->SeeAlso);
@@ -989,56 +887,36 @@ void THelpTopicFile::ParseTopics(bool clear, int* highestTopicId) {
 }
 
 int THelpTopicFile::LoadTopics(TProgressBar* progressBar, int* highestTopicId, bool clear) {
+  // The settings that every load states afresh, a merge included.
+  const TProjectSettings defaults;
   ErrorCount = 0;
   RichText = false;
-  Charset = 0;
-  HelpLanguage = 2057;
-  IgnoreNonSpacing = IgnoreSymbols = false;
-  IndexSeparators.clear();
-  DontCompress = NoVclVersion = false;
+  Settings.Charset = defaults.Charset;
+  Settings.HelpLanguage = kDefaultHelpLanguage;
+  Settings.IgnoreNonSpacing = defaults.IgnoreNonSpacing;
+  Settings.IgnoreSymbols = defaults.IgnoreSymbols;
+  Settings.IndexSeparators = defaults.IndexSeparators;
+  Settings.DontCompress = defaults.DontCompress;
+  Settings.NoVclVersion = defaults.NoVclVersion;
   ProgressBar = progressBar;
 
-  TTreeView* trees[] = {TopicsTreeView, HierarchyTree, ContentsTree};
   if (TopicsTreeView != nullptr) TopicsTreeView->SetSelected(nullptr);
   if (HierarchyTree != nullptr) HierarchyTree->SetSelected(nullptr);
-  for (TTreeView* t : trees)
-    if (t != nullptr) t->Items.BeginUpdate();
+  auto items = [](TTreeView* tree) { return tree != nullptr ? &tree->Items : nullptr; };
+  TUpdateScope<TTreeNodes> topicsUpdate(items(TopicsTreeView));
+  TUpdateScope<TTreeNodes> hierarchyUpdate(items(HierarchyTree));
+  TUpdateScope<TTreeNodes> contentsUpdate(items(ContentsTree));
 
   // The handlers are detached for the whole load and put back even when it fails.
-  struct Handlers {
-    TTreeView* topics;
-    TTreeView* hierarchy;
-    TTreeView* contents;
-    decltype(TTreeView::OnChange) topicsChange, hierarchyChange, contentsChange;
-    decltype(TTreeView::OnChanging) topicsChanging;
-    bool restored = false;
-    void Detach() {
-      if (topics)
-        topicsChange = std::exchange(topics->OnChange, {}),
-        topicsChanging = std::exchange(topics->OnChanging, {});
-      if (hierarchy) hierarchyChange = std::exchange(hierarchy->OnChange, {});
-      if (contents) contentsChange = std::exchange(contents->OnChange, {});
-    }
-    void Restore() {
-      if (restored) return;
-      restored = true;
-      if (topics)
-        topics->OnChange = std::move(topicsChange), topics->OnChanging = std::move(topicsChanging);
-      if (hierarchy) hierarchy->OnChange = std::move(hierarchyChange);
-      if (contents) contents->OnChange = std::move(contentsChange);
-    }
-  };
-  struct Guard {
-    Handlers h;
-    bool topicsOpen = true, hierarchyOpen = true, contentsOpen = true;
-    ~Guard() {
-      h.Restore();
-      if (topicsOpen && h.topics) h.topics->Items.EndUpdate();
-      if (hierarchyOpen && h.hierarchy) h.hierarchy->Items.EndUpdate();
-      if (contentsOpen && h.contents) h.contents->Items.EndUpdate();
-    }
-  } guard{{TopicsTreeView, HierarchyTree, ContentsTree, {}, {}, {}, {}}};
-  guard.h.Detach();
+  using ChangeHandler = decltype(TTreeView::OnChange);
+  std::optional<TRestoreScope<ChangeHandler>> topicsChange, hierarchyChange, contentsChange;
+  std::optional<TRestoreScope<decltype(TTreeView::OnChanging)>> topicsChanging;
+  if (TopicsTreeView != nullptr) {
+    topicsChange.emplace(TopicsTreeView->OnChange, nullptr);
+    topicsChanging.emplace(TopicsTreeView->OnChanging, nullptr);
+  }
+  if (HierarchyTree != nullptr) hierarchyChange.emplace(HierarchyTree->OnChange, nullptr);
+  if (ContentsTree != nullptr) contentsChange.emplace(ContentsTree->OnChange, nullptr);
 
   ContentsRead = false;
   FontCount = 0;
@@ -1049,21 +927,21 @@ int THelpTopicFile::LoadTopics(TProgressBar* progressBar, int* highestTopicId, b
     if (TopicsTreeView != nullptr) TopicsTreeView->Items.Clear();
     if (Units != nullptr) Units->ClearUnits();
     if (TopicGroupList != nullptr) TopicGroupList->clear();
-    HelpTitle.clear();
-    HelpCopyright.clear();
-    Citation.clear();
-    DefaultTopic.clear();
-    WindowSizes.clear();
-    HtmlWindowSizes.clear();
-    TemplateVars.clear();
-    Footer.clear();
-    HtmlHelpVersion = "1";
+    Settings.HelpTitle = defaults.HelpTitle;
+    Settings.HelpCopyright = defaults.HelpCopyright;
+    Settings.Citation = defaults.Citation;
+    Settings.DefaultTopic = defaults.DefaultTopic;
+    Settings.WindowSizes = defaults.WindowSizes;
+    Settings.HtmlWindowSizes = defaults.HtmlWindowSizes;
+    Settings.TemplateVars = defaults.TemplateVars;
+    Settings.Footer = defaults.Footer;
+    Settings.HtmlHelpVersion = defaults.HtmlHelpVersion;
   }
 
   try {
     ParseTopics(clear, highestTopicId);
-  } catch (const std::exception&) {
-    LogLine("INTERNAL Error");
+  } catch (const std::exception& e) {
+    LogLine("INTERNAL Error: ", e.what());
   }
 
   if (ErrorCount != 0) {
@@ -1072,11 +950,11 @@ int THelpTopicFile::LoadTopics(TProgressBar* progressBar, int* highestTopicId, b
   }
   LogLine(_("Creating class hierarchy"), "...");
   BuildClassHierarchy();
-  if (TopicsTreeView != nullptr) TopicsTreeView->Items.EndUpdate();
-  guard.topicsOpen = false;
-  guard.h.Restore();
-  if (HierarchyTree != nullptr) HierarchyTree->Items.EndUpdate();
-  guard.hierarchyOpen = false;
+  topicsUpdate.End();
+  for (auto* handler : {&topicsChange, &hierarchyChange, &contentsChange})
+    if (*handler) (*handler)->Restore();
+  if (topicsChanging) topicsChanging->Restore();
+  hierarchyUpdate.End();
 
   if (!ContentsRead && TopicsTreeView != nullptr)
     BuildContentsFromTopics(TopicsTreeView->Items.GetFirstNode(), nullptr);

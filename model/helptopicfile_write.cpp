@@ -28,10 +28,7 @@ std::string Token(TTpcToken t) { return std::string(TpcTokenText(t)); }
 
 // The folder of a project file, absolute and native, with its separator.
 std::string FolderOf(const std::string& fileName) {
-  std::string native = ToNativePath(fileName);
-  if (native.empty() || native[0] != '/')
-    native = IncludeTrailingPathDelimiter(GetCurrentDir()) + native;
-  return ExtractFilePath(native);
+  return AbsoluteProjectFolder(ExtractFilePath(ToNativePath(fileName)));
 }
 
 // The class of a selected topic: the topic itself at the top level, else its
@@ -55,9 +52,12 @@ std::string Unlinked(TRtfProps& section) {
   return section.StripLinkProtection();
 }
 
-void ShowWriteError(const std::string& fileName) {
-  Dlg().MessageDlg("Topic file could not be written:\n" + fileName + "\n(Read-Only?)", mtError,
-                   mbYes, 0);
+// The error box, with the reason the file layer recorded (no space, no
+// permission, not a folder...) when there is one.
+void ShowWriteError(const std::string& fileName, const std::string& reason) {
+  std::string text = "Topic file could not be written:\n" + fileName + "\n(Read-Only?)";
+  if (!reason.empty()) text += "\n" + reason;
+  Dlg().MessageDlg(text, mtError, mbYes, 0);
 }
 
 }  // namespace
@@ -139,37 +139,38 @@ void THelpTopicFile::WriteHeader() {
   number(TTpcToken::FileVersion, FileVersion);
   flag(TTpcToken::RichText, true);
   flag(TTpcToken::Unsorted, TopicsTreeView != nullptr && TopicsTreeView->SortType() == stNone);
-  value(TTpcToken::Title, HelpTitle);
-  value(TTpcToken::Copyright, HelpCopyright);
-  value(TTpcToken::Citation, Citation);
-  value(TTpcToken::Default, DefaultTopic);
-  value(TTpcToken::WindowSizes, WindowSizes);
-  value(TTpcToken::HtmlWindowSizes, HtmlWindowSizes);
-  value(TTpcToken::TemplateVars, TemplateVars);
-  value(TTpcToken::Footer, Footer);
-  value(TTpcToken::WinHelpTemplate, WinHelpTemplate);
-  value(TTpcToken::ManualTemplate, ManualTemplate);
-  value(TTpcToken::HtmlHelpTemplate, HtmlHelpTemplate);
-  value(TTpcToken::HtmlTemplate, HtmlTemplate);
-  value(TTpcToken::IndexSeparators, IndexSeparators);
-  if (HtmlHelpVersion != "1") {
+  value(TTpcToken::Title, Settings.HelpTitle);
+  value(TTpcToken::Copyright, Settings.HelpCopyright);
+  value(TTpcToken::Citation, Settings.Citation);
+  value(TTpcToken::Default, Settings.DefaultTopic);
+  value(TTpcToken::WindowSizes, Settings.WindowSizes);
+  value(TTpcToken::HtmlWindowSizes, Settings.HtmlWindowSizes);
+  value(TTpcToken::TemplateVars, Settings.TemplateVars);
+  value(TTpcToken::Footer, Settings.Footer);
+  value(TTpcToken::WinHelpTemplate, Settings.WinHelpTemplate);
+  value(TTpcToken::ManualTemplate, Settings.ManualTemplate);
+  value(TTpcToken::HtmlHelpTemplate, Settings.HtmlHelpTemplate);
+  value(TTpcToken::HtmlTemplate, Settings.HtmlTemplate);
+  value(TTpcToken::IndexSeparators, Settings.IndexSeparators);
+  if (Settings.HtmlHelpVersion != TProjectSettings().HtmlHelpVersion) {
     OutFile += Token(TTpcToken::HtmlHelpVersion);
     OutFile += '\n';
-    AppendTpcValue(OutFile, HtmlHelpVersion);
+    AppendTpcValue(OutFile, Settings.HtmlHelpVersion);
     OutFile += '\n';
   }
-  flag(TTpcToken::DontCompress, DontCompress);
-  WriteFilesCreated(WinFilesCreated, TpcTokenText(TTpcToken::WinHelpFileType), OutFile);
-  WriteFilesCreated(HtmlHlpFilesCreated, TpcTokenText(TTpcToken::HtmlHelpFileType), OutFile);
-  WriteFilesCreated(HtmlFilesCreated, TpcTokenText(TTpcToken::HtmlFileType), OutFile);
-  WriteFilesCreated(ManFilesCreated, TpcTokenText(TTpcToken::ManFileType), OutFile);
-  flag(TTpcToken::NoVclVersion, NoVclVersion);
-  number(TTpcToken::VclVersionMask, VclVersionMask);
-  number(TTpcToken::DotNetVersionMask, DotNetVersionMask);
-  if (Charset != 0) number(TTpcToken::Charset, Charset);
-  if (HelpLanguage != 0) number(TTpcToken::HelpLang, HelpLanguage);
-  flag(TTpcToken::IgNonSpace, IgnoreNonSpacing);
-  flag(TTpcToken::IgSymbols, IgnoreSymbols);
+  flag(TTpcToken::DontCompress, Settings.DontCompress);
+  WriteFilesCreated(Settings.WinFilesCreated, TpcTokenText(TTpcToken::WinHelpFileType), OutFile);
+  WriteFilesCreated(Settings.HtmlHlpFilesCreated, TpcTokenText(TTpcToken::HtmlHelpFileType),
+                    OutFile);
+  WriteFilesCreated(Settings.HtmlFilesCreated, TpcTokenText(TTpcToken::HtmlFileType), OutFile);
+  WriteFilesCreated(Settings.ManFilesCreated, TpcTokenText(TTpcToken::ManFileType), OutFile);
+  flag(TTpcToken::NoVclVersion, Settings.NoVclVersion);
+  number(TTpcToken::VclVersionMask, Settings.VclVersionMask);
+  number(TTpcToken::DotNetVersionMask, Settings.DotNetVersionMask);
+  if (Settings.Charset != 0) number(TTpcToken::Charset, Settings.Charset);
+  if (Settings.HelpLanguage != 0) number(TTpcToken::HelpLang, Settings.HelpLanguage);
+  flag(TTpcToken::IgNonSpace, Settings.IgnoreNonSpacing);
+  flag(TTpcToken::IgSymbols, Settings.IgnoreSymbols);
   OutFile += Token(TTpcToken::Fonts);
   OutFile += '\n';
   AppendTpcValue(OutFile, FontTable.GetFontList());
@@ -352,6 +353,7 @@ class SaveRun {
   SaveRun(THelpTopicFile& f, const std::string& fileName) : f_(f), fileName_(fileName) {
     f_.FileVersion = 3;
     f_.FileName = fileName;
+    f_.SaveError.clear();
     f_.ProjectFolder = FolderOf(fileName);
     f_.OutFile.clear();
     ok_ = writer_.Open(fileName);
@@ -379,15 +381,19 @@ class SaveRun {
     if (FileExists(target) && !FileExists(backup) && !DirectoryExists(backup))
       madeBackup = ::link(target.c_str(), backup.c_str()) == 0 || CopyFile(target, backup, true);
     if (!writer_.Commit()) {
+      const std::string reason = LastFileError();
       if (madeBackup) DeleteFile(backup);
-      return Fail();
+      return Fail(reason);
     }
     return true;
   }
-  bool Fail() {
+  // `reason` is the file layer's record of the first failure, taken before
+  // the clean-up records its own.
+  bool Fail(std::string reason = LastFileError()) {
     writer_.Abort();
     ok_ = false;
-    ShowWriteError(fileName_);
+    ShowWriteError(fileName_, reason);
+    f_.SaveError = reason;
     return false;
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "model/tpcformat.h"
 #include "platform/textutil.h"
 
 namespace qv {
@@ -197,7 +198,8 @@ void TJumpList::DecodeJump(int index, const TTopicNamesLookup& lookup, std::stri
 
 void TJumpList::WriteJumpLinks(std::string& out) const {
   if (Count() == 0) return;
-  out += "%JUMP_LINKS%\n";
+  out += TpcTokenText(TTpcToken::JumpLinks);
+  out += '\n';
   for (int i = 0; i < Count(); ++i) {
     out += Strings(i);
     out += '\t';

@@ -5,6 +5,7 @@
 
 #include "model/section.h"
 #include "model/topicwords.h"
+#include "model/tpcformat.h"
 #include "platform/collation.h"
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
@@ -85,7 +86,8 @@ void ReadTopicGroupLine(TTopicGroupList& list, std::string_view line) {
 
 void WriteTopicGroupList(const TTopicGroupList& list, std::string& out) {
   if (list.empty()) return;
-  out += "%TOPIC_GROUP_LIST%\n";
+  out += TpcTokenText(TTpcToken::TopicGroupList);
+  out += '\n';
   for (const TTopicGroup& g : list) {
     out += g.Name;
     out += '=';

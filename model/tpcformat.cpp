@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/textutil.h"
 
 namespace qv {
 
@@ -12,82 +14,9 @@ namespace {
 
 constexpr std::array<std::string_view, static_cast<size_t>(TTpcToken::Count_)> kTokenText = {
     "",
-    "%UNSORTED%",
-    "%TITLE%",
-    "%COPYRIGHT%",
-    "%CITATION%",
-    "%HELP_FILES%",
-    "%IMPORTED_FILES%",
-    "%IMPORTED_EXAMPLE_FILES%",
-    "%DEFAULT%",
-    "%WINDOWSIZES%",
-    "%TEMPLATE_VARS%",
-    "%FILE_VERSION%",
-    "%FOOTER%",
-    "%HTML_WINDOWSIZES%",
-    "%WINHELPTEMPLATE%",
-    "%MANUALTEMPLATE%",
-    "%HTMLHELPTEMPLATE%",
-    "%HTMLTEMPLATE%",
-    "%HTMLHELP_VERSION%",
-    "%TOPIC_GROUP_LIST%",
-    "%COMPONENT%",
-    "%FONTS%",
-    "%TEMPUNIT%",
-    "%UNIT%",
-    "%NAMESPACE%",
-    "%DERIVED_FROM%",
-    "%GLYPH%",
-    "%DELEGATE%",
-    "%MSSDK%",
-    "%INHERITED%",
-    "%PROTECTED%",
-    "%PRIVATE%",
-    "%PUBLISHED%",
-    "%READONLY%",
-    "%CONTEXT%",
-    "%NO_HELP%",
-    "%PROPERTY%",
-    "%METHOD%",
-    "%EVENT%",
-    "%OVERVIEW%",
-    "%DELPHI_SYNTAX%",
-    "%BCB_SYNTAX%",
-    "%CS_SYNTAX%",
-    "%DESCRIPTION%",
-    "%SEE_ALSO%",
-    "%LINK_TO%",
-    "%LINK_EXAMPLE%",
-    "%TOPIC_GROUPS%",
-    "%KEYWORDS%",
-    "%TOPICID%",
-    "%BCB_EXAMPLE%",
-    "%CS_EXAMPLE%",
-    "%DELPHI_EXAMPLE%",
-    "%EXAMPLE%",
-    "%HELP_FILE_TYPE%",
-    "%WIN_HELP_FILE_TYPE%",
-    "%HTML_HELP_FILE_TYPE%",
-    "%HTML_FILE_TYPE%",
-    "%MAN_FILE_TYPE%",
-    "%TABLE%",
-    "%JUMP_LINKS%",
-    "%RICH_TEXT%",
-    "%DELETED%",
-    "%CONTENTS%",
-    "%TODOTEXT%",
-    "%TODOOWNER%",
-    "%TODOCLASS%",
-    "%HELP_LANG%",
-    "%CHARSET%",
-    "%IG_SYMBOLS%",
-    "%IG_NON_SPACE%",
-    "%DONT_COMPRESS%",
-    "%NO_VCL_VERSION%",
-    "%VCL_VERSIONS%",
-    "%VCL_VERSION_MASK%",
-    "%DOT_NET_VERSION_MASK%",
-    "%INDEX_SEPARATORS%",
+#define QV_TPC_TOKEN_TEXT(name, text) text,
+    QV_TPC_TOKENS(QV_TPC_TOKEN_TEXT)
+#undef QV_TPC_TOKEN_TEXT
 };
 
 // The tokens by the character after their "%", each bucket in comparison order.
@@ -102,18 +31,6 @@ struct TokenBuckets {
 const TokenBuckets& Buckets() {
   static const TokenBuckets buckets;
   return buckets;
-}
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool IsAsciiAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // Removes every occurrence of `what`, left to right (text that two removals
@@ -294,7 +211,7 @@ static bool MayTighten(std::string_view s) {
 std::string TightenSyntaxLine(std::string_view text) {
   std::string s(text);
   s += ' ';
-  if (!MayTighten(s)) return std::string(Trim("\\f0 " + s));
+  if (!MayTighten(s)) return std::string(TrimView("\\f0 " + s));
   static constexpr std::string_view kBoth[] = {" ( ", " ) ", " { ", " } ", " = "};
   static constexpr std::string_view kBefore[] = {" : ", " , ", " ; "};
   static constexpr std::string_view kAfter[] = {" * ", " ~ "};
@@ -334,7 +251,7 @@ std::string TightenSyntaxLine(std::string_view text) {
     }
     if (!done) break;
   }
-  return std::string(Trim("\\f0 " + s));
+  return std::string(TrimView("\\f0 " + s));
 }
 
 std::string SplitLinkFields(std::string_view marked) {
@@ -360,7 +277,7 @@ std::string ConvertLegacyMarkers(std::string_view line) {
       size_t close = s.find(marker, open);
       if (close == std::string::npos) break;
       s.erase(close, marker.size());
-      std::string marked(Trim(std::string_view(s).substr(open, close - open)));
+      std::string marked(TrimView(std::string_view(s).substr(open, close - open)));
       std::string replacement;
       if (m < 2) {
         std::string visible =
@@ -488,6 +405,12 @@ std::string RelativeProjectPath(std::string_view folder, std::string_view path) 
     out.append(target[i]);
   }
   return out;
+}
+
+std::string AbsoluteProjectFolder(std::string_view folder) {
+  const std::string current = IncludeTrailingPathDelimiter(GetCurrentDir());
+  if (folder.empty()) return current;
+  return IncludeTrailingPathDelimiter(AbsoluteProjectPath(current, ToNativePath(folder)));
 }
 
 }  // namespace qv

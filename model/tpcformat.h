@@ -20,87 +20,93 @@
 
 namespace qv {
 
-// Every token, in the order in which the reader compares them (the first
-// token that is a prefix of a line wins).
+// Every token as (name, text), in the order in which the reader compares
+// them (the first token that is a prefix of a line wins).  The enum, the text
+// table and the look-up are made from this one list.
+#define QV_TPC_TOKENS(X)                              \
+  X(Unsorted, "%UNSORTED%")                           \
+  X(Title, "%TITLE%")                                 \
+  X(Copyright, "%COPYRIGHT%")                         \
+  X(Citation, "%CITATION%")                           \
+  X(HelpFiles, "%HELP_FILES%")                        \
+  X(ImportedFiles, "%IMPORTED_FILES%")                \
+  X(ImportedExampleFiles, "%IMPORTED_EXAMPLE_FILES%") \
+  X(Default, "%DEFAULT%")                             \
+  X(WindowSizes, "%WINDOWSIZES%")                     \
+  X(TemplateVars, "%TEMPLATE_VARS%")                  \
+  X(FileVersion, "%FILE_VERSION%")                    \
+  X(Footer, "%FOOTER%")                               \
+  X(HtmlWindowSizes, "%HTML_WINDOWSIZES%")            \
+  X(WinHelpTemplate, "%WINHELPTEMPLATE%")             \
+  X(ManualTemplate, "%MANUALTEMPLATE%")               \
+  X(HtmlHelpTemplate, "%HTMLHELPTEMPLATE%")           \
+  X(HtmlTemplate, "%HTMLTEMPLATE%")                   \
+  X(HtmlHelpVersion, "%HTMLHELP_VERSION%")            \
+  X(TopicGroupList, "%TOPIC_GROUP_LIST%")             \
+  X(Component, "%COMPONENT%")                         \
+  X(Fonts, "%FONTS%")                                 \
+  X(TempUnit, "%TEMPUNIT%")                           \
+  X(Unit, "%UNIT%")                                   \
+  X(Namespace, "%NAMESPACE%")                         \
+  X(DerivedFrom, "%DERIVED_FROM%")                    \
+  X(Glyph, "%GLYPH%")                                 \
+  X(Delegate, "%DELEGATE%")                           \
+  X(MsSdk, "%MSSDK%")                                 \
+  X(Inherited, "%INHERITED%")                         \
+  X(Protected, "%PROTECTED%")                         \
+  X(Private, "%PRIVATE%")                             \
+  X(Published, "%PUBLISHED%")                         \
+  X(ReadOnly, "%READONLY%")                           \
+  X(Context, "%CONTEXT%")                             \
+  X(NoHelp, "%NO_HELP%")                              \
+  X(Property, "%PROPERTY%")                           \
+  X(Method, "%METHOD%")                               \
+  X(Event, "%EVENT%")                                 \
+  X(Overview, "%OVERVIEW%")                           \
+  X(DelphiSyntax, "%DELPHI_SYNTAX%")                  \
+  X(BcbSyntax, "%BCB_SYNTAX%")                        \
+  X(CsSyntax, "%CS_SYNTAX%")                          \
+  X(Description, "%DESCRIPTION%")                     \
+  X(SeeAlso, "%SEE_ALSO%")                            \
+  X(LinkTo, "%LINK_TO%")                              \
+  X(LinkExample, "%LINK_EXAMPLE%")                    \
+  X(TopicGroups, "%TOPIC_GROUPS%")                    \
+  X(Keywords, "%KEYWORDS%")                           \
+  X(TopicId, "%TOPICID%")                             \
+  X(BcbExample, "%BCB_EXAMPLE%")                      \
+  X(CsExample, "%CS_EXAMPLE%")                        \
+  X(DelphiExample, "%DELPHI_EXAMPLE%")                \
+  X(Example, "%EXAMPLE%")                             \
+  X(HelpFileType, "%HELP_FILE_TYPE%")                 \
+  X(WinHelpFileType, "%WIN_HELP_FILE_TYPE%")          \
+  X(HtmlHelpFileType, "%HTML_HELP_FILE_TYPE%")        \
+  X(HtmlFileType, "%HTML_FILE_TYPE%")                 \
+  X(ManFileType, "%MAN_FILE_TYPE%")                   \
+  X(Table, "%TABLE%")                                 \
+  X(JumpLinks, "%JUMP_LINKS%")                        \
+  X(RichText, "%RICH_TEXT%")                          \
+  X(Deleted, "%DELETED%")                             \
+  X(Contents, "%CONTENTS%")                           \
+  X(TodoText, "%TODOTEXT%")                           \
+  X(TodoOwner, "%TODOOWNER%")                         \
+  X(TodoClass, "%TODOCLASS%")                         \
+  X(HelpLang, "%HELP_LANG%")                          \
+  X(Charset, "%CHARSET%")                             \
+  X(IgSymbols, "%IG_SYMBOLS%")                        \
+  X(IgNonSpace, "%IG_NON_SPACE%")                     \
+  X(DontCompress, "%DONT_COMPRESS%")                  \
+  X(NoVclVersion, "%NO_VCL_VERSION%")                 \
+  X(VclVersions, "%VCL_VERSIONS%")                    \
+  X(VclVersionMask, "%VCL_VERSION_MASK%")             \
+  X(DotNetVersionMask, "%DOT_NET_VERSION_MASK%")      \
+  X(IndexSeparators, "%INDEX_SEPARATORS%")
+
 enum class TTpcToken : std::uint8_t {
   None,  // no record yet (lines before the first token)
-  Unsorted,
-  Title,
-  Copyright,
-  Citation,
-  HelpFiles,
-  ImportedFiles,
-  ImportedExampleFiles,
-  Default,
-  WindowSizes,
-  TemplateVars,
-  FileVersion,
-  Footer,
-  HtmlWindowSizes,
-  WinHelpTemplate,
-  ManualTemplate,
-  HtmlHelpTemplate,
-  HtmlTemplate,
-  HtmlHelpVersion,
-  TopicGroupList,
-  Component,
-  Fonts,
-  TempUnit,
-  Unit,
-  Namespace,
-  DerivedFrom,
-  Glyph,
-  Delegate,
-  MsSdk,
-  Inherited,
-  Protected,
-  Private,
-  Published,
-  ReadOnly,
-  Context,
-  NoHelp,
-  Property,
-  Method,
-  Event,
-  Overview,
-  DelphiSyntax,
-  BcbSyntax,
-  CsSyntax,
-  Description,
-  SeeAlso,
-  LinkTo,
-  LinkExample,
-  TopicGroups,
-  Keywords,
-  TopicId,
-  BcbExample,
-  CsExample,
-  DelphiExample,
-  Example,
-  HelpFileType,
-  WinHelpFileType,
-  HtmlHelpFileType,
-  HtmlFileType,
-  ManFileType,
-  Table,
-  JumpLinks,
-  RichText,
-  Deleted,
-  Contents,
-  TodoText,
-  TodoOwner,
-  TodoClass,
-  HelpLang,
-  Charset,
-  IgSymbols,
-  IgNonSpace,
-  DontCompress,
-  NoVclVersion,
-  VclVersions,
-  VclVersionMask,
-  DotNetVersionMask,
-  IndexSeparators,
-  Count_
+#define QV_TPC_TOKEN_NAME(name, text) name,
+  QV_TPC_TOKENS(QV_TPC_TOKEN_NAME)
+#undef QV_TPC_TOKEN_NAME
+      Count_
 };
 
 // The token's text ("%TITLE%"); empty for None.
@@ -179,5 +185,8 @@ std::string AbsoluteProjectPath(std::string_view folder, std::string_view stored
 // shares no root with the folder (another drive, a relative path) is kept
 // with its separators turned into "\" only when it is relative.
 std::string RelativeProjectPath(std::string_view folder, std::string_view path);
+// A project folder made absolute against the current folder (which an empty
+// folder stands for), native, "." and ".." resolved, with its separator.
+std::string AbsoluteProjectFolder(std::string_view folder);
 
 }  // namespace qv

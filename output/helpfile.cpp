@@ -8,10 +8,12 @@
 
 #include "model/messages.h"
 #include "model/misc.h"
+#include "model/project.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/process.h"
 #include "platform/scopes.h"
+#include "platform/textutil.h"
 #include "platform/treeview.h"
 #include "services/busyform.h"
 #include "services/options.h"
@@ -93,9 +95,6 @@ GenerationSetup MakeGenerationSetup(TGenerationKind kind, const std::string& tem
   if (QuorvelForm != nullptr) {
     TQuorvelForm& f = *QuorvelForm;
     s.ProjectFile = f.ProjectFileName;
-    s.TemplateName =
-        templateName.empty() ? (html ? f.HtmlTemplateName : f.WinHelpTemplateName) : templateName;
-    s.VclVersionMask = html ? 0u : static_cast<std::uint32_t>(f.VclVersionMask);
     s.TopicsTree = &f.TopicsTreeView;
     s.ContentsTree = &f.ContentsTree;
     s.HierarchyTree = &f.HierarchyTree;
@@ -104,23 +103,32 @@ GenerationSetup MakeGenerationSetup(TGenerationKind kind, const std::string& tem
     s.IgnorePropGetSet = f.HelpIgnorePropGetSet.Checked;
     s.IgnoreProtectedMethods = f.HelpIgnoreProtectedMethods.Checked;
     s.AddEventTypes = f.HelpAddEventTypes.Checked;
-    s.SingleVclVersion = f.SingleVclVersion;
-    s.Title = f.HelpFileTitle.Text;
-    s.DefaultTopic = f.HelpFileDefaultTopic.Text;
-    s.Copyright = f.HelpFileCopyright.Text;
-    s.TemplateVars = f.TemplateVars;
-    s.Footer = f.Footer;
     s.CreateHelpIfErrors = f.CreateHelpIfErrors.Checked;
     s.HelpFiles = &f.HelpFiles;
-    if (!html) {
-      s.Citation = f.Citation;
-      s.WindowDefinitions = f.WinHelpWindows;
-      s.Charset = f.ProjectCharset;
-      s.HelpLanguage = f.ProjectLanguage;
-      s.IgnoreNonSpacing = f.IgnoreNonSpacing;
-      s.IgnoreSymbols = f.IgnoreSymbols;
-      s.IndexSeparators = f.IndexSeparators;
-      s.DontCompress = f.DontCompress;
+    if (TProject* project = f.Project) {
+      const TProjectSettings& p = project->Settings;
+      s.TopicGroupList = &project->TopicGroupList;
+      s.TemplateName =
+          templateName.empty() ? (html ? p.HtmlTemplate : p.WinHelpTemplate) : templateName;
+      s.VclVersionMask = html ? 0u : static_cast<std::uint32_t>(p.VclVersionMask);
+      s.SingleVclVersion = p.NoVclVersion;
+      s.Title = p.HelpTitle;
+      s.DefaultTopic = Trim(p.DefaultTopic);
+      s.Copyright = p.HelpCopyright;
+      s.TemplateVars = p.TemplateVars;
+      s.Footer = p.Footer;
+      if (!html) {
+        s.Citation = p.Citation;
+        s.WindowDefinitions = p.WindowSizes;
+        s.Charset = p.Charset;
+        s.HelpLanguage = p.HelpLanguage;
+        s.IgnoreNonSpacing = p.IgnoreNonSpacing;
+        s.IgnoreSymbols = p.IgnoreSymbols;
+        s.IndexSeparators = p.IndexSeparators;
+        s.DontCompress = p.DontCompress;
+      }
+    } else if (!templateName.empty()) {
+      s.TemplateName = templateName;
     }
   }
   if (OptionsForm != nullptr) {

@@ -1,6 +1,6 @@
 // The main window's state that every layer reads and writes: the topic trees,
-// the message log, the topic-name lists, the hidden option twins, the project
-// state, the status progress bar and the caption.  What the window does lives
+// the message log, the topic-name lists, the hidden option twins, the open
+// project's name and lists, the status progress bar and the caption.  What the window does lives
 // in desk/; how it looks lives in app/.
 //
 // One instance for the whole run, the global QuorvelForm (services/globals.h).
@@ -17,6 +17,7 @@
 
 namespace qv {
 
+class TProject;   // the open project (model layer)
 class TUnitList;  // the project's unit list (model layer)
 
 // The message log: a single-selection list of plain lines.
@@ -85,10 +86,9 @@ class TQuorvelForm {
   TMenuItem ImportHierarchyOnly;
   TMenuItem ImportSDKHierarchyOnly;
 
-  // Hidden twins of options: the values the rest of the program uses.
-  TEdit HelpFileTitle;
-  TEdit HelpFileCopyright;
-  TEdit HelpFileDefaultTopic;
+  // Hidden twins of options: the values the rest of the program uses.  (The
+  // project's title, copyright and default topic are fields of the open
+  // project's settings, model/projectsettings.h.)
   TCheckBox ImportIgnoreGetSet;
   TCheckBox IgnorePropFuncs;
   TCheckBox CreateDestroyInherited;
@@ -112,25 +112,12 @@ class TQuorvelForm {
   TStringList HelpFiles;
   std::array<TNodeRef, 10> Bookmarks;
   std::string HtmlDirectory;
-  std::string WinHelpTemplateName = "Normal";
-  std::string HtmlTemplateName = "Web Export";
-  std::string HtmlHelpTemplateName = "Normal";
-  std::string ManualTemplateName = "Manual";
-  std::string HtmlHelpVersion = "1";
-  std::string Citation;
-  std::string WinHelpWindows;
-  std::string HtmlHelpWindows;
-  std::string TemplateVars;
-  std::string Footer;
-  int ProjectCharset = 0;
-  int ProjectLanguage = 2057;
-  bool IgnoreNonSpacing = false;
-  bool IgnoreSymbols = false;
-  std::string IndexSeparators;
-  bool DontCompress = false;
-  bool SingleVclVersion = false;
-  int VclVersionMask = 64;
-  int DotNetVersionMask = 0;
+  // The open project over this window's trees and lists: its settings
+  // (title, templates, languages, files created...), unit list and topic
+  // group list, for the layers below the commands.  Created and owned by the
+  // layer that runs the window (desk/), which puts it here at start-up.  Null
+  // until then.
+  TProject* Project = nullptr;
 
   // The progress bar over status panel 0: hidden, position 0, step 1.
   TProgressBar StatusProgress;

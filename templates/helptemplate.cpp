@@ -6,6 +6,7 @@
 
 #include "model/helptopicfile.h"
 #include "model/misc.h"
+#include "model/project.h"
 #include "model/topicsearch.h"
 #include "model/topicwords.h"
 #include "platform/i18n.h"
@@ -85,11 +86,15 @@ THelpTemplateInputs TemplateInputsFromMainWindow() {
   in.HierarchyTree = &form->HierarchyTree;
   in.LogList = &form->ErrorLog;
   in.UnitList = form->UnitList;
-  in.ProjectTitle = form->HelpFileTitle.Text;
-  in.ProjectCopyright = form->HelpFileCopyright.Text;
-  in.DefaultTopic = form->HelpFileDefaultTopic.Text;
-  in.TemplateVarsText = form->TemplateVars;
-  in.FooterText = form->Footer;
+  if (const TProject* project = form->Project) {
+    const TProjectSettings& settings = project->Settings;
+    in.TopicGroupList = &project->TopicGroupList;
+    in.ProjectTitle = settings.HelpTitle;
+    in.ProjectCopyright = settings.HelpCopyright;
+    in.DefaultTopic = Trim(settings.DefaultTopic);
+    in.TemplateVarsText = settings.TemplateVars;
+    in.FooterText = settings.Footer;
+  }
   return in;
 }
 

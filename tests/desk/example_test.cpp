@@ -28,7 +28,7 @@ TEST(BundledExample, IsWhatTheImportAndSaveMake) {
   UseHeadlessDialogs();
   const std::string savedDir = GetCurrentDir();
   GlobalsScope globals;
-  TProjectLists lists;
+  TOpenProject project;
   TempFolder tmp;
   const std::string examples = std::string(QV_SOURCE_DIR) + "/examples";
   std::filesystem::copy(examples + "/src", tmp / "src");
@@ -53,14 +53,12 @@ TEST(BundledExample, IsWhatTheImportAndSaveMake) {
   }
   {
     THelpTopicFile h;
-    h.TopicsTreeView = &w.TopicsTreeView;
-    h.HierarchyTree = &w.HierarchyTree;
-    h.ErrorLog = &w.ErrorLog;
+    AttachProject(h, project);
     h.BuildClassHierarchy();
     h.ClearTopicMarks();
   }
   // TITLE Shapes Library, SAVE Example.tpc
-  w.HelpFileTitle.Text = "Shapes Library";
+  project.Settings.HelpTitle = "Shapes Library";
   w.ProjectFileName = tmp / "Example.tpc";
   ASSERT_FALSE(SaveTopicFile(false));
   SetCurrentDir(savedDir);

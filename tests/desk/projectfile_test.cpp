@@ -40,7 +40,7 @@ class ProjectFileCommands : public ::testing::Test {
   }
 
   GlobalsScope globals_;
-  TProjectLists lists_;
+  TOpenProject project_;
   TempFolder tmp_;
   HeadlessDialogs* dialogs_ = nullptr;
   std::string savedDir_;
@@ -63,6 +63,28 @@ std::string ReaderWriterRoundTrip(const TempFolder& tmp, const std::vector<std::
   return p.SaveText(tmp, "reference.tpc");
 }
 
+// The run's open project is the window's: its trees and lists, its unit list
+// in the window's slot, and the settings of a new project.
+TEST_F(ProjectFileCommands, OpenProjectStartsAsANewProject) {
+  TQuorvelForm& w = *QuorvelForm;
+  EXPECT_EQ(OpenProject, &project_);
+  EXPECT_EQ(w.UnitList, &project_.Units);
+  EXPECT_EQ(w.Project, &project_);
+  EXPECT_EQ(&project_.TopicsTreeView, &w.TopicsTreeView);
+  EXPECT_EQ(&project_.SeeAlsoNames, &w.SeeAlsoEdit.Items);
+  const TProjectSettings& s = project_.Settings;
+  EXPECT_EQ(s.WinHelpTemplate, "Normal");
+  EXPECT_EQ(s.HtmlTemplate, "Web Export");
+  EXPECT_EQ(s.HtmlHelpTemplate, "Normal");
+  EXPECT_EQ(s.ManualTemplate, "Manual");
+  EXPECT_EQ(s.HtmlHelpVersion, "1");
+  EXPECT_EQ(s.Charset, 0);
+  EXPECT_EQ(s.HelpLanguage, 2057);
+  EXPECT_EQ(s.VclVersionMask, 64);
+  EXPECT_EQ(s.DotNetVersionMask, 0);
+  EXPECT_TRUE(s.HelpTitle.empty());
+}
+
 TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
   const std::string path = Copy("minimal_v3.tpc");
   const std::string reference = ReaderWriterRoundTrip(tmp_, {path});
@@ -77,10 +99,10 @@ TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
   EXPECT_FALSE(w.Loading);
   EXPECT_TRUE(Logged("Loaded: " + path));
   // Settings taken back into the window and the options dialog.
-  EXPECT_EQ(w.HelpFileTitle.Text, "Comps Library");
-  EXPECT_EQ(w.HelpFileDefaultTopic.Text, "TFoo");
-  EXPECT_EQ(w.ProjectLanguage, 1031);
-  EXPECT_EQ(w.HtmlHelpVersion, "2");
+  EXPECT_EQ(OpenProject->Settings.HelpTitle, "Comps Library");
+  EXPECT_EQ(OpenProject->Settings.DefaultTopic, "TFoo");
+  EXPECT_EQ(OpenProject->Settings.HelpLanguage, 1031);
+  EXPECT_EQ(OpenProject->Settings.HtmlHelpVersion, "2");
   EXPECT_EQ(OptionsForm->HtmlFilesCreated.ItemIndex, 0);
   EXPECT_TRUE(OptionsForm->HtmlDelphiCheck.Checked);
   EXPECT_FALSE(OptionsForm->HtmlCppCheck.Checked);
@@ -91,7 +113,7 @@ TEST_F(ProjectFileCommands, OpenThenSaveWritesWhatTheReaderAndWriterDo) {
   EXPECT_GT(w.HierarchyTree.Items.Count(), 0);
   EXPECT_GT(w.ContentsTree.Items.Count(), 0);
   EXPECT_GT(w.UnitList->Count(), 0);
-  EXPECT_FALSE(lists_.TopicGroupList.empty());
+  EXPECT_FALSE(project_.TopicGroupList.empty());
   EXPECT_GT(w.SeeAlsoEdit.Items.Count(), 0);
   EXPECT_EQ(w.LinkedToComp.Items.Count(), w.SeeAlsoEdit.Items.Count());
   EXPECT_GT(OptionsForm->HelpFileDefaultTopic.Items.Count(), 0);
@@ -164,8 +186,12 @@ TEST_F(ProjectFileCommands, FailedSaveKeepsTheProjectModified) {
     EXPECT_TRUE(SaveTopicFile(false));
   }
   EXPECT_TRUE(QuorvelForm->ProjectModified);
-  EXPECT_TRUE(Logged("Can't save file: " + path));
-  EXPECT_EQ(dialogs_->Asked().size(), 1u);  // the writer's own error box
+  // The log line carries the reason the error box shows.
+  ASSERT_EQ(dialogs_->Asked().size(), 1u);  // the writer's own error box
+  const std::string box = dialogs_->Asked()[0].Text;
+  const std::string reason = box.substr(box.rfind('\n') + 1);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(Logged("Can't save file: " + path + ": " + reason)) << box;
   EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture("minimal_v3.tpc")));
 }
 
@@ -196,7 +222,7 @@ TEST(CommandLine, FirstArgumentOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GlobalsScope fresh;
-    TProjectLists lists;
+    TOpenProject project;
     OpenCommandLine(c.args);
     EXPECT_EQ(QuorvelForm->TopicsTreeView.Items.Count() > 0, c.opens);
     if (c.logged != nullptr) {

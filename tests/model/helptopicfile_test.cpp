@@ -37,10 +37,10 @@ struct Project : ProjectTrees {
 
 TEST(FilesCreated, DefaultsReadAndWrite) {
   THelpTopicFile file;
-  EXPECT_EQ(file.WinFilesCreated, (TFilesCreated{1, 1, 0, 0}));
-  EXPECT_EQ(file.HtmlHlpFilesCreated, (TFilesCreated{1, 1, 0, 0}));
-  EXPECT_EQ(file.HtmlFilesCreated, (TFilesCreated{1, 1, 0, 0}));
-  EXPECT_EQ(file.ManFilesCreated, (TFilesCreated{2, 1, 0, 0}));
+  EXPECT_EQ(file.Settings.WinFilesCreated, (TFilesCreated{1, 1, 0, 0}));
+  EXPECT_EQ(file.Settings.HtmlHlpFilesCreated, (TFilesCreated{1, 1, 0, 0}));
+  EXPECT_EQ(file.Settings.HtmlFilesCreated, (TFilesCreated{1, 1, 0, 0}));
+  EXPECT_EQ(file.Settings.ManFilesCreated, (TFilesCreated{2, 1, 0, 0}));
 
   const TFilesCreated start{1, 1, 1, 1};
   struct Case {
@@ -67,7 +67,7 @@ TEST(FilesCreated, DefaultsReadAndWrite) {
 
   std::string out;
   WriteFilesCreated(TFilesCreated{-1, 0, 1, 0}, "%MAN_FILE_TYPE%", out);
-  WriteFilesCreated(file.ManFilesCreated, "%WIN_HELP_FILE_TYPE%", out);
+  WriteFilesCreated(file.Settings.ManFilesCreated, "%WIN_HELP_FILE_TYPE%", out);
   EXPECT_EQ(out, "%MAN_FILE_TYPE%\n-1,0,1,0\n%WIN_HELP_FILE_TYPE%\n2,1,0,0\n");
 }
 

@@ -1,6 +1,5 @@
-// An open project as the main window holds it (trees, lists, unit list,
-// settings, log), loaded from and saved to project files through
-// THelpTopicFile the way the main window drives it.
+// An open project (model/project.h) over test trees, loaded from and saved to
+// project files through THelpTopicFile the way the main window drives it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 
 #include "../platform/tempfolder.h"
 #include "model/helptopicfile.h"
+#include "model/project.h"
 #include "model/rtfprops.h"
 #include "model/section.h"
 #include "platform/dialogs.h"
@@ -29,57 +29,28 @@ inline std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-struct TpcProject : ProjectTrees {
-  TMessageLog log;
-  TProgressBar progress;
-  TStringList seeAlso, keywords, deleted, helpFiles, imported, examples;
-  TTopicGroupList groups;
-  TUnitList units;
-  THelpTopicFile settings;  // the project's settings between jobs
+// The project over the trees of ProjectTrees, with the names the tests use.
+struct TpcProject : ProjectTrees, TProject {
+  TpcProject() : TProject(topics, hierarchy, contents) {}
+
+  TMessageLog& log = ErrorLog;
+  TProgressBar& progress = ProgressBar;
+  TStringList& seeAlso = SeeAlsoNames;
+  TStringList& keywords = KeywordNames;
+  TStringList& deleted = DeletedTopics;
+  TStringList& helpFiles = HelpFiles;
+  TStringList& imported = ImportedFiles;
+  TStringList& examples = ImportedExampleFiles;
+  TTopicGroupList& groups = TopicGroupList;
+  TUnitList& units = Units;
+  TProjectSettings& settings = Settings;  // the project's settings between jobs
   int maxTopicId = 0;
+  int fileVersion = 0;  // of the last file read
 
+  // A project object pointed at the project, with its settings.
   void Attach(THelpTopicFile& f) {
-    f.TopicsTreeView = &topics;
-    f.HierarchyTree = &hierarchy;
-    f.ContentsTree = &contents;
-    f.ErrorLog = &log;
-    f.SeeAlsoNames = &seeAlso;
-    f.KeywordNames = &keywords;
-    f.DeletedTopics = &deleted;
-    f.HelpFiles = &helpFiles;
-    f.ImportedFiles = &imported;
-    f.ImportedExampleFiles = &examples;
-    f.TopicGroupList = &groups;
-    f.Units = &units;
-  }
-
-  static void CopySettings(const THelpTopicFile& from, THelpTopicFile& to) {
-    to.HelpTitle = from.HelpTitle;
-    to.HelpCopyright = from.HelpCopyright;
-    to.Citation = from.Citation;
-    to.WindowSizes = from.WindowSizes;
-    to.HtmlWindowSizes = from.HtmlWindowSizes;
-    to.DefaultTopic = from.DefaultTopic;
-    to.WinHelpTemplate = from.WinHelpTemplate;
-    to.ManualTemplate = from.ManualTemplate;
-    to.HtmlHelpTemplate = from.HtmlHelpTemplate;
-    to.HtmlHelpVersion = from.HtmlHelpVersion;
-    to.HtmlTemplate = from.HtmlTemplate;
-    to.TemplateVars = from.TemplateVars;
-    to.Footer = from.Footer;
-    to.Charset = from.Charset;
-    to.HelpLanguage = from.HelpLanguage;
-    to.IgnoreNonSpacing = from.IgnoreNonSpacing;
-    to.IgnoreSymbols = from.IgnoreSymbols;
-    to.IndexSeparators = from.IndexSeparators;
-    to.DontCompress = from.DontCompress;
-    to.NoVclVersion = from.NoVclVersion;
-    to.WinFilesCreated = from.WinFilesCreated;
-    to.HtmlHlpFilesCreated = from.HtmlHlpFilesCreated;
-    to.HtmlFilesCreated = from.HtmlFilesCreated;
-    to.ManFilesCreated = from.ManFilesCreated;
-    to.VclVersionMask = from.VclVersionMask;
-    to.DotNetVersionMask = from.DotNetVersionMask;
+    AttachProject(f, *this);
+    f.Settings = Settings;
   }
 
   // Loads `bytes` as a project file of folder `folder` (ending in "/").
@@ -87,11 +58,11 @@ struct TpcProject : ProjectTrees {
     if (clear) FontTable.ResetFontTable();
     THelpTopicFile f;
     Attach(f);
-    CopySettings(settings, f);
     f.ProjectFolder = folder;
     f.Source = bytes;
     int errors = f.LoadTopics(&progress, &maxTopicId, clear);
-    CopySettings(f, settings);
+    Settings = f.Settings;
+    fileVersion = f.FileVersion;
     return errors;
   }
   // Loads a file the way the program does: read piece by piece.
@@ -99,18 +70,17 @@ struct TpcProject : ProjectTrees {
     if (clear) FontTable.ResetFontTable();
     THelpTopicFile f;
     Attach(f);
-    CopySettings(settings, f);
     f.ProjectFolder = ExtractFilePath(path);
     EXPECT_TRUE(f.LoadSourceFromFile(path)) << path;
     int errors = f.LoadTopics(&progress, &maxTopicId, clear);
-    CopySettings(f, settings);
+    Settings = f.Settings;
+    fileVersion = f.FileVersion;
     return errors;
   }
 
   bool Save(const std::string& path, bool selection = false) {
     THelpTopicFile f;
     Attach(f);
-    CopySettings(settings, f);
     return selection ? f.SaveSelection(path) : f.SaveTopics(path);
   }
   // Saves into `folder` as "out.tpc" and returns the bytes written.

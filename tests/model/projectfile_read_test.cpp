@@ -2,6 +2,8 @@
 // malformed file does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "model/helptopic.h"
@@ -32,7 +34,7 @@ TEST(ProjectFileRead, HeaderSettings) {
                          "%HELP_FILE_TYPE%\n2 (combined)\n"
                          "%IMPORTED_FILES%\nsrc\\A.pas\n\n..\\B.pas\n"),
       0);
-  const THelpTopicFile& s = p.settings;
+  const TProjectSettings& s = p.settings;
   EXPECT_EQ(s.HelpTitle, "");
   EXPECT_EQ(s.WindowSizes, "a\nb\n");
   EXPECT_EQ(s.Footer, "line 1\r\n\r\nline 3");
@@ -127,7 +129,7 @@ TEST(ProjectFileRead, FileWithoutVersionIsTheOldestFormat) {
       "%RICH_TEXT%\n%COMPONENT%\nTFoo\n%UNIT%\nGraphics\n%OVERVIEW%\nSee %REF%Bar%REF%.\\par\n"
       "%JUMP_LINKS%\nBar\tTFoo.Bar\n"
       "%PROPERTY%\nBar\n");
-  EXPECT_EQ(p.settings.FileVersion, 0);
+  EXPECT_EQ(p.fileVersion, 0);
   const TSection* foo = Rec(FindTopicByPath(p.topics, "TFoo"));
   EXPECT_EQ(foo->Namespace, "Graphics");  // the unit is the namespace
   EXPECT_EQ(foo->JumpList, nullptr);      // the links went into the text
@@ -164,20 +166,27 @@ TEST(ProjectFileRead, MalformedFilesStopCleanly) {
     const char* logged;  // the line that tells where reading stopped
   } cases[] = {
       {"%OVERVIEW%\nText\n%COMPONENT%\nTFoo\n", "ERROR: No component name specified at line: 2"},
-      {"%TEMPUNIT%\nComps\n%PROPERTY%\nColor\n", "INTERNAL Error on line: 4"},
+      {"%TEMPUNIT%\nComps\n%PROPERTY%\nColor\n", "INTERNAL Error on line: 4: "},
       {kHead + "%TEMPUNIT%\nComps\n%COMPONENT%\n\n%KEYWORDS%\nk\n%PROPERTY%\nX\n",
-       "INTERNAL Error on line: 11"},
-      {kHead + "%TEMPUNIT%\n\n%DESCRIPTION%\nx\n", "ERROR: No component name specified at line: 7"},
+       "INTERNAL Error on line: 11: "},
+      {"%DESCRIPTION%\nx\n%TEMPUNIT%\nA\n", "ERROR: No component name specified at line: 2"},
       {kHead + "%TEMPUNIT%\nA\n%UNIT%\nx\n%TEMPUNIT%\nB\n%TOPICID%\n3\n%NO_HELP%\n", ""},
-      {"%COMPONENT%\n\n%DELEGATE%\n", "INTERNAL Error on line: 3"},
+      {"%COMPONENT%\n\n%DELEGATE%\n", "INTERNAL Error on line: 3: "},
       {"\\disabled%COMPONENT\\disabled0%\nTFoo\n", ""},
       {std::string("%COMPONENT%\nT\0x\n%CONTENTS%\n-3,Neg\r\n99,Deep\tT\r\n,\r\n", 45), ""},
   };
   for (const Case& c : cases) {
     TpcProject p;
     p.LoadText(c.text);
+    // The line that tells where reading stopped (an internal error goes on
+    // with the exception's own text).
     if (*c.logged != '\0') {
-      EXPECT_TRUE(p.Logged(c.logged)) << c.text << "\n" << p.LogText();
+      const TStringList& lines = p.log.Items();
+      const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l == c.logged || (l.starts_with(c.logged) && l.size() > std::strlen(c.logged) &&
+                                 std::string_view(c.logged).ends_with(": "));
+      });
+      EXPECT_TRUE(found) << c.text << "\n" << p.LogText();
     }
     if (std::string(c.logged).starts_with("ERROR: No component")) {
       EXPECT_EQ(p.LogText().find(" Errors"), std::string::npos)
@@ -247,6 +256,76 @@ TEST(ProjectFileRead, LoadingNeverChangesTheCurrentFolder) {
   p.LoadText(kHead + "%IMPORTED_FILES%\n..\\missing\\folder\\A.pas\n", true, "/nowhere/at/all/");
   EXPECT_EQ(GetCurrentDir(), before);
   EXPECT_EQ(p.imported[0], "/nowhere/at/missing/folder/A.pas");
+}
+
+// The records after an empty unit name belong to a unit of that name, never
+// to the unit before it, and a save writes that unit back.
+TEST(ProjectFileRead, EmptyUnitNameOpensItsOwnUnit) {
+  testing::TempFolder tmp;
+  TpcProject p;
+  EXPECT_EQ(p.LoadText(kHead + "%TEMPUNIT%\nu1\n%OVERVIEW%\nu1 text\n%TEMPUNIT%\n\n%OVERVIEW%\n"
+                               "next text\n%CONTENTS%\n"),
+            0);
+  ASSERT_EQ(p.units.Count(), 2);
+  EXPECT_EQ(p.units.FindUnit("u1")->Overview.Text, "u1 text");
+  ASSERT_NE(p.units.FindUnit(""), nullptr);
+  EXPECT_EQ(p.units.FindUnit("")->Overview.Text, "next text");
+  const std::string saved = p.SaveText(tmp);
+  EXPECT_NE(saved.find("%TEMPUNIT%\n\n%OVERVIEW%\nnext text\\par\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("%TEMPUNIT%\nu1\n%OVERVIEW%\nu1 text\\par\r\n"), std::string::npos) << saved;
+}
+
+// An empty "%FONTS%" line still takes its font number: the font after it
+// keeps the number the sections use, across a save and a reload.
+TEST(ProjectFileRead, EmptyFontLineKeepsItsPlace) {
+  testing::TempFolder tmp;
+  const std::string fonts =
+      "%FONTS%\nArial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier New\r\n\r\n"
+      "Tahoma\r\n";
+  TpcProject p;
+  p.LoadText(kHead + fonts + "%COMPONENT%\nA\n%OVERVIEW%\n\\f6 Tahoma text\n");
+  const TSection* a = Rec(FindTopicByPath(p.topics, "A"));
+  ASSERT_EQ(a->Overview.Text.substr(0, 4), "\\f6 ");
+  EXPECT_EQ(FontTable.Names.at(6), "Tahoma");
+  const std::string saved = p.SaveText(tmp);
+  EXPECT_NE(saved.find(fonts), std::string::npos) << saved;
+
+  TpcProject back;
+  back.LoadFile(tmp / "out.tpc");
+  EXPECT_EQ(Rec(FindTopicByPath(back.topics, "A"))->Overview.Text.substr(0, 4), "\\f6 ");
+  EXPECT_EQ(FontTable.Names.at(6), "Tahoma");
+  EXPECT_EQ(back.SaveText(tmp, "again.tpc"), saved);
+}
+
+// A glyph file is held absolute once read, so a save into another folder
+// still names the same file.
+TEST(ProjectFileRead, GlyphFileFollowsASaveIntoAnotherFolder) {
+  testing::TempFolder tmp;
+  const std::string in =
+      tmp.Write("a/Lib.tpc", kHead + "%COMPONENT%\nTFoo\n%GLYPH%\nres\\foo.bmp\n");
+  TpcProject p;
+  p.LoadFile(in);
+  EXPECT_EQ(Rec(FindTopicByPath(p.topics, "TFoo"))->GlyphFile, tmp / "a/res/foo.bmp");
+  ASSERT_TRUE(ForceDirectories(tmp / "b"));
+  const std::string saved = p.SaveText(tmp, "b/Lib.tpc");
+  EXPECT_NE(saved.find("%GLYPH%\n..\\a\\res\\foo.bmp\n"), std::string::npos) << saved;
+}
+
+// A project read through a relative name resolves its files against the
+// folder it lies in, also when it is saved elsewhere afterwards.
+TEST(ProjectFileRead, RelativeProjectNameResolvesAgainstItsFolder) {
+  testing::TempFolder tmp;
+  tmp.Write("a/in.tpc", kHead + "%IMPORTED_FILES%\nsrc\\x.h\n%COMPONENT%\nTFoo\n");
+  const std::string before = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(tmp.Path()));
+  TpcProject p;
+  p.LoadFile("a/in.tpc");
+  ASSERT_TRUE(SetCurrentDir(before));
+  ASSERT_EQ(p.imported.Count(), 1);
+  EXPECT_EQ(p.imported[0], tmp / "a/src/x.h");
+  ASSERT_TRUE(ForceDirectories(tmp / "out"));
+  const std::string saved = p.SaveText(tmp, "out/out.tpc");
+  EXPECT_NE(saved.find("%IMPORTED_FILES%\n..\\a\\src\\x.h\n"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -47,6 +47,40 @@ TEST(ProjectFileRoundTrip, CurrentFormat) {
   RoundTrip(tmp, "minimal_v3.tpc", "minimal_v3.expected.tpc");
 }
 
+// Every record of the format at a value other than its default: every
+// header record, every slot of a unit and of a topic record, the member
+// flags, the records only the reader accepts and the to-do records.  A
+// swapped slot or a dropped record changes the written file.
+TEST(ProjectFileRoundTrip, EveryRecord) {
+  TempFolder tmp;
+  RoundTrip(tmp, "every_record.tpc", "every_record.expected.tpc");
+
+  TpcProject p;
+  p.LoadFile(tmp.Write("every.tpc", ReadBytes(Fixture("every_record.tpc"))));
+  const TProjectSettings& s = p.settings;
+  const TProjectSettings d;
+  for (auto text : {&TProjectSettings::HelpTitle, &TProjectSettings::HelpCopyright,
+                    &TProjectSettings::Citation, &TProjectSettings::WindowSizes,
+                    &TProjectSettings::HtmlWindowSizes, &TProjectSettings::DefaultTopic,
+                    &TProjectSettings::WinHelpTemplate, &TProjectSettings::ManualTemplate,
+                    &TProjectSettings::HtmlHelpTemplate, &TProjectSettings::HtmlHelpVersion,
+                    &TProjectSettings::HtmlTemplate, &TProjectSettings::TemplateVars,
+                    &TProjectSettings::Footer, &TProjectSettings::IndexSeparators})
+    EXPECT_NE(s.*text, d.*text);
+  for (auto number : {&TProjectSettings::Charset, &TProjectSettings::HelpLanguage,
+                      &TProjectSettings::VclVersionMask, &TProjectSettings::DotNetVersionMask})
+    EXPECT_NE(s.*number, d.*number);
+  EXPECT_NE(s.HelpLanguage, kDefaultHelpLanguage);
+  for (auto flag : {&TProjectSettings::IgnoreNonSpacing, &TProjectSettings::IgnoreSymbols,
+                    &TProjectSettings::DontCompress, &TProjectSettings::NoVclVersion})
+    EXPECT_NE(s.*flag, d.*flag);
+  for (auto files : {&TProjectSettings::WinFilesCreated, &TProjectSettings::HtmlHlpFilesCreated,
+                     &TProjectSettings::HtmlFilesCreated, &TProjectSettings::ManFilesCreated})
+    EXPECT_NE(s.*files, d.*files);
+  EXPECT_EQ(s.VclVersionMask, 2 | 1 << 5 | 1 << 7);  // "%VCL_VERSIONS%" adds its bits
+  EXPECT_EQ(p.log.Items().IndexOf("ERROR: Illegal token"), -1) << p.LogText();
+}
+
 TEST(ProjectFileRoundTrip, OldestFormatIsConverted) {
   TempFolder tmp;
   const std::string once = RoundTrip(tmp, "version0.tpc", "version0.expected.tpc");

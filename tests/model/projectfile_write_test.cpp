@@ -103,16 +103,17 @@ TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
     std::string target;  // relative to the folder
     FileFaultHooks faults;
     bool withBackup;
+    const char* why;  // the system's reason the box ends with (null: injected, any reason)
   };
   auto onTarget = [](const std::string& path) { return path.ends_with("Lib.tpc"); };
   const Case cases[] = {
-      {"target is a folder", "Dir.tpc", {}, false},
-      {"missing folder", "missing/Lib.tpc", {}, false},
-      {"folder is a file", "plain/Lib.tpc", {}, false},
-      {"write fails", "Lib.tpc", {nullptr, onTarget, nullptr}, false},
-      {"write fails, backup there", "Lib.tpc", {nullptr, onTarget, nullptr}, true},
-      {"rename fails", "Lib.tpc", {nullptr, nullptr, onTarget}, false},
-      {"open fails", "Lib.tpc", {onTarget, nullptr, nullptr}, true},
+      {"target is a folder", "Dir.tpc", {}, false, "Is a directory"},
+      {"missing folder", "missing/Lib.tpc", {}, false, "No such file or directory"},
+      {"folder is a file", "plain/Lib.tpc", {}, false, "Not a directory"},
+      {"write fails", "Lib.tpc", {nullptr, onTarget, nullptr}, false, nullptr},
+      {"write fails, backup there", "Lib.tpc", {nullptr, onTarget, nullptr}, true, nullptr},
+      {"rename fails", "Lib.tpc", {nullptr, nullptr, onTarget}, false, nullptr},
+      {"open fails", "Lib.tpc", {onTarget, nullptr, nullptr}, true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,13 +126,21 @@ TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
 
     TpcProject p;
     p.AddClass("TNew");
+    THelpTopicFile f;
+    p.Attach(f);
     {
       ScopedFileFaults faults(c.faults);
-      EXPECT_FALSE(p.Save(tmp / c.target));
+      EXPECT_FALSE(f.SaveTopics(tmp / c.target));
     }
+    // The box says why, with the reason the file layer recorded.
     ASSERT_EQ(dialogs.Asked().size(), 1u);
-    EXPECT_EQ(dialogs.Asked()[0].Text,
-              "Topic file could not be written:\n" + (tmp / c.target) + "\n(Read-Only?)");
+    const std::string text = dialogs.Asked()[0].Text;
+    const std::string head =
+        "Topic file could not be written:\n" + (tmp / c.target) + "\n(Read-Only?)\n";
+    EXPECT_TRUE(text.starts_with(head)) << text;
+    EXPECT_GT(text.size(), head.size()) << text;
+    EXPECT_EQ(text.substr(head.size()), f.SaveError);
+    if (c.why != nullptr) EXPECT_TRUE(text.ends_with(c.why)) << text;
     EXPECT_EQ(dialogs.Asked()[0].Type, mtError);
     EXPECT_EQ(ReadBytes(tmp / "Lib.tpc"), "old project");
     if (c.withBackup)

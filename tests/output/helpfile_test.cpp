@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "model/messages.h"
+#include "model/project.h"
 #include "output/winhelpfile.h"
 #include "platform/files.h"
 #include "platform/stringlist.h"
@@ -196,11 +197,14 @@ TEST_F(ExecuteTest, SetupLogsTheTemplateAndReadsTheVerboseSwitch) {
 
 TEST_F(ExecuteTest, StarterSetupFromTheWindows) {
   GlobalsScope globals;
+  TProject project(*QuorvelForm);
+  QuorvelForm->Project = &project;
+  project.Settings = TProjectSettings::NewProject();
   QuorvelForm->ProjectFileName = "/p/Comps.tpc";
-  QuorvelForm->VclVersionMask = 192;
-  QuorvelForm->Citation = "cite";
-  QuorvelForm->ProjectLanguage = 1031;
-  QuorvelForm->HelpFileTitle.Text = "Title";
+  project.Settings.VclVersionMask = 192;
+  project.Settings.Citation = "cite";
+  project.Settings.HelpLanguage = 1031;
+  project.Settings.HelpTitle = "Title";
   OptionsForm->WinFilesCreated.ItemIndex = 1;
   OptionsForm->WinCppCheck.Checked = true;
   OptionsForm->HtmlFilesCreated.ItemIndex = 2;
@@ -208,7 +212,8 @@ TEST_F(ExecuteTest, StarterSetupFromTheWindows) {
 
   const GenerationSetup win = MakeGenerationSetup(TGenerationKind::WinHelp, {}, true);
   EXPECT_EQ(win.ProjectFile, "/p/Comps.tpc");
-  EXPECT_EQ(win.TemplateName, QuorvelForm->WinHelpTemplateName);
+  EXPECT_EQ(win.TemplateName, "Normal");
+  EXPECT_EQ(win.TopicGroupList, &project.TopicGroupList);
   EXPECT_EQ(win.LanguageMode, kModePerLanguage);
   EXPECT_EQ(win.VclVersionMask, 192u);
   EXPECT_EQ(win.Citation, "cite");
@@ -229,6 +234,7 @@ TEST_F(ExecuteTest, StarterSetupFromTheWindows) {
   EXPECT_EQ(html.HelpLanguage, 0);
   EXPECT_EQ(html.OutputFolder, "/out");
   EXPECT_TRUE(html.WantDelphi);
+  QuorvelForm->Project = nullptr;
 }
 
 TEST(PassBaseNameTest, LanguageVersionAndFolders) {

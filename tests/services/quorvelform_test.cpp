@@ -62,15 +62,7 @@ TEST(QuorvelFormTest, ConstructionState) {
   EXPECT_FALSE(f.ImportedFiles.Sorted());
   EXPECT_EQ(f.ImportedFiles.Duplicates(), TDuplicates::dupIgnore);
   EXPECT_EQ(f.UnitList, nullptr);
-  EXPECT_EQ(f.WinHelpTemplateName, "Normal");
-  EXPECT_EQ(f.HtmlTemplateName, "Web Export");
-  EXPECT_EQ(f.HtmlHelpTemplateName, "Normal");
-  EXPECT_EQ(f.ManualTemplateName, "Manual");
-  EXPECT_EQ(f.HtmlHelpVersion, "1");
-  EXPECT_EQ(f.ProjectCharset, 0);
-  EXPECT_EQ(f.ProjectLanguage, 2057);
-  EXPECT_EQ(f.VclVersionMask, 64);
-  EXPECT_EQ(f.DotNetVersionMask, 0);
+  EXPECT_EQ(f.Project, nullptr);
   EXPECT_FALSE(f.StatusProgress.Visible());
   EXPECT_EQ(f.StatusProgress.Position(), 0);
   EXPECT_EQ(f.StatusProgress.Step(), 1);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "model/project.h"
 #include "platform/thread.h"
 #include "recording.h"
 #include "services/globals.h"
@@ -222,7 +223,9 @@ class GenerateThread : public TThread {
 
 TEST_F(GenerateTest, RunsOnAWorkerThread) {
   GlobalsScope globals;
-  QuorvelForm->HelpFileTitle.Text = "Worker";
+  TProject project(*QuorvelForm);
+  QuorvelForm->Project = &project;
+  project.Settings.HelpTitle = "Worker";
   AddTopic(QuorvelForm->TopicsTreeView, nullptr, "TFoo", KindClass, "Lib");
   const std::string out = tmp / "Out";
   std::filesystem::create_directories(out);
@@ -245,6 +248,7 @@ TEST_F(GenerateTest, RunsOnAWorkerThread) {
   EXPECT_EQ(ReadText(out + "/Lib.htm"), "<html>Worker</html>\r\n");
   MainThreadQueue::Instance().Drain();
   EXPECT_EQ(BusyForm->FileCountLabel.Caption(), "Caching symbols");
+  QuorvelForm->Project = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "model/tpclines.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "model/tpcformat.h"
+
+namespace qv {
+
+bool TTpcLineSource::SplitLine(const char* data, size_t size, size_t& pos, bool final,
+                               std::string_view& line) {
+  const char* base = data + pos;
+  const size_t avail = size - pos;
+  const void* lf = std::memchr(base, '\n', avail);
+  size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - base) : avail;
+  if (const void* cr = std::memchr(base, '\r', end))
+    end = static_cast<size_t>(static_cast<const char*>(cr) - base);
+  if (end == avail || (base[end] == '\r' && end + 1 == avail && !final)) {
+    if (!final || avail == 0) return false;
+    line = std::string_view(base, avail);
+    pos = size;
+    return true;
+  }
+  line = std::string_view(base, end);
+  pos += end + (base[end] == '\r' && end + 1 < avail && base[end + 1] == '\n' ? 2 : 1);
+  return true;
+}
+
+std::pair<size_t, size_t> TTpcLineSource::Extent(const char* data, size_t size, size_t pos) {
+  size_t p = pos;
+  for (;;) {
+    const void* pc = std::memchr(data + p, '%', size - p);
+    if (pc == nullptr) {
+      p = size;
+      break;
+    }
+    p = static_cast<size_t>(static_cast<const char*>(pc) - data);
+    if ((p == pos || data[p - 1] == '\n' || data[p - 1] == '\r') &&
+        MatchTpcToken(std::string_view(data + p, std::min<size_t>(32, size - p))) !=
+            TTpcToken::None)
+      break;
+    ++p;
+  }
+  return {p - pos, static_cast<size_t>(std::count(data + pos, data + p, '\n'))};
+}
+
+bool TTpcBufferLines::Next(std::string_view& line) {
+  return SplitLine(text_.data(), text_.size(), pos_, true, line);
+}
+
+std::pair<size_t, size_t> TTpcBufferLines::ValueExtent() const {
+  return Extent(text_.data(), text_.size(), pos_);
+}
+
+int TTpcBufferLines::Count(std::string_view text) {
+  int n = 0;
+  TTpcBufferLines r(text);
+  std::string_view l;
+  while (r.Next(l)) ++n;
+  return n;
+}
+
+bool TTpcFileLines::Next(std::string_view& line) {
+  for (;;) {
+    if (SplitLine(buf_.data(), buf_.size(), pos_, eof_, line)) return true;
+    if (eof_) return false;
+    Refill();
+  }
+}
+
+std::pair<size_t, size_t> TTpcFileLines::ValueExtent() const {
+  return Extent(buf_.data(), buf_.size(), pos_);
+}
+
+int TTpcFileLines::Count(std::FILE* file) {
+  std::vector<char> chunk(kChunk);
+  size_t lf = 0, cr = 0;
+  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;) {
+    lf += static_cast<size_t>(std::count(chunk.data(), chunk.data() + got, '\n'));
+    cr += static_cast<size_t>(std::count(chunk.data(), chunk.data() + got, '\r'));
+  }
+  std::rewind(file);
+  return static_cast<int>(std::min<size_t>(std::max(lf, cr) + 1, INT_MAX));
+}
+
+void TTpcFileLines::Refill() {
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  const size_t kept = buf_.size();
+  buf_.resize(kept + kChunk);
+  const size_t got = std::fread(buf_.data() + kept, 1, kChunk, file_);
+  buf_.resize(kept + got);
+  if (got == 0) eof_ = true;
+}
+
+}  // namespace qv
