@@ -13,6 +13,7 @@
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
 
@@ -26,8 +27,6 @@ static_assert(TCppImport::MethodImplHead == cppstate::MethodImplHead);
 static_assert(TCppImport::MethodImplBody == cppstate::MethodImplBody);
 
 namespace {
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool OneOf(std::string_view token, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words)
@@ -274,7 +273,7 @@ int TCppImport::DispatchIndex() const {
   int found = -1;
   while (candidates != 0) {
     const int i = std::countr_zero(candidates);
-    if ((this->*rules[static_cast<std::size_t>(i)].Matches)()) {
+    if (RuleMatches(rules[static_cast<std::size_t>(i)])) {
       found = i;
       break;
     }
@@ -284,10 +283,14 @@ int TCppImport::DispatchIndex() const {
   // The precondition must never hide a rule that would have matched.
   int plain = -1;
   for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
-    if ((this->*rules[i].Matches)()) plain = static_cast<int>(i);
+    if (RuleMatches(rules[i])) plain = static_cast<int>(i);
   assert(plain == found);
 #endif
   return found;
+}
+
+bool TCppImport::RuleMatches(const TRule& rule) const {
+  return rule.Matches ? (this->*rule.Matches)() : rule.States.Has(State());
 }
 
 void TCppImport::Dispatch() {
@@ -363,11 +366,9 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
   using S = TStateSet;
   static const TRule kRules[] = {
       {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace, {}, "n"},
-      {"namespace name", &TCppImport::MatchNamespaceName, &TCppImport::ApplyNamespaceName,
-       S{NamespaceName}, ""},
+      {"namespace name", nullptr, &TCppImport::ApplyNamespaceName, S{NamespaceName}, ""},
       {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing, {}, "u"},
-      {"using declaration", &TCppImport::MatchUsingDecl, &TCppImport::ApplyUsingDecl, S{UsingDecl},
-       ""},
+      {"using declaration", nullptr, &TCppImport::ApplyUsingDecl, S{UsingDecl}, ""},
       {"typedef or enum", &TCppImport::MatchTypedefOrEnum, &TCppImport::ApplyTypedefOrEnum,
        S{EnumKeyword, EnumBody, ClosureName, TypedefBody, TypedefParen, TypedefPointer,
          TypedefPointerName, TypedefArray, Typedef},
@@ -378,43 +379,35 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
        &TCppImport::ApplyClassHeadStart,
        {},
        "cts_"},
-      {"typedef drop", &TCppImport::MatchTypedefDrop, &TCppImport::ApplyNothing, S{Typedef}, ""},
+      {"typedef drop", nullptr, &TCppImport::ApplyNothing, S{Typedef}, ""},
       {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
       {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion, {}, "u"},
-      {"union head", &TCppImport::MatchUnionHead, &TCppImport::ApplyUnionHead, S{UnionHead}, ""},
-      {"anonymous union", &TCppImport::MatchAnonUnion, &TCppImport::ApplyAnonUnion,
-       S{AnonUnionBody, AnonUnionEnd}, ""},
-      {"union in class", &TCppImport::MatchUnionInClass, &TCppImport::ApplyUnionInClass,
-       S{UnionInClass}, ""},
+      {"union head", nullptr, &TCppImport::ApplyUnionHead, S{UnionHead}, ""},
+      {"anonymous union", nullptr, &TCppImport::ApplyAnonUnion, S{AnonUnionBody, AnonUnionEnd}, ""},
+      {"union in class", nullptr, &TCppImport::ApplyUnionInClass, S{UnionInClass}, ""},
       {"typedef struct end", &TCppImport::MatchTypedefStructEnd, &TCppImport::ApplyTypedefStructEnd,
        S{TypedefStruct}, ""},
       {"forward declaration", &TCppImport::MatchForwardDecl, &TCppImport::ApplyForwardDecl,
        S{ClassHead, StructHead, TypedefStruct}, ""},
-      {"class head", &TCppImport::MatchClassHead, &TCppImport::ApplyClassHead,
+      {"class head", nullptr, &TCppImport::ApplyClassHead,
        S{ClassHead, StructHead, TemplateHead, TypedefStruct}, ""},
-      {"ancestor list", &TCppImport::MatchAncestorList, &TCppImport::ApplyAncestorList,
-       S{AncestorList}, ""},
+      {"ancestor list", nullptr, &TCppImport::ApplyAncestorList, S{AncestorList}, ""},
       {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon,
        S{AfterAccessKeyword}, ""},
       {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd,
        S{ClassBody}, ""},
-      {"skip to access label", &TCppImport::MatchSkipToAccessLabel,
-       &TCppImport::ApplySkipToAccessLabel, S{SkipToAccessLabel}, ""},
-      {"after class body", &TCppImport::MatchAfterClassBody, &TCppImport::ApplyAfterClassBody,
-       S{AfterClassBody}, ""},
-      {"skip body", &TCppImport::MatchSkipBody, &TCppImport::ApplySkipBody,
-       S{CtorInitList, InlineBody}, ""},
-      {"message map", &TCppImport::MatchMessageMap, &TCppImport::ApplyMessageMap, S{MessageMap},
+      {"skip to access label", nullptr, &TCppImport::ApplySkipToAccessLabel, S{SkipToAccessLabel},
        ""},
+      {"after class body", nullptr, &TCppImport::ApplyAfterClassBody, S{AfterClassBody}, ""},
+      {"skip body", nullptr, &TCppImport::ApplySkipBody, S{CtorInitList, InlineBody}, ""},
+      {"message map", nullptr, &TCppImport::ApplyMessageMap, S{MessageMap}, ""},
       {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid, S{GuidDecl}, "D"},
-      {"member", &TCppImport::MatchMember, &TCppImport::ApplyMember,
-       S{ClassBody, MemberDecl, MemberInit}, ""},
-      {"accessor", &TCppImport::MatchAccessor, &TCppImport::ApplyAccessor,
-       S{AccessorName, InitAccessorName}, ""},
+      {"member", nullptr, &TCppImport::ApplyMember, S{ClassBody, MemberDecl, MemberInit}, ""},
+      {"accessor", nullptr, &TCppImport::ApplyAccessor, S{AccessorName, InitAccessorName}, ""},
       {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal,
        S{MethodImplHead, MethodImplBody, GlobalDecl, GlobalFuncBody, StaticOrConst, TopLevel},
        "es"},
-      {"other", &TCppImport::MatchAny, &TCppImport::ApplyOther, S::All(), ""},
+      {"other", nullptr, &TCppImport::ApplyOther, S::All(), ""},
   };
   static_assert(std::size(kRules) <= 64, "one bit per rule");
   return kRules;
@@ -427,7 +420,6 @@ void TCppImport::ApplyNothing() {}
 bool TCppImport::MatchNamespace() const { return AtLineStart && Is("namespace"); }
 void TCppImport::ApplyNamespace() { SetState(NamespaceName); }
 
-bool TCppImport::MatchNamespaceName() const { return State() == NamespaceName; }
 void TCppImport::ApplyNamespaceName() {
   if (Is("{")) {
     SetState(TopLevel);
@@ -441,7 +433,6 @@ void TCppImport::ApplyNamespaceName() {
 bool TCppImport::MatchUsing() const { return AtLineStart && Is("using"); }
 void TCppImport::ApplyUsing() { SetState(UsingDecl); }
 
-bool TCppImport::MatchUsingDecl() const { return State() == UsingDecl; }
 void TCppImport::ApplyUsingDecl() {
   if (Is(";")) SetState(TopLevel);
 }
@@ -530,7 +521,6 @@ void TCppImport::ApplyClassHeadStart() {
 }
 
 // 8: "struct", "class" and "union" left over inside a typedef.
-bool TCppImport::MatchTypedefDrop() const { return State() == Typedef; }
 
 // 9: an access label at the start of a line.
 bool TCppImport::MatchAccessLabel() const {
@@ -552,7 +542,6 @@ void TCppImport::ApplyUnion() {
 }
 
 // 11: after "union" outside a class body (or a named union in a class).
-bool TCppImport::MatchUnionHead() const { return State() == UnionHead; }
 void TCppImport::ApplyUnionHead() {
   if (!Is("{")) {
     Top().Name = TokenText;
@@ -583,9 +572,6 @@ void TCppImport::ApplyUnionHead() {
 }
 
 // 12: the body of an anonymous union outside a class, and its ";".
-bool TCppImport::MatchAnonUnion() const {
-  return State() == AnonUnionBody || State() == AnonUnionEnd;
-}
 void TCppImport::ApplyAnonUnion() {
   if (State() == AnonUnionBody) {
     if (Is("}")) SetState(AnonUnionEnd);
@@ -595,7 +581,6 @@ void TCppImport::ApplyAnonUnion() {
 }
 
 // 13: after "union" at the start of a line in a class body.
-bool TCppImport::MatchUnionInClass() const { return State() == UnionInClass; }
 void TCppImport::ApplyUnionInClass() {
   TTreeNode* selected = SelectedNode();
   if (Is("{")) {
@@ -644,11 +629,6 @@ void TCppImport::ApplyForwardDecl() {
 }
 
 // 16: a class, struct, interface or template head.
-bool TCppImport::MatchClassHead() const {
-  const std::uint8_t s = State();
-  return s == ClassHead || s == StructHead || s == TemplateHead || s == TypedefStruct;
-}
-
 void TCppImport::ApplyClassHead() {
   sParseStackEntry& e = Top();
   if (Is(":")) {
@@ -685,8 +665,6 @@ void TCppImport::ApplyClassHead() {
 }
 
 // 17: the base-class list of a class head.
-bool TCppImport::MatchAncestorList() const { return State() == AncestorList; }
-
 void TCppImport::ApplyAncestorList() {
   sParseStackEntry& e = Top();
   if (Is("{")) {
@@ -734,7 +712,6 @@ void TCppImport::ApplyClassBodyEnd() {
 }
 
 // 20: a class with a base-class list is read from its first access label.
-bool TCppImport::MatchSkipToAccessLabel() const { return State() == SkipToAccessLabel; }
 void TCppImport::ApplySkipToAccessLabel() {
   if (Is("{")) {
     ++Top().BraceLevel;
@@ -744,8 +721,6 @@ void TCppImport::ApplySkipToAccessLabel() {
 }
 
 // 21: after a class body, up to its ";".
-bool TCppImport::MatchAfterClassBody() const { return State() == AfterClassBody; }
-
 void TCppImport::ApplyAfterClassBody() {
   if (Is(";")) {
     DropAccessorMethods();
@@ -776,14 +751,14 @@ void TCppImport::ApplyAfterClassBody() {
     return;
   }
   TTreeNode* selected = SelectedNode();
-  if (TokenText.empty() || !IsLetter(TokenText[0]) || SkipDecl || !selected) return;
+  if (TokenText.empty() || !IsAsciiLetter(TokenText[0]) || SkipDecl || !selected) return;
   TSection* selectedRec = selected->RecordAs<TSection>();
   if (selected->Text().empty()) {
     // typedef struct { ... } Name;
     const std::string name =
         Top().QualifiedName.empty() ? TokenText : Top().QualifiedName + TokenText;
     if (selectedRec) selectedRec->CppSyntax.Text += name;
-    NameTopic(TrimBlanks(name), selected);
+    NameTopic(Trim(name), selected);
     return;
   }
   // class A { ... } B;
@@ -802,7 +777,6 @@ void TCppImport::ApplyAfterClassBody() {
 }
 
 // 22: constructor initializer lists and inline bodies.
-bool TCppImport::MatchSkipBody() const { return State() == CtorInitList || State() == InlineBody; }
 void TCppImport::ApplySkipBody() {
   sParseStackEntry& e = Top();
   if (e.CodeType == CtorInitList) {
@@ -824,7 +798,6 @@ void TCppImport::ApplySkipBody() {
 }
 
 // 23: a message map.
-bool TCppImport::MatchMessageMap() const { return State() == MessageMap; }
 void TCppImport::ApplyMessageMap() {
   if (Is("END_MESSAGE_MAP")) SetState(ClassBody);
 }
@@ -841,16 +814,9 @@ void TCppImport::ApplyGuid() {
 }
 
 // 25: class members (cppimport_members.cpp).
-bool TCppImport::MatchMember() const {
-  const std::uint8_t s = State();
-  return s == ClassBody || s == MemberDecl || s == MemberInit;
-}
 void TCppImport::ApplyMember() { MemberToken(); }
 
 // 26: the accessor after "read" or "write" of a property.
-bool TCppImport::MatchAccessor() const {
-  return State() == AccessorName || State() == InitAccessorName;
-}
 void TCppImport::ApplyAccessor() {
   sParseStackEntry& e = Top();
   if (!Is("=")) {
@@ -896,7 +862,6 @@ void TCppImport::ApplyGlobal() {
 }
 
 // 28: anything else returns to the top level.
-bool TCppImport::MatchAny() const { return true; }
 void TCppImport::ApplyOther() { SetState(TopLevel); }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include "import/doccomments.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "services/options.h"
 
 namespace qv {
@@ -22,25 +23,6 @@ void ReplaceAllIgnoreCase(std::string& s, std::string_view what, std::string_vie
     }
   }
   s = std::move(out);
-}
-
-int IntegerOrZero(const std::string& s) {
-  const std::string t = TrimBlanks(s);
-  if (t.empty()) return 0;
-  std::size_t i = 0;
-  bool negative = false;
-  if (t[0] == '+' || t[0] == '-') {
-    negative = t[0] == '-';
-    i = 1;
-  }
-  if (i >= t.size()) return 0;
-  long long value = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return 0;
-    value = value * 10 + (t[i] - '0');
-    if (value > 2147483647LL + (negative ? 1 : 0)) return 0;
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace
@@ -73,8 +55,8 @@ void TCppImport::TokenCommentStep() {
 void TCppImport::ProcessCommentLine() {
   if (Terminated()) StopParsing = true;
 
-  std::string t = StripTagLinePrefix(TrimBlanks(ConvertHtmlLinks(CommentLine)));
-  if (!t.empty() && t[0] == '*') t = TrimBlanks(t.substr(1));
+  std::string t = StripTagLinePrefix(Trim(ConvertHtmlLinks(CommentLine)));
+  if (!t.empty() && t[0] == '*') t = Trim(std::string_view(t).substr(1));
 
   const bool wasEmpty = LastLineEmpty;
   LastLineEmpty = t.empty();
@@ -237,7 +219,7 @@ void TCppImport::StoreCommentLine(std::string t) {
       (CurrentSection == csLinkedTo ? PendingLinkTo : PendingLinkExample) = t;
       break;
     case csTopicId:
-      PendingTopicId = IntegerOrZero(t);
+      PendingTopicId = StrToIntDef(TrimView(t), 0);
       break;
     case csContextHelp:
       if (SameText(t, "true"))

@@ -8,14 +8,13 @@
 #include "model/helptopic.h"
 #include "model/messages.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
 
 namespace qv {
 
 namespace {
-
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 bool IsRegister(const std::string& name) { return SameText(name, "register"); }
 
@@ -394,8 +393,7 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   // Overloads collect their declarations, newest first.
   if (!fromStatic) {
     if (!rec->CppSyntax.Text.empty() &&
-        PlainCppSyntax(rec, rec->CppSyntax.Text).find(TrimBlanks(StripRtf(d))) ==
-            std::string_view::npos)
+        PlainCppSyntax(rec, rec->CppSyntax.Text).find(Trim(StripRtf(d))) == std::string_view::npos)
       PendingCppSyntax.Text += "\\par\\f0 " + rec->CppSyntax.Text;
   }
   PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;

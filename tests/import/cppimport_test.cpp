@@ -223,6 +223,9 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
     imp.AtLineStart = c.lineStart;
     EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
   }
+  // A rule without a match function is decided by its states alone.
+  for (const TCppImport::TRule& rule : TCppImport::DispatchRules())
+    if (!rule.Matches) EXPECT_TRUE(rule.FirstBytes.empty()) << rule.Name;
 }
 
 // --- Classes ------------------------------------------------------------------
