@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "import/doccomments.h"
 #include "import/parsestates.h"
 #include "model/helptopic.h"
 #include "model/messages.h"
@@ -46,12 +47,13 @@ TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
 TCppImport::~TCppImport() = default;
 
 bool TCppImport::ImportFile(const std::string& path) {
+  // Nothing of the previous file's parse or comments reaches this one.
   rawBraceDepth_ = 0;
   fileLevelDepths_.clear();
-  recovering_ = false;
-  unionClassLevel_ = -1;
-  unionClassName_.clear();
   namelessTopics_.clear();
+  ResetToFileLevel();
+  InPreprocessor = false;
+  LastLineEmpty = false;
   const bool failed = TImport::ImportFile(path);
   RemoveNamelessTopics();
   return failed;
@@ -172,6 +174,7 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
     rec->Namespace = Namespace;
     rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
+    KeepDeclarationSyntax(node, rec->CppSyntax.Text);
     rec->Imported = 1;
     std::string derived = Top().Ancestors;
     const std::size_t scope = derived.find("::");
@@ -356,6 +359,9 @@ void TCppImport::ResetToFileLevel() {
   PendingTrailing = false;
   unionClassLevel_ = -1;
   unionClassName_.clear();
+  messageMapEnd_ = false;
+  declNode_.reset();
+  declSyntax_.clear();
   RemoveNamelessTopics();
 }
 
@@ -417,7 +423,10 @@ void TCppImport::ApplyNothing() {}
 
 // 1, 2: namespaces.  No entry is pushed: the namespace's "}" is an ordinary
 // token and the name stays in force until the next namespace or file.
-bool TCppImport::MatchNamespace() const { return AtLineStart && Is("namespace"); }
+// A namespace opened after another one on the same line counts too.
+bool TCppImport::MatchNamespace() const {
+  return Is("namespace") && (AtLineStart || State() == TopLevel);
+}
 void TCppImport::ApplyNamespace() { SetState(NamespaceName); }
 
 void TCppImport::ApplyNamespaceName() {
@@ -494,11 +503,25 @@ bool TCppImport::MatchClassHeadStart() const {
     return false;
   const std::uint8_t s = State();
   if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst)) return false;
+  // "class" inside a template's parameter list is a parameter.
+  if (s == TemplateHead && Top().BraceLevel > 0) return false;
   return s != GlobalFuncBody && s != AfterAccessKeyword && s != MemberDecl;
 }
 
 void TCppImport::ApplyClassHeadStart() {
   const std::uint8_t was = State();
+  if (was == TemplateHead) {
+    // The declaration after a template head on a line of its own: the
+    // head's entry reads it, as when both stand on one line, and the
+    // template head stays in the syntax.
+    Append();
+    SetState(Is("class") ? ClassHead : Is("template") ? TemplateHead : StructHead);
+    Top().Name.clear();
+    Top().Ancestors.clear();
+    Top().NameComplete = false;
+    Top().BraceLevel = 0;
+    return;
+  }
   Top().SavedNode = SelectedNode();
   const std::string qualified = Top().QualifiedName;
   if (Syntax.find("static") == std::string::npos && Syntax.find("typedef") == std::string::npos)
@@ -637,6 +660,7 @@ void TCppImport::ApplyClassHead() {
     return;
   }
   if (Is("{")) {
+    e.BraceLevel = 0;  // the template head's angle brackets
     e.Visibility = e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
     if (e.Name.empty()) {
       // Unnamed: a topic without a name, named by what follows the body.
@@ -652,7 +676,14 @@ void TCppImport::ApplyClassHead() {
     Syntax.clear();
     return;
   }
-  if (e.CodeType == TemplateHead && Is("(")) {
+  if (e.CodeType == TemplateHead) {
+    // The depth of the parameter list's angle brackets.
+    if (Is("<"))
+      ++e.BraceLevel;
+    else if (Is(">") && e.BraceLevel > 0)
+      --e.BraceLevel;
+  }
+  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0) {
     // A function template.
     MemberName = e.Name;
     Stack.Pop();
@@ -771,7 +802,10 @@ void TCppImport::ApplyAfterClassBody() {
     rec->LinkExample = link;
     rec->UnitName = UnitName;
     rec->Namespace = Namespace;
-    if (rec->SeeAlso && rec->SeeAlso->IndexOf(link) < 0) rec->SeeAlso->Add(link);
+    // See-also names are stored with dots: a load reads "::" as ".", so a
+    // nested class's name would change with every load.
+    const std::string seeAlso = ScopeToDots(link);
+    if (rec->SeeAlso && rec->SeeAlso->IndexOf(seeAlso) < 0) rec->SeeAlso->Add(seeAlso);
   }
   Select(selected);
 }
@@ -799,7 +833,27 @@ void TCppImport::ApplySkipBody() {
 
 // 23: a message map.
 void TCppImport::ApplyMessageMap() {
-  if (Is("END_MESSAGE_MAP")) SetState(ClassBody);
+  if (!messageMapEnd_) {
+    messageMapEnd_ = Is("END_MESSAGE_MAP");
+    return;
+  }
+  // After END_MESSAGE_MAP: its parenthesised argument (the base class)
+  // belongs to it; any other token is the class body's again.
+  sParseStackEntry& e = Top();
+  if (Is("(")) {
+    ++e.ParenLevel;
+  } else if (e.ParenLevel > 0) {
+    if (Is(")")) --e.ParenLevel;
+  } else {
+    messageMapEnd_ = false;
+    SetState(ClassBody);
+    Dispatch();
+    return;
+  }
+  if (e.ParenLevel == 0) {
+    messageMapEnd_ = false;
+    SetState(ClassBody);
+  }
 }
 
 // 24: DEFINE_GUID(...); is skipped whole.

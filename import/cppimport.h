@@ -283,6 +283,15 @@ class TCppImport : public TImport {
   // --- Comments (cppimport_comments.cpp)
   void TokenCommentStep();
   void StoreCommentLine(std::string t);
+  // The C++ syntax of a topic's declaration, as stored with its topic: a
+  // later comment stored into that topic keeps it in front of the comment's
+  // syntax text, as the declaration's own store does.
+  void KeepDeclarationSyntax(TTreeNode* node, std::string syntax);
+  // Stores the collected comment into the current topic after its
+  // declaration was stored.
+  void CommentsToCurrentTopic(TSection& record);
+  TNodeRef declNode_;
+  std::string declSyntax_;
 
   // --- Recovery after a parse stack error.
   int rawBraceDepth_ = 0;
@@ -294,6 +303,8 @@ class TCppImport : public TImport {
   // put back when the union's body opens.
   int unionClassLevel_ = -1;
   std::string unionClassName_;
+  // END_MESSAGE_MAP was read; its argument may follow.
+  bool messageMapEnd_ = false;
 };
 
 }  // namespace qv

@@ -145,10 +145,10 @@ void TCppImport::ProcessCommentLine() {
       if (!AtLineStart) {
         // It follows a member on the same line.
         PendingTrailing = false;
-        if (current) CommentsToTopic(*current);
+        if (current) CommentsToCurrentTopic(*current);
         if (pos == 0) ClearComments();
       } else if (pos == 1 && current) {
-        CommentsToTopic(*current);
+        CommentsToCurrentTopic(*current);
       }
       break;
     case TopLevel:
@@ -156,7 +156,7 @@ void TCppImport::ProcessCommentLine() {
     case TemplateHead:
     case GlobalDecl:
     case StaticOrConst:
-      if (current && (!AtLineStart || pos == 1)) CommentsToTopic(*current);
+      if (current && (!AtLineStart || pos == 1)) CommentsToCurrentTopic(*current);
       if (!AtLineStart && pos == 0) CurrentTopic.reset();
       break;
     case MethodImplHead:
@@ -171,6 +171,22 @@ void TCppImport::ProcessCommentLine() {
       ClearComments();
       break;
   }
+}
+
+void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string syntax) {
+  declNode_ = node;
+  declSyntax_ = std::move(syntax);
+}
+
+void TCppImport::CommentsToCurrentTopic(TSection& record) {
+  const bool syntaxComment = !PendingCppSyntax.Text.empty();
+  CommentsToTopic(record);
+  // The comment's syntax text replaced the section: the declaration goes
+  // back in front of it (a text that holds it already is left alone).
+  std::string& text = record.CppSyntax.Text;
+  if (syntaxComment && CurrentTopic == declNode_ && !declSyntax_.empty() &&
+      !text.starts_with(declSyntax_))
+    text = declSyntax_ + text + "\\par ";
 }
 
 void TCppImport::StoreCommentLine(std::string t) {
@@ -206,7 +222,7 @@ void TCppImport::StoreCommentLine(std::string t) {
       break;
     }
     case csSeeAlso:
-      AddListItems(t, PendingSeeAlso);
+      AddListItems(ScopeToDots(t), PendingSeeAlso);  // stored with dots, as a load keeps them
       break;
     case csKeywords:
       AddListItems(t, PendingKeywords);

@@ -149,6 +149,8 @@ void TCppImport::MemberToken() {
             text = SyntaxBegin + d + SyntaxEnd + text + "\\par ";
           }
         }
+        KeepDeclarationSyntax(member, PendingCppSyntax.Text.empty() ? rec->CppSyntax.Text
+                                                                    : SyntaxBegin + d + SyntaxEnd);
 
         if (isMethod && endedByColon) {
           SetState(CtorInitList);

@@ -128,6 +128,7 @@ void TCppImport::TypedefToken() {
         if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
         PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
         BeginTopic(node);
+        KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
         if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
           rec->UnitName = UnitName;
           rec->Namespace = Namespace;
@@ -195,6 +196,7 @@ void TCppImport::EnumBodyToken() {
         rec->Namespace = Namespace;
         rec->Imported = 1;
         rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
+        KeepDeclarationSyntax(node, rec->CppSyntax.Text);
       }
     }
   }
@@ -399,6 +401,7 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;
 
   BeginTopic(member);
+  KeepDeclarationSyntax(member, SyntaxBegin + d + SyntaxEnd);
   if (State() == GlobalFuncBody) ClearComments();
   if (DeclaredNames.Count() > 1) PendingCppSyntax.Text.clear();
 
