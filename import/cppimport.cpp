@@ -360,6 +360,8 @@ void TCppImport::ResetToFileLevel() {
   unionClassLevel_ = -1;
   unionClassName_.clear();
   messageMapEnd_ = false;
+  headArgDepth_ = 0;
+  usingInBody_ = false;
   declNode_.reset();
   declSyntax_.clear();
   RemoveNamelessTopics();
@@ -440,10 +442,16 @@ void TCppImport::ApplyNamespaceName() {
 
 // 3, 4: using.
 bool TCppImport::MatchUsing() const { return AtLineStart && Is("using"); }
-void TCppImport::ApplyUsing() { SetState(UsingDecl); }
+void TCppImport::ApplyUsing() {
+  // A using declaration or alias inside a body leaves the body where it was.
+  const std::uint8_t s = State();
+  usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody;
+  if (usingInBody_) usingBodyState_ = s;
+  SetState(UsingDecl);
+}
 
 void TCppImport::ApplyUsingDecl() {
-  if (Is(";")) SetState(TopLevel);
+  if (Is(";")) SetState(usingInBody_ ? usingBodyState_ : TopLevel);
 }
 
 // 5: typedefs and enums (cppimport_types.cpp).
@@ -510,6 +518,7 @@ bool TCppImport::MatchClassHeadStart() const {
 
 void TCppImport::ApplyClassHeadStart() {
   const std::uint8_t was = State();
+  headArgDepth_ = 0;
   if (was == TemplateHead) {
     // The declaration after a template head on a line of its own: the
     // head's entry reads it, as when both stand on one line, and the
@@ -654,6 +663,21 @@ void TCppImport::ApplyForwardDecl() {
 // 16: a class, struct, interface or template head.
 void TCppImport::ApplyClassHead() {
   sParseStackEntry& e = Top();
+  if (headArgDepth_ > 0) {
+    // The template arguments of a specialisation's name: not its name.
+    if (Is("<"))
+      ++headArgDepth_;
+    else if (Is(">"))
+      --headArgDepth_;
+    if (e.CodeType == TemplateHead) {
+      if (Is("<"))
+        ++e.BraceLevel;
+      else if (Is(">") && e.BraceLevel > 0)
+        --e.BraceLevel;
+    }
+    Append();
+    return;
+  }
   if (Is(":")) {
     SetState(AncestorList);
     Append();
@@ -690,6 +714,12 @@ void TCppImport::ApplyClassHead() {
     Top().NameComplete = true;
     SetState(GlobalDecl);
     ++Top().ParenLevel;
+  }
+  if (Is("<") && !Top().Name.empty() && (IsAsciiLetter(Top().Name[0]) || Top().Name[0] == '_')) {
+    // "X<int>": the specialisation documents the class X.
+    headArgDepth_ = 1;
+    Append();
+    return;
   }
   if (State() != TemplateHead || !Top().NameComplete) Top().Name = TokenText;
   Append();

@@ -305,6 +305,11 @@ class TCppImport : public TImport {
   std::string unionClassName_;
   // END_MESSAGE_MAP was read; its argument may follow.
   bool messageMapEnd_ = false;
+  // Depth of the template arguments after a class head's name.
+  int headArgDepth_ = 0;
+  // A using line started inside a body, in that state.
+  bool usingInBody_ = false;
+  std::uint8_t usingBodyState_ = TopLevel;
 };
 
 }  // namespace qv
