@@ -443,6 +443,11 @@ void TCppImport::ApplyNamespaceName() {
 // 3, 4: using.
 bool TCppImport::MatchUsing() const { return AtLineStart && Is("using"); }
 void TCppImport::ApplyUsing() {
+  if (State() == TemplateHead) {
+    // An alias template: the template head is part of it.
+    Stack.Pop();
+    Select(Top().SavedNode.get());
+  }
   // A using declaration or alias inside a body leaves the body where it was.
   const std::uint8_t s = State();
   usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody;
@@ -528,6 +533,7 @@ void TCppImport::ApplyClassHeadStart() {
     Top().Name.clear();
     Top().Ancestors.clear();
     Top().NameComplete = false;
+    Top().HasInitializer = false;
     Top().BraceLevel = 0;
     return;
   }
@@ -707,15 +713,36 @@ void TCppImport::ApplyClassHead() {
     else if (Is(">") && e.BraceLevel > 0)
       --e.BraceLevel;
   }
-  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0) {
+  // "=" after a template head: a variable template, not a function.
+  if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0) e.HasInitializer = true;
+  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && !e.HasInitializer) {
     // A function template.
     MemberName = e.Name;
     Stack.Pop();
+    if (State() == ClassBody) {
+      // A member function template: a method of the class.
+      LastIdent.clear();
+      MemberToken();
+      return;
+    }
     Top().NameComplete = true;
     SetState(GlobalDecl);
     ++Top().ParenLevel;
   }
-  if (Is("<") && !Top().Name.empty() && (IsAsciiLetter(Top().Name[0]) || Top().Name[0] == '_')) {
+  if (e.CodeType == TemplateHead && Is(";") && e.BraceLevel == 0) {
+    // A template that declares no class body and no function (a forward or
+    // friend declaration, a variable template): nothing to import, and the
+    // context it stands in goes on.
+    Stack.Pop();
+    Select(Top().SavedNode.get());
+    ClearComments();
+    Syntax.clear();
+    MemberName.clear();
+    return;
+  }
+  const bool named = !Top().Name.empty() && (IsAsciiLetter(Top().Name[0]) || Top().Name[0] == '_');
+  if (named && Is("<>")) return Append();  // an empty argument list
+  if (named && Is("<")) {
     // "X<int>": the specialisation documents the class X.
     headArgDepth_ = 1;
     Append();

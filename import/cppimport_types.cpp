@@ -172,6 +172,12 @@ void TCppImport::EnumKeywordToken() {
   Append();
   // "enum class" and "enum struct" name their enum with the next word.
   if (Is("class") || Is("struct")) return;
+  // "enum : unsigned {": an anonymous enum with its underlying type.
+  if (Is(":")) {
+    Top().Name = "{";
+    SetState(EnumBody);
+    return;
+  }
   Top().Name = TokenText;  // "{" for an anonymous enum
   SetState(EnumBody);
 }
