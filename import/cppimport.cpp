@@ -714,13 +714,18 @@ void TCppImport::ApplyClassHead() {
       --e.BraceLevel;
   }
   // "=" after a template head: a variable template, not a function.
-  if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0) e.HasInitializer = true;
+  if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0 && e.Name != "operator")
+    e.HasInitializer = true;
   if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && !e.HasInitializer) {
     // A function template.
     MemberName = e.Name;
     Stack.Pop();
     if (State() == ClassBody) {
-      // A member function template: a method of the class.
+      // A member function template: a method of the class, an operator
+      // named as the member parser names it.
+      const std::string plain = Trim(StripRtf(Syntax));
+      if (plain.ends_with("operator" + MemberName) || plain.ends_with("operator " + MemberName))
+        MemberName = "operator " + MemberName;
       LastIdent.clear();
       MemberToken();
       return;
