@@ -714,7 +714,10 @@ void TCppImport::ApplyClassHead() {
       --e.BraceLevel;
   }
   // "=" after a template head: a variable template, not a function.
-  if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0 && e.Name != "operator")
+  // ("operator=" and "operator+=" are functions: the name before "=" is a
+  // word other than "operator".)
+  if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0 && e.Name != "operator" &&
+      !e.Name.empty() && (IsAsciiLetter(e.Name[0]) || e.Name[0] == '_'))
     e.HasInitializer = true;
   if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && !e.HasInitializer) {
     // A function template.
@@ -723,9 +726,15 @@ void TCppImport::ApplyClassHead() {
     if (State() == ClassBody) {
       // A member function template: a method of the class, an operator
       // named as the member parser names it.
-      const std::string plain = Trim(StripRtf(Syntax));
-      if (plain.ends_with("operator" + MemberName) || plain.ends_with("operator " + MemberName))
-        MemberName = "operator " + MemberName;
+      const std::string plain = StripRtf(Syntax);
+      const std::size_t op = plain.rfind("operator");
+      if (op != std::string::npos) {
+        std::string symbol;
+        for (char c : std::string_view(plain).substr(op + 8))
+          if (!IsTrimmedByte(c)) symbol += c;
+        if (!symbol.empty() && !IsAsciiLetter(symbol[0]) && symbol[0] != '_')
+          MemberName = "operator " + symbol;
+      }
       LastIdent.clear();
       MemberToken();
       return;
