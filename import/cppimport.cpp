@@ -387,6 +387,7 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
        &TCppImport::ApplyClassHeadStart,
        {},
        "cts_"},
+      // "struct", "class" and "union" left over inside a typedef.
       {"typedef drop", nullptr, &TCppImport::ApplyNothing, S{Typedef}, ""},
       {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
       {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion, {}, "u"},
@@ -557,8 +558,6 @@ void TCppImport::ApplyClassHeadStart() {
   Top().Name.clear();
   Top().Ancestors.clear();
 }
-
-// 8: "struct", "class" and "union" left over inside a typedef.
 
 // 9: an access label at the start of a line.
 bool TCppImport::MatchAccessLabel() const {
