@@ -499,6 +499,27 @@ TEST_F(CppImport, DocumentationAfterADeclarationKeepsItsSyntax) {
   }
 }
 
+TEST_F(CppImport, ParameterCommentsGiveOneHeadingAndKeepTheDeclaration) {
+  const char* shapes[] = {
+      "  void Move(int X,  // the x\n            int Y); // the y\n",
+      "  void Move(int X /* the x */, int Y /* the y */); // Moves.\n",
+      "  void Move(int X, // the x\n            int Y  // the y\n            );\n  // Moves.\n",
+  };
+  for (int pos : {0, 1}) {
+    for (const char* shape : shapes) {
+      Fresh();
+      OptionsForm->CommentPos.ItemIndex = pos;
+      ImportText(std::string("class T\n{\npublic:\n") + shape + "  int After;\n};\n");
+      const std::string syntax = Syntax("T.Move");
+      EXPECT_EQ(syntax.rfind(std::string(SyntaxBegin) + "\\b void\\b0  Move(", 0), 0u)
+          << pos << shape << syntax;
+      const std::size_t heading = syntax.find("Parameters:");
+      EXPECT_NE(heading, std::string::npos) << pos << shape << syntax;
+      EXPECT_EQ(syntax.find("Parameters:", heading + 1), std::string::npos) << pos << shape;
+    }
+  }
+}
+
 TEST_F(CppImport, XmlDocParagraphsDoNotEndTheirSection) {
   OptionsForm->XmlDoc.Checked = true;
   ImportText(
