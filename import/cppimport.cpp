@@ -8,11 +8,13 @@
 #include <iterator>
 #include <vector>
 
+#include "import/doccomments.h"
 #include "import/parsestates.h"
 #include "model/helptopic.h"
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
 
@@ -26,8 +28,6 @@ static_assert(TCppImport::MethodImplHead == cppstate::MethodImplHead);
 static_assert(TCppImport::MethodImplBody == cppstate::MethodImplBody);
 
 namespace {
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool OneOf(std::string_view token, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words)
@@ -47,12 +47,13 @@ TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
 TCppImport::~TCppImport() = default;
 
 bool TCppImport::ImportFile(const std::string& path) {
+  // Nothing of the previous file's parse or comments reaches this one.
   rawBraceDepth_ = 0;
   fileLevelDepths_.clear();
-  recovering_ = false;
-  unionClassLevel_ = -1;
-  unionClassName_.clear();
   namelessTopics_.clear();
+  ResetToFileLevel();
+  InPreprocessor = false;
+  LastLineEmpty = false;
   const bool failed = TImport::ImportFile(path);
   RemoveNamelessTopics();
   return failed;
@@ -173,6 +174,7 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
     rec->Namespace = Namespace;
     rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
+    KeepDeclarationSyntax(node, rec->CppSyntax.Text);
     rec->Imported = 1;
     std::string derived = Top().Ancestors;
     const std::size_t scope = derived.find("::");
@@ -274,7 +276,7 @@ int TCppImport::DispatchIndex() const {
   int found = -1;
   while (candidates != 0) {
     const int i = std::countr_zero(candidates);
-    if ((this->*rules[static_cast<std::size_t>(i)].Matches)()) {
+    if (RuleMatches(rules[static_cast<std::size_t>(i)])) {
       found = i;
       break;
     }
@@ -284,10 +286,14 @@ int TCppImport::DispatchIndex() const {
   // The precondition must never hide a rule that would have matched.
   int plain = -1;
   for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
-    if ((this->*rules[i].Matches)()) plain = static_cast<int>(i);
+    if (RuleMatches(rules[i])) plain = static_cast<int>(i);
   assert(plain == found);
 #endif
   return found;
+}
+
+bool TCppImport::RuleMatches(const TRule& rule) const {
+  return rule.Matches ? (this->*rule.Matches)() : rule.States.Has(State());
 }
 
 void TCppImport::Dispatch() {
@@ -353,6 +359,11 @@ void TCppImport::ResetToFileLevel() {
   PendingTrailing = false;
   unionClassLevel_ = -1;
   unionClassName_.clear();
+  messageMapEnd_ = false;
+  headArgDepth_ = 0;
+  usingInBody_ = false;
+  declNode_.reset();
+  declSyntax_.clear();
   RemoveNamelessTopics();
 }
 
@@ -363,11 +374,9 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
   using S = TStateSet;
   static const TRule kRules[] = {
       {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace, {}, "n"},
-      {"namespace name", &TCppImport::MatchNamespaceName, &TCppImport::ApplyNamespaceName,
-       S{NamespaceName}, ""},
+      {"namespace name", nullptr, &TCppImport::ApplyNamespaceName, S{NamespaceName}, ""},
       {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing, {}, "u"},
-      {"using declaration", &TCppImport::MatchUsingDecl, &TCppImport::ApplyUsingDecl, S{UsingDecl},
-       ""},
+      {"using declaration", nullptr, &TCppImport::ApplyUsingDecl, S{UsingDecl}, ""},
       {"typedef or enum", &TCppImport::MatchTypedefOrEnum, &TCppImport::ApplyTypedefOrEnum,
        S{EnumKeyword, EnumBody, ClosureName, TypedefBody, TypedefParen, TypedefPointer,
          TypedefPointerName, TypedefArray, Typedef},
@@ -378,43 +387,36 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
        &TCppImport::ApplyClassHeadStart,
        {},
        "cts_"},
-      {"typedef drop", &TCppImport::MatchTypedefDrop, &TCppImport::ApplyNothing, S{Typedef}, ""},
+      // "struct", "class" and "union" left over inside a typedef.
+      {"typedef drop", nullptr, &TCppImport::ApplyNothing, S{Typedef}, ""},
       {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
       {"union", &TCppImport::MatchUnion, &TCppImport::ApplyUnion, {}, "u"},
-      {"union head", &TCppImport::MatchUnionHead, &TCppImport::ApplyUnionHead, S{UnionHead}, ""},
-      {"anonymous union", &TCppImport::MatchAnonUnion, &TCppImport::ApplyAnonUnion,
-       S{AnonUnionBody, AnonUnionEnd}, ""},
-      {"union in class", &TCppImport::MatchUnionInClass, &TCppImport::ApplyUnionInClass,
-       S{UnionInClass}, ""},
+      {"union head", nullptr, &TCppImport::ApplyUnionHead, S{UnionHead}, ""},
+      {"anonymous union", nullptr, &TCppImport::ApplyAnonUnion, S{AnonUnionBody, AnonUnionEnd}, ""},
+      {"union in class", nullptr, &TCppImport::ApplyUnionInClass, S{UnionInClass}, ""},
       {"typedef struct end", &TCppImport::MatchTypedefStructEnd, &TCppImport::ApplyTypedefStructEnd,
        S{TypedefStruct}, ""},
       {"forward declaration", &TCppImport::MatchForwardDecl, &TCppImport::ApplyForwardDecl,
        S{ClassHead, StructHead, TypedefStruct}, ""},
-      {"class head", &TCppImport::MatchClassHead, &TCppImport::ApplyClassHead,
+      {"class head", nullptr, &TCppImport::ApplyClassHead,
        S{ClassHead, StructHead, TemplateHead, TypedefStruct}, ""},
-      {"ancestor list", &TCppImport::MatchAncestorList, &TCppImport::ApplyAncestorList,
-       S{AncestorList}, ""},
+      {"ancestor list", nullptr, &TCppImport::ApplyAncestorList, S{AncestorList}, ""},
       {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon,
        S{AfterAccessKeyword}, ""},
       {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd,
        S{ClassBody}, ""},
-      {"skip to access label", &TCppImport::MatchSkipToAccessLabel,
-       &TCppImport::ApplySkipToAccessLabel, S{SkipToAccessLabel}, ""},
-      {"after class body", &TCppImport::MatchAfterClassBody, &TCppImport::ApplyAfterClassBody,
-       S{AfterClassBody}, ""},
-      {"skip body", &TCppImport::MatchSkipBody, &TCppImport::ApplySkipBody,
-       S{CtorInitList, InlineBody}, ""},
-      {"message map", &TCppImport::MatchMessageMap, &TCppImport::ApplyMessageMap, S{MessageMap},
+      {"skip to access label", nullptr, &TCppImport::ApplySkipToAccessLabel, S{SkipToAccessLabel},
        ""},
+      {"after class body", nullptr, &TCppImport::ApplyAfterClassBody, S{AfterClassBody}, ""},
+      {"skip body", nullptr, &TCppImport::ApplySkipBody, S{CtorInitList, InlineBody}, ""},
+      {"message map", nullptr, &TCppImport::ApplyMessageMap, S{MessageMap}, ""},
       {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid, S{GuidDecl}, "D"},
-      {"member", &TCppImport::MatchMember, &TCppImport::ApplyMember,
-       S{ClassBody, MemberDecl, MemberInit}, ""},
-      {"accessor", &TCppImport::MatchAccessor, &TCppImport::ApplyAccessor,
-       S{AccessorName, InitAccessorName}, ""},
+      {"member", nullptr, &TCppImport::ApplyMember, S{ClassBody, MemberDecl, MemberInit}, ""},
+      {"accessor", nullptr, &TCppImport::ApplyAccessor, S{AccessorName, InitAccessorName}, ""},
       {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal,
        S{MethodImplHead, MethodImplBody, GlobalDecl, GlobalFuncBody, StaticOrConst, TopLevel},
        "es"},
-      {"other", &TCppImport::MatchAny, &TCppImport::ApplyOther, S::All(), ""},
+      {"other", nullptr, &TCppImport::ApplyOther, S::All(), ""},
   };
   static_assert(std::size(kRules) <= 64, "one bit per rule");
   return kRules;
@@ -424,10 +426,12 @@ void TCppImport::ApplyNothing() {}
 
 // 1, 2: namespaces.  No entry is pushed: the namespace's "}" is an ordinary
 // token and the name stays in force until the next namespace or file.
-bool TCppImport::MatchNamespace() const { return AtLineStart && Is("namespace"); }
+// A namespace opened after another one on the same line counts too.
+bool TCppImport::MatchNamespace() const {
+  return Is("namespace") && (AtLineStart || State() == TopLevel);
+}
 void TCppImport::ApplyNamespace() { SetState(NamespaceName); }
 
-bool TCppImport::MatchNamespaceName() const { return State() == NamespaceName; }
 void TCppImport::ApplyNamespaceName() {
   if (Is("{")) {
     SetState(TopLevel);
@@ -439,11 +443,21 @@ void TCppImport::ApplyNamespaceName() {
 
 // 3, 4: using.
 bool TCppImport::MatchUsing() const { return AtLineStart && Is("using"); }
-void TCppImport::ApplyUsing() { SetState(UsingDecl); }
+void TCppImport::ApplyUsing() {
+  if (State() == TemplateHead) {
+    // An alias template: the template head is part of it.
+    Stack.Pop();
+    Select(Top().SavedNode.get());
+  }
+  // A using declaration or alias inside a body leaves the body where it was.
+  const std::uint8_t s = State();
+  usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody;
+  if (usingInBody_) usingBodyState_ = s;
+  SetState(UsingDecl);
+}
 
-bool TCppImport::MatchUsingDecl() const { return State() == UsingDecl; }
 void TCppImport::ApplyUsingDecl() {
-  if (Is(";")) SetState(TopLevel);
+  if (Is(";")) SetState(usingInBody_ ? usingBodyState_ : TopLevel);
 }
 
 // 5: typedefs and enums (cppimport_types.cpp).
@@ -503,11 +517,27 @@ bool TCppImport::MatchClassHeadStart() const {
     return false;
   const std::uint8_t s = State();
   if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst)) return false;
+  // "class" inside a template's parameter list is a parameter.
+  if (s == TemplateHead && Top().BraceLevel > 0) return false;
   return s != GlobalFuncBody && s != AfterAccessKeyword && s != MemberDecl;
 }
 
 void TCppImport::ApplyClassHeadStart() {
   const std::uint8_t was = State();
+  headArgDepth_ = 0;
+  if (was == TemplateHead) {
+    // The declaration after a template head on a line of its own: the
+    // head's entry reads it, as when both stand on one line, and the
+    // template head stays in the syntax.
+    Append();
+    SetState(Is("class") ? ClassHead : Is("template") ? TemplateHead : StructHead);
+    Top().Name.clear();
+    Top().Ancestors.clear();
+    Top().NameComplete = false;
+    Top().HasInitializer = false;
+    Top().BraceLevel = 0;
+    return;
+  }
   Top().SavedNode = SelectedNode();
   const std::string qualified = Top().QualifiedName;
   if (Syntax.find("static") == std::string::npos && Syntax.find("typedef") == std::string::npos)
@@ -529,9 +559,6 @@ void TCppImport::ApplyClassHeadStart() {
   Top().Ancestors.clear();
 }
 
-// 8: "struct", "class" and "union" left over inside a typedef.
-bool TCppImport::MatchTypedefDrop() const { return State() == Typedef; }
-
 // 9: an access label at the start of a line.
 bool TCppImport::MatchAccessLabel() const {
   return AtLineStart && OneOf(TokenText, {"public", "protected", "__published", "private"});
@@ -552,7 +579,6 @@ void TCppImport::ApplyUnion() {
 }
 
 // 11: after "union" outside a class body (or a named union in a class).
-bool TCppImport::MatchUnionHead() const { return State() == UnionHead; }
 void TCppImport::ApplyUnionHead() {
   if (!Is("{")) {
     Top().Name = TokenText;
@@ -583,9 +609,6 @@ void TCppImport::ApplyUnionHead() {
 }
 
 // 12: the body of an anonymous union outside a class, and its ";".
-bool TCppImport::MatchAnonUnion() const {
-  return State() == AnonUnionBody || State() == AnonUnionEnd;
-}
 void TCppImport::ApplyAnonUnion() {
   if (State() == AnonUnionBody) {
     if (Is("}")) SetState(AnonUnionEnd);
@@ -595,7 +618,6 @@ void TCppImport::ApplyAnonUnion() {
 }
 
 // 13: after "union" at the start of a line in a class body.
-bool TCppImport::MatchUnionInClass() const { return State() == UnionInClass; }
 void TCppImport::ApplyUnionInClass() {
   TTreeNode* selected = SelectedNode();
   if (Is("{")) {
@@ -644,19 +666,30 @@ void TCppImport::ApplyForwardDecl() {
 }
 
 // 16: a class, struct, interface or template head.
-bool TCppImport::MatchClassHead() const {
-  const std::uint8_t s = State();
-  return s == ClassHead || s == StructHead || s == TemplateHead || s == TypedefStruct;
-}
-
 void TCppImport::ApplyClassHead() {
   sParseStackEntry& e = Top();
+  if (headArgDepth_ > 0) {
+    // The template arguments of a specialisation's name: not its name.
+    if (Is("<"))
+      ++headArgDepth_;
+    else if (Is(">"))
+      --headArgDepth_;
+    if (e.CodeType == TemplateHead) {
+      if (Is("<"))
+        ++e.BraceLevel;
+      else if (Is(">") && e.BraceLevel > 0)
+        --e.BraceLevel;
+    }
+    Append();
+    return;
+  }
   if (Is(":")) {
     SetState(AncestorList);
     Append();
     return;
   }
   if (Is("{")) {
+    e.BraceLevel = 0;  // the template head's angle brackets
     e.Visibility = e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
     if (e.Name.empty()) {
       // Unnamed: a topic without a name, named by what follows the body.
@@ -672,21 +705,67 @@ void TCppImport::ApplyClassHead() {
     Syntax.clear();
     return;
   }
-  if (e.CodeType == TemplateHead && Is("(")) {
+  if (e.CodeType == TemplateHead) {
+    // The depth of the parameter list's angle brackets.
+    if (Is("<"))
+      ++e.BraceLevel;
+    else if (Is(">") && e.BraceLevel > 0)
+      --e.BraceLevel;
+  }
+  // "=" after a template head: a variable template, not a function.
+  // ("operator=" and "operator+=" are functions: the name before "=" is a
+  // word other than "operator".)
+  if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0 && e.Name != "operator" &&
+      !e.Name.empty() && (IsAsciiLetter(e.Name[0]) || e.Name[0] == '_'))
+    e.HasInitializer = true;
+  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && !e.HasInitializer) {
     // A function template.
     MemberName = e.Name;
     Stack.Pop();
+    if (State() == ClassBody) {
+      // A member function template: a method of the class, an operator
+      // named as the member parser names it.
+      const std::string plain = StripRtf(Syntax);
+      const std::size_t op = plain.rfind("operator");
+      if (op != std::string::npos) {
+        std::string symbol;
+        for (char c : std::string_view(plain).substr(op + 8))
+          if (!IsTrimmedByte(c)) symbol += c;
+        if (!symbol.empty() && !IsAsciiLetter(symbol[0]) && symbol[0] != '_')
+          MemberName = "operator " + symbol;
+      }
+      LastIdent.clear();
+      MemberToken();
+      return;
+    }
     Top().NameComplete = true;
     SetState(GlobalDecl);
     ++Top().ParenLevel;
+  }
+  if (e.CodeType == TemplateHead && Is(";") && e.BraceLevel == 0) {
+    // A template that declares no class body and no function (a forward or
+    // friend declaration, a variable template): nothing to import, and the
+    // context it stands in goes on.
+    Stack.Pop();
+    Select(Top().SavedNode.get());
+    ClearComments();
+    Syntax.clear();
+    MemberName.clear();
+    return;
+  }
+  const bool named = !Top().Name.empty() && (IsAsciiLetter(Top().Name[0]) || Top().Name[0] == '_');
+  if (named && Is("<>")) return Append();  // an empty argument list
+  if (named && Is("<")) {
+    // "X<int>": the specialisation documents the class X.
+    headArgDepth_ = 1;
+    Append();
+    return;
   }
   if (State() != TemplateHead || !Top().NameComplete) Top().Name = TokenText;
   Append();
 }
 
 // 17: the base-class list of a class head.
-bool TCppImport::MatchAncestorList() const { return State() == AncestorList; }
-
 void TCppImport::ApplyAncestorList() {
   sParseStackEntry& e = Top();
   if (Is("{")) {
@@ -734,7 +813,6 @@ void TCppImport::ApplyClassBodyEnd() {
 }
 
 // 20: a class with a base-class list is read from its first access label.
-bool TCppImport::MatchSkipToAccessLabel() const { return State() == SkipToAccessLabel; }
 void TCppImport::ApplySkipToAccessLabel() {
   if (Is("{")) {
     ++Top().BraceLevel;
@@ -744,8 +822,6 @@ void TCppImport::ApplySkipToAccessLabel() {
 }
 
 // 21: after a class body, up to its ";".
-bool TCppImport::MatchAfterClassBody() const { return State() == AfterClassBody; }
-
 void TCppImport::ApplyAfterClassBody() {
   if (Is(";")) {
     DropAccessorMethods();
@@ -776,14 +852,14 @@ void TCppImport::ApplyAfterClassBody() {
     return;
   }
   TTreeNode* selected = SelectedNode();
-  if (TokenText.empty() || !IsLetter(TokenText[0]) || SkipDecl || !selected) return;
+  if (TokenText.empty() || !IsAsciiLetter(TokenText[0]) || SkipDecl || !selected) return;
   TSection* selectedRec = selected->RecordAs<TSection>();
   if (selected->Text().empty()) {
     // typedef struct { ... } Name;
     const std::string name =
         Top().QualifiedName.empty() ? TokenText : Top().QualifiedName + TokenText;
     if (selectedRec) selectedRec->CppSyntax.Text += name;
-    NameTopic(TrimBlanks(name), selected);
+    NameTopic(Trim(name), selected);
     return;
   }
   // class A { ... } B;
@@ -796,13 +872,15 @@ void TCppImport::ApplyAfterClassBody() {
     rec->LinkExample = link;
     rec->UnitName = UnitName;
     rec->Namespace = Namespace;
-    if (rec->SeeAlso && rec->SeeAlso->IndexOf(link) < 0) rec->SeeAlso->Add(link);
+    // See-also names are stored with dots: a load reads "::" as ".", so a
+    // nested class's name would change with every load.
+    const std::string seeAlso = ScopeToDots(link);
+    if (rec->SeeAlso && rec->SeeAlso->IndexOf(seeAlso) < 0) rec->SeeAlso->Add(seeAlso);
   }
   Select(selected);
 }
 
 // 22: constructor initializer lists and inline bodies.
-bool TCppImport::MatchSkipBody() const { return State() == CtorInitList || State() == InlineBody; }
 void TCppImport::ApplySkipBody() {
   sParseStackEntry& e = Top();
   if (e.CodeType == CtorInitList) {
@@ -824,9 +902,28 @@ void TCppImport::ApplySkipBody() {
 }
 
 // 23: a message map.
-bool TCppImport::MatchMessageMap() const { return State() == MessageMap; }
 void TCppImport::ApplyMessageMap() {
-  if (Is("END_MESSAGE_MAP")) SetState(ClassBody);
+  if (!messageMapEnd_) {
+    messageMapEnd_ = Is("END_MESSAGE_MAP");
+    return;
+  }
+  // After END_MESSAGE_MAP: its parenthesised argument (the base class)
+  // belongs to it; any other token is the class body's again.
+  sParseStackEntry& e = Top();
+  if (Is("(")) {
+    ++e.ParenLevel;
+  } else if (e.ParenLevel > 0) {
+    if (Is(")")) --e.ParenLevel;
+  } else {
+    messageMapEnd_ = false;
+    SetState(ClassBody);
+    Dispatch();
+    return;
+  }
+  if (e.ParenLevel == 0) {
+    messageMapEnd_ = false;
+    SetState(ClassBody);
+  }
 }
 
 // 24: DEFINE_GUID(...); is skipped whole.
@@ -841,16 +938,9 @@ void TCppImport::ApplyGuid() {
 }
 
 // 25: class members (cppimport_members.cpp).
-bool TCppImport::MatchMember() const {
-  const std::uint8_t s = State();
-  return s == ClassBody || s == MemberDecl || s == MemberInit;
-}
 void TCppImport::ApplyMember() { MemberToken(); }
 
 // 26: the accessor after "read" or "write" of a property.
-bool TCppImport::MatchAccessor() const {
-  return State() == AccessorName || State() == InitAccessorName;
-}
 void TCppImport::ApplyAccessor() {
   sParseStackEntry& e = Top();
   if (!Is("=")) {
@@ -896,7 +986,6 @@ void TCppImport::ApplyGlobal() {
 }
 
 // 28: anything else returns to the top level.
-bool TCppImport::MatchAny() const { return true; }
 void TCppImport::ApplyOther() { SetState(TopLevel); }
 
 }  // namespace qv

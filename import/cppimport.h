@@ -107,10 +107,12 @@ class TCppImport : public TImport {
     constexpr bool Has(std::uint8_t s) const { return s < 128 && (Bits[s >> 6] >> (s & 63)) & 1; }
   };
 
-  // One dispatch rule: the first rule whose Matches holds takes the token.
-  // States and FirstBytes are a cheap precondition: Matches can only hold
-  // when the state is in States or the token starts with one of FirstBytes,
-  // so the dispatch calls it only then.
+  // One dispatch rule: the first rule that matches takes the token.
+  // A rule whose only condition is the parser state has no Matches: it
+  // matches exactly when the state is in States.  For the others States and
+  // FirstBytes are a cheap precondition: Matches can only hold when the
+  // state is in States or the token starts with one of FirstBytes, so the
+  // dispatch calls it only then.
   struct TRule {
     const char* Name;
     bool (TCppImport::*Matches)() const;
@@ -146,6 +148,7 @@ class TCppImport : public TImport {
   void Dispatch();
   // Index of the rule that takes the current token; -1 when none does.
   int DispatchIndex() const;
+  bool RuleMatches(const TRule& rule) const;
   // StripRtf(text) for the C++ syntax `text` of `record`, as a view that
   // stays valid until the next call.  The plain form is kept per record, so
   // a syntax that grows by one overload at a time (at either end) is not
@@ -169,6 +172,9 @@ class TCppImport : public TImport {
   std::uint8_t State() const { return Stack.Top().CodeType; }
   void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
   bool Is(std::string_view text) const { return std::string_view(TokenText) == text; }
+  static bool Contains(const std::string& s, std::string_view part) {
+    return s.find(part) != std::string::npos;
+  }
   void Append() { AppendSyntaxToken(TokenText); }
   TTreeNode* SelectedNode() const;
   TSection* SelectedRecord() const;
@@ -203,11 +209,9 @@ class TCppImport : public TImport {
   // --- Dispatch rules, in order (cppimport.cpp)
   bool MatchNamespace() const;
   void ApplyNamespace();
-  bool MatchNamespaceName() const;
   void ApplyNamespaceName();
   bool MatchUsing() const;
   void ApplyUsing();
-  bool MatchUsingDecl() const;
   void ApplyUsingDecl();
   bool MatchTypedefOrEnum() const;
   void ApplyTypedefOrEnum();
@@ -215,47 +219,34 @@ class TCppImport : public TImport {
   void ApplyPacked();
   bool MatchClassHeadStart() const;
   void ApplyClassHeadStart();
-  bool MatchTypedefDrop() const;
   void ApplyNothing();
   bool MatchAccessLabel() const;
   void ApplyAccessLabel();
   bool MatchUnion() const;
   void ApplyUnion();
-  bool MatchUnionHead() const;
   void ApplyUnionHead();
-  bool MatchAnonUnion() const;
   void ApplyAnonUnion();
-  bool MatchUnionInClass() const;
   void ApplyUnionInClass();
   bool MatchTypedefStructEnd() const;
   void ApplyTypedefStructEnd();
   bool MatchForwardDecl() const;
   void ApplyForwardDecl();
-  bool MatchClassHead() const;
   void ApplyClassHead();
-  bool MatchAncestorList() const;
   void ApplyAncestorList();
   bool MatchAccessColon() const;
   void ApplyAccessColon();
   bool MatchClassBodyEnd() const;
   void ApplyClassBodyEnd();
-  bool MatchSkipToAccessLabel() const;
   void ApplySkipToAccessLabel();
-  bool MatchAfterClassBody() const;
   void ApplyAfterClassBody();
-  bool MatchSkipBody() const;
   void ApplySkipBody();
-  bool MatchMessageMap() const;
   void ApplyMessageMap();
   bool MatchGuid() const;
   void ApplyGuid();
-  bool MatchMember() const;
   void ApplyMember();
-  bool MatchAccessor() const;
   void ApplyAccessor();
   bool MatchGlobal() const;
   void ApplyGlobal();
-  bool MatchAny() const;
   void ApplyOther();
 
   // --- Typedefs, enums and globals (cppimport_types.cpp)
@@ -292,6 +283,15 @@ class TCppImport : public TImport {
   // --- Comments (cppimport_comments.cpp)
   void TokenCommentStep();
   void StoreCommentLine(std::string t);
+  // The C++ syntax of a topic's declaration, as stored with its topic: a
+  // later comment stored into that topic keeps it in front of the comment's
+  // syntax text, as the declaration's own store does.
+  void KeepDeclarationSyntax(TTreeNode* node, std::string syntax);
+  // Stores the collected comment into the current topic after its
+  // declaration was stored.
+  void CommentsToCurrentTopic(TSection& record);
+  TNodeRef declNode_;
+  std::string declSyntax_;
 
   // --- Recovery after a parse stack error.
   int rawBraceDepth_ = 0;
@@ -303,6 +303,13 @@ class TCppImport : public TImport {
   // put back when the union's body opens.
   int unionClassLevel_ = -1;
   std::string unionClassName_;
+  // END_MESSAGE_MAP was read; its argument may follow.
+  bool messageMapEnd_ = false;
+  // Depth of the template arguments after a class head's name.
+  int headArgDepth_ = 0;
+  // A using line started inside a body, in that state.
+  bool usingInBody_ = false;
+  std::uint8_t usingBodyState_ = TopLevel;
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include "import/doccomments.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "services/options.h"
 
 namespace qv {
@@ -22,25 +23,6 @@ void ReplaceAllIgnoreCase(std::string& s, std::string_view what, std::string_vie
     }
   }
   s = std::move(out);
-}
-
-int IntegerOrZero(const std::string& s) {
-  const std::string t = TrimBlanks(s);
-  if (t.empty()) return 0;
-  std::size_t i = 0;
-  bool negative = false;
-  if (t[0] == '+' || t[0] == '-') {
-    negative = t[0] == '-';
-    i = 1;
-  }
-  if (i >= t.size()) return 0;
-  long long value = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return 0;
-    value = value * 10 + (t[i] - '0');
-    if (value > 2147483647LL + (negative ? 1 : 0)) return 0;
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace
@@ -73,8 +55,8 @@ void TCppImport::TokenCommentStep() {
 void TCppImport::ProcessCommentLine() {
   if (Terminated()) StopParsing = true;
 
-  std::string t = StripTagLinePrefix(TrimBlanks(ConvertHtmlLinks(CommentLine)));
-  if (!t.empty() && t[0] == '*') t = TrimBlanks(t.substr(1));
+  std::string t = StripTagLinePrefix(Trim(ConvertHtmlLinks(CommentLine)));
+  if (!t.empty() && t[0] == '*') t = Trim(std::string_view(t).substr(1));
 
   const bool wasEmpty = LastLineEmpty;
   LastLineEmpty = t.empty();
@@ -163,10 +145,10 @@ void TCppImport::ProcessCommentLine() {
       if (!AtLineStart) {
         // It follows a member on the same line.
         PendingTrailing = false;
-        if (current) CommentsToTopic(*current);
+        if (current) CommentsToCurrentTopic(*current);
         if (pos == 0) ClearComments();
       } else if (pos == 1 && current) {
-        CommentsToTopic(*current);
+        CommentsToCurrentTopic(*current);
       }
       break;
     case TopLevel:
@@ -174,7 +156,7 @@ void TCppImport::ProcessCommentLine() {
     case TemplateHead:
     case GlobalDecl:
     case StaticOrConst:
-      if (current && (!AtLineStart || pos == 1)) CommentsToTopic(*current);
+      if (current && (!AtLineStart || pos == 1)) CommentsToCurrentTopic(*current);
       if (!AtLineStart && pos == 0) CurrentTopic.reset();
       break;
     case MethodImplHead:
@@ -189,6 +171,22 @@ void TCppImport::ProcessCommentLine() {
       ClearComments();
       break;
   }
+}
+
+void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string syntax) {
+  declNode_ = node;
+  declSyntax_ = std::move(syntax);
+}
+
+void TCppImport::CommentsToCurrentTopic(TSection& record) {
+  const bool syntaxComment = !PendingCppSyntax.Text.empty();
+  CommentsToTopic(record);
+  // The comment's syntax text replaced the section: the declaration goes
+  // back in front of it (a text that holds it already is left alone).
+  std::string& text = record.CppSyntax.Text;
+  if (syntaxComment && CurrentTopic == declNode_ && !declSyntax_.empty() &&
+      !text.starts_with(declSyntax_))
+    text = declSyntax_ + text + "\\par ";
 }
 
 void TCppImport::StoreCommentLine(std::string t) {
@@ -224,7 +222,7 @@ void TCppImport::StoreCommentLine(std::string t) {
       break;
     }
     case csSeeAlso:
-      AddListItems(t, PendingSeeAlso);
+      AddListItems(ScopeToDots(t), PendingSeeAlso);  // stored with dots, as a load keeps them
       break;
     case csKeywords:
       AddListItems(t, PendingKeywords);
@@ -237,7 +235,7 @@ void TCppImport::StoreCommentLine(std::string t) {
       (CurrentSection == csLinkedTo ? PendingLinkTo : PendingLinkExample) = t;
       break;
     case csTopicId:
-      PendingTopicId = IntegerOrZero(t);
+      PendingTopicId = StrToIntDef(TrimView(t), 0);
       break;
     case csContextHelp:
       if (SameText(t, "true"))

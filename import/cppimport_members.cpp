@@ -3,15 +3,12 @@
 #include "import/cppimport.h"
 
 #include "model/helptopic.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 
 namespace qv {
 
 namespace {
-
-bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
-
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 // The first ")" comes after the first "(".
 bool HasParameterList(const std::string& s) {
@@ -56,7 +53,7 @@ void TCppImport::MemberToken() {
 
     e.MemberKind = KindProperty;
     if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
-        (IsUpperLetter(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
+        (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
       e.MemberKind = KindEvent;
     if (HasParameterList(Syntax) && !(Contains(Syntax, "[") && Contains(Syntax, "]")))
       e.MemberKind = KindMethod;
@@ -141,10 +138,10 @@ void TCppImport::MemberToken() {
         const std::size_t emptyClauses = d.find("=\\{ \\}");
         if (emptyClauses != std::string::npos) d.erase(emptyClauses);
 
-        const std::string plain = TrimBlanks(StripRtf(d));
+        const std::string plain = Trim(StripRtf(d));
         if (PlainCppSyntax(rec, rec->CppSyntax.Text).find(plain) == std::string_view::npos) {
           std::string& text = rec->CppSyntax.Text;
-          if (!isMethod || TrimBlanks(text) == "\\b __property\\b0  " + MemberName) text.clear();
+          if (!isMethod || Trim(text) == "\\b __property\\b0  " + MemberName) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (!text.empty()) text += "\\par\\f0 ";
             text += SyntaxBegin + d + SyntaxEnd;
@@ -152,6 +149,8 @@ void TCppImport::MemberToken() {
             text = SyntaxBegin + d + SyntaxEnd + text + "\\par ";
           }
         }
+        KeepDeclarationSyntax(member, PendingCppSyntax.Text.empty() ? rec->CppSyntax.Text
+                                                                    : SyntaxBegin + d + SyntaxEnd);
 
         if (isMethod && endedByColon) {
           SetState(CtorInitList);

@@ -8,14 +8,13 @@
 #include "model/helptopic.h"
 #include "model/messages.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
 
 namespace qv {
 
 namespace {
-
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 bool IsRegister(const std::string& name) { return SameText(name, "register"); }
 
@@ -129,6 +128,7 @@ void TCppImport::TypedefToken() {
         if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
         PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
         BeginTopic(node);
+        KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
         if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
           rec->UnitName = UnitName;
           rec->Namespace = Namespace;
@@ -172,6 +172,12 @@ void TCppImport::EnumKeywordToken() {
   Append();
   // "enum class" and "enum struct" name their enum with the next word.
   if (Is("class") || Is("struct")) return;
+  // "enum : unsigned {": an anonymous enum with its underlying type.
+  if (Is(":")) {
+    Top().Name = "{";
+    SetState(EnumBody);
+    return;
+  }
   Top().Name = TokenText;  // "{" for an anonymous enum
   SetState(EnumBody);
 }
@@ -196,6 +202,7 @@ void TCppImport::EnumBodyToken() {
         rec->Namespace = Namespace;
         rec->Imported = 1;
         rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
+        KeepDeclarationSyntax(node, rec->CppSyntax.Text);
       }
     }
   }
@@ -394,13 +401,13 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   // Overloads collect their declarations, newest first.
   if (!fromStatic) {
     if (!rec->CppSyntax.Text.empty() &&
-        PlainCppSyntax(rec, rec->CppSyntax.Text).find(TrimBlanks(StripRtf(d))) ==
-            std::string_view::npos)
+        PlainCppSyntax(rec, rec->CppSyntax.Text).find(Trim(StripRtf(d))) == std::string_view::npos)
       PendingCppSyntax.Text += "\\par\\f0 " + rec->CppSyntax.Text;
   }
   PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;
 
   BeginTopic(member);
+  KeepDeclarationSyntax(member, SyntaxBegin + d + SyntaxEnd);
   if (State() == GlobalFuncBody) ClearComments();
   if (DeclaredNames.Count() > 1) PendingCppSyntax.Text.clear();
 

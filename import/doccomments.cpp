@@ -119,10 +119,15 @@ constexpr TTagRow kXmlOpeningTags[] = {
 
 // Closing tags (without their "/"), sorted by name; any other closing tag
 // ends the section (the text after it is ignored until the next tag).
+// Paragraphs and inline elements end inside their section, which goes on.
 constexpr TTagRow kXmlClosingTags[] = {
     {"b", [](TImport& imp) { Before(imp, "\\b0 "); }},
+    {"c", [](TImport&) {}},
     {"code", [](TImport& imp) { imp.KeepLineBreaks = false; }},
     {"i", [](TImport& imp) { Before(imp, "\\i0 "); }},
+    {"p", [](TImport&) {}},
+    {"para", [](TImport&) {}},
+    {"paramref", [](TImport&) {}},
     {"see", [](TImport&) {}},
     {"seealso", [](TImport&) {}},
     {"u", [](TImport& imp) { Before(imp, "\\ul0 "); }},

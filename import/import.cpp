@@ -162,6 +162,8 @@ bool TImport::ImportFile(const std::string& path) {
   TagLinePrefix = '@';
   TagLineSeparator = '|';
   ClearComments();
+  CurrentTopic.reset();  // a comment of this file never reaches a topic of the last one
+  PendingTrailing = false;
   FileName = path;
   UnitName = ChangeFileExt(ExtractFileName(path), "");
   ImportLog(_("Importing from file: "), ExtractFileName(path));

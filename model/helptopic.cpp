@@ -145,22 +145,37 @@ void SetProtectionImage(TSection& member) {
 bool FixContentsOrder(TTreeNode* first) {
   bool moved = false;
   bool seenParent = false;
-  for (TTreeNode* node = first; node != nullptr;) {
-    TTreeNode* next = node->getNextSibling();
+  // The leaves that follow a node with children, in their order.
+  std::vector<TTreeNode*> leaves;
+  for (TTreeNode* node = first; node != nullptr; node = node->getNextSibling()) {
     if (node->HasChildren()) {
       seenParent = true;
       if (FixContentsOrder(node->getFirstChild())) moved = true;
     } else if (seenParent) {
-      TTreeNode* parent = node->Parent();
-      if (parent != nullptr)
-        node->MoveTo(parent, naAddChildFirst);
-      else
-        node->MoveTo(nullptr, naAddFirst);
-      moved = true;
+      leaves.push_back(node);
     }
-    node = next;
   }
-  return moved;
+  if (leaves.empty()) return moved;
+  // Each of them goes to the front of the level in turn, so the last one
+  // ends first; the rest of the level keeps its order.  One reorder of the
+  // level instead of a move each: a move re-indexes every sibling.
+  TTreeNode* parent = first->Parent();
+  TTreeNodes* nodes = first->Owner();
+  if (nodes != nullptr) {
+    std::vector<TTreeNode*> order(leaves.rbegin(), leaves.rend());
+    order.reserve(
+        static_cast<std::size_t>(parent != nullptr ? parent->Count() : nodes->TopLevelCount()));
+    std::size_t next = 0;  // the next leaf in `leaves` order
+    for (TTreeNode* node = parent != nullptr ? parent->getFirstChild() : nodes->GetFirstNode();
+         node != nullptr; node = node->getNextSibling()) {
+      if (next < leaves.size() && node == leaves[next])
+        ++next;
+      else
+        order.push_back(node);
+    }
+    nodes->Reorder(parent, order);
+  }
+  return true;
 }
 
 TTreeNode* FindDeclaringMember(const TSection* member) {

@@ -378,6 +378,34 @@ TTreeNode* TTreeNodes::Owned(TTreeNode* node) const {
   return node;
 }
 
+bool TTreeNodes::Reorder(TTreeNode* parent, const std::vector<TTreeNode*>& order) {
+  TTreeNode* p = Owned(parent);
+  auto& kids = p->children_;
+  if (order.size() != kids.size() || p->deleting_) return false;
+  p->EnsureIndexes();
+  std::vector<char> seen(kids.size(), 0);
+  bool same = true;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const TTreeNode* n = order[i];
+    if (!n || n->parent_ != p) return false;
+    const std::size_t at = static_cast<std::size_t>(n->index_);
+    if (seen[at]) return false;
+    seen[at] = 1;
+    same = same && at == i;
+  }
+  if (same) return true;
+  const bool fine = BeginChange();
+  if (fine) view_->Notify([](TTreeObserver* o) { o->LayoutAboutToBeChanged(); });
+  std::vector<std::unique_ptr<TTreeNode>> next;
+  next.reserve(kids.size());
+  for (TTreeNode* n : order) next.push_back(std::move(kids[static_cast<std::size_t>(n->index_)]));
+  kids = std::move(next);
+  p->MarkIndexesFrom(0);
+  StructureChanged();
+  if (fine) view_->Notify([](TTreeObserver* o) { o->LayoutChanged(); });
+  return true;
+}
+
 bool TTreeNodes::BeginChange() {
   if (updateCount_ == 0) return true;
   if (!resetStarted_) {

@@ -289,6 +289,13 @@ class TTreeNodes {
   // handler's exception is rethrown after the last node, as in Delete.
   void Clear();
 
+  // Puts the children of `parent` (null: the top-level nodes) in the given
+  // order, which must hold each of them exactly once; otherwise returns false
+  // and changes nothing.  One pass over the list (a series of MoveTo calls
+  // costs a pass per move), announced like a sort: nodes keep their parent,
+  // data and selection; the sort type is not applied.
+  bool Reorder(TTreeNode* parent, const std::vector<TTreeNode*>& order);
+
   int Count() const { return count_; }       // all nodes
   TTreeNode* Item(int absoluteIndex) const;  // pre-order; null when out of range
   TTreeNode* GetFirstNode() const;

@@ -178,7 +178,11 @@ TEST_P(CppImportGolden, MatchesDump) {
 INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
                          ::testing::Values(GoldenCase{"classes.h", 0}, GoldenCase{"members.h", 0},
                                            GoldenCase{"types.h", 0}, GoldenCase{"comments.h", 0},
-                                           GoldenCase{"comments.h", 1}),
+                                           GoldenCase{"comments.h", 1}, GoldenCase{"template.h", 0},
+                                           GoldenCase{"messagemap.h", 0},
+                                           GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
+                                           GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0},
+                                           GoldenCase{"aliases.h", 0}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            name = name.substr(0, name.find('.'));
@@ -195,7 +199,9 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
     const char* rule;
   } cases[] = {
       {TCppImport::ClassBody, "namespace", true, "namespace"},
-      {TCppImport::TopLevel, "namespace", false, "global"},
+      {TCppImport::TopLevel, "namespace", false, "namespace"},
+      {TCppImport::GlobalDecl, "namespace", false, "global"},
+      {TCppImport::TemplateHead, "class", true, "class head start"},
       {TCppImport::ClassBody, "typedef", true, "typedef or enum"},
       {TCppImport::Typedef, "int", false, "typedef or enum"},
       {TCppImport::Typedef, "struct", false, "class head start"},
@@ -223,6 +229,9 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
     imp.AtLineStart = c.lineStart;
     EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
   }
+  // A rule without a match function is decided by its states alone.
+  for (const TCppImport::TRule& rule : TCppImport::DispatchRules())
+    if (!rule.Matches) EXPECT_TRUE(rule.FirstBytes.empty()) << rule.Name;
 }
 
 // --- Classes ------------------------------------------------------------------
@@ -447,6 +456,82 @@ TEST_F(CppImport, NoDefaultSectionStoresNothingUntilATokenChoosesOne) {
       "class T\n{\npublic:\n  // plain text\n  int A;\n  // Description: chosen\n  int B;\n};\n");
   EXPECT_EQ(Overview("T.A"), "");
   EXPECT_EQ(At("T.B")->Description.Text, "chosen\r");
+}
+
+TEST_F(CppImport, NothingOfOneFilesStateReachesTheNextFile) {
+  // With comments after declarations, the next file's first comment is not
+  // stored into the last topic of the file before; a directive left open at
+  // a file's end does not swallow the next file's first line.
+  const struct {
+    const char* first;
+    const char* last;  // the first file's last topic
+  } cases[] = {
+      {"struct TA : public TBase\n{\n  int X;\n};\n", "TA"},
+      {"typedef int TA;\n", "TA"},
+      {"enum TA { a, b };\n", "TA"},
+      {"int TA;\n#define WIDE \\\n", "Globals.TA"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    OptionsForm->CommentPos.ItemIndex = 1;
+    auto imp = MakeImporter();
+    Import({Source("A.h", c.first),
+            Source("B.h", "// The main form.\nclass TB\n{\npublic:\n  int Y;\n};\n")},
+           imp.get());
+    EXPECT_EQ(Overview(c.last), "") << c.first;
+    EXPECT_NE(At("TB.Y"), nullptr) << c.first;
+  }
+}
+
+TEST_F(CppImport, DocumentationAfterADeclarationKeepsItsSyntax) {
+  // XmlDoc lines after the declaration: the parameter text joins the
+  // declaration's syntax instead of replacing it.
+  OptionsForm->CommentPos.ItemIndex = 1;
+  OptionsForm->XmlDoc.Checked = true;
+  ImportText(
+      "class T\n{\npublic:\n  void Paint(int x);\n  /// <param name=\"x\">The x.</param>\n};\n"
+      "void Run(int a);\n/// <param name=\"a\">The a.</param>\n");
+  for (const char* path : {"T.Paint", "Globals.Run"}) {
+    const std::string syntax = Syntax(path);
+    EXPECT_EQ(syntax.rfind(SyntaxBegin, 0), 0u) << path << ": " << syntax;
+    EXPECT_NE(syntax.find("\\b void\\b0  "), std::string::npos) << path << ": " << syntax;
+    EXPECT_NE(syntax.find(":\\tab The "), std::string::npos) << path << ": " << syntax;
+  }
+}
+
+TEST_F(CppImport, ParameterCommentsGiveOneHeadingAndKeepTheDeclaration) {
+  const char* shapes[] = {
+      "  void Move(int X,  // the x\n            int Y); // the y\n",
+      "  void Move(int X /* the x */, int Y /* the y */); // Moves.\n",
+      "  void Move(int X, // the x\n            int Y  // the y\n            );\n  // Moves.\n",
+  };
+  for (int pos : {0, 1}) {
+    for (const char* shape : shapes) {
+      Fresh();
+      OptionsForm->CommentPos.ItemIndex = pos;
+      ImportText(std::string("class T\n{\npublic:\n") + shape + "  int After;\n};\n");
+      const std::string syntax = Syntax("T.Move");
+      EXPECT_EQ(syntax.rfind(std::string(SyntaxBegin) + "\\b void\\b0  Move(", 0), 0u)
+          << pos << shape << syntax;
+      const std::size_t heading = syntax.find("Parameters:");
+      EXPECT_NE(heading, std::string::npos) << pos << shape << syntax;
+      EXPECT_EQ(syntax.find("Parameters:", heading + 1), std::string::npos) << pos << shape;
+    }
+  }
+}
+
+TEST_F(CppImport, XmlDocParagraphsDoNotEndTheirSection) {
+  OptionsForm->XmlDoc.Checked = true;
+  ImportText(
+      "class T\n{\npublic:\n  /// <summary>Draws <c>T</c> on <paramref name=\"c\"/> "
+      "now.</summary>\n"
+      "  /// <remarks><para>First paragraph.</para>\n  /// <para>Second paragraph.</para>\n"
+      "  /// <code>Paint(c);</code></remarks>\n  void Paint(int c);\n};\n");
+  // The text after an inline element stays in the section.
+  EXPECT_NE(Overview("T.Paint").find("now."), std::string::npos) << Overview("T.Paint");
+  const std::string description = At("T.Paint")->Description.Text;
+  EXPECT_NE(description.find("Second paragraph."), std::string::npos) << description;
+  EXPECT_NE(description.find("Paint(c);"), std::string::npos) << description;
 }
 
 // --- Recovery -------------------------------------------------------------------

@@ -240,6 +240,47 @@ TEST(TopicTrees, FixContentsOrder) {
   EXPECT_EQ(order(top->getFirstChild()), "leafF");
 }
 
+TEST(TopicTrees, FixContentsOrderOnALongLevelMovesLikeOneLeafAtATime) {
+  // A long mixed level against the rule stated one move at a time, with a
+  // view attached: one layout change, nothing else.
+  struct Observer : TTreeObserver {
+    int layouts = 0, other = 0;
+    void LayoutChanged() override { ++layouts; }
+    void NodeMoved(TTreeNode*) override { ++other; }
+    void TreeReset() override { ++other; }
+  } observer;
+  TTreeView v;
+  TTreeView expected;
+  for (TTreeView* t : {&v, &expected}) {
+    for (int i = 0; i < 3000; ++i) {
+      TTreeNode* n = t->Items.AddChild(nullptr, std::to_string(i));
+      if (i % 7 == 3) t->Items.AddChild(n, "child");
+    }
+  }
+  bool seenParent = false;
+  for (TTreeNode* n = expected.Items.GetFirstNode(); n;) {
+    TTreeNode* next = n->getNextSibling();
+    if (n->HasChildren())
+      seenParent = true;
+    else if (seenParent)
+      n->MoveTo(nullptr, naAddFirst);
+    n = next;
+  }
+  v.AddObserver(&observer);
+  EXPECT_TRUE(FixContentsOrder(v.Items.GetFirstNode()));
+  auto dump = [](const TTreeView& t) {
+    std::string s;
+    for (TTreeNode* n = t.Items.GetFirstNode(); n; n = n->GetNext())
+      s += std::string(static_cast<std::size_t>(n->Level()), ' ') + n->Text() + "\n";
+    return s;
+  };
+  EXPECT_EQ(dump(v), dump(expected));
+  EXPECT_EQ(observer.layouts, 1);
+  EXPECT_EQ(observer.other, 0);
+  EXPECT_EQ(v.Items.GetFirstNode()->Index(), 0);
+  EXPECT_EQ(v.Items.TopLevelItem(2999)->Index(), 2999);
+}
+
 TEST(TopicTrees, FindDeclaringMember) {
   // A <- B <- C in the hierarchy; X everywhere, Y only in C, Z in A (inherited) and B.
   Trees t;

@@ -480,5 +480,27 @@ TEST(TreeView, ObserversSeeEveryChangeInOrder) {
   s.tv.RemoveObserver(&r);
 }
 
+TEST(TreeView, ReorderTakesOnlyAPermutationOfTheChildren) {
+  TTreeView tv;
+  TTreeNode* a = tv.Items.AddChild(nullptr, "A");
+  TTreeNode* b = tv.Items.AddChild(nullptr, "B");
+  TTreeNode* c = tv.Items.AddChild(a, "C");
+  TTreeNode* d = tv.Items.AddChild(a, "D");
+  using V = std::vector<TTreeNode*>;
+  for (const V& bad : {V{b}, V{b, b}, V{b, c}, V{b, nullptr}, V{a, b, c}}) {
+    EXPECT_FALSE(tv.Items.Reorder(nullptr, bad));
+    EXPECT_EQ(tv.Items.GetFirstNode(), a);
+  }
+  EXPECT_TRUE(tv.Items.Reorder(nullptr, {b, a}));
+  EXPECT_EQ(tv.Items.GetFirstNode(), b);
+  EXPECT_EQ(a->Index(), 1);
+  EXPECT_TRUE(tv.Items.Reorder(a, {d, c}));
+  EXPECT_EQ(a->getFirstChild(), d);
+  EXPECT_EQ(c->Level(), 1);
+  EXPECT_EQ(tv.Items.Item(1), a);
+  EXPECT_EQ(tv.Items.Item(2), d);
+  EXPECT_EQ(tv.Items.FindTopLevel("a"), a);
+}
+
 }  // namespace
 }  // namespace qv
