@@ -6,7 +6,7 @@
 // Names taken from the project are HTML-escaped where these writers put them
 // into the page themselves; Title, After, Indent, Unindent and the values of
 // #-variables are written as the template gives them.
-#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -181,36 +181,27 @@ void THelpTemplate::WriteTree(const sPageOptions& o) {
   }
 
   // Top-level classes grouped under their ancestor's name, groups in sorted
-  // order, classes in tree order inside a group.
-  struct TGroup {
-    std::string Name;
-    std::vector<TTreeNode*> Classes;
+  // order (letter case ignored), classes in tree order inside a group.
+  struct TByCollation {
+    bool operator()(const std::string& a, const std::string& b) const {
+      return AnsiCompareText(a, b) < 0;
+    }
   };
-  std::vector<TGroup> groups;
+  std::map<std::string, std::vector<TTreeNode*>, TByCollation> groups;
   for (TTreeNode* n = tree->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling()) {
     if (IsGlobalsWord(n->Text())) continue;
     const TSection* topic = NodeSection(n);
-    const std::string ancestor = topic != nullptr ? topic->DerivedFrom : std::string();
-    auto it = std::find_if(groups.begin(), groups.end(),
-                           [&](const TGroup& g) { return AnsiSameText(g.Name, ancestor); });
-    if (it == groups.end()) {
-      groups.push_back({ancestor, {}});
-      it = groups.end() - 1;
-    }
-    it->Classes.push_back(n);
+    groups[topic != nullptr ? topic->DerivedFrom : std::string()].push_back(n);
   }
-  std::stable_sort(groups.begin(), groups.end(), [](const TGroup& a, const TGroup& b) {
-    return AnsiCompareText(a.Name, b.Name) < 0;
-  });
   sPageOptions unlinked = o;
   unlinked.Link.clear();
-  for (const TGroup& g : groups) {
-    if (!g.Name.empty()) {
-      WriteTreeEntry(g.Name, unlinked);
+  for (const auto& [name, classes] : groups) {
+    if (!name.empty()) {
+      WriteTreeEntry(name, unlinked);
       WriteOutput(o.Indent);
     }
-    for (TTreeNode* n : g.Classes) WriteHierarchyBranch(n, o);
-    if (!g.Name.empty()) WriteOutput(o.Unindent);
+    for (TTreeNode* n : classes) WriteHierarchyBranch(n, o);
+    if (!name.empty()) WriteOutput(o.Unindent);
   }
 }
 

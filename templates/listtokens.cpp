@@ -281,8 +281,14 @@ std::string THelpTemplate::TokLoadHierarchy(TTreeNode*, sPageOptions& o) {
     return {};
   }
   // Hierarchy files ship in the data folder; the file layer finds the name
-  // ignoring letter case.
+  // ignoring letter case.  A name that leads out of it names no hierarchy
+  // file.
   const std::string path = DataFolder() + name;
+  std::string native;
+  if (!ConfineToFolder(DataFolder(), path, native)) {
+    TemplateLog(_("Hierarchy not found: "), path);
+    return {};
+  }
   if (ClassHierarchy.IsLoaded(path)) return {};
   TemplateLog(_("Loading Hierarchy File: "), path);
   bool missing = false;

@@ -118,6 +118,16 @@ TEST_F(HtmlFlavourTest, DefinitionLinks) {
                                                   "ERROR: PmeLinkDef not defined"}));
 }
 
+TEST_F(HtmlFlavourTest, LinkedTopics) {
+  // An inherited member's path gives the member that declares it.
+  EXPECT_EQ(engine.FindLinkedTopic("TC.Color"), Topic(p.TBColor));
+  EXPECT_EQ(engine.FindLinkedTopic("unitb.tb.create"), Topic(p.TBCreate));
+  engine.CurrentTopic = Topic(p.TCPaint);
+  EXPECT_EQ(engine.FindLinkedTopic("No%s%d"), nullptr);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{
+                            "Can't find property, method or event: No%s%d linked from: TC.Paint"});
+}
+
 TEST_F(HtmlFlavourTest, JumpLinks) {
   EXPECT_EQ(engine.WriteJumpLink("Doc", "!ExecFile(\"doc/read me.txt\")"),
             "<A  href=\"doc/read me.txt\">Doc</A>");

@@ -248,9 +248,11 @@ TEST_F(ListingsTest, LoadHierarchyOnceAndNotInApplicationHelp) {
   EXPECT_EQ(ClassHierarchy.Owner, nullptr);
   EXPECT_EQ(ClassHierarchy.StatusLabel, nullptr);
   EXPECT_EQ(ClassHierarchy.FileLabel, nullptr);
-  Run("<#loadhierarchy>");
-  EXPECT_EQ(TokenLog(), Strings{"No 'Name' parameter given for #LoadHierarchy in Template file: "
-                                "Main"});
+  Run("<#loadhierarchy><#loadhierarchy Name=..\\lib.trv>");
+  EXPECT_EQ(TokenLog(),
+            (Strings{"No 'Name' parameter given for #LoadHierarchy in Template file: Main",
+                     "Hierarchy not found: " + std::string(QV_FIXTURES_DIR) +
+                         "/templates/flavour/..\\lib.trv"}));
   SetDataFolder("");
 }
 
