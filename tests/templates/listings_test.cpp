@@ -114,6 +114,21 @@ TEST_F(ListingsTest, ClassUnitAndGlobalListings) {
   EXPECT_EQ(TokenLog(), Strings{});
 }
 
+TEST_F(ListingsTest, ContentsOrderClassPages) {
+  // One page per class where the contents tree places it, named after the
+  // unit (no namespace) and the class; NoHelp and headings passed over.
+  Run("<#tocclasslist Template=cls NewFile=true Suffix=_c>", {{"cls", "<#class>"}});
+  EXPECT_EQ(FilesBelow(out),
+            (Strings{"Globals_c.htm", "Lib.htm", "UnitBTB_c.htm", "unitcTC_c.htm"}));
+  EXPECT_EQ(ReadText(out + "/unitcTC_c.htm"), "TC\r\n");
+}
+
+TEST_F(ListingsTest, ClassListKeepsItsPlaceWhenTheTemplateMovesTheClass) {
+  // globfuncs leaves no current class behind; the listing goes on.
+  EXPECT_EQ(Run("<#classlist>", {{"class", "<#class><#globfuncs>"}, {"globfuncs", "-"}}),
+            "TB-\r\n\r\nTC-\r\n\r\nGlobals-\r\n\r\n\r\n");
+}
+
 TEST_F(ListingsTest, MemberListings) {
   EXPECT_EQ(Run("<#classlist Template=cls>",
                 {{"cls",
