@@ -154,8 +154,13 @@ std::string THelpTemplate::AbsolutePath(std::string_view path) const {
 }
 
 bool THelpTemplate::ConfineToExportFolder(const std::string& path, std::string& nativePath) const {
+  return ConfineToFolder(ExportFolder, path, nativePath);
+}
+
+bool THelpTemplate::ConfineToFolder(const std::string& folder, const std::string& path,
+                                    std::string& nativePath) const {
   const std::string target = NormalisePath(ToNativePath(AbsolutePath(path)));
-  const std::string root = NormalisePath(ToNativePath(AbsolutePath(ExportFolder)));
+  const std::string root = NormalisePath(ToNativePath(AbsolutePath(folder)));
   const std::string prefix = root == "/" ? root : root + "/";
   if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) return false;
   nativePath = target;

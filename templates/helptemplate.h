@@ -270,6 +270,10 @@ class THelpTemplate {
   // resolved); false when it lies outside.  Every file the engine creates or
   // deletes in the export folder goes through here.
   bool ConfineToExportFolder(const std::string& path, std::string& nativePath) const;
+  // The same test against any folder (stored or native, relative to
+  // BaseFolder).
+  bool ConfineToFolder(const std::string& folder, const std::string& path,
+                       std::string& nativePath) const;
   // `path` made absolute against BaseFolder (separators as written).
   std::string AbsolutePath(std::string_view path) const;
 
@@ -294,6 +298,63 @@ class THelpTemplate {
   bool MatchesCreateIf(const sPageOptions& options) const;
   // The Scope rule of the member listings for one member's record.
   static bool MatchesScope(const sPageOptions& options, const TSection& member);
+
+  // --- Topic listings (listings.cpp).  Each takes a copy of the tag's
+  // parameters and the name of the token's default sub-template, writes its
+  // own Title, item expansions and After, and restores TemplateName and the
+  // include stack.  Class and member listings poll IsTerminated between items.
+  void ListClasses(sPageOptions options, const std::string& defaultName);
+  void ListTocClasses(sPageOptions options, const std::string& defaultName);
+  void ListUnits(sPageOptions options, const std::string& defaultName);
+  void ListUnitClasses(sPageOptions options, const std::string& defaultName);
+  void ListUnitGlobals(sPageOptions options, const std::string& defaultName);
+  // Recognised; they list nothing.
+  void ListUnitTypes(sPageOptions options, const std::string& defaultName);
+  void ListUnitConsts(sPageOptions options, const std::string& defaultName);
+  void ListPmeGroup(const std::string& group, TTreeNode* classNode, sPageOptions options,
+                    const std::string& defaultName);
+  void ExpandMember(TTreeNode* node, sPageOptions options, const std::string& defaultName);
+  // Makes the member's record CurrentTopic and returns it: its own record,
+  // or for any other node (a reference-hierarchy member carries flags)
+  // WorkTopic decoded from the flags.
+  TSection* MemberRecord(TTreeNode* node);
+  // The first child of classNode whose text equals group, letter case
+  // ignored; null when none.
+  static TTreeNode* FindGroupNode(const std::string& group, TTreeNode* classNode);
+
+  // --- Link definitions and tree output (linkdefs.cpp).
+  // An ancestor collected by CollectAncestors: its name and the node that
+  // stands for it (a class/topic node, or a reference-hierarchy node).
+  struct TAncestor {
+    std::string Name;
+    TTreeNode* Node;
+  };
+  // The link to a class (kind 4) or member (kinds 1-3) topic by its link
+  // definition, the pattern's #-variables expanded for `expandNode` (the
+  // current item when null).  The text is written as given (callers escape
+  // names).  An empty definition or another kind gives the text unlinked;
+  // with `report`, an empty definition is logged.
+  std::string DefinitionLink(TTreeNode* expandNode, int kind, const std::string& text, bool report);
+  // The topic record a LinkTo/LinkExample path names (an inherited member's
+  // declaring member when the hierarchy knows it); null and a log line when
+  // the index does not hold it.
+  TSection* FindLinkedTopic(const std::string& path);
+  // The next (previous) sibling whose topic is not NoHelp; in the contents
+  // tree (`contents`) only siblings that carry a topic count.
+  static TTreeNode* NextLinkSibling(TTreeNode* node, bool contents);
+  static TTreeNode* PrevLinkSibling(TTreeNode* node, bool contents);
+  // The definition link to the node's topic (a contents node stands for its
+  // class/topic twin); empty for a null node.
+  std::string MakeLinkDefLink(TTreeNode* node, sPageOptions options);
+  void WriteTree(const sPageOptions& options);
+  // Title, the name (a link with Link=true, else HTML-escaped), After, CR LF.
+  void WriteTreeEntry(const std::string& name, const sPageOptions& options);
+  void WriteHierarchyBranch(TTreeNode* node, const sPageOptions& options);
+  // The ancestors of a class hierarchy node, without the node itself: nearest
+  // first with `reverse`, else farthest first.
+  void CollectAncestors(std::vector<TAncestor>& list, TTreeNode* node, bool reverse) const;
+  void ExpandHierarchy(sPageOptions options, TTreeNode* classNode);
+  void WriteExpandedPath(const sPageOptions& options);
 
   // --- Names of the current topic and the symbol cache (topicnames.cpp).
   std::string TopicUnitName(const std::string& unitName) const;
@@ -411,8 +472,40 @@ class THelpTemplate {
   std::string TokMsg(TTreeNode* node, sPageOptions& o);
   std::string TokDate(TTreeNode* node, sPageOptions& o);
   std::string TokTime(TTreeNode* node, sPageOptions& o);
-  // Listing, link, tree, section, file and page tokens: not built yet.
+  // Listing, link and tree tokens (listtokens.cpp).
+  std::string TokClassList(TTreeNode* node, sPageOptions& o);
+  std::string TokTocClassList(TTreeNode* node, sPageOptions& o);
+  std::string TokUnits(TTreeNode* node, sPageOptions& o);
+  std::string TokUnitClasses(TTreeNode* node, sPageOptions& o);
+  std::string TokUnitGlobs(TTreeNode* node, sPageOptions& o);
+  std::string TokUnitTypes(TTreeNode* node, sPageOptions& o);
+  std::string TokUnitConsts(TTreeNode* node, sPageOptions& o);
+  std::string TokGlobFuncs(TTreeNode* node, sPageOptions& o);
+  std::string TokProperties(TTreeNode* node, sPageOptions& o);
+  std::string TokMethods(TTreeNode* node, sPageOptions& o);
+  std::string TokEvents(TTreeNode* node, sPageOptions& o);
+  std::string TokListPme(TTreeNode* node, sPageOptions& o);
+  std::string TokSeeAlso(TTreeNode* node, sPageOptions& o);
+  std::string TokKeywords(TTreeNode* node, sPageOptions& o);
+  std::string TokLink(TTreeNode* node, sPageOptions& o);
+  std::string TokUrl(TTreeNode* node, sPageOptions& o);
+  std::string TokLinkDef(TTreeNode* node, sPageOptions& o);
+  std::string TokHierarchy(TTreeNode* node, sPageOptions& o);
+  std::string TokTree(TTreeNode* node, sPageOptions& o);
+  std::string TokExpand(TTreeNode* node, sPageOptions& o);
+  std::string TokClearHierarchy(TTreeNode* node, sPageOptions& o);
+  std::string TokLoadHierarchy(TTreeNode* node, sPageOptions& o);
+  // Section, file and page tokens: not built yet.
   std::string TokLater(TTreeNode* node, sPageOptions& o);
+
+  // Listing helpers (listings.cpp).
+  void SetExampleFlag();
+  void OpenItemFile(const sPageOptions& options, const std::string& defaultPage);
+  void CloseItemFile(const sPageOptions& options);
+  std::string ItemNamespace(const sPageOptions& options) const;
+  bool ExpandClassItem(TTreeNode* classNode, sPageOptions& options, const std::string& defaultName,
+                       bool setNamespaceFlag);
+  void ListUnitSymbols(sPageOptions& options, const std::string& defaultName, bool classes);
 
   TStringList emptyLines_;
   std::string templateRoot_;
