@@ -31,17 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t pick = data[0];
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  qv::TTreeView topics;
-  qv::TTreeNode* cls = AddTopic(topics, nullptr, "TFoo", qv::KindClass);
-  qv::TTreeNode* group = AddTopic(topics, cls, "Methods", qv::KindMethod);
-  qv::TTreeNode* member = AddTopic(topics, group, "Open", qv::KindMethod);
-  const qv::TTreeNode* nodes[] = {nullptr, cls, member};
-
-  qv::THelpRtfFile rtf(nullptr);
-  rtf.TopicsTree = &topics;
+  // One tree and one writer for the whole run: building a writer resolves
+  // its picture paths on disk.
+  static qv::TTreeView topics;
+  static const qv::TTreeNode* nodes[3] = {};
+  static qv::THelpRtfFile rtf(nullptr);
+  if (nodes[1] == nullptr) {
+    qv::TTreeNode* cls = AddTopic(topics, nullptr, "TFoo", qv::KindClass);
+    qv::TTreeNode* group = AddTopic(topics, cls, "Methods", qv::KindMethod);
+    nodes[1] = cls;
+    nodes[2] = AddTopic(topics, group, "Open", qv::KindMethod);
+    rtf.TopicsTree = &topics;
+    rtf.RtfFileName = "/out/Comps.rtf";
+    rtf.ClassName = "TFoo";
+  }
   rtf.RtfStream = std::make_unique<qv::TRtfStringSink>();
-  rtf.RtfFileName = "/out/Comps.rtf";
-  rtf.ClassName = "TFoo";
   rtf.Footer = text;
   try {
     rtf.ExpandFooter(nodes[pick % 3]);
