@@ -82,8 +82,10 @@ std::string CompilerBitmapPath(const std::string& path) {
 }
 
 THelpRtfFile::THelpRtfFile(THelpFile* owner) : Owner(owner) {
+  HierarchyPages.SetSorted(true);
   ListedNames.SetSorted(true);
   PublishedNames.SetSorted(true);
+  TopLevelTopics.SetSorted(true);
   KnownUnits.SetSorted(true);
   const std::string folder = DataFolder();
   ProtectedBitmap = CompilerBitmapPath(folder + kProtectedBitmapName);
@@ -149,11 +151,7 @@ int THelpRtfFile::GenerateRtf(const std::string& baseName, std::uint8_t mode) {
       }
 
       TopLevelTopics.Clear();
-      TopLevelTopics.SetSorted(true);
-      TopLevelTopics.SetDuplicates(TDuplicates::dupIgnore);
       HierarchyPages.Clear();
-      HierarchyPages.SetSorted(true);
-      HierarchyPages.SetDuplicates(TDuplicates::dupIgnore);
       for (TTreeNode* n = TopicsTree->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling())
         TopLevelTopics.AddObject(n->Text(), n);
 
