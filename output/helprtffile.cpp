@@ -1,6 +1,5 @@
 #include "output/helprtffile.h"
 
-#include <exception>
 #include <set>
 
 #include "import/vclhierarchy.h"

@@ -174,6 +174,52 @@ TEST_F(RtfWriterTest, BitmapNamesAreCompilerPaths) {
   EXPECT_EQ(CompilerBitmapPath("C:\\Glyphs\\A.bmp"), "C:\\\\Glyphs\\\\A.bmp");
 }
 
+TEST_F(RtfWriterTest, CollectMembersByMode) {
+  TTreeNode* foo = trees_.AddClass("TFoo");
+  trees_.AddMember(foo, KindMethod, "TFoo");
+  trees_.AddMember(foo, KindMethod, "~TFoo");
+  trees_.Rec(trees_.AddMember(foo, KindMethod, "Create"))->CppSyntax.Text = "TFoo();";
+  trees_.Rec(trees_.AddMember(foo, KindMethod, "Open"))->LinkTo = "TBar.Open";
+  TSection* color = trees_.Rec(trees_.AddMember(foo, KindProperty, "Color"));
+  color->Inherited = 1;
+  color->Published = 1;
+  TSection* click = trees_.Rec(trees_.AddMember(foo, KindMethod, "Click"));
+  click->Inherited = 1;
+  click->Published = 1;
+  trees_.AddMember(foo, KindEvent, "OnClick");
+
+  const auto names = [](const TStringList& list) {
+    std::string out;
+    for (int i = 0; i < list.Count(); ++i) out += (i ? "," : "") + list[i];
+    return out;
+  };
+  struct Case {
+    std::uint8_t mode;
+    const char* methods;
+    const char* events;
+  };
+  const Case cases[] = {
+      {kModeDelphi, "Create,Open", "OnClick"},
+      {kModeCpp, "Create,Open", ""},
+      {kModeCombined, "TFoo,~TFoo,Create,Open", "OnClick"},
+      {kModeCSharp, "", ""},
+  };
+  for (const Case& c : cases) {
+    rtf_->LanguageMode = c.mode;
+    rtf_->PublishedNames.Clear();
+    rtf_->CollectMembers(foo);
+    EXPECT_EQ(names(rtf_->Methods.Own), c.methods) << int(c.mode);
+    EXPECT_EQ(names(rtf_->Events.Own), c.events) << int(c.mode);
+    EXPECT_EQ(names(rtf_->Properties.Own), "");
+    EXPECT_EQ(names(rtf_->Properties.Redeclared), "Color");
+    EXPECT_EQ(names(rtf_->Methods.Redeclared), "Click");
+    // A redeclared published property counts as published; a method does not.
+    EXPECT_EQ(names(rtf_->PublishedNames), "Color");
+    for (TPmeStringLists* lists : {&rtf_->Properties, &rtf_->Methods, &rtf_->Events})
+      THelpRtfFile::ClearPmeLists(*lists);
+  }
+}
+
 // --- Hierarchy pop-ups.
 
 constexpr char kReference[] =
