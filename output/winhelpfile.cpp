@@ -5,6 +5,7 @@
 #include "output/contents.h"
 #include "output/helpalsfile.h"
 #include "output/helpproj.h"
+#include "output/helprtffile.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -16,7 +17,21 @@ namespace {
 
 class TProgramWriters : public THelpSourceWriters {
  public:
-  int WriteTopicFile(TWinHelpFile&, const std::string&) override { return 0; }
+  int WriteTopicFile(TWinHelpFile& owner, const std::string& base) override {
+    THelpRtfFile rtf(&owner);
+    rtf.Title = owner.Title;
+    rtf.Log = owner.Log;
+    rtf.IgnorePropGetSet = owner.IgnorePropGetSet;
+    rtf.IgnoreProtectedMethods = owner.IgnoreProtectedMethods;
+    rtf.AddEventTypes = owner.AddEventTypes;
+    rtf.ProgressBar = owner.ProgressBar;
+    rtf.TopicsTree = owner.TopicsTree;
+    rtf.TopicGroupList = owner.TopicGroupList;
+    rtf.SingleVclVersion = owner.SingleVclVersion;
+    rtf.VclVersion = owner.VclVersion;
+    rtf.Footer = owner.Footer;
+    return rtf.GenerateRtf(base, owner.LanguageMode);
+  }
   int WriteContentsFile(TContents& record, const std::string& base,
                         std::uint8_t languageMode) override {
     return CreateContentsFile(record, base, languageMode);

@@ -41,8 +41,7 @@ class THelpSourceWriters {
   virtual void WriteKeywordFile(const TTreeView* topicsTree, const std::string& fileName) = 0;
 };
 
-// The program's writers.  The topic file step writes nothing until the topic
-// file writer is bound here.
+// The program's writers (the topic file: THelpRtfFile).
 THelpSourceWriters& DefaultHelpSourceWriters();
 
 // Where the user's chosen compiler is kept (per-user settings, the main

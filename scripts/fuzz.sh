@@ -43,3 +43,6 @@ trap 'rm -rf "$corpus" "$tokens" "$projects" "$templates"' EXIT
 cp tests/fixtures/templates/*/*.htm "$templates"/ 2>/dev/null || true
 build/fuzz/bin/fuzz_template -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
   -artifact_prefix=build/fuzz/artifacts/ "$templates"
+
+# The topic file writer's footer expansion and section copy, seeded with the RTF corpus.
+cmake --build build/fuzz --target fuzz_helprtf; build/fuzz/bin/fuzz_helprtf -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 -artifact_prefix=build/fuzz/artifacts/ "$corpus"
