@@ -1,0 +1,15 @@
+// The workers' hand-off on the Qt event loop: a post to the MainThreadQueue
+// wakes the GUI thread with a posted event that drains the queue (inside a
+// modal dialog its own loop delivers it).  Draining is not re-entrant: a
+// drained item that opens a modal box (a worker's question) does not drain
+// again from that box's loop; what arrives meanwhile is drained right after.
+#pragma once
+
+namespace qv {
+
+// Makes the calling thread the GUI thread and installs the wake handler.
+void InstallQtHandOff();
+// Removes the wake handler (before the application object goes).
+void RemoveQtHandOff();
+
+}  // namespace qv
