@@ -3,6 +3,9 @@
 // modal dialog its own loop delivers it).  Draining is not re-entrant: a
 // drained item that opens a modal box (a worker's question) does not drain
 // again from that box's loop; what arrives meanwhile is drained right after.
+// A turn of draining goes on while a worker keeps handing over work, for a
+// few milliseconds at most, so a worker that logs line after line does not
+// repaint the window once per line.
 #pragma once
 
 namespace qv {
