@@ -51,4 +51,6 @@ void InstallQtHandOff() {
 
 void RemoveQtHandOff() { MainThreadQueue::Instance().SetWakeHandler({}); }
 
+bool InHandOffTurn() { return draining; }
+
 }  // namespace qv

@@ -14,5 +14,8 @@ namespace qv {
 void InstallQtHandOff();
 // Removes the wake handler (before the application object goes).
 void RemoveQtHandOff();
+// True while a turn of draining runs: views may then gather what changes and
+// show it once the turn is over.
+bool InHandOffTurn();
 
 }  // namespace qv

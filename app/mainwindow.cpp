@@ -36,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
@@ -88,9 +89,10 @@ int QtKey(int virtualKey) {
 }  // namespace
 
 // The message log as a list model.  It keeps its own row count so that rows
-// are announced before the view can see them.  Lines show at once; scrolling
-// to the newest line waits for the next turn of the event loop, so a worker
-// that logs thousands of lines costs one scroll per turn, not one per line.
+// are announced before the view can see them.  Lines added on the GUI thread
+// show at once; lines that workers hand over show once per turn of draining,
+// so a worker that logs thousands of lines costs one insertion per turn.
+// Scrolling to the newest line waits for the next turn of the event loop.
 class LogModel : public QAbstractListModel {
  public:
   LogModel(TMessageLog& log, QListView* view, QObject* parent)
@@ -107,21 +109,31 @@ class LogModel : public QAbstractListModel {
   }
 
   void Follow(TMessageLog::Change change) {
-    switch (change) {
-      case TMessageLog::Change::Added:
-        if (log_.Count() > rows_) {
-          beginInsertRows({}, rows_, log_.Count() - 1);
-          rows_ = log_.Count();
-          endInsertRows();
-        }
-        break;
-      case TMessageLog::Change::Cleared:
-        beginResetModel();
-        rows_ = log_.Count();
-        endResetModel();
-        break;
-      case TMessageLog::Change::Selected:
-        break;
+    if (change == TMessageLog::Change::Cleared) {
+      beginResetModel();
+      rows_ = log_.Count();
+      endResetModel();
+    } else if (InHandOffTurn()) {
+      if (!catchUpPending_) {
+        catchUpPending_ = true;
+        QTimer::singleShot(0, this, [this] { CatchUp(); });
+      }
+      return;
+    }
+    CatchUp();
+  }
+
+  // Announces the lines not shown yet and shows the log's selection.
+  void CatchUp() {
+    catchUpPending_ = false;
+    if (log_.Count() > rows_) {
+      beginInsertRows({}, rows_, log_.Count() - 1);
+      rows_ = log_.Count();
+      endInsertRows();
+    } else if (log_.Count() < rows_) {
+      beginResetModel();
+      rows_ = log_.Count();
+      endResetModel();
     }
     ShowSelection();
   }
@@ -151,6 +163,7 @@ class LogModel : public QAbstractListModel {
   TMessageLog& log_;
   QListView* view_;
   int rows_;
+  bool catchUpPending_ = false;
   bool scrollPending_ = false;
   bool syncing_ = false;
 };
@@ -275,7 +288,6 @@ QWidget* MainWindow::makeTopicsPage() {
   logModel_ = new LogModel(form_.ErrorLog, errorLogView_, this);
   errorLogView_->setModel(logModel_);
   errorLogView_->setUniformItemSizes(true);  // long logs stay quick
-  errorLogView_->setLayoutMode(QListView::Batched);
   errorLogView_->setSelectionMode(QAbstractItemView::SingleSelection);
   errorLogView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   errorLogView_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
@@ -160,7 +159,7 @@ TEST_F(ShellTest, ProgressDialogRunsWorkersOnTheEventLoop) {
   // Lines and a question in order, then OK.
   int answer = mrNone;
   Worker lines([&](Worker& w) {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
       LogMessage("line ", std::to_string(i));
       if (i == 99)
         w.Synchronize([&] { answer = Dlg().MessageDlg("Go on?", mtConfirmation, mbYesNo, 0); });
@@ -168,14 +167,12 @@ TEST_F(ShellTest, ProgressDialogRunsWorkersOnTheEventLoop) {
     }
     BusyDone();
   });
-  QElapsedTimer t; t.start();
   EXPECT_EQ(RunJob(lines, "Importing Header File(s)"), mrOk);
-  fprintf(stderr, "lines job %lld ms\n", (long long)t.elapsed());
   EXPECT_EQ(answer, mrYes);
-  ASSERT_EQ(QuorvelForm->ErrorLog.Count(), 2000);
-  EXPECT_EQ(QuorvelForm->ErrorLog.Line(1999), "line 1999");
+  ASSERT_EQ(QuorvelForm->ErrorLog.Count(), 10000);
+  EXPECT_EQ(QuorvelForm->ErrorLog.Line(9999), "line 9999");
   EXPECT_EQ(busy.windowTitle(), "Importing Header File(s)");
-  EXPECT_EQ(busy.fileLine()->text(), "file 1999");
+  EXPECT_EQ(busy.fileLine()->text(), "file 9999");
   EXPECT_FALSE(busy.isVisible());
 
   // A worker done before the dialog's loop runs: it opens and closes with 1.
@@ -194,7 +191,6 @@ TEST_F(ShellTest, ProgressDialogRunsWorkersOnTheEventLoop) {
   EXPECT_TRUE(endless.Finished());
   const TMessageLog& log = QuorvelForm->ErrorLog;
   EXPECT_EQ(log.Line(log.Count() - 1), "... Generate ABORTED!");
-  fprintf(stderr, "lines %d\n", log.Count());
 }
 
 TEST_F(ShellTest, MessageBoxButtonsAndEscapeRule) {
@@ -205,8 +201,11 @@ TEST_F(ShellTest, MessageBoxButtonsAndEscapeRule) {
     int escape;
   };
   const Case cases[] = {
-      {mbYesNoCancel, 3, mrCancel}, {mbYesNo, 2, mrNo}, {mbOK, 1, mrOk},
-      {mbOKCancel, 2, mrCancel},    {mbYes | mbNo | mbYesToAll | mbNoToAll, 4, mrNo},
+      {mbYesNoCancel, 3, mrCancel},
+      {mbYesNo, 2, mrNo},
+      {mbOK, 1, mrOk},
+      {mbOKCancel, 2, mrCancel},
+      {mbYes | mbNo | mbYesToAll | mbNoToAll, 4, mrNo},
   };
   for (const Case& c : cases) {
     int shown = -1;
@@ -219,8 +218,8 @@ TEST_F(ShellTest, MessageBoxButtonsAndEscapeRule) {
   }
 
   // A click gives the button's own result.
-  for (auto [label, result] : {std::pair{"Yes to &All", mrYesToAll}, {"N&o to All", mrNoToAll},
-                               {"&Yes", mrYes}}) {
+  for (auto [label, result] :
+       {std::pair{"Yes to &All", mrYesToAll}, {"N&o to All", mrNoToAll}, {"&Yes", mrYes}}) {
     WhenModalShows([label = QString(label)](QWidget* modal) {
       for (QAbstractButton* b : qobject_cast<QMessageBox*>(modal)->buttons())
         if (b->text() == label) b->click();
