@@ -90,9 +90,9 @@ int QtKey(int virtualKey) {
 
 // The message log as a list model.  It keeps its own row count so that rows
 // are announced before the view can see them.  Lines added on the GUI thread
-// show at once; lines that workers hand over show once per turn of draining,
-// so a worker that logs thousands of lines costs one insertion per turn.
-// Scrolling to the newest line waits for the next turn of the event loop.
+// are rows at once; lines that workers hand over become rows once per turn of
+// draining.  The view's current line follows the log's selection once per
+// turn of the event loop: moving it per line would lay the list out per line.
 class LogModel : public QAbstractListModel {
  public:
   LogModel(TMessageLog& log, QListView* view, QObject* parent)
@@ -113,19 +113,23 @@ class LogModel : public QAbstractListModel {
       beginResetModel();
       rows_ = log_.Count();
       endResetModel();
-    } else if (InHandOffTurn()) {
-      if (!catchUpPending_) {
-        catchUpPending_ = true;
-        QTimer::singleShot(0, this, [this] { CatchUp(); });
-      }
-      return;
+    } else if (change == TMessageLog::Change::Added && !InHandOffTurn()) {
+      AnnounceRows();
     }
-    CatchUp();
+    if (!catchUpPending_) {
+      catchUpPending_ = true;
+      QTimer::singleShot(0, this, [this] { CatchUp(); });
+    }
   }
 
   // Announces the lines not shown yet and shows the log's selection.
   void CatchUp() {
     catchUpPending_ = false;
+    AnnounceRows();
+    ShowSelection();
+  }
+
+  void AnnounceRows() {
     if (log_.Count() > rows_) {
       beginInsertRows({}, rows_, log_.Count() - 1);
       rows_ = log_.Count();
@@ -135,7 +139,6 @@ class LogModel : public QAbstractListModel {
       rows_ = log_.Count();
       endResetModel();
     }
-    ShowSelection();
   }
 
   // The view's current line follows the log's selected line.
@@ -146,14 +149,9 @@ class LogModel : public QAbstractListModel {
     if (row < 0) {
       if (current.isValid()) view_->selectionModel()->clear();
     } else if (current.row() != row) {
-      view_->selectionModel()->setCurrentIndex(index(row), QItemSelectionModel::ClearAndSelect);
-      if (!scrollPending_) {
-        scrollPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-          scrollPending_ = false;
-          if (view_->currentIndex().isValid()) view_->scrollTo(view_->currentIndex());
-        });
-      }
+      const QModelIndex i = index(row);
+      view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+      view_->scrollTo(i);
     }
     syncing_ = false;
   }
@@ -164,7 +162,6 @@ class LogModel : public QAbstractListModel {
   QListView* view_;
   int rows_;
   bool catchUpPending_ = false;
-  bool scrollPending_ = false;
   bool syncing_ = false;
 };
 
@@ -615,6 +612,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::logContextMenu(const QPoint& pos, bool show) {
   const QModelIndex i = errorLogView_->indexAt(pos);
   ErrorLogContextPopup(i.isValid() ? i.row() : -1);
+  logModel_->CatchUp();  // the menu acts on the line it shows selected
   if (show) logMenu_->exec(errorLogView_->viewport()->mapToGlobal(pos));
 }
 

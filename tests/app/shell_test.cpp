@@ -140,6 +140,7 @@ TEST_F(ShellTest, CompositionStatusBarAndLogRightClick) {
 
   LogMessage("first");
   LogMessage("second");
+  QApplication::processEvents();  // the view's current line follows once per turn
   QListView* log = window.errorLogView();
   ASSERT_EQ(log->model()->rowCount(), 2);
   EXPECT_EQ(log->currentIndex().row(), 1);
