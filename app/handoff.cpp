@@ -28,11 +28,13 @@ void DrainOnce() {
   draining = true;
   const Clock::time_point end = Clock::now() + kTurn;
   try {
-    do {
-      queue.Drain();
+    // A turn ends when nothing more comes; a wake that finds the queue
+    // already drained costs nothing more than the look.
+    while (queue.Drain() > 0 && Clock::now() < end) {
       const Clock::time_point wait = Clock::now() + kFollowUp;
       while (!queue.HasPending() && Clock::now() < wait) std::this_thread::yield();
-    } while (queue.HasPending() && Clock::now() < end);
+      if (!queue.HasPending()) break;
+    }
   } catch (...) {
     draining = false;
     throw;
