@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -231,6 +234,39 @@ TEST_F(ShellTest, MessageBoxButtonsAndEscapeRule) {
   }
   WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
   EXPECT_EQ(dialogs.MessageBox("Exit?", "Exiting", MB_YESNOCANCEL | MB_ICONWARNING), mrCancel);
+}
+
+TEST_F(ShellTest, FileChooserKeepsFolderAndFilterOfTheRecord) {
+  QTemporaryDir dir;
+  const std::string folder = QFile::encodeName(dir.path()).toStdString();
+  QtDialogs dialogs;
+  FileDialogRequest request;
+  request.Title = "Save Error Log to file";
+  request.Filter = "Text files|*.txt|All files|*.*";
+  request.DefaultExt = ".txt";
+  request.FilterIndex = 2;
+  request.OverwritePrompt = true;
+  request.InitialDir = folder;
+  QString title, filter;
+  WhenModalShows([&](QWidget* modal) {
+    auto* chooser = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(chooser, nullptr);
+    title = chooser->windowTitle();
+    filter = chooser->selectedNameFilter();
+    chooser->selectNameFilter("Text files (*.txt)");
+    chooser->selectFile("ErrorLog");
+    QMetaObject::invokeMethod(chooser, "accept");
+  });
+  ASSERT_TRUE(dialogs.SaveFileDialog(request));
+  EXPECT_EQ(title, "Save Error Log to file");
+  EXPECT_EQ(filter, "All files (*)");
+  EXPECT_EQ(request.FileName, folder + "/ErrorLog.txt");
+  EXPECT_EQ(request.InitialDir, folder);
+  EXPECT_EQ(request.FilterIndex, 1);
+
+  WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+  EXPECT_FALSE(dialogs.SaveFileDialog(request));
+  EXPECT_EQ(request.InitialDir, folder);
 }
 
 TEST_F(ShellTest, ExceptionsShowInAnErrorBox) {
