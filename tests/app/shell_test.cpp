@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <functional>
@@ -153,6 +155,20 @@ TEST_F(ShellTest, CompositionStatusBarAndLogRightClick) {
   window.logContextMenu(log->visualRect(log->model()->index(0, 0)).center(), false);
   EXPECT_EQ(QuorvelForm->ErrorLog.ItemIndex(), 0);
   EXPECT_EQ(log->currentIndex().row(), 0);
+
+  // A tool tip only for a line the list cuts off.
+  const std::string longLine(400, 'x');
+  LogMessage(longLine);
+  QApplication::processEvents();
+  auto tipAt = [log](int row) {
+    QToolTip::hideText();
+    const QPoint pos = log->visualRect(log->model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, pos, log->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(log->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(0), QString());
+  EXPECT_EQ(tipAt(2), QString::fromStdString(longLine));
 }
 
 TEST_F(ShellTest, ProgressDialogRunsWorkersOnTheEventLoop) {
