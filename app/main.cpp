@@ -1,41 +1,36 @@
-#include <QApplication>
-#include <QMetaObject>
 #include <QTimer>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/handoff.h"
 #include "app/mainwindow.h"
+#include "app/program.h"
 #include "app/qtdialogs.h"
-#include "desk/projectfile.h"
-#include "platform/thread.h"
-#include "services/globals.h"
+#include "app/qvapplication.h"
+#include "desk/mainform.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  qv::QvApplication app(argc, argv);
   // What Qt leaves of the command line once it has taken its own options.
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  // The Qt event loop is the GUI thread: work handed over by workers is run
-  // from it.
-  qv::MainThreadQueue& queue = qv::MainThreadQueue::Instance();
-  queue.SetMainThread();
-  queue.SetWakeHandler([] {
-    QMetaObject::invokeMethod(
-        qApp, [] { qv::MainThreadQueue::Instance().Drain(); }, Qt::QueuedConnection);
-  });
-  qv::CreateGlobals();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  qv::InstallQtHandOff();
   int rc = 0;
-  {
-    auto openProject = std::make_unique<qv::TOpenProject>();
-    qv::MainWindow window(*qv::QuorvelForm);
-    auto previous = qv::SetDialogs(std::make_unique<qv::QtDialogs>(&window));
-    window.show();
-    // Once the window is up, act on the command line (a project to open).
-    QTimer::singleShot(0, &window, [&arguments] { qv::OpenCommandLine(arguments); });
+  try {
+    qv::ProgramWindows windows;
+    windows.Main().show();
+    // Once the window is up: the start-up steps and the command line.
+    QTimer::singleShot(0, &windows.Main(), [&arguments] { qv::FormShow(arguments); });
     rc = app.exec();
-    qv::SetDialogs(std::move(previous));
+  } catch (...) {
+    // Start-up failed: shown by the standard display, then the program ends.
+    const std::exception_ptr error = std::current_exception();
+    auto headless = qv::SetDialogs(std::make_unique<qv::QtDialogs>());
+    qv::QvApplication::ShowException(error);
+    qv::SetDialogs(std::move(headless));
+    rc = 1;
   }
-  queue.SetWakeHandler({});
-  qv::DestroyGlobals();
+  qv::RemoveQtHandOff();
   return rc;
 }

@@ -1,73 +1,266 @@
 #include "app/mainwindow.h"
 
 #include <QAbstractListModel>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
+#include "app/handoff.h"
+#include "app/richedit/sectioneditor.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
 namespace qv {
 
 namespace {
-QString FromAnsi(const std::string& s) { return QString::fromUtf8(Win1252ToUtf8(s)); }
+QString FromAnsi(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
+std::string ToAnsi(const QString& s) { return Utf8ToWin1252(s.toStdString()); }
+
+// The menus of the menu bar, in order, by the group their rows name.
+constexpr const char* kMenus[] = {"File",   "Edit",     "View",  "Insert",
+                                  "Format", "Generate", "Tools", "Help"};
+
+int VirtualKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_F1:
+      return VK_F1;
+    case Qt::Key_F7:
+      return VK_F7;
+    case Qt::Key_F8:
+      return VK_F8;
+    case Qt::Key_F9:
+      return VK_F9;
+    default:
+      return 0;
+  }
+}
+
+int QtKey(int virtualKey) {
+  switch (virtualKey) {
+    case VK_LEFT:
+      return Qt::Key_Left;
+    case VK_UP:
+      return Qt::Key_Up;
+    case VK_RIGHT:
+      return Qt::Key_Right;
+    default:
+      return Qt::Key_Down;
+  }
+}
 }  // namespace
 
 // The message log as a list model.  It keeps its own row count so that rows
-// are announced before the view can see them.
+// are announced before the view can see them.  Lines added on the GUI thread
+// are rows at once; lines that workers hand over become rows once per turn of
+// draining.  The view's current line follows the log's selection once per
+// turn of the event loop: moving it per line would lay the list out per line.
 class LogModel : public QAbstractListModel {
  public:
-  LogModel(TMessageLog& log, QObject* parent)
-      : QAbstractListModel(parent), log_(log), rows_(log.Count()) {}
+  LogModel(TMessageLog& log, QListView* view, QObject* parent)
+      : QAbstractListModel(parent), log_(log), view_(view), rows_(log.Count()) {}
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
     return parent.isValid() ? 0 : rows_;
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rows_ || index.row() >= log_.Count()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return FromAnsi(log_.Line(index.row()));
+    if (role == Qt::DisplayRole)
+      return QString::fromStdString(LogLineShown(log_.Line(index.row())));
     return {};
   }
 
   void Follow(TMessageLog::Change change) {
-    switch (change) {
-      case TMessageLog::Change::Added:
-        if (log_.Count() > rows_) {
-          beginInsertRows({}, rows_, log_.Count() - 1);
-          rows_ = log_.Count();
-          endInsertRows();
-        }
-        break;
-      case TMessageLog::Change::Cleared:
-        beginResetModel();
-        rows_ = log_.Count();
-        endResetModel();
-        break;
-      case TMessageLog::Change::Selected:
-        break;
+    if (change == TMessageLog::Change::Cleared) {
+      beginResetModel();
+      rows_ = log_.Count();
+      endResetModel();
+    } else if (change == TMessageLog::Change::Added && !InHandOffTurn()) {
+      AnnounceRows();
+    }
+    if (!catchUpPending_) {
+      catchUpPending_ = true;
+      QTimer::singleShot(0, this, [this] { CatchUp(); });
     }
   }
 
+  // Announces the lines not shown yet and shows the log's selection.
+  void CatchUp() {
+    catchUpPending_ = false;
+    AnnounceRows();
+    ShowSelection();
+  }
+
+  void AnnounceRows() {
+    if (log_.Count() > rows_) {
+      beginInsertRows({}, rows_, log_.Count() - 1);
+      rows_ = log_.Count();
+      endInsertRows();
+    } else if (log_.Count() < rows_) {
+      beginResetModel();
+      rows_ = log_.Count();
+      endResetModel();
+    }
+  }
+
+  // The view's current line follows the log's selected line.
+  void ShowSelection() {
+    const int row = log_.ItemIndex();
+    const QModelIndex current = view_->currentIndex();
+    syncing_ = true;
+    if (row < 0) {
+      if (current.isValid()) view_->selectionModel()->clear();
+    } else if (current.row() != row) {
+      const QModelIndex i = index(row);
+      view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+      view_->scrollTo(i);
+    }
+    syncing_ = false;
+  }
+  bool Syncing() const { return syncing_; }
+
  private:
   TMessageLog& log_;
+  QListView* view_;
   int rows_;
+  bool catchUpPending_ = false;
+  bool syncing_ = false;
+};
+
+// The status bar's two panels, panel 0 at half the width, with the status
+// progress bar laid exactly over panel 0.
+class StatusPanels : public QWidget {
+ public:
+  StatusPanels(TProgressBar& bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+    for (int i = 0; i < 2; ++i) {
+      panels_[i] = new QLabel(this);
+      panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
+      panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("StatusProgress");
+    progress_->setTextVisible(false);
+    setMinimumHeight(progress_->sizeHint().height());
+    subscription_ = bar_.OnChange.Subscribe([this] { Follow(); });
+    Follow();
+  }
+  ~StatusPanels() override { bar_.OnChange.Unsubscribe(subscription_); }
+
+  QLabel* Panel(int i) const { return panels_[i]; }
+  QProgressBar* Progress() const { return progress_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int half = width() / 2;
+    panels_[0]->setGeometry(0, 0, half, height());
+    panels_[1]->setGeometry(half, 0, width() - half, height());
+    progress_->setGeometry(panels_[0]->geometry());
+  }
+
+ private:
+  void Follow() {
+    progress_->setRange(bar_.Min(), bar_.Max());
+    progress_->setValue(bar_.Position());
+    progress_->setVisible(bar_.Visible());
+    progress_->raise();
+  }
+
+  TProgressBar& bar_;
+  QLabel* panels_[2] = {};
+  QProgressBar* progress_ = nullptr;
+  int subscription_ = 0;
 };
 
 MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
   setObjectName("QuorvelForm");
   resize(842, 716);
+  setAcceptDrops(true);
 
   hierarchyModel_ = new TreeModel(&form_.HierarchyTree, this);
   topicsModel_ = new TreeModel(&form_.TopicsTreeView, this);
   contentsModel_ = new TreeModel(&form_.ContentsTree, this);
 
+  editPage_ = new QStackedWidget;
+  editPage_->setObjectName("EditPage");
+  editPage_->addWidget(makeTopicsPage());
+  auto* templateEdit = new QWidget;
+  templateEdit->setObjectName("TemplateEdit");
+  auto* templateLayout = new QVBoxLayout(templateEdit);
+  auto* templatePage = new QTabWidget;
+  templatePage->setObjectName("TemplatePage");
+  templateLayout->addWidget(templatePage);
+  editPage_->addWidget(templateEdit);
+  editPage_->setCurrentIndex(0);
+  setCentralWidget(editPage_);
+
+  status_ = new StatusPanels(form_.StatusProgress, this);
+  status_->setObjectName("StatusBar");
+  statusBar()->addWidget(status_, 1);
+  statusBar()->setSizeGripEnabled(false);
+
+  SetMainWindowHost(this);
+  ConstructMainForm();
+  buildMenus();
+  actionSubscription_ =
+      form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
+
+  titleSubscription_ = form_.OnTitleChange.Subscribe([this] { updateTitle(); });
+  updateTitle();
+  // KeyPreview: window-level keys first.
+  qApp->installEventFilter(this);
+  FormCreate();
+}
+
+MainWindow::~MainWindow() {
+  if (MainWindowHost() == this) SetMainWindowHost(nullptr);
+  qApp->removeEventFilter(this);
+  form_.OnTitleChange.Unsubscribe(titleSubscription_);
+  form_.ErrorLog.OnChange.Unsubscribe(logSubscription_);
+  form_.Actions.OnChange.Unsubscribe(actionSubscription_);
+}
+
+// ---------------------------------------------------------------------------
+// Composition
+
+QWidget* MainWindow::makeTopicsPage() {
   treePages_ = new QTabWidget;
   treePages_->setObjectName("LhPagedPanel");
   hierarchyView_ = makeTreeView(hierarchyModel_, "HierarchyTree");
@@ -79,19 +272,42 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   // The class/topic tree, which the topic editors follow, is the page shown first.
   treePages_->setCurrentWidget(topicsView_);
 
-  // Right side: the topic editors (to come) above the message log.
-  auto* editorArea = new QWidget;
-  editorArea->setObjectName("PageControl");
-  logModel_ = new LogModel(form_.ErrorLog, this);
+  auto* title = new QFrame;
+  title->setObjectName("TopicTitlePanel");
+  auto* titleLayout = new QHBoxLayout(title);
+  titleLayout->setContentsMargins(4, 2, 4, 2);
+  auto* topicLabel = new QLabel;
+  topicLabel->setObjectName("TopicLabel");
+  titleLayout->addWidget(topicLabel, 1);
+
   errorLogView_ = new QListView;
   errorLogView_->setObjectName("ErrorLog");
+  logModel_ = new LogModel(form_.ErrorLog, errorLogView_, this);
   errorLogView_->setModel(logModel_);
   errorLogView_->setUniformItemSizes(true);  // long logs stay quick
   errorLogView_->setSelectionMode(QAbstractItemView::SingleSelection);
   errorLogView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  errorLogView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  errorLogView_->viewport()->installEventFilter(this);
+  connect(errorLogView_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { logContextMenu(pos, true); });
+  logSubscription_ = form_.ErrorLog.OnChange.Subscribe(
+      [this](TMessageLog::Change change, int) { logModel_->Follow(change); });
+  connect(errorLogView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (logModel_->Syncing()) return;
+            form_.ErrorLog.SetItemIndex(current.isValid() ? current.row() : -1);
+          });
+  connect(errorLogView_, &QAbstractItemView::clicked, this, [] { ErrorLogClick(); });
+
   auto* right = new QSplitter(Qt::Vertical);
   right->setObjectName("RhPanel");
-  right->addWidget(editorArea);
+  auto* editors = new QWidget;
+  auto* editorsLayout = new QVBoxLayout(editors);
+  editorsLayout->setContentsMargins(0, 0, 0, 0);
+  editorsLayout->addWidget(title);
+  editorsLayout->addWidget(makeSectionPages(), 1);
+  right->addWidget(editors);
   right->addWidget(errorLogView_);
   right->setStretchFactor(0, 3);
   right->setStretchFactor(1, 1);
@@ -101,34 +317,76 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   split->addWidget(treePages_);
   split->addWidget(right);
   split->setStretchFactor(1, 1);
-  setCentralWidget(split);
 
-  // The log: new lines show, the selected line follows the log's selection,
-  // and a click selects in the log.
-  logSubscription_ = form_.ErrorLog.OnChange.Subscribe([this](TMessageLog::Change change, int) {
-    logModel_->Follow(change);
-    const int row = form_.ErrorLog.ItemIndex();
-    const QModelIndex current = errorLogView_->currentIndex();
-    if (row < 0) {
-      if (current.isValid()) errorLogView_->selectionModel()->clear();
-    } else if (current.row() != row) {
-      const QModelIndex i = logModel_->index(row);
-      errorLogView_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
-      errorLogView_->scrollTo(i);
-    }
-  });
-  connect(errorLogView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            form_.ErrorLog.SetItemIndex(current.isValid() ? current.row() : -1);
-          });
-
-  titleSubscription_ = form_.OnTitleChange.Subscribe([this] { updateTitle(); });
-  updateTitle();
+  auto* normal = new QWidget;
+  normal->setObjectName("NormalEdit");
+  auto* layout = new QVBoxLayout(normal);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(split);
+  return normal;
 }
 
-MainWindow::~MainWindow() {
-  form_.OnTitleChange.Unsubscribe(titleSubscription_);
-  form_.ErrorLog.OnChange.Unsubscribe(logSubscription_);
+SectionEditor* MainWindow::makeEditor(const char* name) {
+  auto* editor = new SectionEditor;
+  editor->setObjectName(name);
+  editors_[name] = editor;
+  return editor;
+}
+
+QWidget* MainWindow::makeSectionPages() {
+  pageControl_ = new QTabWidget;
+  pageControl_->setObjectName("PageControl");
+  pageControl_->installEventFilter(this);
+
+  auto stack = [this](const char* objectName, std::initializer_list<const char*> names) {
+    auto* s = new QSplitter(Qt::Vertical);
+    s->setObjectName(objectName);
+    for (const char* n : names) s->addWidget(makeEditor(n));
+    return s;
+  };
+  pageControl_->addTab(stack("DescriptionTab", {"OverviewSectionRtf", "DescriptionSectionRtf"}),
+                       tr("Description"));
+  pageControl_->addTab(stack("SyntaxTab", {"DelphiSectionRtf", "BcbSectionRtf", "CsSectionRtf"}),
+                       tr("Syntax"));
+
+  auto* misc = new QWidget;
+  misc->setObjectName("MiscTab");
+  auto* miscLayout = new QHBoxLayout(misc);
+  seeAlsoSectPanel_ = new QWidget;
+  seeAlsoSectPanel_->setObjectName("SeeAlsoSectPanel");
+  auto* seeAlso = new QVBoxLayout(seeAlsoSectPanel_);
+  seeAlso->setContentsMargins(0, 0, 0, 0);
+  auto addList = [](QVBoxLayout* to, const char* name) {
+    auto* w = new QListWidget;
+    w->setObjectName(name);
+    to->addWidget(w, 1);
+  };
+  auto addCombo = [](QVBoxLayout* to, const char* name) {
+    auto* w = new QComboBox;
+    w->setObjectName(name);
+    w->setEditable(true);
+    to->addWidget(w);
+  };
+  addList(seeAlso, "SeeAlsoList");
+  addCombo(seeAlso, "SeeAlsoEdit");
+  addList(seeAlso, "TopicGroups");
+  auto* keywords = new QVBoxLayout;
+  addList(keywords, "KeyWordList");
+  addCombo(keywords, "KeyWordEdit");
+  miscLayout->addWidget(seeAlsoSectPanel_);
+  miscLayout->addLayout(keywords, 1);
+  pageControl_->addTab(misc, tr("See Also / Keywords"));
+
+  auto* examples = new QWidget;
+  examples->setObjectName("ExampleTab");
+  auto* exampleLayout = new QVBoxLayout(examples);
+  exampleLayout->setContentsMargins(0, 0, 0, 0);
+  exampleLayout->addWidget(
+      stack("ExampleSplitter", {"BCBExampleRtf", "DelphiExampleRtf", "CsExampleRtf"}), 1);
+  addCombo(exampleLayout, "LinkedToComp");
+  addCombo(exampleLayout, "LinkedToExample");
+  pageControl_->addTab(examples, tr("Examples"));
+  return pageControl_;
 }
 
 QTreeView* MainWindow::makeTreeView(TreeModel* model, const char* objectName) {
@@ -169,6 +427,257 @@ QTreeView* MainWindow::makeTreeView(TreeModel* model, const char* objectName) {
           });
   return view;
 }
+
+// ---------------------------------------------------------------------------
+// Actions
+
+QAction* MainWindow::mirror(const TAction& row) {
+  QPointer<QAction>& slot = actions_[row.Name];
+  if (!slot) {
+    slot = new QAction(this);
+    slot->setObjectName(QString::fromStdString(row.Name));
+    const std::string name = row.Name;
+    connect(slot, &QAction::triggered, this, [this, name] { runAction(name); });
+  }
+  QAction* a = slot;
+  a->setText(FromAnsi(row.Caption));
+  a->setShortcut(QKeySequence(QString::fromStdString(row.ShortCut)));
+  a->setCheckable(row.Checkable);
+  a->setChecked(row.Checked);
+  a->setEnabled(row.Enabled);
+  a->setVisible(row.Visible);
+  a->setToolTip(FromAnsi(ShortHint(row.Hint)));
+  // The whole hint: the window's status-tip handler shows its long part.
+  a->setStatusTip(FromAnsi(row.Hint));
+  return a;
+}
+
+void MainWindow::buildMenus() {
+  for (const char* group : kMenus) {
+    QMenu* menu = menuBar()->addMenu(tr(group));
+    menu->setObjectName(QString(group) + "PopUp");
+    for (const auto& row : form_.Actions.Rows()) {
+      if (row->Group != group) continue;
+      QAction* a = mirror(*row);
+      if (row->Name == kVclVersion || row->Name == kDotNetVersions) {
+        QMenu* sub = new QMenu(a->text(), menu);
+        sub->setObjectName(QString::fromStdString(row->Name));
+        a->setMenu(sub);
+        (row->Name == kVclVersion ? vclMenu_ : dotNetMenu_) = sub;
+      }
+      menu->addAction(a);
+    }
+  }
+  rebuildGroup(kVclVersionItems, vclMenu_);
+  rebuildGroup(kDotNetVersionItems, dotNetMenu_);
+
+  logMenu_ = new QMenu(this);
+  logMenu_->setObjectName(kLogPopup);
+  for (const auto& row : form_.Actions.Rows()) {
+    if (row->Group != kLogPopup) continue;
+    QAction* a = mirror(*row);
+    // The log's keys (Ctrl+C, Ctrl+L, F1) belong to the log alone.
+    a->setShortcutContext(Qt::WidgetShortcut);
+    errorLogView_->addAction(a);
+    logMenu_->addAction(a);
+  }
+  connect(logMenu_, &QMenu::aboutToShow, this, [] { LogPopupPopup(); });
+}
+
+void MainWindow::rebuildGroup(const char* group, QMenu* menu) {
+  if (menu == nullptr) return;
+  menu->clear();
+  for (const auto& row : form_.Actions.Rows())
+    if (row->Group == group) menu->addAction(mirror(*row));
+}
+
+void MainWindow::followAction(const std::string& name) {
+  if (name.empty()) {
+    // Rows were added or removed: the menus made at run time follow.
+    rebuildGroup(kVclVersionItems, vclMenu_);
+    rebuildGroup(kDotNetVersionItems, dotNetMenu_);
+    return;
+  }
+  if (const TAction* row = form_.Actions.Find(name); row != nullptr && actions_.count(name) != 0)
+    mirror(*row);
+}
+
+void MainWindow::runAction(const std::string& name) {
+  TMainFormHooks& hooks = MainFormHooks();
+  const TAction* row = form_.Actions.Find(name);
+  if (row == nullptr) return;
+  if (row->Group == kVclVersionItems) {
+    if (hooks.VclVersionClick) hooks.VclVersionClick(row->Tag);
+    return;
+  }
+  if (row->Group == kDotNetVersionItems) {
+    if (hooks.DotNetVersionClick) hooks.DotNetVersionClick(row->Tag);
+    return;
+  }
+  static const std::map<std::string, void (*)()> handlers = {
+      {kStayOnTop, StayOnTopClick},         {kViewErrorLog, ViewErrorLogClick},
+      {kNextWindow, GotoNextWindowClick},   {kPreviousWindow, GotoPreviousWindowClick},
+      {kClearMessages, ClearMessagesClick}, {kCopyLog, CopyLogClick},
+      {kSaveMessages, SaveMessagesClick},   {kWhatsThis, WhatsThisClick},
+  };
+  if (name == kExitAction) {
+    close();
+  } else if (auto it = handlers.find(name); it != handlers.end()) {
+    it->second();
+  }
+}
+
+QAction* MainWindow::action(const std::string& name) const {
+  auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second.data();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget == nullptr || widget->window() != this) return false;
+    const int vk = VirtualKey(key->key());
+    if (vk == 0) return false;
+    if (vk == VK_F1) {
+      // F1 in the log is What's this?, as the menu item's shortcut.
+      return (widget == errorLogView_ || widget == errorLogView_->viewport()) &&
+             ErrorLogKeyPress(vk);
+    }
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    TShiftState shift{(mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0,
+                      (mods & Qt::ControlModifier) != 0};
+    return FormKeyDown(vk, shift);
+  }
+  if (watched == errorLogView_->viewport() && event->type() == QEvent::ToolTip) {
+    // A tool tip only for a line cut off by the list's width.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex i = errorLogView_->indexAt(help->pos());
+    const QString text = i.isValid() ? i.data().toString() : QString();
+    const QRect r = errorLogView_->visualRect(i);
+    if (!text.isEmpty() && r.left() + errorLogView_->fontMetrics().horizontalAdvance(text) + 6 >
+                               errorLogView_->viewport()->width())
+      QToolTip::showText(help->globalPos(), text, errorLogView_->viewport(), r);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  if (watched == pageControl_ && event->type() == QEvent::Resize) relayoutPageControl();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::relayoutPageControl() {
+  // The see-also panel keeps half the page control's width.
+  if (seeAlsoSectPanel_ != nullptr) seeAlsoSectPanel_->setFixedWidth(pageControl_->width() / 2);
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ApplicationHint(ToAnsi(static_cast<QStatusTipEvent*>(event)->tip()));
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) OnActivate();
+  QMainWindow::changeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  if (MainFormHooks().DropFiles) MainFormHooks().DropFiles(files);
+}
+
+void MainWindow::logContextMenu(const QPoint& pos, bool show) {
+  const QModelIndex i = errorLogView_->indexAt(pos);
+  ErrorLogContextPopup(i.isValid() ? i.row() : -1);
+  logModel_->CatchUp();  // the menu acts on the line it shows selected
+  if (show) logMenu_->exec(errorLogView_->viewport()->mapToGlobal(pos));
+}
+
+// ---------------------------------------------------------------------------
+// TMainWindowHost
+
+void MainWindow::SetStayOnTop(bool onTop) {
+  const QRect placed = geometry();
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (shown) {
+    show();
+    setGeometry(placed);
+  }
+}
+
+void MainWindow::ShowErrorLog(bool visible) { errorLogView_->setVisible(visible); }
+
+void MainWindow::FocusNextControl(bool forward) {
+  QWidget* start = focusWidget() != nullptr ? focusWidget() : this;
+  QWidget* w = start;
+  do {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (w != this && w->window() == this && w->focusPolicy() != Qt::NoFocus &&
+        w->isVisibleTo(this) && w->isEnabled() && w->focusProxy() == nullptr) {
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  } while (w != start);
+}
+
+void MainWindow::SendKeyToActiveTree(int key) {
+  auto* view = qobject_cast<QTreeView*>(treePages_->currentWidget());
+  if (view == nullptr) return;
+  QKeyEvent press(QEvent::KeyPress, QtKey(key), Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &press);
+}
+
+bool MainWindow::TemplatesPageShown() const { return editPage_->currentIndex() == 1; }
+
+bool MainWindow::TemplatesModified() const {
+  // Template editors come with the templates page; none is open yet.
+  return false;
+}
+
+void MainWindow::SetClipboardText(const std::string& utf8) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
+}
+
+void MainWindow::SetStatusText(const std::string& text) {
+  status_->Panel(1)->setText(FromAnsi(text));
+}
+
+void MainWindow::RelayoutTopicsPage() {
+  editPage_->setCurrentIndex(0);
+  if (QLayout* l = editPage_->currentWidget()->layout()) l->activate();
+}
+
+SectionEditor* MainWindow::sectionEditor(const std::string& name) const {
+  auto it = editors_.find(name);
+  return it == editors_.end() ? nullptr : it->second;
+}
+
+QProgressBar* MainWindow::statusProgress() const { return status_->Progress(); }
+QWidget* MainWindow::statusPanel(int index) const { return status_->Panel(index); }
 
 void MainWindow::updateTitle() { setWindowTitle(FromAnsi(form_.Caption())); }
 

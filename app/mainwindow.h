@@ -1,26 +1,46 @@
-// The main window: a view over the headless main-window state (TQuorvelForm).
+// The main window: a view over the headless main-window state (TQuorvelForm)
+// and the host through which the window's commands (desk/mainform.h) reach
+// what only a visible window can do.
 //
-// Left, the page control with the three topic trees (class hierarchy,
-// class/topic tree, contents); right, the topic editor area with the message
-// log below it.  The trees' selections follow the headless trees both ways:
-// a click asks the tree (whose OnChanging may refuse), and a selection made
-// by the program shows in the view.  The form must outlive the window.
+// Layout: the menu bar built from the action table; the page control
+// `EditPage` with its tabs hidden, holding `NormalEdit` (the three topic
+// trees on the left; the topic title, the four section-editor tabs and the
+// message log on the right) and `TemplateEdit`; the status bar with two
+// panels and the status progress bar laid exactly over panel 0.
+//
+// The trees' selections follow the headless trees both ways: a click asks
+// the tree (whose OnChanging may refuse), and a selection made by the program
+// shows in the view.  Window-level keys reach FormKeyDown before any control
+// of the window.  The form must outlive the window.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <string>
 
 #include "app/treemodel.h"
+#include "desk/mainform.h"
 
+class QAction;
+class QLabel;
 class QListView;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
 class QTabWidget;
 class QTreeView;
 
 namespace qv {
 
+struct TAction;
 class TQuorvelForm;
 class LogModel;
+class SectionEditor;
+class StatusPanels;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public TMainWindowHost {
   Q_OBJECT
 
  public:
@@ -37,12 +57,54 @@ class MainWindow : public QMainWindow {
   TreeModel* topicsModel() const { return topicsModel_; }
   TreeModel* contentsModel() const { return contentsModel_; }
   QListView* errorLogView() const { return errorLogView_; }
+  QStackedWidget* editPage() const { return editPage_; }
+  QTabWidget* pageControl() const { return pageControl_; }
+  // A section editor by its component name ("OverviewSectionRtf", ...).
+  SectionEditor* sectionEditor(const std::string& name) const;
+  // The QAction mirroring an action row, or null.
+  QAction* action(const std::string& name) const;
+  QProgressBar* statusProgress() const;
+  QWidget* statusPanel(int index) const;
+  QMenu* logMenu() const { return logMenu_; }
+
+  // The log's context menu at a point of its viewport: picks the line there
+  // and prepares the menu; with `show` it also opens it.
+  void logContextMenu(const QPoint& pos, bool show);
+
+  // TMainWindowHost
+  void SetStayOnTop(bool onTop) override;
+  void ShowErrorLog(bool visible) override;
+  void FocusNextControl(bool forward) override;
+  void SendKeyToActiveTree(int key) override;
+  bool TemplatesPageShown() const override;
+  bool TemplatesModified() const override;
+  void SetClipboardText(const std::string& utf8) override;
+  void SetStatusText(const std::string& text) override;
+  void RelayoutTopicsPage() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QTreeView* makeTreeView(TreeModel* model, const char* objectName);
+  QWidget* makeTopicsPage();
+  QWidget* makeSectionPages();
+  SectionEditor* makeEditor(const char* name);
+  void buildMenus();
+  QAction* mirror(const TAction& row);
+  void followAction(const std::string& name);
+  void rebuildGroup(const char* group, QMenu* menu);
+  void runAction(const std::string& name);
   void updateTitle();
+  void relayoutPageControl();
 
   TQuorvelForm& form_;
+  QStackedWidget* editPage_ = nullptr;
   QTabWidget* treePages_ = nullptr;
   TreeModel* hierarchyModel_ = nullptr;
   TreeModel* topicsModel_ = nullptr;
@@ -50,10 +112,19 @@ class MainWindow : public QMainWindow {
   QTreeView* hierarchyView_ = nullptr;
   QTreeView* topicsView_ = nullptr;
   QTreeView* contentsView_ = nullptr;
+  QTabWidget* pageControl_ = nullptr;
+  QWidget* seeAlsoSectPanel_ = nullptr;
   LogModel* logModel_ = nullptr;
   QListView* errorLogView_ = nullptr;
+  QMenu* logMenu_ = nullptr;
+  QMenu* vclMenu_ = nullptr;
+  QMenu* dotNetMenu_ = nullptr;
+  StatusPanels* status_ = nullptr;
+  std::map<std::string, SectionEditor*> editors_;
+  std::map<std::string, QPointer<QAction>> actions_;
   int titleSubscription_ = 0;
   int logSubscription_ = 0;
+  int actionSubscription_ = 0;
 };
 
 }  // namespace qv

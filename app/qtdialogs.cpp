@@ -1,6 +1,7 @@
 #include "app/qtdialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -85,10 +86,8 @@ int QtDialogs::Ask(const QString& caption, const std::string& text, TMsgDlgType 
     made.emplace_back(b, ButtonResult(c.bit));
   }
   if (made.empty()) made.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
-  // Esc or closing the box: Cancel when offered, else No, else the only button.
-  int escapeResult = (buttons & mbCancel) ? mrCancel
-                     : (buttons & mbNo)   ? mrNo
-                                          : made.front().second;
+  // Esc or the close box: Cancel when offered, else No, else OK.
+  const int escapeResult = (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : mrOk;
   for (auto& [button, result] : made)
     if (result == escapeResult) box.setEscapeButton(button);
   box.exec();
@@ -119,7 +118,12 @@ bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt
 }
 
 bool QtDialogs::FileChooser(FileDialogRequest& request, bool save) {
-  QFileDialog dialog(parent_, Q(request.Title), Q(request.InitialDir), QtFilter(request.Filter));
+  // Names are the file system's bytes; titles and filters are shown texts.
+  QFileDialog dialog(parent_, Q(request.Title), QFile::decodeName(request.InitialDir.c_str()),
+                     QtFilter(request.Filter));
+  const QStringList filters = dialog.nameFilters();
+  if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.FilterIndex - 1]);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   if (save) {
     if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -131,12 +135,17 @@ bool QtDialogs::FileChooser(FileDialogRequest& request, bool save) {
   std::string ext = request.DefaultExt;
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (!ext.empty()) dialog.setDefaultSuffix(Q(ext));
-  if (!request.FileName.empty()) dialog.selectFile(Q(request.FileName));
+  if (!request.FileName.empty()) dialog.selectFile(QFile::decodeName(request.FileName.c_str()));
   if (dialog.exec() != QDialog::Accepted) return false;
   request.Files.clear();
-  for (const QString& f : dialog.selectedFiles()) request.Files.push_back(S(f));
+  for (const QString& f : dialog.selectedFiles())
+    request.Files.push_back(QFile::encodeName(f).toStdString());
   if (request.Files.empty()) return false;
   request.FileName = request.Files.front();
+  // The next showing opens where this one ended, with the same filter.
+  request.InitialDir = QFile::encodeName(dialog.directory().absolutePath()).toStdString();
+  const int chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+  if (chosenFilter >= 0) request.FilterIndex = chosenFilter + 1;
   return true;
 }
 
@@ -145,10 +154,11 @@ bool QtDialogs::SaveFileDialog(FileDialogRequest& request) { return FileChooser(
 
 bool QtDialogs::SelectDirectory(const std::string& caption, const std::string& root,
                                 std::string& directory) {
-  QString start = Q(directory.empty() ? root : directory);
-  QString chosen = QFileDialog::getExistingDirectory(parent_, Q(caption), start);
+  const std::string& start = directory.empty() ? root : directory;
+  QString chosen =
+      QFileDialog::getExistingDirectory(parent_, Q(caption), QFile::decodeName(start.c_str()));
   if (chosen.isEmpty()) return false;
-  directory = S(chosen);
+  directory = QFile::encodeName(chosen).toStdString();
   return true;
 }
 

@@ -200,18 +200,4 @@ bool SaveTopicFile(bool selection) {
   return false;
 }
 
-void OpenCommandLine(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return;
-  const std::string& argument = arguments.front();
-  if (!argument.empty() && argument[0] == '@') {
-    LogMessage(_("Command scripts are not available in this build: "), argument.substr(1));
-    return;
-  }
-  // The extension runs from the last "." of the argument.
-  const size_t dot = argument.rfind('.');
-  if (dot == std::string::npos) return;
-  if (AnsiLowerCase(std::string_view(argument).substr(dot)) == ".tpc")
-    LoadTopicFile(argument, true);
-}
-
 }  // namespace qv

@@ -43,10 +43,4 @@ bool LoadTopicFile(const std::string& fileName, bool clear);
 // command that asked for this save stops.
 bool SaveTopicFile(bool selection);
 
-// The program's command line (the arguments after the program's name): only
-// the first counts.  One whose extension is ".tpc" in any letter case opens
-// that project; one that begins with "@" names a command script, which this
-// build cannot run (a log line says so); anything else is ignored.
-void OpenCommandLine(const std::vector<std::string>& arguments);
-
 }  // namespace qv

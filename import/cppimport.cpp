@@ -457,7 +457,7 @@ void TCppImport::ApplyUsing() {
 }
 
 void TCppImport::ApplyUsingDecl() {
-  if (Is(";")) SetState(usingInBody_ ? usingBodyState_ : TopLevel);
+  if (Is(";")) SetState(usingInBody_ ? usingBodyState_ : std::uint8_t{TopLevel});
 }
 
 // 5: typedefs and enums (cppimport_types.cpp).

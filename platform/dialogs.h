@@ -87,6 +87,7 @@ struct FileDialogRequest {
   bool MultiSelect = false;
   bool FileMustExist = false;
   bool OverwritePrompt = false;
+  int FilterIndex = 1;             // the filter shown, from 1; the chooser leaves the one last used
   std::vector<std::string> Files;  // the chosen names (one unless MultiSelect)
 };
 

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libcurl4-openssl-dev libpugixml-dev
   clang libclang-rt-14-dev clang-format
+  xvfb xauth fonts-dejavu-core
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -36,8 +36,8 @@ int TBusyForm::ShowModal() {
   modalResult_ = mrNone;
   visible_ = true;
   OnChange(Part::Visible);
-  if (ModalLoop)
-    ModalLoop(*this);
+  if (view_ != nullptr)
+    view_->RunModal(*this);
   else
     MainThreadQueue::Instance().WaitUntil([this] { return modalResult_ != mrNone; });
   const int result = modalResult_;
@@ -46,10 +46,16 @@ int TBusyForm::ShowModal() {
   return result;
 }
 
+void TBusyForm::EndJob(int token, int result) {
+  if (token != jobToken_) return;
+  SetModalResult(result);
+}
+
 int TBusyForm::RunWorker(TThread& worker, const std::string& caption) {
+  const int token = BeginJob();
   if (!worker.Started()) {
-    // However the worker ends, the showing ends with it.
-    worker.OnTerminate = [this, own = std::move(worker.OnTerminate)] {
+    // However the worker ends, its own showing ends with it.
+    worker.OnTerminate = [this, token, own = std::move(worker.OnTerminate)] {
       if (own) {
         try {
           own();
@@ -57,7 +63,7 @@ int TBusyForm::RunWorker(TThread& worker, const std::string& caption) {
           // Dropped, as for every OnTerminate; the showing still ends.
         }
       }
-      if (visible_ && modalResult_ == mrNone) SetModalResult(mrOk);
+      if (visible_ && modalResult_ == mrNone) EndJob(token, mrOk);
     };
   }
   worker.Start();
@@ -104,6 +110,12 @@ void BusyProgressVisible(bool visible) {
 void BusyDone() {
   MainThreadQueue::Instance().Post([] {
     if (BusyForm) BusyForm->SetModalResult(mrOk);
+  });
+}
+
+void BusyDone(int token) {
+  MainThreadQueue::Instance().Post([token] {
+    if (BusyForm) BusyForm->EndJob(token, mrOk);
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
+#include "services/actions.h"
 #include "services/controls.h"
 
 namespace qv {
@@ -131,6 +132,12 @@ class TQuorvelForm {
 
   // The clipboard format that carries a topic's links between topics.
   unsigned JumpLinksFormat = 0;
+
+  // The window's commands (desk/ fills the table) and its two recent lists:
+  // projects, scripts and project lists; folders files were imported from.
+  TActionList Actions;
+  TRecentList MRUManager;
+  TRecentList ImportMRUMgr;
 
  private:
   std::string caption_ = "Quorvel";

@@ -3,6 +3,7 @@
 #include "services/quorvelform.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
@@ -142,6 +143,7 @@ TEST_F(ModelFollowsTree, MainWindowShowsTheFormAndFollowsSelections) {
   // The message log: new lines show and are selected; a click selects.
   form.ErrorLog.Add("first");
   form.ErrorLog.Add("second \xE9");
+  QApplication::processEvents();  // the view's current line follows once per turn
   QListView* log = window.errorLogView();
   ASSERT_EQ(log->model()->rowCount(), 2);
   EXPECT_EQ(log->model()->index(1, 0).data().toString(), QString::fromUtf8("second \xC3\xA9"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../model/projectfile_fixture.h"
+#include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "model/section.h"
 #include "platform/dialogs.h"
@@ -223,7 +224,7 @@ TEST(CommandLine, FirstArgumentOnly) {
     SCOPED_TRACE(c.name);
     GlobalsScope fresh;
     TOpenProject project;
-    OpenCommandLine(c.args);
+    OpenCommandLineArgument(c.args);
     EXPECT_EQ(QuorvelForm->TopicsTreeView.Items.Count() > 0, c.opens);
     if (c.logged != nullptr) {
       ASSERT_GT(QuorvelForm->ErrorLog.Count(), 0);

@@ -230,8 +230,11 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
     EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
   }
   // A rule without a match function is decided by its states alone.
-  for (const TCppImport::TRule& rule : TCppImport::DispatchRules())
-    if (!rule.Matches) EXPECT_TRUE(rule.FirstBytes.empty()) << rule.Name;
+  for (const TCppImport::TRule& rule : TCppImport::DispatchRules()) {
+    if (!rule.Matches) {
+      EXPECT_TRUE(rule.FirstBytes.empty()) << rule.Name;
+    }
+  }
 }
 
 // --- Classes ------------------------------------------------------------------

@@ -140,13 +140,16 @@ TEST(ProjectFileWrite, FailedSaveKeepsTheOldFiles) {
     EXPECT_TRUE(text.starts_with(head)) << text;
     EXPECT_GT(text.size(), head.size()) << text;
     EXPECT_EQ(text.substr(head.size()), f.SaveError);
-    if (c.why != nullptr) EXPECT_TRUE(text.ends_with(c.why)) << text;
+    if (c.why != nullptr) {
+      EXPECT_TRUE(text.ends_with(c.why)) << text;
+    }
     EXPECT_EQ(dialogs.Asked()[0].Type, mtError);
     EXPECT_EQ(ReadBytes(tmp / "Lib.tpc"), "old project");
-    if (c.withBackup)
+    if (c.withBackup) {
       EXPECT_EQ(ReadBytes(tmp / "Lib.~tpc"), "old backup");
-    else
+    } else {
       EXPECT_FALSE(FileExists(tmp / "Lib.~tpc"));
+    }
     EXPECT_TRUE(DirectoryExists(tmp / "Dir.tpc"));
     EXPECT_EQ(FindFiles(tmp.Path(), "*").size(),
               c.withBackup ? 4u : 3u);  // no temporary file left behind

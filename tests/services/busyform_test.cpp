@@ -151,12 +151,17 @@ TEST(BusyFormTest, ProgressHelpersCoalesceAndNotify) {
 TEST(BusyFormTest, ModalLoopHookAndEscape) {
   GlobalsScope globals;
   int loops = 0;
-  BusyForm->ModalLoop = [&](TBusyForm& form) {
-    ++loops;
-    EXPECT_TRUE(form.Visible());
-    EXPECT_EQ(form.ModalResult(), mrNone);
-    form.CancelClick();  // Esc presses Cancel
-  };
+  struct View : TBusyView {
+    int& loops;
+    explicit View(int& l) : loops(l) {}
+    void RunModal(TBusyForm& form) override {
+      ++loops;
+      EXPECT_TRUE(form.Visible());
+      EXPECT_EQ(form.ModalResult(), mrNone);
+      form.CancelClick();  // Esc presses Cancel
+    }
+  } view(loops);
+  BusyForm->SetView(&view);
   EXPECT_EQ(BusyForm->ShowModal(), mrCancel);
   EXPECT_EQ(loops, 1);
   EXPECT_TRUE(BusyForm->Cancelled());

@@ -1,0 +1,40 @@
+#include "app/program.h"
+
+#include "app/busydialog.h"
+#include "app/filelistform.h"
+#include "app/finddlg.h"
+#include "app/mainwindow.h"
+#include "app/qtdialogs.h"
+#include "desk/mainform.h"
+#include "desk/projectfile.h"
+#include "services/globals.h"
+
+namespace qv {
+
+ProgramWindows::Globals::Globals() { CreateGlobals(); }
+ProgramWindows::Globals::~Globals() { DestroyGlobals(); }
+
+ProgramWindows::ProgramWindows()
+    : lists_(std::make_unique<TOpenProject>()),
+      main_(std::make_unique<MainWindow>(*QuorvelForm)),
+      previousDialogs_(SetDialogs(std::make_unique<QtDialogs>(main_.get()))),
+      busy_(std::make_unique<BusyDialog>(*BusyForm, main_.get())),
+      find_(std::make_unique<TFindDlg>(main_.get())),
+      fileList_(std::make_unique<TFileListForm>(main_.get())) {
+  FindDlg = find_.get();
+  FileListForm = fileList_.get();
+}
+
+ProgramWindows::~ProgramWindows() {
+  FindDlg = nullptr;
+  FileListForm = nullptr;
+  fileList_.reset();
+  find_.reset();
+  busy_.reset();
+  SetDialogs(std::move(previousDialogs_));
+  DestroyMainForm();
+  main_.reset();
+  lists_.reset();
+}
+
+}  // namespace qv

@@ -1,0 +1,9 @@
+#include "app/filelistform.h"
+#include "app/finddlg.h"
+
+namespace qv {
+
+TFindDlg* FindDlg = nullptr;
+TFileListForm* FileListForm = nullptr;
+
+}  // namespace qv
