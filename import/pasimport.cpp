@@ -12,6 +12,7 @@
 #include "model/syntaxcolour.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "services/options.h"
 
 namespace qv {
@@ -23,15 +24,6 @@ namespace {
 
 constexpr char kEnumIndent[] = "\\fi-1400\\li1400\\tx1400 ";
 
-bool IsLetter(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-}
-
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string Wrapped(const std::string& syntax) {
   return std::string(SyntaxBegin) + syntax + SyntaxEnd;
 }
@@ -41,65 +33,67 @@ TSection* RecordOf(const TTreeNode* node) { return node ? node->RecordAs<TSectio
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The rule tables.
+// The rule tables.  A row takes the token when the state is one of its
+// states and its match function holds; a row without a match function is
+// decided by its state alone.
 
-struct TPasRules {
-  struct Rule {
-    const char* name;
-    bool (*matches)(TPasImport&);
-    void (*apply)(TPasImport&);
-  };
+namespace {
 
-  static bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
-  static bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
-  static bool Base(const TPasImport& p) { return p.Stack.Level == 0; }
-  static bool In(const TPasImport& p, std::initializer_list<std::uint8_t> states) {
-    const std::uint8_t s = p.State();
-    for (std::uint8_t x : states)
-      if (x == s) return true;
-    return false;
-  }
-  static void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
+constexpr TStateSet kAnyState = TStateSet::All();
 
-  static const std::vector<Rule>& Interface();
-  static const std::vector<Rule>& Implementation();
-};
+bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
+bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
+void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
 
-const std::vector<TPasRules::Rule>& TPasRules::Interface() {
+}  // namespace
+
+bool TPasImport::Base() const { return Stack.Level == 0; }
+
+std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
   using P = TPasImport;
-  static const std::vector<Rule> rules = {
-      {"interface keyword",
-       [](P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
+  using S = TStateSet;
+  static const TRule rules[] = {
+      {"inline record", S{psGlobalVar, psGlobalConst, psField},
+       [](const P& p) { return p.TokenIs("record"); },
+       [](P& p) {
+         // A variable or field of an anonymous record type: its syntax shows
+         // "record ... end", its fields make no topics.
+         Append(p);
+         p.inlineRecord_ = true;
+         p.inlineDepth_ = p.raw_.Depth() > 0 ? p.raw_.Depth() - 1 : 0;
+       }},
+      {"interface keyword", kAnyState,
+       [](const P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"unit heading", [](P& p) { return p.AtLineStart && TokCI(p, "unit"); },
+      {"unit heading", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "unit"); },
        [](P& p) {
          p.SetState(psUnitName);
          p.CommentOrder = 0;
          if (p.SkipDecl) ++p.NoImportDepth;
        }},
-      {"uses clause", [](P& p) { return p.AtLineStart && TokCI(p, "uses"); },
+      {"uses clause", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "uses"); },
        [](P& p) {
          p.SetState(psUses);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"in uses", [](P& p) { return p.State() == psUses; },
+      {"in uses", S{psUses}, nullptr,
        [](P& p) {
          if (Tok(p, ";")) p.SetState(psIdle);
          p.CommentOrder = 0;
        }},
-      {"attribute start", [](P& p) { return p.AtLineStart && Tok(p, "["); },
+      {"attribute start", kAnyState, [](const P& p) { return p.AtLineStart && Tok(p, "["); },
        [](P& p) {
          p.Stack.Push();
          p.SetState(psAttribute);
          p.Top().OpenBracket = '[';
          Append(p);
        }},
-      {"in attribute", [](P& p) { return p.State() == psAttribute; },
+      {"in attribute", S{psAttribute}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "]")) {
@@ -107,44 +101,30 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            if (p.CommentOrder == 2) p.CommentOrder = 1;
          }
        }},
-      {"after end", [](P& p) { return p.State() == psAfterEnd; },
+      {"after end", S{psAfterEnd}, nullptr,
        [](P& p) {
          if (!Tok(p, ";")) return;
          p.SetState(psIdle);
          p.Top().Visibility = 0;
          p.CommentOrder = 0;
        }},
-      {"end of class or record",
-       [](P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
+      {"end of class or record", kAnyState,
+       [](const P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
        [](P& p) { p.ClassEndRule(); }},
-      {"unit name", [](P& p) { return p.State() == psUnitName; },
-       [](P& p) {
-         p.UnitName = p.TokenText;
-         p.Namespace = p.TokenText;
-         TSection* existing = p.UnitList ? p.UnitList->FindUnit(p.TokenText) : nullptr;
-         if (existing) {
-           // A re-import: the unit keeps its record and takes the new comment.
-           p.CommentsToTopic(*existing);
-           existing->Imported = 1;
-         } else {
-           auto rec = std::make_unique<TSection>(KindUnit);
-           rec->UnitName = p.UnitName;
-           rec->Namespace = p.Namespace;
-           rec->Imported = 1;
-           p.CommentsToTopic(*rec);
-           if (p.UnitList) p.UnitList->AddUnit(p.TokenText, std::move(rec));
-         }
-         p.ClearComments();
-         p.SetState(psIdle);
-       }},
-      {"strict", [](P& p) { return p.AtLineStart && p.TokenIs("strict"); },
+      {"unit name", S{psUnitName}, nullptr, [](P& p) { p.UnitNameRule(); }},
+      {"strict", kAnyState, [](const P& p) { return p.AtLineStart && p.TokenIs("strict"); },
        [](P& p) { p.Syntax = "strict "; }},
-      {"visibility section",
-       [](P& p) { return (p.AtLineStart || p.Syntax == "strict ") && p.IsVisibilityKeyword(); },
-       [](P& p) { p.VisibilityRule(); }},
-      {"global routine",
+      {"visibility section", kAnyState,
+       [](const P& p) {
+         return (p.AtLineStart || p.Syntax == "strict ") && p.VisibilityOfToken() != 0;
+       },
        [](P& p) {
-         return Base(p) && !In(p, {psDeclEquals, psClassHeader}) &&
+         p.IsVisibilityKeyword();
+         p.VisibilityRule();
+       }},
+      {"global routine", kAnyState,
+       [](const P& p) {
+         return p.Base() && !p.In({psDeclEquals, psClassHeader}) &&
                 (p.TokenIs("procedure") || p.TokenIs("function"));
        },
        [](P& p) {
@@ -157,28 +137,27 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          p.ParamNames.Clear();
          p.SetState(psGlobalRoutine);
        }},
-      {"operator", [](P& p) { return Base(p) && p.AtLineStart && p.TokenIs("operator"); },
+      {"operator", kAnyState,
+       [](const P& p) { return p.Base() && p.AtLineStart && p.TokenIs("operator"); },
        [](P& p) {
          // An operator overload: no rule reads it; skipped to the end of its heading.
          p.valueParens_ = 0;
          p.SetState(psSkipHeading);
        }},
-      {"skipped heading", [](P& p) { return p.State() == psSkipHeading; },
+      {"skipped heading", S{psSkipHeading}, nullptr,
        [](P& p) {
          if (Tok(p, "(")) ++p.valueParens_;
          if (Tok(p, ")")) --p.valueParens_;
          if (Tok(p, ";") && p.valueParens_ <= 0) p.SetState(psIdle);
        }},
-      {"name list start", [](P& p) { return Base(p) && p.State() == psDeclName && Tok(p, ","); },
+      {"name list start", S{psDeclName}, [](const P& p) { return p.Base() && Tok(p, ","); },
        [](P& p) {
          p.DeclaredNames.Clear();
          p.DeclaredNames.Add(p.Top().Name);
          p.SetState(psNameList);
        }},
-      {"global variable",
-       [](P& p) {
-         return Base(p) && In(p, {psDeclName, psNameList}) && Tok(p, ":");
-       },
+      {"global variable", S{psDeclName, psNameList},
+       [](const P& p) { return p.Base() && Tok(p, ":"); },
        [](P& p) {
          sParseStackEntry& e = p.Top();
          e.NameComplete = true;
@@ -193,35 +172,34 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          p.valueParens_ = 0;
          p.SetState(psGlobalVar);
        }},
-      {"in name list", [](P& p) { return p.State() == psNameList; },
+      {"in name list", S{psNameList}, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.SetState(psIdle);
          else if (!Tok(p, ","))
            p.DeclaredNames.Add(p.TokenText);
        }},
-      {"type section", [](P& p) { return p.TokenIs("type"); },
+      {"type section", kAnyState, [](const P& p) { return p.TokenIs("type"); },
        [](P& p) {
          p.SectionKind = 2;
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"const section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("const"); },
+      {"const section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("const"); },
        [](P& p) {
          p.SectionKind = 1;
          p.ClearComments();
        }},
-      {"var section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("var"); },
+      {"var section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("var"); },
        [](P& p) {
          p.SectionKind = 3;
          p.ClearComments();
        }},
-      {"section after constants",
-       [](P& p) {
-         return In(p, {psGlobalConst, psResourceName}) &&
-                (p.TokenIs("type") || p.TokenIs("var") ||
-                 (p.State() == psResourceName && p.TokenIs("const")));
+      {"section after constants", S{psGlobalConst, psResourceName},
+       [](const P& p) {
+         return p.TokenIs("type") || p.TokenIs("var") ||
+                (p.State() == psResourceName && p.TokenIs("const"));
        },
        [](P& p) {
          if (p.TokenIs("const")) {
@@ -231,12 +209,9 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          }
          p.SetState(psIdle);
        }},
-      {"global declaration",
-       [](P& p) {
-         return In(p, {psGlobalRoutine, psGlobalVar, psGlobalConst});
-       },
+      {"global declaration", S{psGlobalRoutine, psGlobalVar, psGlobalConst}, nullptr,
        [](P& p) { p.GlobalDeclarationRule(); }},
-      {"global parameters", [](P& p) { return p.State() == psGlobalParams; },
+      {"global parameters", S{psGlobalParams}, nullptr,
        [](P& p) {
          Append(p);
          if (p.TokenType == ttIdentifier) {
@@ -248,145 +223,120 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            p.SetState(psGlobalRoutine);
          }
        }},
-      {"class method keyword", [](P& p) { return p.IsRoutineKeyword() && p.State() == psField; },
+      {"class method keyword", S{psField}, [](const P& p) { return p.IsRoutineKeyword(); },
        [](P& p) {
          p.SetState(psRoutineName);
          p.ParamNames.Clear();
          Append(p);
        }},
-      {"member start",
-       [](P& p) {
-         return In(p, {psMemberIdle, psClassBody}) && (p.AtLineStart || p.Syntax == "public");
-       },
+      {"member start", S{psMemberIdle, psClassBody},
+       [](const P& p) { return p.AtLineStart || p.Syntax == "public"; },
        [](P& p) { p.MemberStartRule(); }},
-      {"member declaration",
+      {"field", S{psField}, nullptr, [](P& p) { p.FieldRule(); }},
+      {"member parameters", S{psMemberParams}, nullptr,
        [](P& p) {
-         return In(p, {psField, psMemberParams, psMemberTail, psMemberIndex});
-       },
-       [](P& p) {
-         switch (p.State()) {
-           case psField:
-             p.FieldRule();
-             break;
-           case psMemberParams:
-             Append(p);
-             if (p.TokenType == ttIdentifier) {
-               p.Token2 = p.Token1;
-               p.Token1 = p.TokenText;
-             } else if (Tok(p, ":")) {
-               p.ParamNames.Add(p.Token1);
-             } else if (Tok(p, ")")) {
-               p.SetState(psMemberTail);
-             }
-             break;
-           case psMemberIndex:
-             Append(p);
-             if (Tok(p, "]")) p.SetState(psMemberTail);
-             break;
-           default:
-             p.MemberTailRule();
-             break;
+         Append(p);
+         if (p.TokenType == ttIdentifier) {
+           p.Token2 = p.Token1;
+           p.Token1 = p.TokenText;
+         } else if (Tok(p, ":")) {
+           p.ParamNames.Add(p.Token1);
+         } else if (Tok(p, ")")) {
+           p.SetState(psMemberTail);
          }
        }},
-      {"one-line class", [](P& p) { return p.State() == psClassBody && Tok(p, ";"); },
+      {"member tail", S{psMemberTail}, nullptr, [](P& p) { p.MemberTailRule(); }},
+      {"member index", S{psMemberIndex}, nullptr,
+       [](P& p) {
+         Append(p);
+         if (Tok(p, "]")) p.SetState(psMemberTail);
+       }},
+      {"one-line class", S{psClassBody}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) { p.OneLineClassEnd(); }},
-      {"member directive",
-       [](P& p) {
-         return In(p, {psMemberIdle, psClassBody});
-       },
+      {"member directive", S{psMemberIdle, psClassBody}, nullptr,
        [](P& p) { p.MemberDirectiveRule(); }},
-      {"member name",
+      {"property name", S{psPropertyName}, nullptr,
        [](P& p) {
-         return In(p, {psPropertyName, psRoutineName});
-       },
-       [](P& p) {
-         if (p.State() == psPropertyName) {
-           p.MemberName = p.TokenText;
-           p.SetState(psMemberTail);
-           sParseStackEntry& e = p.Top();
-           e.MemberKind = 1;
-           e.HasRead = e.HasWrite = e.SkipAccessor = false;
-           p.Syntax += p.TokenText + " ";
-         } else {
-           Append(p);
-           p.MemberName = p.TokenText;
-           const std::string prefix = p.Top().Name + ".";
-           if (!p.Top().Name.empty() && StartsWith(p.MemberName, prefix))
-             p.MemberName.erase(0, prefix.size());
-           p.SetState(psMemberTail);
-           p.Top().MemberKind = 2;
-         }
+         p.MemberName = p.TokenText;
+         p.SetState(psMemberTail);
+         sParseStackEntry& e = p.Top();
+         e.MemberKind = 1;
+         e.HasRead = e.HasWrite = e.SkipAccessor = false;
+         p.Syntax += p.TokenText + " ";
        }},
-      {"type declaration",
-       [](P& p) { return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility != 4; },
+      {"routine name", S{psRoutineName}, nullptr,
+       [](P& p) {
+         Append(p);
+         p.MemberName = p.TokenText;
+         const std::string prefix = p.Top().Name + ".";
+         if (!p.Top().Name.empty() && p.MemberName.starts_with(prefix))
+           p.MemberName.erase(0, prefix.size());
+         p.SetState(psMemberTail);
+         p.Top().MemberKind = 2;
+       }},
+      {"type declaration", S{psDeclName},
+       [](const P& p) { return Tok(p, "=") && p.Top().Visibility != 4; },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax = p.Top().Name + " = ";
        }},
-      {"private type declaration",
-       [](P& p) {
-         return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility == 4 &&
-                !p.Syntax.empty();
-       },
+      {"private type declaration", S{psDeclName},
+       [](const P& p) { return Tok(p, "=") && p.Top().Visibility == 4 && !p.Syntax.empty(); },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax += p.Top().Name + " = ";
        }},
-      {"class header",
-       [](P& p) {
-         return p.State() == psDeclEquals &&
-                (p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class"));
+      {"class header", S{psDeclEquals},
+       [](const P& p) {
+         return p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class");
        },
        [](P& p) { p.ClassHeaderRule(); }},
-      {"pointer type", [](P& p) { return Tok(p, "^") && p.State() == psDeclEquals; },
+      {"pointer type", S{psDeclEquals}, [](const P& p) { return Tok(p, "^"); },
        [](P& p) {
          p.SetState(psPointer);
          p.Syntax = p.Top().Name + "=^";
        }},
-      {"array type", [](P& p) { return p.TokenIs("array") && p.State() == psDeclEquals; },
+      {"array type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("array"); },
        [](P& p) {
          p.SetState(psArrayType);
          p.Syntax += p.TokenText;
        }},
-      {"procedural type",
-       [](P& p) {
-         return (p.TokenIs("procedure") || p.TokenIs("function")) && p.State() == psDeclEquals;
-       },
+      {"procedural type", S{psDeclEquals},
+       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
        [](P& p) {
          p.SetState(psProcType);
          Append(p);
        }},
-      {"pointer target", [](P& p) { return p.State() == psPointer; },
+      {"pointer target", S{psPointer}, nullptr,
        [](P& p) {
          p.SetState(psPointerTarget);
          Append(p);
        }},
-      {"pointer complete", [](P& p) { return p.State() == psPointerTarget && Tok(p, ";"); },
+      {"pointer complete", S{psPointerTarget}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) { p.CompleteType(TPasImport::tkPointer, false); }},
-      {"procedural parameters", [](P& p) { return p.State() == psProcType && Tok(p, "("); },
+      {"procedural parameters", S{psProcType}, [](const P& p) { return Tok(p, "("); },
        [](P& p) {
          p.SetState(psProcTypeParams);
          Append(p);
        }},
-      {"procedural invoke",
-       [](P& p) { return Base(p) && p.State() == psProcType && p.TokenIs("invoke"); },
-       [](P& p) { Append(p); }},
-      {"in procedural parameters", [](P& p) { return p.State() == psProcTypeParams; },
+      {"procedural invoke", S{psProcType},
+       [](const P& p) { return p.Base() && p.TokenIs("invoke"); }, [](P& p) { Append(p); }},
+      {"in procedural parameters", S{psProcTypeParams}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ")")) p.SetState(psProcTypeTail);
        }},
-      {"record",
-       [](P& p) {
-         return (p.TokenIs("packed") && p.State() == psDeclEquals) ||
-                (p.TokenIs("record") && In(p, {psDeclEquals, psPackedRecord})) ||
-                In(p, {psRecordBody, psRecordCase, psVariantLabel, psVariantFields});
+      {"record type", S{psDeclEquals, psPackedRecord},
+       [](const P& p) {
+         return (p.TokenIs("packed") && p.State() == psDeclEquals) || p.TokenIs("record");
        },
        [](P& p) { p.RecordRule(); }},
-      {"set",
-       [](P& p) {
-         return !p.OptImportHierarchyOnly && ((p.TokenIs("set") && p.State() == psDeclEquals) ||
-                                              (p.State() == psSetOf && p.TokenIs("of")));
+      {"record body", S{psRecordBody, psRecordCase, psVariantLabel, psVariantFields}, nullptr,
+       [](P& p) { p.RecordRule(); }},
+      {"set", S{psDeclEquals, psSetOf},
+       [](const P& p) {
+         return !p.OptImportHierarchyOnly &&
+                (p.State() == psDeclEquals ? p.TokenIs("set") : p.TokenIs("of"));
        },
        [](P& p) {
          Append(p);
@@ -398,11 +348,8 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            p.SetState(psSetOf);
          }
        }},
-      {"enumeration",
-       [](P& p) {
-         return Tok(p, "(") && p.State() == psDeclEquals && !p.OptImportHierarchyOnly &&
-                p.SectionKind != 1;
-       },
+      {"enumeration", S{psDeclEquals},
+       [](const P& p) { return Tok(p, "(") && !p.OptImportHierarchyOnly && p.SectionKind != 1; },
        [](P& p) {
          Append(p);
          p.CommentOrder = 0;
@@ -412,30 +359,24 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          p.enumOrdinal_ = false;
          p.SetState(psEnumFirst);
        }},
-      {"enumeration or array",
-       [](P& p) {
-         return In(p, {psEnumFirst, psArrayType});
-       },
+      {"enumeration or array", S{psEnumFirst, psArrayType}, nullptr,
        [](P& p) { p.EnumArrayRule(); }},
-      {"procedural tail", [](P& p) { return p.State() == psProcTypeTail; },
+      {"procedural tail", S{psProcTypeTail}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteType(TPasImport::tkProc, false);
        }},
-      {"enumeration values", [](P& p) { return p.State() == psEnumNext; },
-       [](P& p) { p.EnumNextRule(); }},
-      {"ancestors",
-       [](P& p) {
-         return (p.State() == psClassHeader && (Tok(p, "(") || p.AtLineStart || Tok(p, "["))) ||
-                In(p, {psAncestorStart, psAncestors});
-       },
+      {"enumeration values", S{psEnumNext}, nullptr, [](P& p) { p.EnumNextRule(); }},
+      {"class header end", S{psClassHeader},
+       [](const P& p) { return Tok(p, "(") || p.AtLineStart || Tok(p, "["); },
        [](P& p) { p.AncestorRule(); }},
-      {"resourcestring", [](P& p) { return p.TokenIs("resourcestring"); },
+      {"ancestors", S{psAncestorStart, psAncestors}, nullptr, [](P& p) { p.AncestorRule(); }},
+      {"resourcestring", kAnyState, [](const P& p) { return p.TokenIs("resourcestring"); },
        [](P& p) {
          p.SetState(psResourceName);
          p.Syntax.clear();
        }},
-      {"resource name", [](P& p) { return p.State() == psResourceName; },
+      {"resource name", S{psResourceName}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "="))
@@ -443,20 +384,20 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          else
            p.Top().Name = p.TokenText;
        }},
-      {"resource value", [](P& p) { return p.State() == psResourceValue; },
+      {"resource value", S{psResourceValue}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteResourceString();
        }},
-      {"declaration name",
-       [](P& p) {
-         return p.TokenType == ttIdentifier && (In(p, {psIdle, psTopVisibility}) || p.AtLineStart);
+      {"declaration name", kAnyState,
+       [](const P& p) {
+         return p.TokenType == ttIdentifier && (p.In({psIdle, psTopVisibility}) || p.AtLineStart);
        },
        [](P& p) {
          p.SetState(psDeclName);
          p.Top().Name = p.TokenText;
        }},
-      {"other type or constant", [](P& p) { return p.State() == psDeclEquals; },
+      {"other type or constant", S{psDeclEquals}, nullptr,
        [](P& p) {
          Append(p);
          if (p.SectionKind == 2) {
@@ -468,26 +409,23 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            p.SetState(psGlobalConst);
          }
        }},
-      {"type alias", [](P& p) { return p.State() == psTypeAlias; },
+      {"type alias", S{psTypeAlias}, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.CompleteTypeAlias();
          else
            Append(p);
        }},
-      {"class modifier",
-       [](P& p) {
-         return p.State() == psClassHeader && (p.TokenIs("abstract") || p.TokenIs("sealed"));
-       },
-       [](P&) {}},
-      {"forward class", [](P& p) { return p.State() == psClassHeader; },
+      {"class modifier", S{psClassHeader},
+       [](const P& p) { return p.TokenIs("abstract") || p.TokenIs("sealed"); }, [](P&) {}},
+      {"forward class", S{psClassHeader}, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
        }},
-      {"declaration without type", [](P& p) { return p.State() == psDeclName && Tok(p, ";"); },
+      {"declaration without type", S{psDeclName}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) { p.SetState(psIdle); }},
-      {"anything else", [](P&) { return true; },
+      {"anything else", kAnyState, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          if (Tok(p, ";")) p.CommentOrder = 0;
@@ -496,11 +434,12 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
   return rules;
 }
 
-const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
+std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
   using P = TPasImport;
-  static const std::vector<Rule> rules = {
-      {"routine header",
-       [](P& p) {
+  using S = TStateSet;
+  static const TRule rules[] = {
+      {"routine header", kAnyState,
+       [](const P& p) {
          return (p.TokenIs("constructor") && p.AtLineStart) || p.TokenIs("destructor") ||
                 p.TokenIs("function") || p.TokenIs("procedure");
        },
@@ -509,10 +448,9 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          p.Top().BraceLevel = 0;
          if (p.AfterMode() || p.PendingTrailing) p.ClearComments();
        }},
-      {"header end",
-       [](P& p) {
-         return In(p, {psImplVar, psImplSignature, psImplHeader}) &&
-                ((Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode()));
+      {"header end", S{psImplVar, psImplSignature, psImplHeader},
+       [](const P& p) {
+         return (Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode());
        },
        [](P& p) {
          sParseStackEntry& e = p.Top();
@@ -526,7 +464,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          }
          p.SetState(psImplBody);
        }},
-      {"header parameters", [](P& p) { return p.State() == psImplHeader && Tok(p, "("); },
+      {"header parameters", S{psImplHeader}, [](const P& p) { return Tok(p, "("); },
        [](P& p) {
          p.SetState(psImplParams);
          TTreeNode* node = p.FindPath(p.RoutinePath());
@@ -535,7 +473,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          p.Select(node);
          p.PrepareImplementationTopic(node);
        }},
-      {"in header parameters", [](P& p) { return p.State() == psImplParams; },
+      {"in header parameters", S{psImplParams}, nullptr,
        [](P& p) {
          if (Tok(p, ")")) {
            p.SetState(psImplBody);
@@ -544,12 +482,12 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          }
          p.Token1 = p.TokenText;
        }},
-      {"local variables", [](P& p) { return p.State() == psImplBody && p.TokenIs("var"); },
+      {"local variables", S{psImplBody}, [](const P& p) { return p.TokenIs("var"); },
        [](P& p) {
          p.SetState(psImplVar);
          ++p.Top().BraceLevel;
        }},
-      {"routine body", [](P& p) { return p.State() == psImplBody; },
+      {"routine body", S{psImplBody}, nullptr,
        [](P& p) {
          sParseStackEntry& e = p.Top();
          if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
@@ -563,7 +501,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
            p.SetState(psAfterEnd);
          }
        }},
-      {"after end", [](P& p) { return p.State() == psAfterEnd && Tok(p, ";"); },
+      {"after end", S{psAfterEnd}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) {
          if (p.Top().BraceLevel == 0) {
            p.SetState(psIdle);
@@ -572,7 +510,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
            p.SetState(psImplBody);
          }
        }},
-      {"header name", [](P& p) { return p.State() == psImplHeader && p.Top().BraceLevel == 0; },
+      {"header name", S{psImplHeader}, [](const P& p) { return p.Top().BraceLevel == 0; },
        [](P& p) {
          if (Tok(p, ";") || Tok(p, "(") || Tok(p, ":"))
            p.SetState(psImplSignature);
@@ -581,6 +519,29 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
        }},
   };
   return rules;
+}
+
+int TPasImport::DispatchIndex() const {
+  const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
+  const std::uint8_t s = State();
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (rules[i].States.Has(s) && (!rules[i].Matches || rules[i].Matches(*this)))
+      return static_cast<int>(i);
+  return -1;
+}
+
+const char* TPasImport::DispatchRuleFor() const {
+  const int i = DispatchIndex();
+  if (i < 0) return "";
+  return (InImplementation ? ImplementationRules() : InterfaceRules())[static_cast<std::size_t>(i)]
+      .Name;
+}
+
+void TPasImport::Dispatch() {
+  const int i = DispatchIndex();
+  if (i >= 0)
+    (InImplementation ? ImplementationRules() : InterfaceRules())[static_cast<std::size_t>(i)]
+        .Apply(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -621,16 +582,16 @@ bool TPasImport::IsRoutineKeyword() const {
          TokenIs("destructor");
 }
 
+std::uint8_t TPasImport::VisibilityOfToken() const {
+  if (TokenIs("public")) return 1;
+  if (TokenIs("protected")) return 2;
+  if (TokenIs("published")) return 3;
+  if (TokenIs("private")) return 4;
+  return 0;
+}
+
 bool TPasImport::IsVisibilityKeyword() {
-  std::uint8_t v = 0;
-  if (TokenIs("public"))
-    v = 1;
-  else if (TokenIs("protected"))
-    v = 2;
-  else if (TokenIs("published"))
-    v = 3;
-  else if (TokenIs("private"))
-    v = 4;
+  const std::uint8_t v = VisibilityOfToken();
   if (v == 0) return false;
   Top().Visibility = v;
   if (State() != psClassHeader) ClearComments();
@@ -694,27 +655,11 @@ void TPasImport::ProcessToken() {
       ClearComments();
       CommentOrder = 0;
     }
-    if (InImplementation) {
-      for (const TPasRules::Rule& r : TPasRules::Implementation())
-        if (r.matches(*this)) {
-          r.apply(*this);
-          break;
-        }
-    } else if (TokenIs("record") && In({psGlobalVar, psGlobalConst, psField})) {
-      // A variable or field of an anonymous record type: its syntax shows
-      // "record ... end", its fields make no topics.
-      AppendSyntaxToken(TokenText);
-      inlineRecord_ = true;
-      inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
-    } else {
-      for (const TPasRules::Rule& r : TPasRules::Interface())
-        if (r.matches(*this)) {
-          r.apply(*this);
-          break;
-        }
-      if (!recovering_ && raw_.Settled() && raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
-        BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
-    }
+    Dispatch();
+    // (An inline record's opener is counted, but it makes no body level.)
+    if (!InImplementation && !recovering_ && !inlineRecord_ && raw_.Settled() &&
+        raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
+      BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
   } catch (const EParserStack& e) {
     BeginRecovery(e.Overflow);
   }
@@ -849,6 +794,26 @@ TTreeNode* TPasImport::TypesNode() {
 // ---------------------------------------------------------------------------
 // Globals
 
+void TPasImport::UnitNameRule() {
+  UnitName = TokenText;
+  Namespace = TokenText;
+  TSection* existing = UnitList ? UnitList->FindUnit(TokenText) : nullptr;
+  if (existing) {
+    // A re-import: the unit keeps its record and takes the new comment.
+    CommentsToTopic(*existing);
+    existing->Imported = 1;
+  } else {
+    auto rec = std::make_unique<TSection>(KindUnit);
+    rec->UnitName = UnitName;
+    rec->Namespace = Namespace;
+    rec->Imported = 1;
+    CommentsToTopic(*rec);
+    if (UnitList) UnitList->AddUnit(TokenText, std::move(rec));
+  }
+  ClearComments();
+  SetState(psIdle);
+}
+
 void TPasImport::GlobalDeclarationRule() {
   AppendSyntaxToken(TokenText);
   const bool routine = State() == psGlobalRoutine;
@@ -978,7 +943,7 @@ void TPasImport::EnumArrayRule() {
   if (!comma && !enumOrdinal_) {
     if (PendingDescription.Text.empty() && TokenText == "(")
       EnumHeading();
-    else if ((!TokenText.empty() && IsLetter(TokenText[0])) || TokenText == ";")
+    else if ((!TokenText.empty() && IsAsciiLetter(TokenText[0])) || TokenText == ";")
       Token1 = TokenText;
   }
   AppendSyntaxToken(TokenText);
@@ -1013,7 +978,7 @@ void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
   const std::uint8_t from = State();
   const std::string& name = Top().Name;
   if (kind == tkSet) {
-    ExampleHeader = TrimBlanks(ExampleHeader) + "\r\n";
+    ExampleHeader = Trim(ExampleHeader) + "\r\n";
     if (fromEnumNext) {
       SetState(psIdle);
       CommentOrder = 4;
@@ -1246,7 +1211,7 @@ void TPasImport::MemberDirectiveRule() {
 bool TPasImport::ConstructorOrDestructor() const {
   const std::string plain = LowerCase(StripRtf(Syntax));
   return OptCreateDestroyInherited &&
-         (StartsWith(plain, "constructor") || StartsWith(plain, "destructor"));
+         (plain.starts_with("constructor") || plain.starts_with("destructor"));
 }
 
 TTreeNode* TPasImport::FindOrAddMember(const std::string& name, std::uint8_t kind, bool& isNew) {
@@ -1300,7 +1265,7 @@ void TPasImport::MemberTailRule() {
     const TSection* type = TokenType == ttIdentifier ? RecordOf(FindTopLevelType(t)) : nullptr;
     if (type && type->DelphiSyntax.Text.find("procedure") != std::string::npos) {
       e.MemberKind = 3;
-    } else if (StartsWith(MemberName, "On")) {
+    } else if (MemberName.starts_with("On")) {
       const std::size_t ev = t.find("Event");
       const bool endsWithEvent = ev != std::string::npos && ev + 5 == t.size();
       if (endsWithEvent || t.find("Notify") != std::string::npos || MemberName.size() > 2)
@@ -1510,7 +1475,7 @@ void TPasImport::RecordFieldEnd() {
     const std::string saved = Syntax;
     Syntax.clear();
     for (int i = names; i < count; ++i) AppendSyntaxToken(DeclaredNames[i]);
-    std::string type = TrimRightBlanks(Syntax);
+    std::string type = TrimRight(Syntax);
     Syntax = saved;
     const std::string cls = ClassNodeText();
     for (int i = 0; i < names; ++i) {

@@ -19,10 +19,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "import/import.h"
+#include "import/parsestates.h"
 
 namespace qv {
 
@@ -80,8 +82,6 @@ enum TPasState : std::uint8_t {
   psGlobalRoutine = 48,
 };
 
-struct TPasRules;
-
 class TPasImport : public TImport {
  public:
   explicit TPasImport(TImportWorker* worker);
@@ -97,6 +97,22 @@ class TPasImport : public TImport {
   void AppendCommentToTopic(TSection& record) override;
   bool ImportFile(const std::string& path) override;
 
+  // One rule of the token tables: it takes the token when the state is one
+  // of States and Matches holds; a rule without Matches is decided by its
+  // state alone.  The first rule that takes the token applies.
+  struct TRule {
+    const char* Name;
+    TStateSet States;
+    bool (*Matches)(const TPasImport&);
+    void (*Apply)(TPasImport&);
+  };
+  // The interface part's rules and the implementation part's, in order.
+  static std::span<const TRule> InterfaceRules();
+  static std::span<const TRule> ImplementationRules();
+  // The name of the rule that would take the current token in the current
+  // state and part (empty when none would).
+  const char* DispatchRuleFor() const;
+
   // The token is "procedure", "function", "constructor" or "destructor".
   bool IsRoutineKeyword() const;
 
@@ -108,7 +124,6 @@ class TPasImport : public TImport {
   int RecoveryCount = 0;
 
  private:
-  friend struct TPasRules;
   enum TTypeKind { tkPointer, tkSet, tkProc };
 
   std::uint8_t State() const { return Stack.Top().CodeType; }
@@ -116,6 +131,12 @@ class TPasImport : public TImport {
   sParseStackEntry& Top() { return Stack.Top(); }
   const sParseStackEntry& Top() const { return Stack.Top(); }
   bool In(std::initializer_list<std::uint8_t> states) const;
+  // At the unit level (no class or record open).
+  bool Base() const;
+  // 1 public, 2 protected, 3 published, 4 private; 0 for other tokens.
+  std::uint8_t VisibilityOfToken() const;
+  int DispatchIndex() const;
+  void Dispatch();
 
   // Options read while a file is imported.
   bool BeforeMode() const;
@@ -149,6 +170,7 @@ class TPasImport : public TImport {
   std::string RoutinePath() const;
 
   // Globals and simple types.
+  void UnitNameRule();
   void GlobalDeclarationRule();
   void CompleteGlobal();
   void CompleteResourceString();

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/globals.h"
 #include "treecheck.h"
@@ -124,11 +125,63 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                          ::testing::Values(GoldenCase{"globals", 0}, GoldenCase{"globals", 1},
                                            GoldenCase{"classes", 0}, GoldenCase{"classes", 1},
                                            GoldenCase{"records", 0}, GoldenCase{"records", 1},
-                                           GoldenCase{"recovery", 0}),
+                                           GoldenCase{"recovery", 0}, GoldenCase{"nestedtypes", 0},
+                                           GoldenCase{"nestedtypes", 1}, GoldenCase{"proctypes", 0},
+                                           GoldenCase{"classvars", 0}, GoldenCase{"classvars", 1},
+                                           GoldenCase{"overloads", 0}, GoldenCase{"overloads", 1},
+                                           GoldenCase{"enums", 0}, GoldenCase{"dialects", 0}),
                          [](const auto& info) {
                            return std::string(info.param.unit) +
                                   (info.param.commentPos == 0 ? "Before" : "After");
                          });
+
+// --- Rule tables ----------------------------------------------------------------
+
+TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
+  struct Case {
+    bool implementation;
+    std::uint8_t state;
+    const char* token;
+    bool lineStart;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {false, psGlobalVar, "record", false, "inline record"},
+      {false, psIdle, "record", false, "declaration name"},
+      {false, psIdle, ":", false, "anything else"},
+      {false, psUses, "SysUtils", false, "in uses"},
+      {false, psIdle, "procedure", true, "global routine"},
+      {false, psDeclEquals, "procedure", false, "procedural type"},
+      {false, psMemberIdle, "procedure", true, "member start"},
+      {false, psMemberIdle, "virtual", false, "member directive"},
+      {false, psField, "procedure", false, "class method keyword"},
+      {false, psField, ":", false, "field"},
+      {false, psDeclEquals, "class", false, "class header"},
+      {false, psClassHeader, "(", false, "class header end"},
+      {false, psClassHeader, "sealed", false, "class modifier"},
+      {false, psClassHeader, ";", false, "forward class"},
+      {false, psIdle, "public", true, "visibility section"},
+      {false, psDeclName, "=", false, "type declaration"},
+      {false, psDeclName, ";", false, "declaration without type"},
+      {true, psIdle, "procedure", true, "routine header"},
+      {true, psImplHeader, "(", false, "header parameters"},
+      {true, psImplHeader, "Run", false, "header name"},
+      {true, psImplBody, "begin", false, "routine body"},
+      {true, psIdle, "x", false, ""},
+  };
+  TPasImport imp(nullptr);
+  for (const Case& c : cases) {
+    imp.InImplementation = c.implementation;
+    // Class members are read one level down.
+    imp.Stack.Reset();
+    if (c.state == psMemberIdle || c.state == psField) imp.Stack.Push();
+    imp.Stack.Top().CodeType = c.state;
+    imp.TokenText = c.token;
+    imp.TokenType = IsAsciiLetter(c.token[0]) ? ttIdentifier : static_cast<std::int8_t>(c.token[0]);
+    imp.AtLineStart = c.lineStart;
+    EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
+  }
+}
 
 // --- Re-import ----------------------------------------------------------------
 
