@@ -8,43 +8,6 @@
 
 namespace qv {
 
-namespace {
-
-void ReplaceAllIgnoreCase(std::string& s, std::string_view what, std::string_view with) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (i + what.size() <= s.size() && SameText(std::string_view(s).substr(i, what.size()), what)) {
-      out += with;
-      i += what.size();
-    } else {
-      out += s[i++];
-    }
-  }
-  s = std::move(out);
-}
-
-int IntegerOrZero(const std::string& s) {
-  const std::string t = TrimBlanks(s);
-  if (t.empty()) return 0;
-  std::size_t i = 0;
-  bool negative = false;
-  if (t[0] == '+' || t[0] == '-') {
-    negative = t[0] == '-';
-    i = 1;
-  }
-  if (i >= t.size()) return 0;
-  long long value = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return 0;
-    value = value * 10 + (t[i] - '0');
-    if (value > 2147483647LL + (negative ? 1 : 0)) return 0;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
-}  // namespace
-
 // Run before every token that is not part of a directive: with comments
 // before declarations a comment block survives the first token of the
 // declaration that follows it; with comments after declarations the first
@@ -192,6 +155,7 @@ void TCppImport::ProcessCommentLine() {
 }
 
 void TCppImport::StoreCommentLine(std::string t) {
+  if (StoreReferenceLine(t)) return;
   switch (CurrentSection) {
     case csIgnored:
       break;
@@ -223,28 +187,6 @@ void TCppImport::StoreCommentLine(std::string t) {
       }
       break;
     }
-    case csSeeAlso:
-      AddListItems(t, PendingSeeAlso);
-      break;
-    case csKeywords:
-      AddListItems(t, PendingKeywords);
-      break;
-    case csLinkedTo:
-    case csLinkedToExample:
-      t = UnescapeCommentText(t);  // a reference, not RTF
-      ReplaceAllIgnoreCase(t, "::", ".");
-      ReplaceAllIgnoreCase(t, "->", ".");
-      (CurrentSection == csLinkedTo ? PendingLinkTo : PendingLinkExample) = t;
-      break;
-    case csTopicId:
-      PendingTopicId = IntegerOrZero(t);
-      break;
-    case csContextHelp:
-      if (SameText(t, "true"))
-        PendingContext = 2;
-      else if (SameText(t, "false"))
-        PendingContext = 1;
-      break;
     default:
       // kNoSection: no section chosen yet.
       break;

@@ -670,10 +670,6 @@ void TPasImport::ReportProgress() {
   if (AtLineStart) ShowProgress();
 }
 
-void TPasImport::Select(TTreeNode* node) {
-  if (TopicsTreeView && TopicsTreeView->Selected() != node) TopicsTreeView->SetSelected(node);
-}
-
 void TPasImport::ClearImages(TTreeNode* node) {
   const TSection* rec = RecordOf(node);
   if (!rec) return;
@@ -724,12 +720,6 @@ bool TPasImport::Deleted(const std::string& name) const {
 bool TPasImport::GlobalDeleted(const std::string& name) const {
   return Deleted(GlobalsName) || Deleted(GlobalsName + "." + name);
 }
-
-TTreeNode* TPasImport::SelectedNode() const {
-  return TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
-}
-
-TSection* TPasImport::SelectedTopic() const { return RecordOf(SelectedNode()); }
 
 TTreeNode* TPasImport::FindTopLevelType(const std::string& name) {
   return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;

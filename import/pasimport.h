@@ -149,16 +149,13 @@ class TPasImport : public TImport {
 
   void CommentPreStep();
   void ReportProgress();
-  // Tree changes that are handed to the GUI thread only when they change something.
-  void Select(TTreeNode* node);
+  // Clears the images of a topic and its twins when any is set.
   void ClearImages(TTreeNode* node);
 
   // Look-ups.
   bool Deleted(const std::string& name) const;
   // "Globals" or "Globals." + name is on the deleted list.
   bool GlobalDeleted(const std::string& name) const;
-  TTreeNode* SelectedNode() const;
-  TSection* SelectedTopic() const;
   TTreeNode* FindTopLevelType(const std::string& name);
   // A member of a class by kind (0: methods, properties, events in turn).
   TTreeNode* FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name);
@@ -208,10 +205,8 @@ class TPasImport : public TImport {
   void PrepareImplementationTopic(TTreeNode* node);
 
   // Comments (pasimport_comments.cpp).
-  void FinishEnumValueByComment();
   void RouteLine(const std::string& line);
   void StoreByState(const std::string& line);
-  void StoreInto(TTreeNode* node);
 
   // Raw nesting and recovery.
   enum class Opener : std::uint8_t { Block, Record, Class };
