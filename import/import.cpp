@@ -125,10 +125,9 @@ namespace {
 // A link written with C++ scope or member operators names the topic path
 // with dots.
 std::string DottedReference(const std::string& line) {
-  std::string out = UnescapeCommentText(line);  // a reference, not RTF
-  for (std::string_view op : {"::", "->"})
-    for (std::size_t at = 0; (at = out.find(op, at)) != std::string::npos; ++at)
-      out.replace(at, op.size(), ".");
+  std::string out = ScopeToDots(UnescapeCommentText(line));  // a reference, not RTF
+  for (std::size_t at = 0; (at = out.find("->", at)) != std::string::npos; ++at)
+    out.replace(at, 2, ".");
   return out;
 }
 
