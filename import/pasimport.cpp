@@ -124,7 +124,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        }},
       {"global routine", kAnyState,
        [](const P& p) {
-         return p.Base() && !p.In({psDeclEquals, psClassHeader}) &&
+         return p.Base() && !p.In({psDeclEquals, psClassHeader, psProcReference}) &&
                 (p.TokenIs("procedure") || p.TokenIs("function"));
        },
        [](P& p) {
@@ -307,6 +307,19 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.SetState(psProcType);
          Append(p);
        }},
+      {"procedure reference", S{psDeclEquals}, [](const P& p) { return p.TokenIs("reference"); },
+       [](P& p) {
+         p.SetState(psProcReference);
+         Append(p);
+       }},
+      {"procedure reference type", S{psProcReference},
+       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
+       [](P& p) {
+         p.SetState(psProcType);
+         Append(p);
+       }},
+      {"in procedure reference", S{psProcReference}, [](const P& p) { return p.TokenIs("to"); },
+       [](P& p) { Append(p); }},
       {"pointer target", S{psPointer}, nullptr,
        [](P& p) {
          p.SetState(psPointerTarget);
@@ -361,7 +374,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        }},
       {"enumeration or array", S{psEnumFirst, psArrayType}, nullptr,
        [](P& p) { p.EnumArrayRule(); }},
-      {"procedural tail", S{psProcTypeTail}, nullptr,
+      {"procedural tail", S{psProcType, psProcTypeTail}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteType(TPasImport::tkProc, false);
@@ -926,6 +939,13 @@ void TPasImport::FinishEnumValue() {
 }
 
 void TPasImport::EnumArrayRule() {
+  if (State() == psEnumFirst && TokenText == ")" && !PendingDescription.Text.empty() &&
+      !Token1.empty() && IsAsciiLetter(Token1[0])) {
+    // An enumeration of one value ends like one of several.
+    SetState(psEnumNext);
+    EnumNextRule();
+    return;
+  }
   const bool comma = TokenText == ",";
   // The ordinal value of an enumeration value is not a value of its own.
   if (State() == psEnumFirst && TokenText == "=") enumOrdinal_ = true;

@@ -78,7 +78,8 @@ enum TPasState : std::uint8_t {
   psImplVar = 40,
   psImplBody = 41,
   psGlobalParams = 42,
-  psSkipHeading = 43,  // an operator overload's heading, skipped to its ";"
+  psSkipHeading = 43,    // an operator overload's heading, skipped to its ";"
+  psProcReference = 44,  // "reference" after "=": "to procedure" or "to function" follows
   psGlobalRoutine = 48,
 };
 
