@@ -232,6 +232,14 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
       {"member start", S{psMemberIdle, psClassBody},
        [](const P& p) { return p.AtLineStart || p.Syntax == "public"; },
        [](P& p) { p.MemberStartRule(); }},
+      {"class variables", S{psField},
+       [](const P& p) { return p.TokenIs("var") || p.TokenIs("threadvar"); },
+       [](P& p) {
+         // "class var": the names that follow are fields.
+         Append(p);
+         p.Top().MemberKind = 1;
+         p.fieldNamePending_ = true;
+       }},
       {"field", S{psField}, nullptr, [](P& p) { p.FieldRule(); }},
       {"member parameters", S{psMemberParams}, nullptr,
        [](P& p) {
@@ -1163,7 +1171,14 @@ void TPasImport::VisibilityRule() {
   }
 }
 
+void TPasImport::ClearFieldNames() {
+  fieldNamePending_ = false;
+  classFieldNames_.clear();
+  fieldTypeSeen_ = false;
+}
+
 void TPasImport::MemberStartRule() {
+  ClearFieldNames();
   sParseStackEntry& e = Top();
   if (!(BeforeMode() && !PendingTrailing && State() == psMemberIdle)) ClearComments();
   const std::uint8_t v = e.Visibility;
@@ -1180,6 +1195,8 @@ void TPasImport::MemberStartRule() {
     SetState(psPropertyName);
     ParamNames.Clear();
     Syntax = "\\b property\\b0  ";
+  } else if (TokenIs("var") || TokenIs("threadvar")) {
+    // A field section: its fields follow one by one.
   } else if (SameText(TokenText, "const")) {
     InPreprocessor = true;
   } else if (State() == psClassBody && TokenText == "[") {
@@ -1256,11 +1273,32 @@ std::string TPasImport::ClassNodeText() const {
 
 void TPasImport::FieldRule() {
   AppendSyntaxToken(TokenText);
-  if (TokenText != ";") return;
-  if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
-      !Deleted(ClassNodeText() + "." + MemberName)) {
-    StoreMember(ConstructorOrDestructor());
+  if (fieldNamePending_) {
+    // The name after "class var" or after a "," of a name list.
+    if (TokenType == ttIdentifier) MemberName = TokenText;
+    fieldNamePending_ = false;
+    return;
   }
+  if (TokenText == ":") fieldTypeSeen_ = true;
+  if (TokenText == "," && !fieldTypeSeen_) {
+    classFieldNames_.push_back(MemberName);
+    fieldNamePending_ = true;
+    return;
+  }
+  if (TokenText != ";") return;
+  // Every name of a list is a field of its own, with the declaration as written.
+  classFieldNames_.push_back(MemberName);
+  const std::string pendingSyntax = PendingDelphiSyntax.Text;
+  for (const std::string& name : classFieldNames_) {
+    MemberName = name;
+    PendingDelphiSyntax.Text = pendingSyntax;
+    if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
+        !Deleted(ClassNodeText() + "." + MemberName)) {
+      StoreMember(ConstructorOrDestructor());
+    }
+  }
+  classFieldNames_.clear();
+  fieldTypeSeen_ = false;
   sParseStackEntry& e = Top();
   e.HasRead = e.HasWrite = false;
   SkipMember = false;
@@ -1620,6 +1658,7 @@ bool TPasImport::RecoveryToken() {
 
 void TPasImport::ResetToUnitLevel() {
   Stack.Reset();
+  ClearFieldNames();
   ClearComments();
   CommentOrder = 0;
   Syntax.clear();

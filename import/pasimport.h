@@ -191,6 +191,7 @@ class TPasImport : public TImport {
   void MemberStartRule();
   void MemberDirectiveRule();
   void FieldRule();
+  void ClearFieldNames();
   void MemberTailRule();
   void EndMember();
   bool ConstructorOrDestructor() const;
@@ -252,6 +253,12 @@ class TPasImport : public TImport {
   int fieldNames_ = -1;
   // Parentheses open in a record variant.
   int variantParens_ = 0;
+  // In a class field declaration: the next identifier is a field's name
+  // ("class var", or a "," of a name list); the names before the current
+  // one; the ":" was read.
+  bool fieldNamePending_ = false;
+  std::vector<std::string> classFieldNames_;
+  bool fieldTypeSeen_ = false;
 };
 
 }  // namespace qv
