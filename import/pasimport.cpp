@@ -630,6 +630,8 @@ bool TPasImport::ImportFile(const std::string& path) {
   valueParens_ = 0;
   endClosesBody_ = false;
   LastLineEmpty = false;
+  storedInFile_.clear();
+  overloadRecord_ = nullptr;
   const bool failed = TImport::ImportFile(path);
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
@@ -866,12 +868,15 @@ void TPasImport::CompleteGlobal() {
       }
       if (!globals) break;
       TTreeNode* member = FindMember(globals, kind, name);
-      if (!member)
-        member = AddMemberTopic(name, globals, kind);
-      else
+      const bool isNew = member == nullptr;
+      if (isNew) member = AddMemberTopic(name, globals, kind);
+      TSection* rec = RecordOf(member);
+      // A routine declared again in this file is an overload of it: both
+      // syntaxes stay, and no "already exists" line.
+      const bool overload = routine && rec && !isNew && storedInFile_.contains(rec);
+      if (!isNew && !overload)
         ImportLog(kMsgGlobalVariableExists,
                   UnitName + "." + name + " @ Line " + std::to_string(LineNo));
-      TSection* rec = RecordOf(member);
       if (!rec) continue;
       CurrentTopic = member;
       AddMemberContentsNode(member);
@@ -880,9 +885,12 @@ void TPasImport::CompleteGlobal() {
       rec->Namespace = Namespace;
       if (commaList)
         PendingDelphiSyntax.Text = Wrapped(name + ": " + Syntax);
+      else if (overload)
+        PendingDelphiSyntax.Text = Wrapped(Syntax) + "\\par " + rec->DelphiSyntax.Text;
       else
         PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
-      BeginTopic(member);
+      NoteDeclaration(*rec, isNew);
+      StoreComments(*rec, member);
       ClearImages(member);
     }
   }
@@ -1258,7 +1266,8 @@ void TPasImport::StoreMember(bool inherited) {
   AddMemberContentsNode(member);
   if (rec->Mark) PendingDelphiSyntax.Text = "\\par " + rec->DelphiSyntax.Text;
   PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
-  BeginTopic(member);
+  NoteDeclaration(*rec, isNew);
+  StoreComments(*rec, member);
   rec->Imported = 1;
   rec->UnitName = UnitName;
   rec->Namespace = Namespace;
@@ -1553,6 +1562,47 @@ void TPasImport::RecordFieldEnd() {
 // ---------------------------------------------------------------------------
 // Implementation part
 
+void TPasImport::NoteDeclaration(TSection& record, bool isNew) {
+  overloadRecord_ = nullptr;
+  if (!isNew && storedInFile_.contains(&record)) {
+    overloadRecord_ = &record;
+    overloadOverview_ = record.Overview.Text;
+    overloadDescription_ = record.Description.Text;
+  }
+  storedInFile_.insert(&record);
+}
+
+namespace {
+
+// The text of an overload joins the earlier declaration's as a paragraph of its own.
+void JoinOverloadText(std::string& pending, const std::string& earlier) {
+  if (pending.empty() || earlier.empty()) return;
+  std::string_view first = earlier;
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  pending = std::string(first) + "\\par " + pending;
+}
+
+}  // namespace
+
+void TPasImport::StoreComments(TSection& record, TTreeNode* beginNode) {
+  const bool join = &record == overloadRecord_;
+  std::string overview, description;
+  if (join) {
+    overview = PendingOverview.Text;
+    description = PendingDescription.Text;
+    JoinOverloadText(PendingOverview.Text, overloadOverview_);
+    JoinOverloadText(PendingDescription.Text, overloadDescription_);
+  }
+  if (beginNode)
+    BeginTopic(beginNode);
+  else
+    CommentsToTopic(record);
+  if (join) {
+    PendingOverview.Text = std::move(overview);
+    PendingDescription.Text = std::move(description);
+  }
+}
+
 void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
   TSection* rec = RecordOf(node);
   if (!rec || !rec->Mark || FunctionCommentsMode() == 0) return;
@@ -1560,10 +1610,15 @@ void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
   // comment, and the store that follows replaces them with the joined texts
   // (so nothing is doubled, and nothing is lost when no store follows).
   if (!IgnoreAllComments()) {
-    if (!rec->Overview.Text.empty()) PendingOverview.Text += "\\par " + rec->Overview.Text;
-    if (!rec->Description.Text.empty()) PendingDescription.Text += "\\par " + rec->Description.Text;
-    if (!rec->DelphiExample.Text.empty())
-      PendingDelphiExample.Text += "\\par " + rec->DelphiExample.Text;
+    // (A paragraph break only between two texts: an empty one adds no
+    // empty paragraph.)
+    const auto join = [](TRtfProps& pending, const TRtfProps& section) {
+      if (section.Text.empty()) return;
+      pending.Text += pending.Text.empty() ? section.Text : "\\par " + section.Text;
+    };
+    join(PendingOverview, rec->Overview);
+    join(PendingDescription, rec->Description);
+    join(PendingDelphiExample, rec->DelphiExample);
   }
   PendingDelphiSyntax.Text = rec->DelphiSyntax.Text;
   rec->DeclarationComment = 0;

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "import/import.h"
@@ -205,6 +206,18 @@ class TPasImport : public TImport {
 
   // Implementation part.
   void PrepareImplementationTopic(TTreeNode* node);
+
+  // Overloads.  A routine declared again in the same file is an overload:
+  // its overview and description join the earlier declaration's.
+  // NoteDeclaration records the declaration of a member or global;
+  // StoreComments stores the collected comment into it (through BeginTopic
+  // when a node is given), joined for an overload.
+  void NoteDeclaration(TSection& record, bool isNew);
+  void StoreComments(TSection& record, TTreeNode* beginNode = nullptr);
+  std::unordered_set<const TSection*> storedInFile_;
+  const TSection* overloadRecord_ = nullptr;
+  std::string overloadOverview_;
+  std::string overloadDescription_;
 
   // Comments (pasimport_comments.cpp).
   void RouteLine(const std::string& line);

@@ -205,13 +205,13 @@ void TPasImport::StoreByState(const std::string& line) {
     case psResourceName:  // between resource strings, as between declarations
       if (InImplementation) break;
       if (current && CurrentTopic->Level() > 0) {
-        if (!(startsLine && before)) CommentsToTopic(*current);
+        if (!(startsLine && before)) StoreComments(*current);
       } else if (TSection* selected = SelectedTopic()) {
         if (!(startsLine && before)) CommentsToTopic(*selected);
       }
       break;
     case psRecordBody:
-      if (current) CommentsToTopic(*current);
+      if (current) StoreComments(*current);
       break;
     case psClassBody:
       if (!before || !startsLine) {
@@ -223,12 +223,12 @@ void TPasImport::StoreByState(const std::string& line) {
       if (startsLine) {
         if (before || !current) break;
         if (current->Kind != KindMethod)
-          CommentsToTopic(*current);
+          StoreComments(*current);
         else if (!InImplementation && FunctionCommentsMode() != 1)
-          CommentsToTopic(*current);
+          StoreComments(*current);
       } else {
         PendingTrailing = false;
-        if (current) CommentsToTopic(*current);
+        if (current) StoreComments(*current);
         if (before) ClearComments();
       }
       break;
