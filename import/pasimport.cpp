@@ -12,6 +12,7 @@
 #include "model/syntaxcolour.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"
+#include "platform/files.h"
 #include "platform/textutil.h"
 #include "services/options.h"
 
@@ -62,6 +63,45 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.inlineRecord_ = true;
          p.inlineDepth_ = p.raw_.Depth() > 0 ? p.raw_.Depth() - 1 : 0;
        }},
+      // Rows of the states that only last for a token or two of a header:
+      // they see every token first.
+      {"type helper", S{psTypeKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+       [](P& p) { p.BeginHelper("type helper"); }},
+      {"distinct type name", S{psTypeKeyword}, nullptr,
+       [](P& p) {
+         p.SetState(psTypeAlias);
+         if (Tok(p, ";"))
+           p.CompleteTypeAlias();
+         else
+           Append(p);
+       }},
+      {"class helper", S{psClassHeader}, [](const P& p) { return p.TokenIs("helper"); },
+       [](P& p) { p.BeginHelper("class helper"); }},
+      {"helper header", S{psHelperHeader}, nullptr,
+       [](P& p) {
+         if (p.TokenIs("for")) p.SetState(psHelperTarget);
+       }},
+      {"helper target", S{psHelperTarget}, nullptr, [](P& p) { p.HelperTargetRule(); }},
+      {"generic parameters", S{psDeclName}, [](const P& p) { return Tok(p, "<"); },
+       [](P& p) {
+         p.Top().Name += "<";
+         p.genericDepth_ = 1;
+         p.SetState(psGenericParams);
+       }},
+      {"in generic parameters", S{psGenericParams}, nullptr,
+       [](P& p) { p.GenericParameterRule(); }},
+      {"generic keyword", S{psDeclName},
+       [](const P& p) {
+         return p.TokenType == ttIdentifier && SameText(p.Top().Name, "generic");
+       },
+       [](P& p) { p.Top().Name = p.TokenText; }},
+      {"record helper", S{psRecordKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+       [](P& p) { p.BeginHelper("record helper"); }},
+      {"record opened", S{psRecordKeyword}, nullptr,
+       [](P& p) {
+         p.OpenRecord();
+         p.Redispatch();
+       }},
       {"interface keyword", kAnyState,
        [](const P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
        [](P& p) {
@@ -86,7 +126,8 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          if (Tok(p, ";")) p.SetState(psIdle);
          p.CommentOrder = 0;
        }},
-      {"attribute start", kAnyState, [](const P& p) { return p.AtLineStart && Tok(p, "["); },
+      {"attribute start", kAnyState,
+       [](const P& p) { return p.AtLineStart && Tok(p, "[") && p.State() != psClassHeader; },
        [](P& p) {
          p.Stack.Push();
          p.SetState(psAttribute);
@@ -179,6 +220,14 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          else if (!Tok(p, ","))
            p.DeclaredNames.Add(p.TokenText);
        }},
+      {"nested types", S{psMemberIdle, psClassBody, psRecordBody},
+       [](const P& p) { return p.AtLineStart && p.TokenIs("type") && p.Stack.Level > 0; },
+       [](P& p) { p.BeginSkip(TSkip::NestedTypes, "nested types of " + p.ClassNodeText(), p.LineNo); }},
+      {"distinct type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("type"); },
+       [](P& p) {
+         Append(p);
+         p.SetState(psTypeKeyword);
+       }},
       {"type section", kAnyState, [](const P& p) { return p.TokenIs("type"); },
        [](P& p) {
          p.SectionKind = 2;
@@ -223,7 +272,8 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.SetState(psGlobalRoutine);
          }
        }},
-      {"class method keyword", S{psField}, [](const P& p) { return p.IsRoutineKeyword(); },
+      {"class method keyword", S{psField},
+       [](const P& p) { return p.IsRoutineKeyword() || p.TokenIs("operator"); },
        [](P& p) {
          p.SetState(psRoutineName);
          p.ParamNames.Clear();
@@ -296,7 +346,8 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        }},
       {"class header", S{psDeclEquals},
        [](const P& p) {
-         return p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class");
+         return p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class") ||
+                p.TokenIs("object");
        },
        [](P& p) { p.ClassHeaderRule(); }},
       {"pointer type", S{psDeclEquals}, [](const P& p) { return Tok(p, "^"); },
@@ -351,7 +402,12 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        [](const P& p) {
          return (p.TokenIs("packed") && p.State() == psDeclEquals) || p.TokenIs("record");
        },
-       [](P& p) { p.RecordRule(); }},
+       [](P& p) {
+         if (p.TokenIs("record"))
+           p.SetState(psRecordKeyword);  // opened by the next token, unless a helper
+         else
+           p.RecordRule();
+       }},
       {"record body", S{psRecordBody, psRecordCase, psVariantLabel, psVariantFields}, nullptr,
        [](P& p) { p.RecordRule(); }},
       {"set", S{psDeclEquals, psSetOf},
@@ -627,11 +683,13 @@ bool TPasImport::ImportFile(const std::string& path) {
   raw_.Clear();
   recovering_ = false;
   inlineRecord_ = false;
+  inlineInRecord_ = false;
   valueParens_ = 0;
   endClosesBody_ = false;
   LastLineEmpty = false;
   storedInFile_.clear();
   overloadRecord_ = nullptr;
+  skip_ = TSkip::None;
   const bool failed = TImport::ImportFile(path);
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
@@ -656,18 +714,26 @@ void TPasImport::ProcessToken() {
         ReportProgress();
         return;
       }
+      if (skip_ != TSkip::None && SkipToken()) {
+        ReportProgress();
+        return;
+      }
       if (inlineRecord_) {
         // The fields of an inline record make no topics.
         if (raw_.Depth() <= inlineDepth_) {
-          Syntax += "... ";
-          AppendSyntaxToken(TokenText);
+          if (!inlineInRecord_) {
+            Syntax += "... ";
+            AppendSyntaxToken(TokenText);
+          }
           inlineRecord_ = false;
+          inlineInRecord_ = false;
         }
         ReportProgress();
         return;
       }
-      endClosesBody_ = closedByEnd && closed != Opener::Block && !AtLineStart &&
-                       raw_.Depth() < static_cast<std::size_t>(BodyLevels());
+      lastClosedByEnd_ = closedByEnd;
+      lastClosed_ = closed;
+      UpdateEndClosesBody();
     }
     CommentPreStep();
     if (AtLineStart && IsImplementationStart()) {
@@ -679,14 +745,26 @@ void TPasImport::ProcessToken() {
       CommentOrder = 0;
     }
     Dispatch();
-    // (An inline record's opener is counted, but it makes no body level.)
-    if (!InImplementation && !recovering_ && !inlineRecord_ && raw_.Settled() &&
+    // (An inline record's opener is counted, but it makes no body level; nor
+    // does the opener of a record or helper whose header is still being read.)
+    if (!InImplementation && !recovering_ && !inlineRecord_ && skip_ == TSkip::None &&
+        !In({psRecordKeyword, psHelperHeader, psHelperTarget}) && raw_.Settled() &&
         raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
       BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
   } catch (const EParserStack& e) {
     BeginRecovery(e.Overflow);
   }
   ReportProgress();
+}
+
+void TPasImport::UpdateEndClosesBody() {
+  endClosesBody_ = lastClosedByEnd_ && lastClosed_ != Opener::Block && !AtLineStart &&
+                   raw_.Depth() < static_cast<std::size_t>(BodyLevels());
+}
+
+void TPasImport::Redispatch() {
+  UpdateEndClosesBody();
+  Dispatch();
 }
 
 void TPasImport::ReportProgress() {
@@ -1147,6 +1225,11 @@ void TPasImport::AncestorRule() {
   } else if (SameText(t, "class")) {
     SetState(psField);
     Syntax = "\\b class\\b0  ";
+  } else if (t == "[") {
+    // An interface's GUID line: read past as an attribute.
+    Stack.Push();
+    SetState(psAttribute);
+    Top().OpenBracket = '[';
   } else if (AtLineStart) {
     SetState(psField);
     Syntax.clear();
@@ -1425,6 +1508,27 @@ void TPasImport::EndClassHeaderByComment() {
 // ---------------------------------------------------------------------------
 // Records
 
+void TPasImport::OpenRecord() {
+  // The state before "record" was psDeclEquals or psPackedRecord: both open
+  // the record the same way.
+  InArrayBounds = false;
+  SkipDecl = false;
+  AppendSyntaxToken("record");
+  TTreeNode* node = nullptr;
+  const bool excluded = ExcludedType(true);
+  if (!excluded) {
+    node = CreateClassTopic();
+  } else {
+    SetState(psIdle);
+  }
+  PushClassLevel(node, excluded ? psIdle : psRecordBody, 0);
+  FieldTypeSeen = false;
+  fieldNames_ = -1;
+  variantParens_ = 0;
+  DeclaredNames.Clear();
+  Syntax.clear();
+}
+
 void TPasImport::RecordRule() {
   const std::uint8_t s = State();
   const std::string& t = TokenText;
@@ -1433,23 +1537,11 @@ void TPasImport::RecordRule() {
     ExampleHeader += " packed";
     return;
   }
-  if (TokenIs("record") && (s == psDeclEquals || s == psPackedRecord)) {
-    InArrayBounds = false;
-    SkipDecl = false;
-    AppendSyntaxToken(t);
-    TTreeNode* node = nullptr;
-    const bool excluded = ExcludedType(true);
-    if (!excluded) {
-      node = CreateClassTopic();
-    } else {
-      SetState(psIdle);
-    }
-    PushClassLevel(node, excluded ? psIdle : psRecordBody, 0);
-    FieldTypeSeen = false;
-    fieldNames_ = -1;
-    variantParens_ = 0;
-    DeclaredNames.Clear();
-    Syntax.clear();
+  if (s == psRecordBody && AtLineStart &&
+      (IsRoutineKeyword() || TokenIs("class") || TokenIs("property") || TokenIs("operator"))) {
+    // A record with methods: from here on its body is read as a class body.
+    SetState(psMemberIdle);
+    MemberStartRule();
     return;
   }
   if (s == psRecordBody && SameText(t, "case")) {
@@ -1474,6 +1566,15 @@ void TPasImport::RecordRule() {
   }
   if (s == psVariantFields && (t == "(" || t == ")")) {
     variantParens_ += t == "(" ? 1 : -1;
+    return;
+  }
+  if (TokenIs("record")) {
+    // A field of an anonymous record type: its type reads "record ... end",
+    // the inner fields make no topics, and the fields after it go on.
+    DeclaredNames.Add("record ... end");
+    inlineRecord_ = true;
+    inlineInRecord_ = true;
+    inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
     return;
   }
   RecordFieldToken(s == psVariantFields);
@@ -1669,6 +1770,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
         raw_.open.push_back(Opener::Block);
     } else if (low == "record") {
       raw_.open.push_back(Opener::Record);
+    } else if (low == "helper" && raw_.prevToken == "type") {
+      raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
     } else if ((low == "class" || low == "object" || low == "interface" ||
                 low == "dispinterface") &&
                (raw_.prevToken == "=" || raw_.prevToken == "packed")) {
@@ -1711,8 +1814,106 @@ bool TPasImport::RecoveryToken() {
   return true;
 }
 
+void TPasImport::BeginSkip(TSkip kind, const std::string& what, int line) {
+  ImportLog("Skipped " + what + " at line: " + std::to_string(line) + " of file " +
+            ExtractFileName(FileName));
+  skip_ = kind;
+  skipResume_ = State();
+  // A nested type section ends at the depth of the body it stands in; a
+  // construct whose opener was counted ends when that opener is closed.
+  skipDepth_ = kind == TSkip::NestedTypes || raw_.Depth() == 0 ? raw_.Depth() : raw_.Depth() - 1;
+  ClearComments();
+  Syntax.clear();
+}
+
+bool TPasImport::MemberSectionToken() const {
+  return VisibilityOfToken() != 0 || TokenIs("strict") || IsRoutineKeyword() ||
+         TokenIs("property") || TokenIs("class") || TokenIs("var") || TokenIs("threadvar") ||
+         TokenIs("const") || TokenIs("operator");
+}
+
+bool TPasImport::SkipToken() {
+  const std::size_t depth = raw_.Depth();
+  if (skip_ == TSkip::NestedTypes) {
+    if (depth < skipDepth_ ||
+        (depth == skipDepth_ && raw_.Settled() && AtLineStart && MemberSectionToken())) {
+      skip_ = TSkip::None;
+      SetState(skipResume_);
+      return false;
+    }
+    return true;
+  }
+  if (depth < skipDepth_ || (depth == skipDepth_ && raw_.Settled() && TokenText == ";")) {
+    skip_ = TSkip::None;
+    SetState(psIdle);
+    ClearComments();
+    CommentOrder = 0;
+    return depth == skipDepth_;  // its ";" belongs to it
+  }
+  return true;
+}
+
+void TPasImport::BeginHelper(const char* kind) {
+  Top().Ancestors.clear();
+  helperKind_ = kind;
+  helperLine_ = LineNo;
+  helperTarget_.clear();
+  SetState(psHelperHeader);
+}
+
+void TPasImport::HelperTargetRule() {
+  if (TokenType == ttIdentifier && (helperTarget_.empty() || helperTarget_.ends_with("."))) {
+    helperTarget_ += TokenText;
+    return;
+  }
+  if (TokenText == "." && !helperTarget_.empty()) {
+    helperTarget_ += ".";
+    return;
+  }
+  // The header is complete: a unit-qualified name stands for its last part.
+  const std::size_t dot = helperTarget_.rfind('.');
+  const std::string target =
+      dot == std::string::npos ? helperTarget_ : helperTarget_.substr(dot + 1);
+  TTreeNode* node = target.empty() ? nullptr : FindTopLevelType(target);
+  if (!node || Deleted(target) || IsGlobalsWord(target)) {
+    BeginSkip(TSkip::Construct, helperKind_ + " " + Top().Name + " for " + helperTarget_,
+              helperLine_);
+    if (!SkipToken()) Redispatch();
+    return;
+  }
+  SetState(psIdle);
+  SkipDecl = false;
+  Select(node);
+  PushClassLevel(node, psMemberIdle, 1);
+  ClearComments();
+  Syntax.clear();
+  if (TokenText != ";") Redispatch();
+}
+
+void TPasImport::GenericParameterRule() {
+  std::string& name = Top().Name;
+  const std::string& t = TokenText;
+  if (t == "<") ++genericDepth_;
+  if (t == ">" || t == ">=") --genericDepth_;
+  if (t == ">=") {
+    name += ">";
+  } else if (t == "," || t == ":" || t == ";") {
+    name += t + " ";
+  } else {
+    name += t;
+  }
+  if (genericDepth_ > 0) return;
+  SetState(psDeclName);
+  if (t == ">=") {
+    // "TBox<T>= class": the "=" of the declaration came with the ">".
+    SetState(psDeclEquals);
+    Syntax = name + " = ";
+  }
+}
+
 void TPasImport::ResetToUnitLevel() {
   Stack.Reset();
+  skip_ = TSkip::None;
   ClearFieldNames();
   ClearComments();
   CommentOrder = 0;
@@ -1727,6 +1928,7 @@ void TPasImport::ResetToUnitLevel() {
   valueParens_ = 0;
   inlineRecord_ = false;
   recovering_ = false;
+  inlineInRecord_ = false;
   CurrentTopic.reset();
 }
 

@@ -81,6 +81,11 @@ enum TPasState : std::uint8_t {
   psGlobalParams = 42,
   psSkipHeading = 43,    // an operator overload's heading, skipped to its ";"
   psProcReference = 44,  // "reference" after "=": "to procedure" or "to function" follows
+  psGenericParams = 45,  // the type parameters of a generic type's name ("<T>")
+  psHelperHeader = 46,   // "helper" of a class, record or type helper, up to "for"
+  psHelperTarget = 47,   // the name of the type a helper extends
+  psRecordKeyword = 49,  // "record" was read: a record or a record helper follows
+  psTypeKeyword = 50,    // "type" after "=": a distinct type or a type helper follows
   psGlobalRoutine = 48,
 };
 
@@ -201,6 +206,8 @@ class TPasImport : public TImport {
   void OneLineClassEnd();
   void ClassEndRule();
   void RecordRule();
+  // Opens the record whose "record" was the previous token.
+  void OpenRecord();
   void RecordFieldToken(bool variant);
   void RecordFieldEnd();
 
@@ -249,6 +256,38 @@ class TPasImport : public TImport {
   // the skip and must go through the rules.
   bool RecoveryToken();
   void ResetToUnitLevel();
+  // Dispatches the current token again after a rule changed the state.
+  void Redispatch();
+  void UpdateEndClosesBody();
+
+  // Constructs read past whole: the nested type sections of a class or
+  // record, and helpers whose type has no topic.  One log line names each.
+  enum class TSkip : std::uint8_t { None, NestedTypes, Construct };
+  void BeginSkip(TSkip kind, const std::string& what, int line);
+  // One token while skipping: true when consumed, false when the token ended
+  // the skip and goes through the rules.
+  bool SkipToken();
+  // A token that starts a member or a member section of a class body.
+  bool MemberSectionToken() const;
+  TSkip skip_ = TSkip::None;
+  std::size_t skipDepth_ = 0;  // the raw nesting depth the skip ends at
+  std::uint8_t skipResume_ = 0;
+
+  // Helpers: their members are members of the type they extend when that
+  // type has a topic; otherwise the helper is skipped.
+  void BeginHelper(const char* kind);
+  void HelperTargetRule();
+  std::string helperKind_;
+  std::string helperTarget_;
+  int helperLine_ = 0;
+
+  // Generic type names: the parameter list is part of the name ("TBox<T>").
+  void GenericParameterRule();
+  int genericDepth_ = 0;
+
+  // What the raw nesting said of the current token.
+  bool lastClosedByEnd_ = false;
+  Opener lastClosed_ = Opener::Block;
 
   TRawNesting raw_;
   bool recovering_ = false;
@@ -256,6 +295,7 @@ class TPasImport : public TImport {
   // to the depth it began at.
   bool inlineRecord_ = false;
   std::size_t inlineDepth_ = 0;
+  bool inlineInRecord_ = false;  // ... a field's type in a record body
   // Parentheses open in the value of a global declaration.
   int valueParens_ = 0;
   // This "end" closes a class or record although it does not start its line.

@@ -51,7 +51,9 @@ void TPasImport::ProcessCommentLine() {
   }
   const bool startsLine = AtLineStart;
   if (startsLine && InPreprocessor) InPreprocessor = false;
-  if (IgnoreAllComments() || InPreprocessor || NoImportDepth > 0 || recovering_) return;
+  if (IgnoreAllComments() || InPreprocessor || NoImportDepth > 0 || recovering_ ||
+      skip_ != TSkip::None)
+    return;
 
   bool counts = line == "\r";
   if (!counts && line[0] != '$')
@@ -63,6 +65,7 @@ void TPasImport::ProcessCommentLine() {
   if (counts && !IsDocComment(line)) counts = false;
 
   if (!InImplementation && State() == psClassHeader) EndClassHeaderByComment();
+  if (!InImplementation && State() == psRecordKeyword) OpenRecord();
 
   if (!counts || (InImplementation && Top().BraceLevel != 0)) {
     PendingTrailing = false;

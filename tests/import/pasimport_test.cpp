@@ -444,20 +444,32 @@ TEST_F(PasImport, ChangedStateAsksWithScriptedAnswers) {
 
 // --- Recovery -----------------------------------------------------------------
 
-TEST_F(PasImport, UnknownConstructsAreSkippedAndTheUnitGoesOn) {
+TEST_F(PasImport, AStrayEndIsSkippedAndTheUnitGoesOn) {
+  // recovery.pas: a class helper, an object type and a record with an
+  // anonymous record field are read; only the stray "end;" is a parse error.
   auto imp = MakeImporter();
   EXPECT_FALSE(imp->ImportFile(kFixtures + "recovery.pas"));
   EXPECT_TRUE(Consistent());
-  EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 3);
-  EXPECT_EQ(LogCount("Parser Stack underflow at line: 10 of file recovery.pas"),
-            1);  // the class helper
-  EXPECT_EQ(imp->RecoveryCount, 3);
-  for (const char* p : {"TBefore.Run", "TAfter.Done", "Globals.GlobalAfter"})
+  EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 1);
+  EXPECT_EQ(LogCount("Parser Stack underflow at line: 30 of file recovery.pas"), 1);
+  EXPECT_EQ(imp->RecoveryCount, 1);
+  for (const char* p : {"TBefore.Run", "TBefore.Help", "TOld.Method", "TOuter.Z", "TBroken.Broken",
+                        "TAfter.Done", "Globals.GlobalAfter"})
     EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
-  // Nothing of the skipped constructs became a global.
-  TTreeNode* globalsNode = FindTopicByPath(Topics(), "Globals");
-  ASSERT_NE(globalsNode, nullptr);
-  EXPECT_EQ(DumpTree(Topics()).size(), 12u);
+}
+
+TEST_F(PasImport, AHelperOfATypeWithoutTopicIsSkippedWithOneLine) {
+  Import({Source("h.pas",
+                 "unit H;\ninterface\ntype\n  TStrHelper = type helper for string\n"
+                 "    function Upper: string;\n  end;\n"
+                 "  TFooHelper = class helper(TBaseHelper) for TMissing\n  public\n"
+                 "    procedure Run;\n  end;\n"
+                 "procedure After;\nimplementation\nend.\n")});
+  EXPECT_EQ(DumpTree(Topics()), (Lines{"Globals", "  Methods", "    After"}));
+  EXPECT_EQ(Log(),
+            (Lines{"Importing from file: h.pas",
+                   "Skipped type helper TStrHelper for string at line: 4 of file h.pas",
+                   "Skipped class helper TFooHelper for TMissing at line: 7 of file h.pas"}));
 }
 
 TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
