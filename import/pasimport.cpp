@@ -220,9 +220,16 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          else if (!Tok(p, ","))
            p.DeclaredNames.Add(p.TokenText);
        }},
-      {"nested types", S{psMemberIdle, psClassBody, psRecordBody},
-       [](const P& p) { return p.AtLineStart && p.TokenIs("type") && p.Stack.Level > 0; },
-       [](P& p) { p.BeginSkip(TSkip::NestedTypes, "nested types of " + p.ClassNodeText(), p.LineNo); }},
+      {"nested types", S{psMemberIdle, psClassBody, psRecordBody, psClassHeader},
+       [](const P& p) {
+         return p.AtLineStart && p.TokenIs("type") &&
+                (p.Stack.Level > 0 || p.State() == psClassHeader);
+       },
+       [](P& p) {
+         // A class whose header ends at its nested types.
+         if (p.State() == psClassHeader) p.EndClassHeader(psMemberIdle, p.Top().Visibility);
+         p.BeginSkip(TSkip::NestedTypes, "nested types of " + p.ClassNodeText(), p.LineNo);
+       }},
       {"distinct type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("type"); },
        [](P& p) {
          Append(p);
@@ -400,7 +407,8 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        }},
       {"record type", S{psDeclEquals, psPackedRecord},
        [](const P& p) {
-         return (p.TokenIs("packed") && p.State() == psDeclEquals) || p.TokenIs("record");
+         return ((p.TokenIs("packed") || p.TokenIs("bitpacked")) && p.State() == psDeclEquals) ||
+                p.TokenIs("record");
        },
        [](P& p) {
          if (p.TokenIs("record"))
@@ -735,6 +743,19 @@ void TPasImport::ProcessToken() {
       lastClosed_ = closed;
       UpdateEndClosesBody();
     }
+    if (!InImplementation && MissedImplementation()) {
+      // A routine body at the unit level: the implementation part began
+      // unseen (its keyword stands in an include file, or a program has no
+      // heading).  What follows is read as the implementation part.
+      ImportLog("Implementation part assumed at line: " + std::to_string(LineNo) + " of file " +
+                ExtractFileName(FileName));
+      const bool header = State() == psGlobalRoutine;
+      InImplementation = true;
+      PendingTrailing = false;
+      ResetToUnitLevel();
+      SetState(header ? psImplHeader : psIdle);
+      CommentOrder = 0;
+    }
     CommentPreStep();
     if (AtLineStart && IsImplementationStart()) {
       InImplementation = true;
@@ -746,15 +767,26 @@ void TPasImport::ProcessToken() {
     }
     Dispatch();
     // (An inline record's opener is counted, but it makes no body level; nor
-    // does the opener of a record or helper whose header is still being read.)
+    // does the opener of a class, record or helper whose header is still
+    // being read.)
     if (!InImplementation && !recovering_ && !inlineRecord_ && skip_ == TSkip::None &&
-        !In({psRecordKeyword, psHelperHeader, psHelperTarget}) && raw_.Settled() &&
+        !In({psClassHeader, psRecordKeyword, psHelperHeader, psHelperTarget}) && raw_.Settled() &&
         raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
       BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
   } catch (const EParserStack& e) {
     BeginRecovery(e.Overflow);
   }
   ReportProgress();
+}
+
+bool TPasImport::MissedImplementation() const {
+  if (Stack.Level != 0 || recovering_ || skip_ != TSkip::None) return false;
+  if (State() == psIdle)
+    return TokenIs("begin") || TokenIs("asm") ||
+           (AtLineStart && (TokenIs("constructor") || TokenIs("destructor")));
+  // "procedure TFoo.Bar": a method's heading.
+  return State() == psGlobalRoutine && !Top().NameComplete && TokenType == ttIdentifier &&
+         TokenText.find('.') != std::string::npos;
 }
 
 void TPasImport::UpdateEndClosesBody() {
@@ -1532,7 +1564,7 @@ void TPasImport::OpenRecord() {
 void TPasImport::RecordRule() {
   const std::uint8_t s = State();
   const std::string& t = TokenText;
-  if (s == psDeclEquals && TokenIs("packed")) {
+  if (s == psDeclEquals && (TokenIs("packed") || TokenIs("bitpacked"))) {
     SetState(psPackedRecord);
     ExampleHeader += " packed";
     return;
@@ -1747,6 +1779,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
     } else if (!raw_.pendingAfterParens && low == "(") {
       raw_.pendingParens = 1;
       consumed = true;
+    } else if (!raw_.pendingAfterParens && (low == "abstract" || low == "sealed")) {
+      consumed = true;  // "class abstract(TBase)": the ancestors may follow
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".
       raw_.pendingClass = false;
@@ -1774,7 +1808,9 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
     } else if ((low == "class" || low == "object" || low == "interface" ||
                 low == "dispinterface") &&
-               (raw_.prevToken == "=" || raw_.prevToken == "packed")) {
+               (raw_.prevToken == "=" || raw_.prevToken == "packed" ||
+                raw_.prevToken == "bitpacked" ||
+                raw_.prevToken == ">=")) {  // (">=": "TBox<T>=class")
       raw_.pendingClass = true;
     }
   }

@@ -259,6 +259,9 @@ class TPasImport : public TImport {
   // Dispatches the current token again after a rule changed the state.
   void Redispatch();
   void UpdateEndClosesBody();
+  // The token can only stand in an implementation part: a routine body or a
+  // method heading at the unit level.
+  bool MissedImplementation() const;
 
   // Constructs read past whole: the nested type sections of a class or
   // record, and helpers whose type has no topic.  One log line names each.

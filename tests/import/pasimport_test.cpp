@@ -472,6 +472,20 @@ TEST_F(PasImport, AHelperOfATypeWithoutTopicIsSkippedWithOneLine) {
                    "Skipped class helper TFooHelper for TMissing at line: 7 of file h.pas"}));
 }
 
+TEST_F(PasImport, AMethodHeadingAtTheUnitLevelStartsTheImplementationPart) {
+  // The implementation keyword stands in an include file the importer does
+  // not read: the method's local variable must not become a global.
+  Import({Source("i.pas",
+                 "unit I;\ninterface\ntype\n  TFoo = class abstract(TObject)\n"
+                 "    procedure Bar;\n  end;\n  generic TBox<T>=class sealed\n"
+                 "  strict private\n    procedure Hidden;\n  public\n    procedure Put;\n  end;\n"
+                 "{$i impl.inc}\nprocedure TFoo.Bar;\nvar\n  X: Integer;\nbegin\nend;\nend.\n")});
+  EXPECT_EQ(DumpTree(Topics()),
+            (Lines{"TFoo", "  Methods", "    Bar", "TBox<T>", "  Methods", "    Put"}));
+  EXPECT_EQ(Log(), (Lines{"Importing from file: i.pas",
+                          "Implementation part assumed at line: 14 of file i.pas"}));
+}
+
 TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
   std::string text = "unit Deep;\ninterface\ntype\n";
   for (int i = 0; i < 32; ++i) text += "[A" + std::to_string(i) + "\n";
