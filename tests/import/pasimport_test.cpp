@@ -3,6 +3,7 @@
 // question and the recovery from constructs the rules do not know.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -539,6 +540,44 @@ TEST(PasImportRealCode, FreePascalUnitsImportCleanly) {
   RemoveDir(dir);
   EXPECT_EQ(units.Count(), expected);
   EXPECT_GT(QuorvelForm->TopicsTreeView.Items.Count(), 100);
+  MainThreadQueue::Instance().Drain();
+}
+
+TEST(PasImportRealCode, CorpusFolderImportsWithFewRecoveries) {
+  // A local run over a folder of one-file folders (pascal-corpus.sh's
+  // layout): QV_PASCAL_CORPUS=DIR.  Checks the trees after every file and
+  // prints the figures.
+  const char* root = std::getenv("QV_PASCAL_CORPUS");
+  if (!root) GTEST_SKIP() << "set QV_PASCAL_CORPUS to a folder made by pascal-corpus.sh";
+  MainThreadQueue::Instance().SetMainThread();
+  UseHeadlessDialogs();
+  GlobalsScope scope;
+  OptionsForm->IgnoreAllComments.Checked = false;
+  TUnitList units;
+  TPasImport imp(nullptr);
+  imp.UnitList = &units;
+  int files = 0;
+  for (const FoundFile& folder : FindFiles(root, "*")) {
+    if (!folder.IsFolder) continue;
+    for (const FoundFile& f : FindFiles(std::string(root) + "/" + folder.Name, "*.pas")) {
+      const std::string path = std::string(root) + "/" + folder.Name + "/" + f.Name;
+      imp.ImportFile(path);
+      ++files;
+      ASSERT_TRUE(testing::TreesConsistent(QuorvelForm->TopicsTreeView, QuorvelForm->HierarchyTree,
+                                           QuorvelForm->ContentsTree,
+                                           &QuorvelForm->SeeAlsoEdit.Items))
+          << path;
+    }
+  }
+  int recoveries = 0;
+  for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i) {
+    const std::string& line = QuorvelForm->ErrorLog.Line(i);
+    recoveries +=
+        line.starts_with(kMsgParserStackUnderflow) || line.starts_with(kMsgParserStackFull);
+  }
+  std::printf("files=%d recovery_lines=%d topics=%d\n", files, recoveries,
+              QuorvelForm->TopicsTreeView.Items.Count());
+  EXPECT_LE(recoveries, 50);
   MainThreadQueue::Instance().Drain();
 }
 
