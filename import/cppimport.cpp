@@ -62,7 +62,7 @@ bool TCppImport::ImportFile(const std::string& path) {
 void TCppImport::RemoveNamelessTopics() {
   for (TNodeRef& ref : namelessTopics_) {
     TTreeNode* node = ref.get();
-    if (node && node->Level() == 0 && node->Text().empty()) RemoveTopic(node);
+    if (node && node->Level() == 0 && node->Text().empty()) DeleteTopicNode(node);
   }
   namelessTopics_.clear();
 }
@@ -92,24 +92,6 @@ void TCppImport::AppendCommentToTopic(TSection& record) {
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-TTreeNode* TCppImport::SelectedNode() const {
-  return TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
-}
-
-TSection* TCppImport::SelectedRecord() const {
-  TTreeNode* n = SelectedNode();
-  return n ? n->RecordAs<TSection>() : nullptr;
-}
-
-void TCppImport::Select(TTreeNode* node) {
-  if (!TopicsTreeView || TopicsTreeView->Selected() == node) return;
-  TopicsTreeView->SetSelected(node);
-}
-
-TTreeNode* TCppImport::FirstTopic() const {
-  return TopicsTreeView ? TopicsTreeView->Items.GetFirstNode() : nullptr;
-}
-
 bool TCppImport::IsDeleted(const std::string& name) const {
   return DeletedTopics && DeletedTopics->Count() > 0 && DeletedTopics->IndexOf(name) >= 0;
 }
@@ -131,7 +113,7 @@ TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, 
     Select(found);
     return found;
   }
-  return NewTypeTopic(name, isType);
+  return AddTypeTopic(name, isType);
 }
 
 TTreeNode* TCppImport::FindTopLevel(const std::string& name) {
@@ -145,21 +127,6 @@ TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind,
   if (!group) return nullptr;
   return group->FindChild(name);
 }
-
-TTreeNode* TCppImport::NewTypeTopic(const std::string& name, bool isType) {
-  return AddTypeTopic(name, isType);
-}
-
-TTreeNode* TCppImport::NewMemberTopic(const std::string& name, TTreeNode* classNode,
-                                      std::uint8_t kind) {
-  return AddMemberTopic(name, classNode, kind);
-}
-
-void TCppImport::NameTopic(const std::string& name, TTreeNode* node) {
-  NameAnonymousTopic(name, node);
-}
-
-void TCppImport::RemoveTopic(TTreeNode* node) { DeleteTopicNode(node); }
 
 void TCppImport::QualifyName() {
   sParseStackEntry& e = Top();
@@ -693,7 +660,7 @@ void TCppImport::ApplyClassHead() {
     e.Visibility = e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
     if (e.Name.empty()) {
       // Unnamed: a topic without a name, named by what follows the body.
-      if (TTreeNode* nameless = NewTypeTopic(std::string(), false))
+      if (TTreeNode* nameless = AddTypeTopic(std::string(), false))
         namelessTopics_.emplace_back(nameless);
       UpdateClassRecord(true);
     }
@@ -780,7 +747,7 @@ void TCppImport::ApplyAncestorList() {
         // The interface replaces the "_di_" smart-pointer type made
         // for it earlier.
         TTreeNode* di = FindTopLevel("_di_" + e.Name);
-        if (di && di->HasRecord()) RemoveTopic(di);
+        if (di && di->HasRecord()) DeleteTopicNode(di);
         RegisterClassTopic(e.Name, kMsgClassExists, false);
       }
     }
@@ -838,9 +805,9 @@ void TCppImport::ApplyAfterClassBody() {
         rec->Namespace = Namespace;
       }
       if (Top().Name.empty())
-        RemoveTopic(selected);  // nothing to name it after
+        DeleteTopicNode(selected);  // nothing to name it after
       else
-        NameTopic(Top().Name, selected);
+        NameAnonymousTopic(Top().Name, selected);
     }
     Select(Top().SavedNode.get());
     Syntax.clear();
@@ -859,13 +826,13 @@ void TCppImport::ApplyAfterClassBody() {
     const std::string name =
         Top().QualifiedName.empty() ? TokenText : Top().QualifiedName + TokenText;
     if (selectedRec) selectedRec->CppSyntax.Text += name;
-    NameTopic(Trim(name), selected);
+    NameAnonymousTopic(Trim(name), selected);
     return;
   }
   // class A { ... } B;
   const std::string c = selected->Text();
   TTreeNode* named = FindTopLevel(TokenText);
-  if (!named || named->Text() != TokenText) named = NewTypeTopic(TokenText, false);
+  if (!named || named->Text() != TokenText) named = AddTypeTopic(TokenText, false);
   if (TSection* rec = named ? named->RecordAs<TSection>() : nullptr) {
     const std::string link = Namespace + "." + c;
     rec->LinkTo = link;

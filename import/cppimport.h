@@ -176,26 +176,15 @@ class TCppImport : public TImport {
     return s.find(part) != std::string::npos;
   }
   void Append() { AppendSyntaxToken(TokenText); }
-  TTreeNode* SelectedNode() const;
-  TSection* SelectedRecord() const;
-  void Select(TTreeNode* node);
-  TTreeNode* FirstTopic() const;
   bool IsDeleted(const std::string& name) const;
   // A top-level class or type topic of that name, selected, or a new one;
   // `existed` tells which.  Null without a topics tree.
   TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);
-  // Removes a topic node with its subtree, its twins and see-also entries.
-  void RemoveTopic(TTreeNode* node);
   // FindTopicNode for a top-level class or type topic (through the tree's
   // name index).
   TTreeNode* FindTopLevel(const std::string& name);
   // FindTopicNode for a member of the group of `kind` below a class.
   TTreeNode* FindMember(const std::string& name, std::uint8_t kind, TTreeNode* classNode);
-  // AddTypeTopic and AddMemberTopic.
-  TTreeNode* NewTypeTopic(const std::string& name, bool isType);
-  TTreeNode* NewMemberTopic(const std::string& name, TTreeNode* classNode, std::uint8_t kind);
-  // NameAnonymousTopic (which may rename or merge top-level topics).
-  void NameTopic(const std::string& name, TTreeNode* node);
   // Qualifies the top entry's Name with the enclosing classes.
   void QualifyName();
   // Registers the selected/named class topic; `unitOnlyWhenEmpty` keeps a

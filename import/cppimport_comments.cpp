@@ -9,24 +9,6 @@
 
 namespace qv {
 
-namespace {
-
-void ReplaceAllIgnoreCase(std::string& s, std::string_view what, std::string_view with) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (i + what.size() <= s.size() && SameText(std::string_view(s).substr(i, what.size()), what)) {
-      out += with;
-      i += what.size();
-    } else {
-      out += s[i++];
-    }
-  }
-  s = std::move(out);
-}
-
-}  // namespace
-
 // Run before every token that is not part of a directive: with comments
 // before declarations a comment block survives the first token of the
 // declaration that follows it; with comments after declarations the first
@@ -190,6 +172,7 @@ void TCppImport::CommentsToCurrentTopic(TSection& record) {
 }
 
 void TCppImport::StoreCommentLine(std::string t) {
+  if (StoreReferenceLine(t)) return;
   switch (CurrentSection) {
     case csIgnored:
       break;
@@ -221,28 +204,6 @@ void TCppImport::StoreCommentLine(std::string t) {
       }
       break;
     }
-    case csSeeAlso:
-      AddListItems(ScopeToDots(t), PendingSeeAlso);  // stored with dots, as a load keeps them
-      break;
-    case csKeywords:
-      AddListItems(t, PendingKeywords);
-      break;
-    case csLinkedTo:
-    case csLinkedToExample:
-      t = UnescapeCommentText(t);  // a reference, not RTF
-      ReplaceAllIgnoreCase(t, "::", ".");
-      ReplaceAllIgnoreCase(t, "->", ".");
-      (CurrentSection == csLinkedTo ? PendingLinkTo : PendingLinkExample) = t;
-      break;
-    case csTopicId:
-      PendingTopicId = StrToIntDef(TrimView(t), 0);
-      break;
-    case csContextHelp:
-      if (SameText(t, "true"))
-        PendingContext = 2;
-      else if (SameText(t, "false"))
-        PendingContext = 1;
-      break;
     default:
       // kNoSection: no section chosen yet.
       break;

@@ -352,7 +352,7 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
                                  const std::string& decl, bool isStatic, bool fromStatic) {
   std::string d = decl;
   if (!ownerNode) {
-    ownerNode = NewTypeTopic(owner, false);
+    ownerNode = AddTypeTopic(owner, false);
     if (!ownerNode) return;
   }
   if (TSection* ownerRec = ownerNode->RecordAs<TSection>()) ownerRec->Imported = 1;
@@ -373,7 +373,7 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   }
   bool isNew = false;
   if (!member) {
-    member = NewMemberTopic(MemberName, ownerNode, kind);
+    member = AddMemberTopic(MemberName, ownerNode, kind);
     isNew = member != nullptr;
   }
   TSection* rec = member ? member->RecordAs<TSection>() : nullptr;

@@ -2,12 +2,14 @@
 
 #include <sstream>
 
+#include "import/doccomments.h"
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/busyform.h"
 #include "services/options.h"
@@ -104,6 +106,58 @@ int TImportWorker::SyncMessageDlg(const std::string& text, TMsgDlgType type, TMs
 }
 
 const TOptionsForm* ImportOptions() { return OptionsForm; }
+
+TTreeNode* TImport::SelectedNode() const {
+  return TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
+}
+
+TSection* TImport::SelectedTopic() const {
+  TTreeNode* n = SelectedNode();
+  return n ? n->RecordAs<TSection>() : nullptr;
+}
+
+void TImport::Select(TTreeNode* node) {
+  if (TopicsTreeView && TopicsTreeView->Selected() != node) TopicsTreeView->SetSelected(node);
+}
+
+namespace {
+
+// A link written with C++ scope or member operators names the topic path
+// with dots.
+std::string DottedReference(const std::string& line) {
+  std::string out = ScopeToDots(UnescapeCommentText(line));  // a reference, not RTF
+  for (std::size_t at = 0; (at = out.find("->", at)) != std::string::npos; ++at)
+    out.replace(at, 2, ".");
+  return out;
+}
+
+}  // namespace
+
+bool TImport::StoreReferenceLine(const std::string& line) {
+  switch (CurrentSection) {
+    case csSeeAlso:
+      AddListItems(ScopeToDots(line), PendingSeeAlso);  // stored with dots, as a load keeps them
+      return true;
+    case csKeywords:
+      AddListItems(line, PendingKeywords);
+      return true;
+    case csLinkedTo:
+      PendingLinkTo = DottedReference(line);
+      return true;
+    case csLinkedToExample:
+      PendingLinkExample = DottedReference(line);
+      return true;
+    case csTopicId:
+      PendingTopicId = StrToIntDef(line, 0);
+      return true;
+    case csContextHelp:
+      if (SameText(line, "true")) PendingContext = 2;
+      if (SameText(line, "false")) PendingContext = 1;
+      return true;
+    default:
+      return false;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Construction

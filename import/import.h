@@ -226,6 +226,14 @@ class TImport : public TSrcParser {
   // The log line of a parse stack error at the current line.
   std::string StackErrorLine(const EParserStack& error) const;
 
+  // The selection of the topics tree is the parsers' cursor: the class whose
+  // members are being read.  None without a topics tree.
+  TTreeNode* SelectedNode() const;
+  TSection* SelectedTopic() const;
+  // Selects node (none clears the selection); an unchanged selection is not
+  // set again, so its handlers see only real changes.
+  void Select(TTreeNode* node);
+
   // --- Comment routing (commentrouting.cpp).
   // Empties the collected comment; CurrentSection := the default section.
   void ClearComments();
@@ -240,6 +248,10 @@ class TImport : public TSrcParser {
   void MatchSectionToken(std::string& line, std::uint8_t& section);
   // Removes a leading tag word from a comment line.
   std::string StripTagLinePrefix(const std::string& line) const;
+  // Stores a comment line of the sections from "see also" to "context help"
+  // (lists, links, topic id, context flag) into the collected comment.
+  // False for every other section: the language stores those itself.
+  bool StoreReferenceLine(const std::string& line);
   // --- Documentation comments (doccomments.cpp).
   void ConvertXmlDocTag();
   void ConvertJavaDocTag();

@@ -12,6 +12,8 @@
 #include "model/syntaxcolour.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/textutil.h"
 #include "services/options.h"
 
 namespace qv {
@@ -23,15 +25,6 @@ namespace {
 
 constexpr char kEnumIndent[] = "\\fi-1400\\li1400\\tx1400 ";
 
-bool IsLetter(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-}
-
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string Wrapped(const std::string& syntax) {
   return std::string(SyntaxBegin) + syntax + SyntaxEnd;
 }
@@ -41,65 +34,107 @@ TSection* RecordOf(const TTreeNode* node) { return node ? node->RecordAs<TSectio
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The rule tables.
+// The rule tables.  A row takes the token when the state is one of its
+// states and its match function holds; a row without a match function is
+// decided by its state alone.
 
-struct TPasRules {
-  struct Rule {
-    const char* name;
-    bool (*matches)(TPasImport&);
-    void (*apply)(TPasImport&);
-  };
+namespace {
 
-  static bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
-  static bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
-  static bool Base(const TPasImport& p) { return p.Stack.Level == 0; }
-  static bool In(const TPasImport& p, std::initializer_list<std::uint8_t> states) {
-    const std::uint8_t s = p.State();
-    for (std::uint8_t x : states)
-      if (x == s) return true;
-    return false;
-  }
-  static void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
+constexpr TStateSet kAnyState = TStateSet::All();
 
-  static const std::vector<Rule>& Interface();
-  static const std::vector<Rule>& Implementation();
-};
+bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
+bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
+void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
 
-const std::vector<TPasRules::Rule>& TPasRules::Interface() {
+}  // namespace
+
+bool TPasImport::Base() const { return Stack.Level == 0; }
+
+std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
   using P = TPasImport;
-  static const std::vector<Rule> rules = {
-      {"interface keyword",
-       [](P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
+  using S = TStateSet;
+  static const TRule rules[] = {
+      {"inline record", S{psGlobalVar, psGlobalConst, psField},
+       [](const P& p) { return p.TokenIs("record"); },
+       [](P& p) {
+         // A variable or field of an anonymous record type: its syntax shows
+         // "record ... end", its fields make no topics.
+         Append(p);
+         p.inlineRecord_ = true;
+         p.inlineDepth_ = p.raw_.Depth() > 0 ? p.raw_.Depth() - 1 : 0;
+       }},
+      // Rows of the states that only last for a token or two of a header:
+      // they see every token first.
+      {"type helper", S{psTypeKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+       [](P& p) { p.BeginHelper("type helper"); }},
+      {"distinct type name", S{psTypeKeyword}, nullptr,
+       [](P& p) {
+         p.SetState(psTypeAlias);
+         if (Tok(p, ";"))
+           p.CompleteTypeAlias();
+         else
+           Append(p);
+       }},
+      {"class helper", S{psClassHeader}, [](const P& p) { return p.TokenIs("helper"); },
+       [](P& p) { p.BeginHelper("class helper"); }},
+      {"helper header", S{psHelperHeader}, nullptr,
+       [](P& p) {
+         if (p.TokenIs("for")) p.SetState(psHelperTarget);
+       }},
+      {"helper target", S{psHelperTarget}, nullptr, [](P& p) { p.HelperTargetRule(); }},
+      {"generic parameters", S{psDeclName}, [](const P& p) { return Tok(p, "<"); },
+       [](P& p) {
+         p.Top().Name += "<";
+         p.genericDepth_ = 1;
+         p.SetState(psGenericParams);
+       }},
+      {"in generic parameters", S{psGenericParams}, nullptr,
+       [](P& p) { p.GenericParameterRule(); }},
+      {"generic keyword", S{psDeclName},
+       [](const P& p) {
+         return p.TokenType == ttIdentifier && SameText(p.Top().Name, "generic");
+       },
+       [](P& p) { p.Top().Name = p.TokenText; }},
+      {"record helper", S{psRecordKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+       [](P& p) { p.BeginHelper("record helper"); }},
+      {"record opened", S{psRecordKeyword}, nullptr,
+       [](P& p) {
+         p.OpenRecord();
+         p.Redispatch();
+       }},
+      {"interface keyword", kAnyState,
+       [](const P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"unit heading", [](P& p) { return p.AtLineStart && TokCI(p, "unit"); },
+      {"unit heading", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "unit"); },
        [](P& p) {
          p.SetState(psUnitName);
          p.CommentOrder = 0;
          if (p.SkipDecl) ++p.NoImportDepth;
        }},
-      {"uses clause", [](P& p) { return p.AtLineStart && TokCI(p, "uses"); },
+      {"uses clause", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "uses"); },
        [](P& p) {
          p.SetState(psUses);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"in uses", [](P& p) { return p.State() == psUses; },
+      {"in uses", S{psUses}, nullptr,
        [](P& p) {
          if (Tok(p, ";")) p.SetState(psIdle);
          p.CommentOrder = 0;
        }},
-      {"attribute start", [](P& p) { return p.AtLineStart && Tok(p, "["); },
+      {"attribute start", kAnyState,
+       [](const P& p) { return p.AtLineStart && Tok(p, "[") && p.State() != psClassHeader; },
        [](P& p) {
          p.Stack.Push();
          p.SetState(psAttribute);
          p.Top().OpenBracket = '[';
          Append(p);
        }},
-      {"in attribute", [](P& p) { return p.State() == psAttribute; },
+      {"in attribute", S{psAttribute}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "]")) {
@@ -107,44 +142,30 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            if (p.CommentOrder == 2) p.CommentOrder = 1;
          }
        }},
-      {"after end", [](P& p) { return p.State() == psAfterEnd; },
+      {"after end", S{psAfterEnd}, nullptr,
        [](P& p) {
          if (!Tok(p, ";")) return;
          p.SetState(psIdle);
          p.Top().Visibility = 0;
          p.CommentOrder = 0;
        }},
-      {"end of class or record",
-       [](P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
+      {"end of class or record", kAnyState,
+       [](const P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
        [](P& p) { p.ClassEndRule(); }},
-      {"unit name", [](P& p) { return p.State() == psUnitName; },
-       [](P& p) {
-         p.UnitName = p.TokenText;
-         p.Namespace = p.TokenText;
-         TSection* existing = p.UnitList ? p.UnitList->FindUnit(p.TokenText) : nullptr;
-         if (existing) {
-           // A re-import: the unit keeps its record and takes the new comment.
-           p.CommentsToTopic(*existing);
-           existing->Imported = 1;
-         } else {
-           auto rec = std::make_unique<TSection>(KindUnit);
-           rec->UnitName = p.UnitName;
-           rec->Namespace = p.Namespace;
-           rec->Imported = 1;
-           p.CommentsToTopic(*rec);
-           if (p.UnitList) p.UnitList->AddUnit(p.TokenText, std::move(rec));
-         }
-         p.ClearComments();
-         p.SetState(psIdle);
-       }},
-      {"strict", [](P& p) { return p.AtLineStart && p.TokenIs("strict"); },
+      {"unit name", S{psUnitName}, nullptr, [](P& p) { p.UnitNameRule(); }},
+      {"strict", kAnyState, [](const P& p) { return p.AtLineStart && p.TokenIs("strict"); },
        [](P& p) { p.Syntax = "strict "; }},
-      {"visibility section",
-       [](P& p) { return (p.AtLineStart || p.Syntax == "strict ") && p.IsVisibilityKeyword(); },
-       [](P& p) { p.VisibilityRule(); }},
-      {"global routine",
+      {"visibility section", kAnyState,
+       [](const P& p) {
+         return (p.AtLineStart || p.Syntax == "strict ") && p.VisibilityOfToken() != 0;
+       },
        [](P& p) {
-         return Base(p) && !In(p, {psDeclEquals, psClassHeader}) &&
+         p.IsVisibilityKeyword();
+         p.VisibilityRule();
+       }},
+      {"global routine", kAnyState,
+       [](const P& p) {
+         return p.Base() && !p.In({psDeclEquals, psClassHeader, psProcReference}) &&
                 (p.TokenIs("procedure") || p.TokenIs("function"));
        },
        [](P& p) {
@@ -157,28 +178,27 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          p.ParamNames.Clear();
          p.SetState(psGlobalRoutine);
        }},
-      {"operator", [](P& p) { return Base(p) && p.AtLineStart && p.TokenIs("operator"); },
+      {"operator", kAnyState,
+       [](const P& p) { return p.Base() && p.AtLineStart && p.TokenIs("operator"); },
        [](P& p) {
          // An operator overload: no rule reads it; skipped to the end of its heading.
          p.valueParens_ = 0;
          p.SetState(psSkipHeading);
        }},
-      {"skipped heading", [](P& p) { return p.State() == psSkipHeading; },
+      {"skipped heading", S{psSkipHeading}, nullptr,
        [](P& p) {
          if (Tok(p, "(")) ++p.valueParens_;
          if (Tok(p, ")")) --p.valueParens_;
          if (Tok(p, ";") && p.valueParens_ <= 0) p.SetState(psIdle);
        }},
-      {"name list start", [](P& p) { return Base(p) && p.State() == psDeclName && Tok(p, ","); },
+      {"name list start", S{psDeclName}, [](const P& p) { return p.Base() && Tok(p, ","); },
        [](P& p) {
          p.DeclaredNames.Clear();
          p.DeclaredNames.Add(p.Top().Name);
          p.SetState(psNameList);
        }},
-      {"global variable",
-       [](P& p) {
-         return Base(p) && In(p, {psDeclName, psNameList}) && Tok(p, ":");
-       },
+      {"global variable", S{psDeclName, psNameList},
+       [](const P& p) { return p.Base() && Tok(p, ":"); },
        [](P& p) {
          sParseStackEntry& e = p.Top();
          e.NameComplete = true;
@@ -193,35 +213,49 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          p.valueParens_ = 0;
          p.SetState(psGlobalVar);
        }},
-      {"in name list", [](P& p) { return p.State() == psNameList; },
+      {"in name list", S{psNameList}, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.SetState(psIdle);
          else if (!Tok(p, ","))
            p.DeclaredNames.Add(p.TokenText);
        }},
-      {"type section", [](P& p) { return p.TokenIs("type"); },
+      {"nested types", S{psMemberIdle, psClassBody, psRecordBody, psClassHeader},
+       [](const P& p) {
+         return p.AtLineStart && p.TokenIs("type") &&
+                (p.Stack.Level > 0 || p.State() == psClassHeader);
+       },
+       [](P& p) {
+         // A class whose header ends at its nested types.
+         if (p.State() == psClassHeader) p.EndClassHeader(psMemberIdle, p.Top().Visibility);
+         p.BeginSkip(TSkip::NestedTypes, "nested types of " + p.ClassNodeText(), p.LineNo);
+       }},
+      {"distinct type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("type"); },
+       [](P& p) {
+         Append(p);
+         p.SetState(psTypeKeyword);
+       }},
+      {"type section", kAnyState, [](const P& p) { return p.TokenIs("type"); },
        [](P& p) {
          p.SectionKind = 2;
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"const section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("const"); },
+      {"const section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("const"); },
        [](P& p) {
          p.SectionKind = 1;
          p.ClearComments();
        }},
-      {"var section", [](P& p) { return Base(p) && p.State() == psIdle && p.TokenIs("var"); },
+      {"var section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("var"); },
        [](P& p) {
          p.SectionKind = 3;
          p.ClearComments();
        }},
-      {"section after constants",
-       [](P& p) {
-         return In(p, {psGlobalConst, psResourceName}) &&
-                (p.TokenIs("type") || p.TokenIs("var") ||
-                 (p.State() == psResourceName && p.TokenIs("const")));
+      {"section after constants", S{psGlobalConst, psResourceName},
+       [](const P& p) {
+         return p.TokenIs("type") || p.TokenIs("var") ||
+                (p.State() == psResourceName && p.TokenIs("const"));
        },
        [](P& p) {
          if (p.TokenIs("const")) {
@@ -231,12 +265,9 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          }
          p.SetState(psIdle);
        }},
-      {"global declaration",
-       [](P& p) {
-         return In(p, {psGlobalRoutine, psGlobalVar, psGlobalConst});
-       },
+      {"global declaration", S{psGlobalRoutine, psGlobalVar, psGlobalConst}, nullptr,
        [](P& p) { p.GlobalDeclarationRule(); }},
-      {"global parameters", [](P& p) { return p.State() == psGlobalParams; },
+      {"global parameters", S{psGlobalParams}, nullptr,
        [](P& p) {
          Append(p);
          if (p.TokenType == ttIdentifier) {
@@ -248,145 +279,149 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            p.SetState(psGlobalRoutine);
          }
        }},
-      {"class method keyword", [](P& p) { return p.IsRoutineKeyword() && p.State() == psField; },
+      {"class method keyword", S{psField},
+       [](const P& p) { return p.IsRoutineKeyword() || p.TokenIs("operator"); },
        [](P& p) {
          p.SetState(psRoutineName);
          p.ParamNames.Clear();
          Append(p);
        }},
-      {"member start",
-       [](P& p) {
-         return In(p, {psMemberIdle, psClassBody}) && (p.AtLineStart || p.Syntax == "public");
-       },
+      {"member start", S{psMemberIdle, psClassBody},
+       [](const P& p) { return p.AtLineStart || p.Syntax == "public"; },
        [](P& p) { p.MemberStartRule(); }},
-      {"member declaration",
+      {"class variables", S{psField},
+       [](const P& p) { return p.TokenIs("var") || p.TokenIs("threadvar"); },
        [](P& p) {
-         return In(p, {psField, psMemberParams, psMemberTail, psMemberIndex});
-       },
+         // "class var": the names that follow are fields.
+         Append(p);
+         p.Top().MemberKind = 1;
+         p.fieldNamePending_ = true;
+       }},
+      {"field", S{psField}, nullptr, [](P& p) { p.FieldRule(); }},
+      {"member parameters", S{psMemberParams}, nullptr,
        [](P& p) {
-         switch (p.State()) {
-           case psField:
-             p.FieldRule();
-             break;
-           case psMemberParams:
-             Append(p);
-             if (p.TokenType == ttIdentifier) {
-               p.Token2 = p.Token1;
-               p.Token1 = p.TokenText;
-             } else if (Tok(p, ":")) {
-               p.ParamNames.Add(p.Token1);
-             } else if (Tok(p, ")")) {
-               p.SetState(psMemberTail);
-             }
-             break;
-           case psMemberIndex:
-             Append(p);
-             if (Tok(p, "]")) p.SetState(psMemberTail);
-             break;
-           default:
-             p.MemberTailRule();
-             break;
+         Append(p);
+         if (p.TokenType == ttIdentifier) {
+           p.Token2 = p.Token1;
+           p.Token1 = p.TokenText;
+         } else if (Tok(p, ":")) {
+           p.ParamNames.Add(p.Token1);
+         } else if (Tok(p, ")")) {
+           p.SetState(psMemberTail);
          }
        }},
-      {"one-line class", [](P& p) { return p.State() == psClassBody && Tok(p, ";"); },
+      {"member tail", S{psMemberTail}, nullptr, [](P& p) { p.MemberTailRule(); }},
+      {"member index", S{psMemberIndex}, nullptr,
+       [](P& p) {
+         Append(p);
+         if (Tok(p, "]")) p.SetState(psMemberTail);
+       }},
+      {"one-line class", S{psClassBody}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) { p.OneLineClassEnd(); }},
-      {"member directive",
-       [](P& p) {
-         return In(p, {psMemberIdle, psClassBody});
-       },
+      {"member directive", S{psMemberIdle, psClassBody}, nullptr,
        [](P& p) { p.MemberDirectiveRule(); }},
-      {"member name",
+      {"property name", S{psPropertyName}, nullptr,
        [](P& p) {
-         return In(p, {psPropertyName, psRoutineName});
-       },
-       [](P& p) {
-         if (p.State() == psPropertyName) {
-           p.MemberName = p.TokenText;
-           p.SetState(psMemberTail);
-           sParseStackEntry& e = p.Top();
-           e.MemberKind = 1;
-           e.HasRead = e.HasWrite = e.SkipAccessor = false;
-           p.Syntax += p.TokenText + " ";
-         } else {
-           Append(p);
-           p.MemberName = p.TokenText;
-           const std::string prefix = p.Top().Name + ".";
-           if (!p.Top().Name.empty() && StartsWith(p.MemberName, prefix))
-             p.MemberName.erase(0, prefix.size());
-           p.SetState(psMemberTail);
-           p.Top().MemberKind = 2;
-         }
+         p.MemberName = p.TokenText;
+         p.SetState(psMemberTail);
+         sParseStackEntry& e = p.Top();
+         e.MemberKind = 1;
+         e.HasRead = e.HasWrite = e.SkipAccessor = false;
+         p.Syntax += p.TokenText + " ";
        }},
-      {"type declaration",
-       [](P& p) { return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility != 4; },
+      {"routine name", S{psRoutineName}, nullptr,
+       [](P& p) {
+         Append(p);
+         p.MemberName = p.TokenText;
+         const std::string prefix = p.Top().Name + ".";
+         if (!p.Top().Name.empty() && p.MemberName.starts_with(prefix))
+           p.MemberName.erase(0, prefix.size());
+         p.SetState(psMemberTail);
+         p.Top().MemberKind = 2;
+       }},
+      {"type declaration", S{psDeclName},
+       [](const P& p) { return Tok(p, "=") && p.Top().Visibility != 4; },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax = p.Top().Name + " = ";
        }},
-      {"private type declaration",
-       [](P& p) {
-         return Tok(p, "=") && p.State() == psDeclName && p.Top().Visibility == 4 &&
-                !p.Syntax.empty();
-       },
+      {"private type declaration", S{psDeclName},
+       [](const P& p) { return Tok(p, "=") && p.Top().Visibility == 4 && !p.Syntax.empty(); },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax += p.Top().Name + " = ";
        }},
-      {"class header",
-       [](P& p) {
-         return p.State() == psDeclEquals &&
-                (p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class"));
+      {"class header", S{psDeclEquals},
+       [](const P& p) {
+         return p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class") ||
+                p.TokenIs("object");
        },
        [](P& p) { p.ClassHeaderRule(); }},
-      {"pointer type", [](P& p) { return Tok(p, "^") && p.State() == psDeclEquals; },
+      {"pointer type", S{psDeclEquals}, [](const P& p) { return Tok(p, "^"); },
        [](P& p) {
          p.SetState(psPointer);
          p.Syntax = p.Top().Name + "=^";
        }},
-      {"array type", [](P& p) { return p.TokenIs("array") && p.State() == psDeclEquals; },
+      {"array type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("array"); },
        [](P& p) {
          p.SetState(psArrayType);
          p.Syntax += p.TokenText;
        }},
-      {"procedural type",
-       [](P& p) {
-         return (p.TokenIs("procedure") || p.TokenIs("function")) && p.State() == psDeclEquals;
-       },
+      {"procedural type", S{psDeclEquals},
+       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
        [](P& p) {
          p.SetState(psProcType);
          Append(p);
        }},
-      {"pointer target", [](P& p) { return p.State() == psPointer; },
+      {"procedure reference", S{psDeclEquals}, [](const P& p) { return p.TokenIs("reference"); },
+       [](P& p) {
+         p.SetState(psProcReference);
+         Append(p);
+       }},
+      {"procedure reference type", S{psProcReference},
+       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
+       [](P& p) {
+         p.SetState(psProcType);
+         Append(p);
+       }},
+      {"in procedure reference", S{psProcReference}, [](const P& p) { return p.TokenIs("to"); },
+       [](P& p) { Append(p); }},
+      {"pointer target", S{psPointer}, nullptr,
        [](P& p) {
          p.SetState(psPointerTarget);
          Append(p);
        }},
-      {"pointer complete", [](P& p) { return p.State() == psPointerTarget && Tok(p, ";"); },
+      {"pointer complete", S{psPointerTarget}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) { p.CompleteType(TPasImport::tkPointer, false); }},
-      {"procedural parameters", [](P& p) { return p.State() == psProcType && Tok(p, "("); },
+      {"procedural parameters", S{psProcType}, [](const P& p) { return Tok(p, "("); },
        [](P& p) {
          p.SetState(psProcTypeParams);
          Append(p);
        }},
-      {"procedural invoke",
-       [](P& p) { return Base(p) && p.State() == psProcType && p.TokenIs("invoke"); },
-       [](P& p) { Append(p); }},
-      {"in procedural parameters", [](P& p) { return p.State() == psProcTypeParams; },
+      {"procedural invoke", S{psProcType},
+       [](const P& p) { return p.Base() && p.TokenIs("invoke"); }, [](P& p) { Append(p); }},
+      {"in procedural parameters", S{psProcTypeParams}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ")")) p.SetState(psProcTypeTail);
        }},
-      {"record",
-       [](P& p) {
-         return (p.TokenIs("packed") && p.State() == psDeclEquals) ||
-                (p.TokenIs("record") && In(p, {psDeclEquals, psPackedRecord})) ||
-                In(p, {psRecordBody, psRecordCase, psVariantLabel, psVariantFields});
+      {"record type", S{psDeclEquals, psPackedRecord},
+       [](const P& p) {
+         return ((p.TokenIs("packed") || p.TokenIs("bitpacked")) && p.State() == psDeclEquals) ||
+                p.TokenIs("record");
        },
-       [](P& p) { p.RecordRule(); }},
-      {"set",
        [](P& p) {
-         return !p.OptImportHierarchyOnly && ((p.TokenIs("set") && p.State() == psDeclEquals) ||
-                                              (p.State() == psSetOf && p.TokenIs("of")));
+         if (p.TokenIs("record"))
+           p.SetState(psRecordKeyword);  // opened by the next token, unless a helper
+         else
+           p.RecordRule();
+       }},
+      {"record body", S{psRecordBody, psRecordCase, psVariantLabel, psVariantFields}, nullptr,
+       [](P& p) { p.RecordRule(); }},
+      {"set", S{psDeclEquals, psSetOf},
+       [](const P& p) {
+         return !p.OptImportHierarchyOnly &&
+                (p.State() == psDeclEquals ? p.TokenIs("set") : p.TokenIs("of"));
        },
        [](P& p) {
          Append(p);
@@ -398,11 +433,8 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            p.SetState(psSetOf);
          }
        }},
-      {"enumeration",
-       [](P& p) {
-         return Tok(p, "(") && p.State() == psDeclEquals && !p.OptImportHierarchyOnly &&
-                p.SectionKind != 1;
-       },
+      {"enumeration", S{psDeclEquals},
+       [](const P& p) { return Tok(p, "(") && !p.OptImportHierarchyOnly && p.SectionKind != 1; },
        [](P& p) {
          Append(p);
          p.CommentOrder = 0;
@@ -412,30 +444,24 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          p.enumOrdinal_ = false;
          p.SetState(psEnumFirst);
        }},
-      {"enumeration or array",
-       [](P& p) {
-         return In(p, {psEnumFirst, psArrayType});
-       },
+      {"enumeration or array", S{psEnumFirst, psArrayType}, nullptr,
        [](P& p) { p.EnumArrayRule(); }},
-      {"procedural tail", [](P& p) { return p.State() == psProcTypeTail; },
+      {"procedural tail", S{psProcType, psProcTypeTail}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteType(TPasImport::tkProc, false);
        }},
-      {"enumeration values", [](P& p) { return p.State() == psEnumNext; },
-       [](P& p) { p.EnumNextRule(); }},
-      {"ancestors",
-       [](P& p) {
-         return (p.State() == psClassHeader && (Tok(p, "(") || p.AtLineStart || Tok(p, "["))) ||
-                In(p, {psAncestorStart, psAncestors});
-       },
+      {"enumeration values", S{psEnumNext}, nullptr, [](P& p) { p.EnumNextRule(); }},
+      {"class header end", S{psClassHeader},
+       [](const P& p) { return Tok(p, "(") || p.AtLineStart || Tok(p, "["); },
        [](P& p) { p.AncestorRule(); }},
-      {"resourcestring", [](P& p) { return p.TokenIs("resourcestring"); },
+      {"ancestors", S{psAncestorStart, psAncestors}, nullptr, [](P& p) { p.AncestorRule(); }},
+      {"resourcestring", kAnyState, [](const P& p) { return p.TokenIs("resourcestring"); },
        [](P& p) {
          p.SetState(psResourceName);
          p.Syntax.clear();
        }},
-      {"resource name", [](P& p) { return p.State() == psResourceName; },
+      {"resource name", S{psResourceName}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "="))
@@ -443,20 +469,20 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
          else
            p.Top().Name = p.TokenText;
        }},
-      {"resource value", [](P& p) { return p.State() == psResourceValue; },
+      {"resource value", S{psResourceValue}, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteResourceString();
        }},
-      {"declaration name",
-       [](P& p) {
-         return p.TokenType == ttIdentifier && (In(p, {psIdle, psTopVisibility}) || p.AtLineStart);
+      {"declaration name", kAnyState,
+       [](const P& p) {
+         return p.TokenType == ttIdentifier && (p.In({psIdle, psTopVisibility}) || p.AtLineStart);
        },
        [](P& p) {
          p.SetState(psDeclName);
          p.Top().Name = p.TokenText;
        }},
-      {"other type or constant", [](P& p) { return p.State() == psDeclEquals; },
+      {"other type or constant", S{psDeclEquals}, nullptr,
        [](P& p) {
          Append(p);
          if (p.SectionKind == 2) {
@@ -468,26 +494,23 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
            p.SetState(psGlobalConst);
          }
        }},
-      {"type alias", [](P& p) { return p.State() == psTypeAlias; },
+      {"type alias", S{psTypeAlias}, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.CompleteTypeAlias();
          else
            Append(p);
        }},
-      {"class modifier",
-       [](P& p) {
-         return p.State() == psClassHeader && (p.TokenIs("abstract") || p.TokenIs("sealed"));
-       },
-       [](P&) {}},
-      {"forward class", [](P& p) { return p.State() == psClassHeader; },
+      {"class modifier", S{psClassHeader},
+       [](const P& p) { return p.TokenIs("abstract") || p.TokenIs("sealed"); }, [](P&) {}},
+      {"forward class", S{psClassHeader}, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
        }},
-      {"declaration without type", [](P& p) { return p.State() == psDeclName && Tok(p, ";"); },
+      {"declaration without type", S{psDeclName}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) { p.SetState(psIdle); }},
-      {"anything else", [](P&) { return true; },
+      {"anything else", kAnyState, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          if (Tok(p, ";")) p.CommentOrder = 0;
@@ -496,11 +519,12 @@ const std::vector<TPasRules::Rule>& TPasRules::Interface() {
   return rules;
 }
 
-const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
+std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
   using P = TPasImport;
-  static const std::vector<Rule> rules = {
-      {"routine header",
-       [](P& p) {
+  using S = TStateSet;
+  static const TRule rules[] = {
+      {"routine header", kAnyState,
+       [](const P& p) {
          return (p.TokenIs("constructor") && p.AtLineStart) || p.TokenIs("destructor") ||
                 p.TokenIs("function") || p.TokenIs("procedure");
        },
@@ -509,10 +533,9 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          p.Top().BraceLevel = 0;
          if (p.AfterMode() || p.PendingTrailing) p.ClearComments();
        }},
-      {"header end",
-       [](P& p) {
-         return In(p, {psImplVar, psImplSignature, psImplHeader}) &&
-                ((Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode()));
+      {"header end", S{psImplVar, psImplSignature, psImplHeader},
+       [](const P& p) {
+         return (Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode());
        },
        [](P& p) {
          sParseStackEntry& e = p.Top();
@@ -526,7 +549,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          }
          p.SetState(psImplBody);
        }},
-      {"header parameters", [](P& p) { return p.State() == psImplHeader && Tok(p, "("); },
+      {"header parameters", S{psImplHeader}, [](const P& p) { return Tok(p, "("); },
        [](P& p) {
          p.SetState(psImplParams);
          TTreeNode* node = p.FindPath(p.RoutinePath());
@@ -535,7 +558,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          p.Select(node);
          p.PrepareImplementationTopic(node);
        }},
-      {"in header parameters", [](P& p) { return p.State() == psImplParams; },
+      {"in header parameters", S{psImplParams}, nullptr,
        [](P& p) {
          if (Tok(p, ")")) {
            p.SetState(psImplBody);
@@ -544,12 +567,12 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
          }
          p.Token1 = p.TokenText;
        }},
-      {"local variables", [](P& p) { return p.State() == psImplBody && p.TokenIs("var"); },
+      {"local variables", S{psImplBody}, [](const P& p) { return p.TokenIs("var"); },
        [](P& p) {
          p.SetState(psImplVar);
          ++p.Top().BraceLevel;
        }},
-      {"routine body", [](P& p) { return p.State() == psImplBody; },
+      {"routine body", S{psImplBody}, nullptr,
        [](P& p) {
          sParseStackEntry& e = p.Top();
          if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
@@ -563,7 +586,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
            p.SetState(psAfterEnd);
          }
        }},
-      {"after end", [](P& p) { return p.State() == psAfterEnd && Tok(p, ";"); },
+      {"after end", S{psAfterEnd}, [](const P& p) { return Tok(p, ";"); },
        [](P& p) {
          if (p.Top().BraceLevel == 0) {
            p.SetState(psIdle);
@@ -572,7 +595,7 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
            p.SetState(psImplBody);
          }
        }},
-      {"header name", [](P& p) { return p.State() == psImplHeader && p.Top().BraceLevel == 0; },
+      {"header name", S{psImplHeader}, [](const P& p) { return p.Top().BraceLevel == 0; },
        [](P& p) {
          if (Tok(p, ";") || Tok(p, "(") || Tok(p, ":"))
            p.SetState(psImplSignature);
@@ -581,6 +604,29 @@ const std::vector<TPasRules::Rule>& TPasRules::Implementation() {
        }},
   };
   return rules;
+}
+
+int TPasImport::DispatchIndex() const {
+  const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
+  const std::uint8_t s = State();
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (rules[i].States.Has(s) && (!rules[i].Matches || rules[i].Matches(*this)))
+      return static_cast<int>(i);
+  return -1;
+}
+
+const char* TPasImport::DispatchRuleFor() const {
+  const int i = DispatchIndex();
+  if (i < 0) return "";
+  return (InImplementation ? ImplementationRules() : InterfaceRules())[static_cast<std::size_t>(i)]
+      .Name;
+}
+
+void TPasImport::Dispatch() {
+  const int i = DispatchIndex();
+  if (i >= 0)
+    (InImplementation ? ImplementationRules() : InterfaceRules())[static_cast<std::size_t>(i)]
+        .Apply(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -621,16 +667,16 @@ bool TPasImport::IsRoutineKeyword() const {
          TokenIs("destructor");
 }
 
+std::uint8_t TPasImport::VisibilityOfToken() const {
+  if (TokenIs("public")) return 1;
+  if (TokenIs("protected")) return 2;
+  if (TokenIs("published")) return 3;
+  if (TokenIs("private")) return 4;
+  return 0;
+}
+
 bool TPasImport::IsVisibilityKeyword() {
-  std::uint8_t v = 0;
-  if (TokenIs("public"))
-    v = 1;
-  else if (TokenIs("protected"))
-    v = 2;
-  else if (TokenIs("published"))
-    v = 3;
-  else if (TokenIs("private"))
-    v = 4;
+  const std::uint8_t v = VisibilityOfToken();
   if (v == 0) return false;
   Top().Visibility = v;
   if (State() != psClassHeader) ClearComments();
@@ -645,9 +691,13 @@ bool TPasImport::ImportFile(const std::string& path) {
   raw_.Clear();
   recovering_ = false;
   inlineRecord_ = false;
+  inlineInRecord_ = false;
   valueParens_ = 0;
   endClosesBody_ = false;
   LastLineEmpty = false;
+  storedInFile_.clear();
+  overloadRecord_ = nullptr;
+  skip_ = TSkip::None;
   const bool failed = TImport::ImportFile(path);
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
@@ -672,18 +722,39 @@ void TPasImport::ProcessToken() {
         ReportProgress();
         return;
       }
+      if (skip_ != TSkip::None && SkipToken()) {
+        ReportProgress();
+        return;
+      }
       if (inlineRecord_) {
         // The fields of an inline record make no topics.
         if (raw_.Depth() <= inlineDepth_) {
-          Syntax += "... ";
-          AppendSyntaxToken(TokenText);
+          if (!inlineInRecord_) {
+            Syntax += "... ";
+            AppendSyntaxToken(TokenText);
+          }
           inlineRecord_ = false;
+          inlineInRecord_ = false;
         }
         ReportProgress();
         return;
       }
-      endClosesBody_ = closedByEnd && closed != Opener::Block && !AtLineStart &&
-                       raw_.Depth() < static_cast<std::size_t>(BodyLevels());
+      lastClosedByEnd_ = closedByEnd;
+      lastClosed_ = closed;
+      UpdateEndClosesBody();
+    }
+    if (!InImplementation && MissedImplementation()) {
+      // A routine body at the unit level: the implementation part began
+      // unseen (its keyword stands in an include file, or a program has no
+      // heading).  What follows is read as the implementation part.
+      ImportLog("Implementation part assumed at line: " + std::to_string(LineNo) + " of file " +
+                ExtractFileName(FileName));
+      const bool header = State() == psGlobalRoutine;
+      InImplementation = true;
+      PendingTrailing = false;
+      ResetToUnitLevel();
+      SetState(header ? psImplHeader : psIdle);
+      CommentOrder = 0;
     }
     CommentPreStep();
     if (AtLineStart && IsImplementationStart()) {
@@ -694,39 +765,42 @@ void TPasImport::ProcessToken() {
       ClearComments();
       CommentOrder = 0;
     }
-    if (InImplementation) {
-      for (const TPasRules::Rule& r : TPasRules::Implementation())
-        if (r.matches(*this)) {
-          r.apply(*this);
-          break;
-        }
-    } else if (TokenIs("record") && In({psGlobalVar, psGlobalConst, psField})) {
-      // A variable or field of an anonymous record type: its syntax shows
-      // "record ... end", its fields make no topics.
-      AppendSyntaxToken(TokenText);
-      inlineRecord_ = true;
-      inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
-    } else {
-      for (const TPasRules::Rule& r : TPasRules::Interface())
-        if (r.matches(*this)) {
-          r.apply(*this);
-          break;
-        }
-      if (!recovering_ && raw_.Settled() && raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
-        BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
-    }
+    Dispatch();
+    // (An inline record's opener is counted, but it makes no body level; nor
+    // does the opener of a class, record or helper whose header is still
+    // being read.)
+    if (!InImplementation && !recovering_ && !inlineRecord_ && skip_ == TSkip::None &&
+        !In({psClassHeader, psRecordKeyword, psHelperHeader, psHelperTarget}) && raw_.Settled() &&
+        raw_.Depth() != static_cast<std::size_t>(BodyLevels()))
+      BeginRecovery(raw_.Depth() < static_cast<std::size_t>(BodyLevels()));
   } catch (const EParserStack& e) {
     BeginRecovery(e.Overflow);
   }
   ReportProgress();
 }
 
-void TPasImport::ReportProgress() {
-  if (AtLineStart) ShowProgress();
+bool TPasImport::MissedImplementation() const {
+  if (Stack.Level != 0 || recovering_ || skip_ != TSkip::None) return false;
+  if (State() == psIdle)
+    return TokenIs("begin") || TokenIs("asm") ||
+           (AtLineStart && (TokenIs("constructor") || TokenIs("destructor")));
+  // "procedure TFoo.Bar": a method's heading.
+  return State() == psGlobalRoutine && !Top().NameComplete && TokenType == ttIdentifier &&
+         TokenText.find('.') != std::string::npos;
 }
 
-void TPasImport::Select(TTreeNode* node) {
-  if (TopicsTreeView && TopicsTreeView->Selected() != node) TopicsTreeView->SetSelected(node);
+void TPasImport::UpdateEndClosesBody() {
+  endClosesBody_ = lastClosedByEnd_ && lastClosed_ != Opener::Block && !AtLineStart &&
+                   raw_.Depth() < static_cast<std::size_t>(BodyLevels());
+}
+
+void TPasImport::Redispatch() {
+  UpdateEndClosesBody();
+  Dispatch();
+}
+
+void TPasImport::ReportProgress() {
+  if (AtLineStart) ShowProgress();
 }
 
 void TPasImport::ClearImages(TTreeNode* node) {
@@ -779,12 +853,6 @@ bool TPasImport::Deleted(const std::string& name) const {
 bool TPasImport::GlobalDeleted(const std::string& name) const {
   return Deleted(GlobalsName) || Deleted(GlobalsName + "." + name);
 }
-
-TTreeNode* TPasImport::SelectedNode() const {
-  return TopicsTreeView ? TopicsTreeView->Selected() : nullptr;
-}
-
-TSection* TPasImport::SelectedTopic() const { return RecordOf(SelectedNode()); }
 
 TTreeNode* TPasImport::FindTopLevelType(const std::string& name) {
   return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
@@ -849,6 +917,26 @@ TTreeNode* TPasImport::TypesNode() {
 // ---------------------------------------------------------------------------
 // Globals
 
+void TPasImport::UnitNameRule() {
+  UnitName = TokenText;
+  Namespace = TokenText;
+  TSection* existing = UnitList ? UnitList->FindUnit(TokenText) : nullptr;
+  if (existing) {
+    // A re-import: the unit keeps its record and takes the new comment.
+    CommentsToTopic(*existing);
+    existing->Imported = 1;
+  } else {
+    auto rec = std::make_unique<TSection>(KindUnit);
+    rec->UnitName = UnitName;
+    rec->Namespace = Namespace;
+    rec->Imported = 1;
+    CommentsToTopic(*rec);
+    if (UnitList) UnitList->AddUnit(TokenText, std::move(rec));
+  }
+  ClearComments();
+  SetState(psIdle);
+}
+
 void TPasImport::GlobalDeclarationRule() {
   AppendSyntaxToken(TokenText);
   const bool routine = State() == psGlobalRoutine;
@@ -890,12 +978,15 @@ void TPasImport::CompleteGlobal() {
       }
       if (!globals) break;
       TTreeNode* member = FindMember(globals, kind, name);
-      if (!member)
-        member = AddMemberTopic(name, globals, kind);
-      else
+      const bool isNew = member == nullptr;
+      if (isNew) member = AddMemberTopic(name, globals, kind);
+      TSection* rec = RecordOf(member);
+      // A routine declared again in this file is an overload of it: both
+      // syntaxes stay, and no "already exists" line.
+      const bool overload = routine && rec && !isNew && storedInFile_.contains(rec);
+      if (!isNew && !overload)
         ImportLog(kMsgGlobalVariableExists,
                   UnitName + "." + name + " @ Line " + std::to_string(LineNo));
-      TSection* rec = RecordOf(member);
       if (!rec) continue;
       CurrentTopic = member;
       AddMemberContentsNode(member);
@@ -904,9 +995,12 @@ void TPasImport::CompleteGlobal() {
       rec->Namespace = Namespace;
       if (commaList)
         PendingDelphiSyntax.Text = Wrapped(name + ": " + Syntax);
+      else if (overload)
+        PendingDelphiSyntax.Text = Wrapped(Syntax) + "\\par " + rec->DelphiSyntax.Text;
       else
         PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
-      BeginTopic(member);
+      NoteDeclaration(*rec, isNew);
+      StoreComments(*rec, member);
       ClearImages(member);
     }
   }
@@ -971,6 +1065,13 @@ void TPasImport::FinishEnumValue() {
 }
 
 void TPasImport::EnumArrayRule() {
+  if (State() == psEnumFirst && TokenText == ")" && !PendingDescription.Text.empty() &&
+      !Token1.empty() && IsAsciiLetter(Token1[0])) {
+    // An enumeration of one value ends like one of several.
+    SetState(psEnumNext);
+    EnumNextRule();
+    return;
+  }
   const bool comma = TokenText == ",";
   // The ordinal value of an enumeration value is not a value of its own.
   if (State() == psEnumFirst && TokenText == "=") enumOrdinal_ = true;
@@ -978,7 +1079,7 @@ void TPasImport::EnumArrayRule() {
   if (!comma && !enumOrdinal_) {
     if (PendingDescription.Text.empty() && TokenText == "(")
       EnumHeading();
-    else if ((!TokenText.empty() && IsLetter(TokenText[0])) || TokenText == ";")
+    else if ((!TokenText.empty() && IsAsciiLetter(TokenText[0])) || TokenText == ";")
       Token1 = TokenText;
   }
   AppendSyntaxToken(TokenText);
@@ -1013,7 +1114,7 @@ void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
   const std::uint8_t from = State();
   const std::string& name = Top().Name;
   if (kind == tkSet) {
-    ExampleHeader = TrimBlanks(ExampleHeader) + "\r\n";
+    ExampleHeader = Trim(ExampleHeader) + "\r\n";
     if (fromEnumNext) {
       SetState(psIdle);
       CommentOrder = 4;
@@ -1156,6 +1257,11 @@ void TPasImport::AncestorRule() {
   } else if (SameText(t, "class")) {
     SetState(psField);
     Syntax = "\\b class\\b0  ";
+  } else if (t == "[") {
+    // An interface's GUID line: read past as an attribute.
+    Stack.Push();
+    SetState(psAttribute);
+    Top().OpenBracket = '[';
   } else if (AtLineStart) {
     SetState(psField);
     Syntax.clear();
@@ -1188,7 +1294,14 @@ void TPasImport::VisibilityRule() {
   }
 }
 
+void TPasImport::ClearFieldNames() {
+  fieldNamePending_ = false;
+  classFieldNames_.clear();
+  fieldTypeSeen_ = false;
+}
+
 void TPasImport::MemberStartRule() {
+  ClearFieldNames();
   sParseStackEntry& e = Top();
   if (!(BeforeMode() && !PendingTrailing && State() == psMemberIdle)) ClearComments();
   const std::uint8_t v = e.Visibility;
@@ -1205,6 +1318,8 @@ void TPasImport::MemberStartRule() {
     SetState(psPropertyName);
     ParamNames.Clear();
     Syntax = "\\b property\\b0  ";
+  } else if (TokenIs("var") || TokenIs("threadvar")) {
+    // A field section: its fields follow one by one.
   } else if (SameText(TokenText, "const")) {
     InPreprocessor = true;
   } else if (State() == psClassBody && TokenText == "[") {
@@ -1246,7 +1361,7 @@ void TPasImport::MemberDirectiveRule() {
 bool TPasImport::ConstructorOrDestructor() const {
   const std::string plain = LowerCase(StripRtf(Syntax));
   return OptCreateDestroyInherited &&
-         (StartsWith(plain, "constructor") || StartsWith(plain, "destructor"));
+         (plain.starts_with("constructor") || plain.starts_with("destructor"));
 }
 
 TTreeNode* TPasImport::FindOrAddMember(const std::string& name, std::uint8_t kind, bool& isNew) {
@@ -1266,7 +1381,8 @@ void TPasImport::StoreMember(bool inherited) {
   AddMemberContentsNode(member);
   if (rec->Mark) PendingDelphiSyntax.Text = "\\par " + rec->DelphiSyntax.Text;
   PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
-  BeginTopic(member);
+  NoteDeclaration(*rec, isNew);
+  StoreComments(*rec, member);
   rec->Imported = 1;
   rec->UnitName = UnitName;
   rec->Namespace = Namespace;
@@ -1281,11 +1397,32 @@ std::string TPasImport::ClassNodeText() const {
 
 void TPasImport::FieldRule() {
   AppendSyntaxToken(TokenText);
-  if (TokenText != ";") return;
-  if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
-      !Deleted(ClassNodeText() + "." + MemberName)) {
-    StoreMember(ConstructorOrDestructor());
+  if (fieldNamePending_) {
+    // The name after "class var" or after a "," of a name list.
+    if (TokenType == ttIdentifier) MemberName = TokenText;
+    fieldNamePending_ = false;
+    return;
   }
+  if (TokenText == ":") fieldTypeSeen_ = true;
+  if (TokenText == "," && !fieldTypeSeen_) {
+    classFieldNames_.push_back(MemberName);
+    fieldNamePending_ = true;
+    return;
+  }
+  if (TokenText != ";") return;
+  // Every name of a list is a field of its own, with the declaration as written.
+  classFieldNames_.push_back(MemberName);
+  const std::string pendingSyntax = PendingDelphiSyntax.Text;
+  for (const std::string& name : classFieldNames_) {
+    MemberName = name;
+    PendingDelphiSyntax.Text = pendingSyntax;
+    if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
+        !Deleted(ClassNodeText() + "." + MemberName)) {
+      StoreMember(ConstructorOrDestructor());
+    }
+  }
+  classFieldNames_.clear();
+  fieldTypeSeen_ = false;
   sParseStackEntry& e = Top();
   e.HasRead = e.HasWrite = false;
   SkipMember = false;
@@ -1300,7 +1437,7 @@ void TPasImport::MemberTailRule() {
     const TSection* type = TokenType == ttIdentifier ? RecordOf(FindTopLevelType(t)) : nullptr;
     if (type && type->DelphiSyntax.Text.find("procedure") != std::string::npos) {
       e.MemberKind = 3;
-    } else if (StartsWith(MemberName, "On")) {
+    } else if (MemberName.starts_with("On")) {
       const std::size_t ev = t.find("Event");
       const bool endsWithEvent = ev != std::string::npos && ev + 5 == t.size();
       if (endsWithEvent || t.find("Notify") != std::string::npos || MemberName.size() > 2)
@@ -1403,31 +1540,40 @@ void TPasImport::EndClassHeaderByComment() {
 // ---------------------------------------------------------------------------
 // Records
 
+void TPasImport::OpenRecord() {
+  // The state before "record" was psDeclEquals or psPackedRecord: both open
+  // the record the same way.
+  InArrayBounds = false;
+  SkipDecl = false;
+  AppendSyntaxToken("record");
+  TTreeNode* node = nullptr;
+  const bool excluded = ExcludedType(true);
+  if (!excluded) {
+    node = CreateClassTopic();
+  } else {
+    SetState(psIdle);
+  }
+  PushClassLevel(node, excluded ? psIdle : psRecordBody, 0);
+  FieldTypeSeen = false;
+  fieldNames_ = -1;
+  variantParens_ = 0;
+  DeclaredNames.Clear();
+  Syntax.clear();
+}
+
 void TPasImport::RecordRule() {
   const std::uint8_t s = State();
   const std::string& t = TokenText;
-  if (s == psDeclEquals && TokenIs("packed")) {
+  if (s == psDeclEquals && (TokenIs("packed") || TokenIs("bitpacked"))) {
     SetState(psPackedRecord);
     ExampleHeader += " packed";
     return;
   }
-  if (TokenIs("record") && (s == psDeclEquals || s == psPackedRecord)) {
-    InArrayBounds = false;
-    SkipDecl = false;
-    AppendSyntaxToken(t);
-    TTreeNode* node = nullptr;
-    const bool excluded = ExcludedType(true);
-    if (!excluded) {
-      node = CreateClassTopic();
-    } else {
-      SetState(psIdle);
-    }
-    PushClassLevel(node, excluded ? psIdle : psRecordBody, 0);
-    FieldTypeSeen = false;
-    fieldNames_ = -1;
-    variantParens_ = 0;
-    DeclaredNames.Clear();
-    Syntax.clear();
+  if (s == psRecordBody && AtLineStart &&
+      (IsRoutineKeyword() || TokenIs("class") || TokenIs("property") || TokenIs("operator"))) {
+    // A record with methods: from here on its body is read as a class body.
+    SetState(psMemberIdle);
+    MemberStartRule();
     return;
   }
   if (s == psRecordBody && SameText(t, "case")) {
@@ -1452,6 +1598,15 @@ void TPasImport::RecordRule() {
   }
   if (s == psVariantFields && (t == "(" || t == ")")) {
     variantParens_ += t == "(" ? 1 : -1;
+    return;
+  }
+  if (TokenIs("record")) {
+    // A field of an anonymous record type: its type reads "record ... end",
+    // the inner fields make no topics, and the fields after it go on.
+    DeclaredNames.Add("record ... end");
+    inlineRecord_ = true;
+    inlineInRecord_ = true;
+    inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
     return;
   }
   RecordFieldToken(s == psVariantFields);
@@ -1510,7 +1665,7 @@ void TPasImport::RecordFieldEnd() {
     const std::string saved = Syntax;
     Syntax.clear();
     for (int i = names; i < count; ++i) AppendSyntaxToken(DeclaredNames[i]);
-    std::string type = TrimRightBlanks(Syntax);
+    std::string type = TrimRight(Syntax);
     Syntax = saved;
     const std::string cls = ClassNodeText();
     for (int i = 0; i < names; ++i) {
@@ -1540,6 +1695,47 @@ void TPasImport::RecordFieldEnd() {
 // ---------------------------------------------------------------------------
 // Implementation part
 
+void TPasImport::NoteDeclaration(TSection& record, bool isNew) {
+  overloadRecord_ = nullptr;
+  if (!isNew && storedInFile_.contains(&record)) {
+    overloadRecord_ = &record;
+    overloadOverview_ = record.Overview.Text;
+    overloadDescription_ = record.Description.Text;
+  }
+  storedInFile_.insert(&record);
+}
+
+namespace {
+
+// The text of an overload joins the earlier declaration's as a paragraph of its own.
+void JoinOverloadText(std::string& pending, const std::string& earlier) {
+  if (pending.empty() || earlier.empty()) return;
+  std::string_view first = earlier;
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  pending = std::string(first) + "\\par " + pending;
+}
+
+}  // namespace
+
+void TPasImport::StoreComments(TSection& record, TTreeNode* beginNode) {
+  const bool join = &record == overloadRecord_;
+  std::string overview, description;
+  if (join) {
+    overview = PendingOverview.Text;
+    description = PendingDescription.Text;
+    JoinOverloadText(PendingOverview.Text, overloadOverview_);
+    JoinOverloadText(PendingDescription.Text, overloadDescription_);
+  }
+  if (beginNode)
+    BeginTopic(beginNode);
+  else
+    CommentsToTopic(record);
+  if (join) {
+    PendingOverview.Text = std::move(overview);
+    PendingDescription.Text = std::move(description);
+  }
+}
+
 void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
   TSection* rec = RecordOf(node);
   if (!rec || !rec->Mark || FunctionCommentsMode() == 0) return;
@@ -1547,10 +1743,15 @@ void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
   // comment, and the store that follows replaces them with the joined texts
   // (so nothing is doubled, and nothing is lost when no store follows).
   if (!IgnoreAllComments()) {
-    if (!rec->Overview.Text.empty()) PendingOverview.Text += "\\par " + rec->Overview.Text;
-    if (!rec->Description.Text.empty()) PendingDescription.Text += "\\par " + rec->Description.Text;
-    if (!rec->DelphiExample.Text.empty())
-      PendingDelphiExample.Text += "\\par " + rec->DelphiExample.Text;
+    // (A paragraph break only between two texts: an empty one adds no
+    // empty paragraph.)
+    const auto join = [](TRtfProps& pending, const TRtfProps& section) {
+      if (section.Text.empty()) return;
+      pending.Text += pending.Text.empty() ? section.Text : "\\par " + section.Text;
+    };
+    join(PendingOverview, rec->Overview);
+    join(PendingDescription, rec->Description);
+    join(PendingDelphiExample, rec->DelphiExample);
   }
   PendingDelphiSyntax.Text = rec->DelphiSyntax.Text;
   rec->DeclarationComment = 0;
@@ -1578,6 +1779,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
     } else if (!raw_.pendingAfterParens && low == "(") {
       raw_.pendingParens = 1;
       consumed = true;
+    } else if (!raw_.pendingAfterParens && (low == "abstract" || low == "sealed")) {
+      consumed = true;  // "class abstract(TBase)": the ancestors may follow
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".
       raw_.pendingClass = false;
@@ -1601,9 +1804,13 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
         raw_.open.push_back(Opener::Block);
     } else if (low == "record") {
       raw_.open.push_back(Opener::Record);
+    } else if (low == "helper" && raw_.prevToken == "type") {
+      raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
     } else if ((low == "class" || low == "object" || low == "interface" ||
                 low == "dispinterface") &&
-               (raw_.prevToken == "=" || raw_.prevToken == "packed")) {
+               (raw_.prevToken == "=" || raw_.prevToken == "packed" ||
+                raw_.prevToken == "bitpacked" ||
+                raw_.prevToken == ">=")) {  // (">=": "TBox<T>=class")
       raw_.pendingClass = true;
     }
   }
@@ -1643,8 +1850,107 @@ bool TPasImport::RecoveryToken() {
   return true;
 }
 
+void TPasImport::BeginSkip(TSkip kind, const std::string& what, int line) {
+  ImportLog("Skipped " + what + " at line: " + std::to_string(line) + " of file " +
+            ExtractFileName(FileName));
+  skip_ = kind;
+  skipResume_ = State();
+  // A nested type section ends at the depth of the body it stands in; a
+  // construct whose opener was counted ends when that opener is closed.
+  skipDepth_ = kind == TSkip::NestedTypes || raw_.Depth() == 0 ? raw_.Depth() : raw_.Depth() - 1;
+  ClearComments();
+  Syntax.clear();
+}
+
+bool TPasImport::MemberSectionToken() const {
+  return VisibilityOfToken() != 0 || TokenIs("strict") || IsRoutineKeyword() ||
+         TokenIs("property") || TokenIs("class") || TokenIs("var") || TokenIs("threadvar") ||
+         TokenIs("const") || TokenIs("operator");
+}
+
+bool TPasImport::SkipToken() {
+  const std::size_t depth = raw_.Depth();
+  if (skip_ == TSkip::NestedTypes) {
+    if (depth < skipDepth_ ||
+        (depth == skipDepth_ && raw_.Settled() && AtLineStart && MemberSectionToken())) {
+      skip_ = TSkip::None;
+      SetState(skipResume_);
+      return false;
+    }
+    return true;
+  }
+  if (depth < skipDepth_ || (depth == skipDepth_ && raw_.Settled() && TokenText == ";")) {
+    skip_ = TSkip::None;
+    SetState(psIdle);
+    ClearComments();
+    CommentOrder = 0;
+    return depth == skipDepth_;  // its ";" belongs to it
+  }
+  return true;
+}
+
+void TPasImport::BeginHelper(const char* kind) {
+  Top().Ancestors.clear();
+  helperKind_ = kind;
+  helperLine_ = LineNo;
+  helperTarget_.clear();
+  SetState(psHelperHeader);
+}
+
+void TPasImport::HelperTargetRule() {
+  if (TokenType == ttIdentifier && (helperTarget_.empty() || helperTarget_.ends_with("."))) {
+    helperTarget_ += TokenText;
+    return;
+  }
+  if (TokenText == "." && !helperTarget_.empty()) {
+    helperTarget_ += ".";
+    return;
+  }
+  // The header is complete: a unit-qualified name stands for its last part.
+  const std::size_t dot = helperTarget_.rfind('.');
+  const std::string target =
+      dot == std::string::npos ? helperTarget_ : helperTarget_.substr(dot + 1);
+  TTreeNode* node = target.empty() ? nullptr : FindTopLevelType(target);
+  if (!node || Deleted(target) || IsGlobalsWord(target)) {
+    BeginSkip(TSkip::Construct, helperKind_ + " " + Top().Name + " for " + helperTarget_,
+              helperLine_);
+    if (!SkipToken()) Redispatch();
+    return;
+  }
+  SetState(psIdle);
+  SkipDecl = false;
+  Select(node);
+  PushClassLevel(node, psMemberIdle, 1);
+  ClearComments();
+  Syntax.clear();
+  if (TokenText != ";") Redispatch();
+}
+
+void TPasImport::GenericParameterRule() {
+  std::string& name = Top().Name;
+  const std::string& t = TokenText;
+  if (t == "<") ++genericDepth_;
+  if (t == ">" || t == ">=") --genericDepth_;
+  if (t == ">=") {
+    name += ">";
+  } else if (t == "," || t == ":" || t == ";") {
+    name += t + " ";
+  } else {
+    name += t;
+  }
+  if (genericDepth_ > 0) return;
+  SetState(psDeclName);
+  if (t == ">=") {
+    // "TBox<T>= class": the "=" of the declaration came with the ">".
+    SetState(psDeclEquals);
+    Syntax = name + " = ";
+  }
+}
+
 void TPasImport::ResetToUnitLevel() {
   Stack.Reset();
+  skip_ = TSkip::None;
+  ClearFieldNames();
   ClearComments();
   CommentOrder = 0;
   Syntax.clear();
@@ -1658,6 +1964,7 @@ void TPasImport::ResetToUnitLevel() {
   valueParens_ = 0;
   inlineRecord_ = false;
   recovering_ = false;
+  inlineInRecord_ = false;
   CurrentTopic.reset();
 }
 

@@ -19,10 +19,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "import/import.h"
+#include "import/parsestates.h"
 
 namespace qv {
 
@@ -76,11 +79,15 @@ enum TPasState : std::uint8_t {
   psImplVar = 40,
   psImplBody = 41,
   psGlobalParams = 42,
-  psSkipHeading = 43,  // an operator overload's heading, skipped to its ";"
+  psSkipHeading = 43,    // an operator overload's heading, skipped to its ";"
+  psProcReference = 44,  // "reference" after "=": "to procedure" or "to function" follows
+  psGenericParams = 45,  // the type parameters of a generic type's name ("<T>")
+  psHelperHeader = 46,   // "helper" of a class, record or type helper, up to "for"
+  psHelperTarget = 47,   // the name of the type a helper extends
+  psRecordKeyword = 49,  // "record" was read: a record or a record helper follows
+  psTypeKeyword = 50,    // "type" after "=": a distinct type or a type helper follows
   psGlobalRoutine = 48,
 };
-
-struct TPasRules;
 
 class TPasImport : public TImport {
  public:
@@ -97,6 +104,22 @@ class TPasImport : public TImport {
   void AppendCommentToTopic(TSection& record) override;
   bool ImportFile(const std::string& path) override;
 
+  // One rule of the token tables: it takes the token when the state is one
+  // of States and Matches holds; a rule without Matches is decided by its
+  // state alone.  The first rule that takes the token applies.
+  struct TRule {
+    const char* Name;
+    TStateSet States;
+    bool (*Matches)(const TPasImport&);
+    void (*Apply)(TPasImport&);
+  };
+  // The interface part's rules and the implementation part's, in order.
+  static std::span<const TRule> InterfaceRules();
+  static std::span<const TRule> ImplementationRules();
+  // The name of the rule that would take the current token in the current
+  // state and part (empty when none would).
+  const char* DispatchRuleFor() const;
+
   // The token is "procedure", "function", "constructor" or "destructor".
   bool IsRoutineKeyword() const;
 
@@ -108,7 +131,6 @@ class TPasImport : public TImport {
   int RecoveryCount = 0;
 
  private:
-  friend struct TPasRules;
   enum TTypeKind { tkPointer, tkSet, tkProc };
 
   std::uint8_t State() const { return Stack.Top().CodeType; }
@@ -116,6 +138,12 @@ class TPasImport : public TImport {
   sParseStackEntry& Top() { return Stack.Top(); }
   const sParseStackEntry& Top() const { return Stack.Top(); }
   bool In(std::initializer_list<std::uint8_t> states) const;
+  // At the unit level (no class or record open).
+  bool Base() const;
+  // 1 public, 2 protected, 3 published, 4 private; 0 for other tokens.
+  std::uint8_t VisibilityOfToken() const;
+  int DispatchIndex() const;
+  void Dispatch();
 
   // Options read while a file is imported.
   bool BeforeMode() const;
@@ -128,16 +156,13 @@ class TPasImport : public TImport {
 
   void CommentPreStep();
   void ReportProgress();
-  // Tree changes that are handed to the GUI thread only when they change something.
-  void Select(TTreeNode* node);
+  // Clears the images of a topic and its twins when any is set.
   void ClearImages(TTreeNode* node);
 
   // Look-ups.
   bool Deleted(const std::string& name) const;
   // "Globals" or "Globals." + name is on the deleted list.
   bool GlobalDeleted(const std::string& name) const;
-  TTreeNode* SelectedNode() const;
-  TSection* SelectedTopic() const;
   TTreeNode* FindTopLevelType(const std::string& name);
   // A member of a class by kind (0: methods, properties, events in turn).
   TTreeNode* FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name);
@@ -149,6 +174,7 @@ class TPasImport : public TImport {
   std::string RoutinePath() const;
 
   // Globals and simple types.
+  void UnitNameRule();
   void GlobalDeclarationRule();
   void CompleteGlobal();
   void CompleteResourceString();
@@ -171,6 +197,7 @@ class TPasImport : public TImport {
   void MemberStartRule();
   void MemberDirectiveRule();
   void FieldRule();
+  void ClearFieldNames();
   void MemberTailRule();
   void EndMember();
   bool ConstructorOrDestructor() const;
@@ -179,17 +206,29 @@ class TPasImport : public TImport {
   void OneLineClassEnd();
   void ClassEndRule();
   void RecordRule();
+  // Opens the record whose "record" was the previous token.
+  void OpenRecord();
   void RecordFieldToken(bool variant);
   void RecordFieldEnd();
 
   // Implementation part.
   void PrepareImplementationTopic(TTreeNode* node);
 
+  // Overloads.  A routine declared again in the same file is an overload:
+  // its overview and description join the earlier declaration's.
+  // NoteDeclaration records the declaration of a member or global;
+  // StoreComments stores the collected comment into it (through BeginTopic
+  // when a node is given), joined for an overload.
+  void NoteDeclaration(TSection& record, bool isNew);
+  void StoreComments(TSection& record, TTreeNode* beginNode = nullptr);
+  std::unordered_set<const TSection*> storedInFile_;
+  const TSection* overloadRecord_ = nullptr;
+  std::string overloadOverview_;
+  std::string overloadDescription_;
+
   // Comments (pasimport_comments.cpp).
-  void FinishEnumValueByComment();
   void RouteLine(const std::string& line);
   void StoreByState(const std::string& line);
-  void StoreInto(TTreeNode* node);
 
   // Raw nesting and recovery.
   enum class Opener : std::uint8_t { Block, Record, Class };
@@ -217,6 +256,41 @@ class TPasImport : public TImport {
   // the skip and must go through the rules.
   bool RecoveryToken();
   void ResetToUnitLevel();
+  // Dispatches the current token again after a rule changed the state.
+  void Redispatch();
+  void UpdateEndClosesBody();
+  // The token can only stand in an implementation part: a routine body or a
+  // method heading at the unit level.
+  bool MissedImplementation() const;
+
+  // Constructs read past whole: the nested type sections of a class or
+  // record, and helpers whose type has no topic.  One log line names each.
+  enum class TSkip : std::uint8_t { None, NestedTypes, Construct };
+  void BeginSkip(TSkip kind, const std::string& what, int line);
+  // One token while skipping: true when consumed, false when the token ended
+  // the skip and goes through the rules.
+  bool SkipToken();
+  // A token that starts a member or a member section of a class body.
+  bool MemberSectionToken() const;
+  TSkip skip_ = TSkip::None;
+  std::size_t skipDepth_ = 0;  // the raw nesting depth the skip ends at
+  std::uint8_t skipResume_ = 0;
+
+  // Helpers: their members are members of the type they extend when that
+  // type has a topic; otherwise the helper is skipped.
+  void BeginHelper(const char* kind);
+  void HelperTargetRule();
+  std::string helperKind_;
+  std::string helperTarget_;
+  int helperLine_ = 0;
+
+  // Generic type names: the parameter list is part of the name ("TBox<T>").
+  void GenericParameterRule();
+  int genericDepth_ = 0;
+
+  // What the raw nesting said of the current token.
+  bool lastClosedByEnd_ = false;
+  Opener lastClosed_ = Opener::Block;
 
   TRawNesting raw_;
   bool recovering_ = false;
@@ -224,6 +298,7 @@ class TPasImport : public TImport {
   // to the depth it began at.
   bool inlineRecord_ = false;
   std::size_t inlineDepth_ = 0;
+  bool inlineInRecord_ = false;  // ... a field's type in a record body
   // Parentheses open in the value of a global declaration.
   int valueParens_ = 0;
   // This "end" closes a class or record although it does not start its line.
@@ -234,6 +309,12 @@ class TPasImport : public TImport {
   int fieldNames_ = -1;
   // Parentheses open in a record variant.
   int variantParens_ = 0;
+  // In a class field declaration: the next identifier is a field's name
+  // ("class var", or a "," of a name list); the names before the current
+  // one; the ":" was read.
+  bool fieldNamePending_ = false;
+  std::vector<std::string> classFieldNames_;
+  bool fieldTypeSeen_ = false;
 };
 
 }  // namespace qv

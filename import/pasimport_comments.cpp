@@ -4,13 +4,13 @@
 // parse state: a comment that belongs to what was just read goes into its
 // topic at once; one that belongs to what follows waits in the collected
 // comment.
-#include <functional>
 #include <string>
 
 #include "import/doccomments.h"
 #include "import/pasimport.h"
 #include "model/helptopic.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "services/options.h"
 
 namespace qv {
@@ -20,53 +20,13 @@ namespace {
 constexpr char kParamHeading[] = "\\s12\\b Parameters:\\b0 ";
 
 bool IsTextChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
+  if (IsAsciiAlnum(c)) return true;
   // Letters of the code page: those with two letter cases.
+  const auto u = static_cast<unsigned char>(c);
   return u >= 0x80 && AnsiLowerChar(u) != AnsiUpperChar(u);
 }
 
-std::string ReplaceAllText(const std::string& s, std::string_view what, std::string_view with) {
-  // ("::" and "->" have no letter case to ignore.)
-  std::string out;
-  out.reserve(s.size());
-  std::size_t from = 0;
-  for (std::size_t at; (at = s.find(what, from)) != std::string::npos; from = at + what.size()) {
-    out.append(s, from, at - from);
-    out.append(with);
-  }
-  out.append(s, from, std::string::npos);
-  return out;
-}
-
-int ToIntDef(const std::string& s) {
-  if (s.empty()) return 0;
-  std::size_t i = 0;
-  bool negative = false;
-  if (s[0] == '-' || s[0] == '+') {
-    negative = s[0] == '-';
-    i = 1;
-  }
-  if (i >= s.size()) return 0;
-  long long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return 0;
-    v = v * 10 + (s[i] - '0');
-    if (v > 0x7FFFFFFFLL) return 0;
-  }
-  return static_cast<int>(negative ? -v : v);
-}
-
 }  // namespace
-
-void TPasImport::StoreInto(TTreeNode* node) {
-  if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) CommentsToTopic(*rec);
-}
-
-void TPasImport::FinishEnumValueByComment() {
-  if (Token1.empty()) return;
-  FinishEnumValue();
-}
 
 void TPasImport::ProcessCommentLine() {
   const TOptionsForm* o = ImportOptions();
@@ -75,7 +35,7 @@ void TPasImport::ProcessCommentLine() {
   std::string line = StripTagLinePrefix(ConvertHtmlLinks(CommentLine));
   // "Model Maker Import": only lines of documentation comments are read.
   if (o && o->ModelMakerComments.Checked && !DocComment) return;
-  if (!line.empty() && line[0] == '*') line = TrimBlanks(std::string_view(line).substr(1));
+  if (!line.empty() && line[0] == '*') line = Trim(std::string_view(line).substr(1));
 
   const bool prevEmpty = LastLineEmpty;
   LastLineEmpty = line.empty();
@@ -91,7 +51,9 @@ void TPasImport::ProcessCommentLine() {
   }
   const bool startsLine = AtLineStart;
   if (startsLine && InPreprocessor) InPreprocessor = false;
-  if (IgnoreAllComments() || InPreprocessor || NoImportDepth > 0 || recovering_) return;
+  if (IgnoreAllComments() || InPreprocessor || NoImportDepth > 0 || recovering_ ||
+      skip_ != TSkip::None)
+    return;
 
   bool counts = line == "\r";
   if (!counts && line[0] != '$')
@@ -103,6 +65,7 @@ void TPasImport::ProcessCommentLine() {
   if (counts && !IsDocComment(line)) counts = false;
 
   if (!InImplementation && State() == psClassHeader) EndClassHeaderByComment();
+  if (!InImplementation && State() == psRecordKeyword) OpenRecord();
 
   if (!counts || (InImplementation && Top().BraceLevel != 0)) {
     PendingTrailing = false;
@@ -129,8 +92,8 @@ void TPasImport::ProcessCommentLine() {
       if (state == psEnumNext) {
         if (!before)
           EnumComment.clear();
-        else if (startsLine)
-          FinishEnumValueByComment();
+        else if (startsLine && !Token1.empty())
+          FinishEnumValue();
       }
       CommentOrder = 1;
       break;
@@ -196,6 +159,7 @@ void TPasImport::ProcessCommentLine() {
 }
 
 void TPasImport::RouteLine(const std::string& line) {
+  if (StoreReferenceLine(line)) return;
   const bool cr = line == "\r";
   switch (CurrentSection) {
     case csOverview:
@@ -229,29 +193,6 @@ void TPasImport::RouteLine(const std::string& line) {
     case csDelphiExample:
       if (!(cr && PendingDelphiExample.Text.empty())) PendingDelphiExample.CommentToRtf(line);
       break;
-    case csSeeAlso:
-      AddListItems(line, PendingSeeAlso);
-      break;
-    case csKeywords:
-      AddListItems(line, PendingKeywords);
-      break;
-    case csLinkedTo:
-      PendingLinkTo =
-          ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
-      break;
-    case csLinkedToExample:
-      PendingLinkExample =
-          ReplaceAllText(ReplaceAllText(UnescapeCommentText(line), "::", "."), "->", ".");
-      break;
-    case csTopicId:
-      PendingTopicId = ToIntDef(line);
-      break;
-    case csContextHelp: {
-      const std::string lower = LowerCase(line);
-      if (lower == "true") PendingContext = 2;
-      if (lower == "false") PendingContext = 1;
-      break;
-    }
     default:
       break;
   }
@@ -267,13 +208,13 @@ void TPasImport::StoreByState(const std::string& line) {
     case psResourceName:  // between resource strings, as between declarations
       if (InImplementation) break;
       if (current && CurrentTopic->Level() > 0) {
-        if (!(startsLine && before)) CommentsToTopic(*current);
+        if (!(startsLine && before)) StoreComments(*current);
       } else if (TSection* selected = SelectedTopic()) {
         if (!(startsLine && before)) CommentsToTopic(*selected);
       }
       break;
     case psRecordBody:
-      if (current) CommentsToTopic(*current);
+      if (current) StoreComments(*current);
       break;
     case psClassBody:
       if (!before || !startsLine) {
@@ -285,12 +226,12 @@ void TPasImport::StoreByState(const std::string& line) {
       if (startsLine) {
         if (before || !current) break;
         if (current->Kind != KindMethod)
-          CommentsToTopic(*current);
+          StoreComments(*current);
         else if (!InImplementation && FunctionCommentsMode() != 1)
-          CommentsToTopic(*current);
+          StoreComments(*current);
       } else {
         PendingTrailing = false;
-        if (current) CommentsToTopic(*current);
+        if (current) StoreComments(*current);
         if (before) ClearComments();
       }
       break;

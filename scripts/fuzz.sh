@@ -20,11 +20,15 @@ mkdir -p build/fuzz/artifacts
 build/fuzz/bin/fuzz_rtfreader -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 \
   -artifact_prefix=build/fuzz/artifacts/ "$corpus"
 
-# The source tokenizer, seeded with the import fixtures.
+# The source tokenizer, seeded with the import fixtures and those of their
+# subfolders (named by their path, so equal names in two folders both count).
 cmake --build build/fuzz --target fuzz_tokenizer
 tokens=$(mktemp -d)
 trap 'rm -rf "$corpus" "$tokens"' EXIT
-cp tests/fixtures/import/* "$tokens"/ 2>/dev/null || true
+find tests/fixtures/import -type f -print0 | while IFS= read -r -d '' f; do
+  rel=${f#tests/fixtures/import/}
+  cp "$f" "$tokens/${rel//\//_}"
+done
 build/fuzz/bin/fuzz_tokenizer -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
   -artifact_prefix=build/fuzz/artifacts/ "$tokens"
 

@@ -3,6 +3,7 @@
 // question and the recovery from constructs the rules do not know.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/globals.h"
 #include "treecheck.h"
@@ -124,11 +126,64 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                          ::testing::Values(GoldenCase{"globals", 0}, GoldenCase{"globals", 1},
                                            GoldenCase{"classes", 0}, GoldenCase{"classes", 1},
                                            GoldenCase{"records", 0}, GoldenCase{"records", 1},
-                                           GoldenCase{"recovery", 0}),
+                                           GoldenCase{"recovery", 0}, GoldenCase{"nestedtypes", 0},
+                                           GoldenCase{"nestedtypes", 1}, GoldenCase{"proctypes", 0},
+                                           GoldenCase{"classvars", 0}, GoldenCase{"classvars", 1},
+                                           GoldenCase{"overloads", 0}, GoldenCase{"overloads", 1},
+                                           GoldenCase{"enums", 0}, GoldenCase{"dialects", 0}),
                          [](const auto& info) {
                            return std::string(info.param.unit) +
                                   (info.param.commentPos == 0 ? "Before" : "After");
                          });
+
+// --- Rule tables ----------------------------------------------------------------
+
+TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
+  struct Case {
+    bool implementation;
+    std::uint8_t state;
+    const char* token;
+    bool lineStart;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {false, psGlobalVar, "record", false, "inline record"},
+      {false, psIdle, "record", false, "declaration name"},
+      {false, psIdle, ":", false, "anything else"},
+      {false, psUses, "SysUtils", false, "in uses"},
+      {false, psIdle, "procedure", true, "global routine"},
+      {false, psDeclEquals, "procedure", false, "procedural type"},
+      {false, psMemberIdle, "procedure", true, "member start"},
+      {false, psMemberIdle, "virtual", false, "member directive"},
+      {false, psField, "procedure", false, "class method keyword"},
+      {false, psField, ":", false, "field"},
+      {false, psDeclEquals, "class", false, "class header"},
+      {false, psClassHeader, "(", false, "class header end"},
+      {false, psClassHeader, "sealed", false, "class modifier"},
+      {false, psClassHeader, ";", false, "forward class"},
+      {false, psIdle, "public", true, "visibility section"},
+      {false, psDeclName, "=", false, "type declaration"},
+      {false, psDeclName, ";", false, "declaration without type"},
+      {true, psIdle, "procedure", true, "routine header"},
+      {true, psImplHeader, "(", false, "header parameters"},
+      {true, psImplHeader, "Run", false, "header name"},
+      {true, psImplBody, "begin", false, "routine body"},
+      {true, psIdle, "x", false, ""},
+  };
+  TPasImport imp(nullptr);
+  for (const Case& c : cases) {
+    imp.InImplementation = c.implementation;
+    // Class members are read one level down.
+    imp.Stack.Reset();
+    if (c.state == psMemberIdle || c.state == psField) imp.Stack.Push();
+    imp.Stack.Top().CodeType = c.state;
+    imp.TokenText = c.token;
+    imp.TokenType = IsAsciiLetter(c.token[0]) ? static_cast<std::int8_t>(ttIdentifier)
+                                              : static_cast<std::int8_t>(c.token[0]);
+    imp.AtLineStart = c.lineStart;
+    EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
+  }
+}
 
 // --- Re-import ----------------------------------------------------------------
 
@@ -391,20 +446,46 @@ TEST_F(PasImport, ChangedStateAsksWithScriptedAnswers) {
 
 // --- Recovery -----------------------------------------------------------------
 
-TEST_F(PasImport, UnknownConstructsAreSkippedAndTheUnitGoesOn) {
+TEST_F(PasImport, AStrayEndIsSkippedAndTheUnitGoesOn) {
+  // recovery.pas: a class helper, an object type and a record with an
+  // anonymous record field are read; only the stray "end;" is a parse error.
   auto imp = MakeImporter();
   EXPECT_FALSE(imp->ImportFile(kFixtures + "recovery.pas"));
   EXPECT_TRUE(Consistent());
-  EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 3);
-  EXPECT_EQ(LogCount("Parser Stack underflow at line: 10 of file recovery.pas"),
-            1);  // the class helper
-  EXPECT_EQ(imp->RecoveryCount, 3);
-  for (const char* p : {"TBefore.Run", "TAfter.Done", "Globals.GlobalAfter"})
+  EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 1);
+  EXPECT_EQ(LogCount("Parser Stack underflow at line: 30 of file recovery.pas"), 1);
+  EXPECT_EQ(imp->RecoveryCount, 1);
+  for (const char* p : {"TBefore.Run", "TBefore.Help", "TOld.Method", "TOuter.Z", "TBroken.Broken",
+                        "TAfter.Done", "Globals.GlobalAfter"})
     EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
-  // Nothing of the skipped constructs became a global.
-  TTreeNode* globalsNode = FindTopicByPath(Topics(), "Globals");
-  ASSERT_NE(globalsNode, nullptr);
-  EXPECT_EQ(DumpTree(Topics()).size(), 12u);
+}
+
+TEST_F(PasImport, AHelperOfATypeWithoutTopicIsSkippedWithOneLine) {
+  Import({Source("h.pas",
+                 "unit H;\ninterface\ntype\n  TStrHelper = type helper for string\n"
+                 "    function Upper: string;\n  end;\n"
+                 "  TFooHelper = class helper(TBaseHelper) for TMissing\n  public\n"
+                 "    procedure Run;\n  end;\n"
+                 "procedure After;\nimplementation\nend.\n")});
+  EXPECT_EQ(DumpTree(Topics()), (Lines{"Globals", "  Methods", "    After"}));
+  EXPECT_EQ(Log(),
+            (Lines{"Importing from file: h.pas",
+                   "Skipped type helper TStrHelper for string at line: 4 of file h.pas",
+                   "Skipped class helper TFooHelper for TMissing at line: 7 of file h.pas"}));
+}
+
+TEST_F(PasImport, AMethodHeadingAtTheUnitLevelStartsTheImplementationPart) {
+  // The implementation keyword stands in an include file the importer does
+  // not read: the method's local variable must not become a global.
+  Import({Source("i.pas",
+                 "unit I;\ninterface\ntype\n  TFoo = class abstract(TObject)\n"
+                 "    procedure Bar;\n  end;\n  generic TBox<T>=class sealed\n"
+                 "  strict private\n    procedure Hidden;\n  public\n    procedure Put;\n  end;\n"
+                 "{$i impl.inc}\nprocedure TFoo.Bar;\nvar\n  X: Integer;\nbegin\nend;\nend.\n")});
+  EXPECT_EQ(DumpTree(Topics()),
+            (Lines{"TFoo", "  Methods", "    Bar", "TBox<T>", "  Methods", "    Put"}));
+  EXPECT_EQ(Log(), (Lines{"Importing from file: i.pas",
+                          "Implementation part assumed at line: 14 of file i.pas"}));
 }
 
 TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
@@ -460,6 +541,44 @@ TEST(PasImportRealCode, FreePascalUnitsImportCleanly) {
   RemoveDir(dir);
   EXPECT_EQ(units.Count(), expected);
   EXPECT_GT(QuorvelForm->TopicsTreeView.Items.Count(), 100);
+  MainThreadQueue::Instance().Drain();
+}
+
+TEST(PasImportRealCode, CorpusFolderImportsWithFewRecoveries) {
+  // A local run over a folder of one-file folders (pascal-corpus.sh's
+  // layout): QV_PASCAL_CORPUS=DIR.  Checks the trees after every file and
+  // prints the figures.
+  const char* root = std::getenv("QV_PASCAL_CORPUS");
+  if (!root) GTEST_SKIP() << "set QV_PASCAL_CORPUS to a folder made by pascal-corpus.sh";
+  MainThreadQueue::Instance().SetMainThread();
+  UseHeadlessDialogs();
+  GlobalsScope scope;
+  OptionsForm->IgnoreAllComments.Checked = false;
+  TUnitList units;
+  TPasImport imp(nullptr);
+  imp.UnitList = &units;
+  int files = 0;
+  for (const FoundFile& folder : FindFiles(root, "*")) {
+    if (!folder.IsFolder) continue;
+    for (const FoundFile& f : FindFiles(std::string(root) + "/" + folder.Name, "*.pas")) {
+      const std::string path = std::string(root) + "/" + folder.Name + "/" + f.Name;
+      imp.ImportFile(path);
+      ++files;
+      ASSERT_TRUE(testing::TreesConsistent(QuorvelForm->TopicsTreeView, QuorvelForm->HierarchyTree,
+                                           QuorvelForm->ContentsTree,
+                                           &QuorvelForm->SeeAlsoEdit.Items))
+          << path;
+    }
+  }
+  int recoveries = 0;
+  for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i) {
+    const std::string& line = QuorvelForm->ErrorLog.Line(i);
+    recoveries +=
+        line.starts_with(kMsgParserStackUnderflow) || line.starts_with(kMsgParserStackFull);
+  }
+  std::printf("files=%d recovery_lines=%d topics=%d\n", files, recoveries,
+              QuorvelForm->TopicsTreeView.Items.Count());
+  EXPECT_LE(recoveries, 50);
   MainThreadQueue::Instance().Drain();
 }
 
