@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "import/vclhierarchy.h"
 #include "model/project.h"
 #include "model/rtfprops.h"
 #include "output/helpfile.h"
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
     p.Settings = f.Settings;
   }
   const double load = Seconds(t0);
+
+  // The reference hierarchies of the passes load into a tree of their own.
+  TTreeView reference{"VclHierarchyTree"};
+  ClassHierarchy.Tree = &reference;
 
   TMessageLog log;
   GenerationSetup s;

@@ -239,7 +239,11 @@ void THelpRtfFile::WritePmeLists(TTreeNode* node) {
                {Methods, _("Methods"), HasMethods},
                {Properties, _("Properties"), HasProperties}};
   for (const auto& k : kinds) {
-    if (k.lists.Own.Empty() && k.lists.Redeclared.Empty() && !hasAncestor) continue;
+    if (k.lists.Own.Empty() && k.lists.Redeclared.Empty() && !hasAncestor) {
+      // No pages of this kind: the class page must not jump to them.
+      k.flag = 0;
+      continue;
+    }
     PageCount += 2;
     if (WritePmeListPages(k.lists, node, k.title)) k.flag = 1;
     WriteRtf("\n");

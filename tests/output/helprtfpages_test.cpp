@@ -266,8 +266,11 @@ TEST_F(MemberListTest, UnknownParentIsLoggedAndCounted) {
 TEST_F(MemberListTest, NoAncestorAndEmptyListsWriteNoPages) {
   TTreeNode* foo = trees_.AddClass("TFoo");
   rtf_->PageCount = 4;
+  rtf_->HasMethods = 1;  // as counted from the tree before the lists were taken
   EXPECT_EQ(Lists(foo), "");
   EXPECT_EQ(rtf_->PageCount, 4);
+  // The class page then has no jump to a page that was not written.
+  EXPECT_EQ(rtf_->HasMethods, 0);
 }
 
 // --- Unit pages.
