@@ -11,7 +11,10 @@
 #include "model/project.h"
 #include "model/rtfprops.h"
 #include "output/winhelpfile.h"
+#include "output/helprtffile.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "tests/output/outputtrees.h"
 #include "tests/output/generation.h"
 
 namespace qv {
@@ -68,6 +71,27 @@ class WinHelpRunTest : public GenerationTest {
     return worker.ErrorCount;
   }
 
+  // A written file with the run's folders as placeholders: the data folder
+  // "<DATA>" and the project folder "<LIB>", in every form the writers use.
+  std::string Normalised(const std::string& name) const {
+    std::string text = testing::Slurp(home_ / ("lib/" + name));
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+      if (from.empty()) return;
+      for (std::size_t p = text.find(from); p != std::string::npos;
+           p = text.find(from, p + to.size()))
+        text.replace(p, from.size(), to);
+    };
+    for (const auto& [folder, mark] : {std::pair{DataFolder(), std::string("<DATA>/")},
+                                       std::pair{home_ / "lib/", std::string("<LIB>/")}}) {
+      const std::string windows = CompilerPath(folder);
+      const std::string bare = mark.substr(0, mark.size() - 1);
+      replace(THelpRtfFile::EscapeBackslashes(windows), bare);
+      replace(windows, bare);
+      replace(folder, mark);
+    }
+    return text;
+  }
+
   std::set<std::string> LibFiles() const {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(home_ / "lib"))
@@ -91,6 +115,22 @@ TEST_F(WinHelpRunTest, BothLanguagesTwoVersionsCompileCleanly) {
     const std::string log = testing::Slurp(home_ / ("lib/" + std::string(base) + ".log"));
     EXPECT_EQ(log.find("Error:"), std::string::npos) << base << "\n" << log;
     EXPECT_EQ(log.find("Warning:"), std::string::npos) << base << "\n" << log;
+  }
+
+  for (const char* base : {"Compsd6", "Compsb6", "Compsd7", "Compsb7"})
+    for (const char* ext : {".rtf", ".cnt", ".hpj", ".als"})
+      testing::ExpectGolden(Normalised(std::string(base) + ext),
+                            "winhelprun/" + std::string(base) + ext);
+  {
+    std::string transcript;
+    for (const std::string& line : LogLines()) transcript += line + "\n";
+    for (const auto& [from, to] :
+         {std::pair{std::string(QV_FIXTURES_DIR) + "/output/winhelprun/", std::string("<DATA>/")},
+          std::pair{home_ / "lib/", std::string("<LIB>/")}})
+      for (std::size_t p = transcript.find(from); p != std::string::npos;
+           p = transcript.find(from, p + to.size()))
+        transcript.replace(p, from.size(), to);
+    testing::ExpectGolden(transcript, "winhelprun/transcript.txt");
   }
 
   // A second run keeps each keyword file of the first as its backup.
