@@ -34,6 +34,12 @@ class THtmlExportEngine {
 
 using THtmlEngineFactory = std::function<std::unique_ptr<THtmlExportEngine>(THtmlFile& owner)>;
 
+// The real engine, the HTML flavour of the template engine, built with the
+// owner's inputs as listed above; relative names in templates resolve against
+// the folder of the owner's ProjectFile (the export folder when it has none).
+// The starter binds this to EngineFactory.
+std::unique_ptr<THtmlExportEngine> MakeHtmlTemplateEngine(THtmlFile& owner);
+
 class THtmlFile : public THelpFile {
  public:
   THtmlFile() = default;
