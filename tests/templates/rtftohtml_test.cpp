@@ -179,6 +179,7 @@ TEST_F(RtfToHtmlTest, SyntaxToHtml) {
       {"Foo Bar", false, "Foo "},
       {"vector<int> v; ", false, "vector&lt;int&gt; v;"},
       {"x = 0; ", false, "x = 0;"},
+      {"\\f4\\s2 TShape = Class(TComponent);\\par ", false, "TShape = Class(TComponent);"},
       {"Foo (A) ", false, "Foo (A)"},
       {"a && b ", false, "a &amp;&amp; b"},
       {"int X \\{ get; set; \\} ", false, "int X { get; set; }"},
