@@ -203,21 +203,25 @@ int ScanFolderTree(const std::string& mask, TStringList& list, bool subFolders) 
   return found;
 }
 
-int DeleteFolderTree(const std::string& mask) {
+int DeleteFolderTree(const std::string& mask,
+                     const std::function<bool(const std::string& path)>& keep) {
   const std::string folder = ExtractFilePath(mask);
   const std::string pattern = ExtractFileName(mask);
   int deleted = 0;
   for (const FoundFile& entry : FindFiles(folder, pattern)) {
     const std::string path = folder + entry.Name;
+    if (keep && keep(path)) continue;
     if (IsSymLink(path)) {
       if (DeleteFile(path)) ++deleted;
     } else if (entry.IsFolder) {
-      if (!IsKeptFolder(entry.Name)) DeleteFolderTree(IncludeTrailingPathDelimiter(path) + pattern);
+      if (!IsKeptFolder(entry.Name))
+        DeleteFolderTree(IncludeTrailingPathDelimiter(path) + pattern, keep);
     } else if (DeleteFile(path)) {
       ++deleted;
     }
   }
-  if (!folder.empty()) RemoveDir(ExcludeTrailingPathDelimiter(folder));
+  const std::string self = ExcludeTrailingPathDelimiter(folder);
+  if (!folder.empty() && !(keep && keep(self))) RemoveDir(self);
   return deleted;
 }
 

@@ -77,8 +77,10 @@ int ScanFolderTree(const std::string& mask, TStringList& list, bool subFolders);
 // still holds anything (files that do not match, a "CVS" folder); a mask
 // without a folder part leaves the current folder in place.  A link is
 // deleted as a file (its target is left alone).  Returns the number of files
-// deleted in the mask's own folder.
-int DeleteFolderTree(const std::string& mask);
+// deleted in the mask's own folder.  A path (file or folder, as the walk forms
+// it) for which `keep` answers true is neither deleted nor entered.
+int DeleteFolderTree(const std::string& mask,
+                     const std::function<bool(const std::string& path)>& keep = {});
 
 // Reports a failed copy: a fixed (translated) text and its subject.
 using FolderLog = std::function<void(const std::string& text, const std::string& subject)>;

@@ -4,8 +4,48 @@
 
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "templates/htmltemplate.h"
 
 namespace qv {
+
+namespace {
+
+class THtmlTemplateEngine final : public THtmlExportEngine {
+ public:
+  explicit THtmlTemplateEngine(THtmlFile& owner) : engine_(&owner) {
+    THelpTemplateInputs in;
+    in.TopicsTree = owner.TopicsTree;
+    in.ContentsTree = owner.ContentsTree;
+    in.HierarchyTree = owner.HierarchyTree;
+    in.LogList = owner.Log;
+    in.UnitList = owner.UnitList;
+    in.ProjectTitle = owner.Title;
+    in.ProjectCopyright = owner.Copyright;
+    in.DefaultTopic = owner.DefaultTopic;
+    in.TemplateVarsText = owner.TemplateVars;
+    in.TopicGroupList = owner.TopicGroupList;
+    in.FooterText = owner.Footer;
+    const std::string projectFolder = ExtractFilePath(owner.ProjectFile);
+    in.BaseFolder =
+        projectFolder.empty() ? IncludeTrailingPathDelimiter(owner.OutputFolder) : projectFolder;
+    engine_.SetInputs(in);
+    engine_.ShowAnchors = false;
+    engine_.DeleteList = &owner.DeleteList;
+  }
+  int Generate(const std::string& folder, const std::string& prefix,
+               const std::string& templateName, std::uint8_t languageMode) override {
+    return engine_.Generate(folder, prefix, templateName, languageMode);
+  }
+
+ private:
+  THelpHtmlTemplate engine_;
+};
+
+}  // namespace
+
+std::unique_ptr<THtmlExportEngine> MakeHtmlTemplateEngine(THtmlFile& owner) {
+  return std::make_unique<THtmlTemplateEngine>(owner);
+}
 
 THtmlFile::~THtmlFile() { TerminateAndWait(); }
 

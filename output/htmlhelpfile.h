@@ -34,6 +34,12 @@ class THtmlExportEngine {
 
 using THtmlEngineFactory = std::function<std::unique_ptr<THtmlExportEngine>(THtmlFile& owner)>;
 
+// The real engine, the HTML flavour of the template engine, built with the
+// owner's inputs as listed above; relative names in templates resolve against
+// the folder of the owner's ProjectFile (the export folder when it has none).
+// Every export worker starts with it as its EngineFactory.
+std::unique_ptr<THtmlExportEngine> MakeHtmlTemplateEngine(THtmlFile& owner);
+
 class THtmlFile : public THelpFile {
  public:
   THtmlFile() = default;
@@ -47,8 +53,8 @@ class THtmlFile : public THelpFile {
   void AfterCompile() override {}
   std::string FindCompiler(bool) override { return std::string(); }
 
-  // Builds the engine of each pass; set by the starter before the start.
-  THtmlEngineFactory EngineFactory;
+  // Builds the engine of each pass (tests put a fake in before the start).
+  THtmlEngineFactory EngineFactory = MakeHtmlTemplateEngine;
 };
 
 }  // namespace qv

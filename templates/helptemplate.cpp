@@ -177,7 +177,8 @@ void THelpTemplate::NewOutputFile(const std::string& name, const std::string& ex
   if (!ConfineToExportFolder(path, native))
     throw EOutputFileError(_("Cannot create file outside the export folder: ") + path);
   auto file = std::make_unique<SafeFileWriter>();
-  if (!file->Open(native))
+  // Pages can be made again: no flush to disk per page.
+  if (!file->Open(native, TWriteSync::Fast))
     throw EOutputFileError(_("Cannot create file ") + path + ": " + LastFileError());
   Output = std::move(file);
   BeginOutputFile();

@@ -100,6 +100,7 @@ struct sPageOptions {
   bool NoPre = false;
   bool Reverse = false;
   std::string Xml;
+  std::string Ext;         // the file token's extension, as written
   std::uint8_t Scope = 0;  // 1 PUBLIC, 2 PROTECTED, 3 PRIVATE, 4 STATIC, else 0
 };
 
@@ -236,6 +237,9 @@ class THelpTemplate {
   virtual std::string WriteJumpLink(const std::string& text, const std::string& target) = 0;
   // Per-line hook applied to each scanned line before it is written.
   virtual void PostProcessLine(std::string& /*line*/) {}
+  // The copy token: files of the template set into the export folder.  The
+  // base copies nothing.
+  virtual void CopyFiles(const std::string& /*name*/) {}
 
   // Runs one tag (see tagtokens.cpp).  Virtual so that a flavour can watch
   // the tags go by; a flavour that overrides it calls this one.
@@ -355,6 +359,14 @@ class THelpTemplate {
   void CollectAncestors(std::vector<TAncestor>& list, TTreeNode* node, bool reverse) const;
   void ExpandHierarchy(sPageOptions options, TTreeNode* classNode);
   void WriteExpandedPath(const sPageOptions& options);
+
+  // --- Syntax sections (syntaxtohtml.cpp).
+  // A syntax section's stored RTF (with one blank appended, which lets the
+  // last word out) as markup: control words through TranslateRtfControl,
+  // punctuation and other runs as they stand (escaped), and with Link=true
+  // every identifier that names a topic other than the page's own linked
+  // through MakeTopicLink.
+  std::string SyntaxToHtml(const std::string& text, const sPageOptions& options);
 
   // --- Names of the current topic and the symbol cache (topicnames.cpp).
   std::string TopicUnitName(const std::string& unitName) const;
@@ -495,8 +507,31 @@ class THelpTemplate {
   std::string TokExpand(TTreeNode* node, sPageOptions& o);
   std::string TokClearHierarchy(TTreeNode* node, sPageOptions& o);
   std::string TokLoadHierarchy(TTreeNode* node, sPageOptions& o);
-  // Section, file and page tokens: not built yet.
-  std::string TokLater(TTreeNode* node, sPageOptions& o);
+  // Section, file and page tokens (sectiontokens.cpp).
+  std::string TokOverview(TTreeNode* node, sPageOptions& o);
+  std::string TokDescription(TTreeNode* node, sPageOptions& o);
+  std::string TokSyntax(TTreeNode* node, sPageOptions& o);
+  std::string TokDelphi(TTreeNode* node, sPageOptions& o);
+  std::string TokCpp(TTreeNode* node, sPageOptions& o);
+  std::string TokCSharp(TTreeNode* node, sPageOptions& o);
+  std::string TokExample(TTreeNode* node, sPageOptions& o);
+  std::string TokDelphiExample(TTreeNode* node, sPageOptions& o);
+  std::string TokCppExample(TTreeNode* node, sPageOptions& o);
+  std::string TokCSharpExample(TTreeNode* node, sPageOptions& o);
+  std::string TokFile(TTreeNode* node, sPageOptions& o);
+  std::string TokFooter(TTreeNode* node, sPageOptions& o);
+  std::string TokPage(TTreeNode* node, sPageOptions& o);
+  std::string TokEndHead(TTreeNode* node, sPageOptions& o);
+  std::string TokCopy(TTreeNode* node, sPageOptions& o);
+  std::string TokDelete(TTreeNode* node, sPageOptions& o);
+  std::string TokPreDelete(TTreeNode* node, sPageOptions& o);
+  // Section token helpers.
+  TSection* SectionTopic(bool linkOwn);
+  std::string LanguageSyntax(int language, const sPageOptions& o);
+  TSection* ExampleTopic();
+  // The native mask of a delete or predelete name inside the export folder;
+  // false (logged) when it leads elsewhere.
+  bool ExportMask(const std::string& name, const char* token, std::string& native);
 
   // Listing helpers (listings.cpp).
   void SetExampleFlag();
@@ -517,6 +552,11 @@ class THelpTemplate {
 // The topic record a node carries itself (not through a twin); null for a
 // node with a flags number, a twin or no data.
 TSection* OwnRecord(const TTreeNode* node);
+
+// The text a one-character control symbol (a backslash before a non-letter)
+// stands for in a page: "{", "}" and "\\" their character, "~" a non-breaking
+// blank, "_" a hyphen; the others (the optional hyphen "-" included) nothing.
+std::string_view RtfControlSymbol(char symbol);
 
 // The text with rich-text control words removed: a "\" starts a word that
 // runs up to and including the next blank or "}"; "\\" stands for one "\".

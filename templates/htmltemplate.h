@@ -7,10 +7,41 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "templates/helptemplate.h"
 
 namespace qv {
+
+// The remaining input of one RTF conversion: the text and a read cursor, so
+// that taking from the front costs nothing however long the section is.
+struct TRtfInput {
+  std::string Text;
+  std::size_t Pos = 0;
+
+  bool AtEnd() const { return Pos >= Text.size(); }
+  std::string_view Rest() const { return std::string_view(Text).substr(Pos); }
+  // Puts `text` back in front of the cursor.  Only for text shorter than what
+  // has been read (it reuses that room).
+  void PushFront(std::string_view text);
+};
+
+// The paragraph record of one conversion.
+struct TParFormat {
+  int Start = 0;              // 1-based output position where the paragraph's text begins; 0 none
+  int FirstIndent = 0;        // twips; negative for a hanging indent
+  int LeftIndent = 0;         // twips
+  int Font = 0;               // number in the shared font table; 3 and 4 are code fonts
+  std::vector<int> TabStops;  // twips, in order of appearance
+
+  void Reset() { *this = TParFormat{}; }
+  bool HasIndent() const { return FirstIndent != 0 || LeftIndent != 0; }
+  bool CodeFont() const { return Font == 3 || Font == 4; }
+  // The i-th tab stop, or -1 past the last.
+  int TabStop(int i) const {
+    return i >= 0 && i < static_cast<int>(TabStops.size()) ? TabStops[i] : -1;
+  }
+};
 
 class THelpHtmlTemplate : public THelpTemplate {
  public:
@@ -30,9 +61,39 @@ class THelpHtmlTemplate : public THelpTemplate {
   // put in PageFolder.  An empty extension means ".htm".
   std::string OutputFileName(const std::string& name, const std::string& extension) override;
   void WriteText(const std::string& text) override;
-  // RTF sections are converted elsewhere; the flavour writes none yet.
-  std::string ConvertRtf(const TRtfProps&, const sPageOptions&) override { return {}; }
-  std::string TranslateRtfControl(const std::string&) override { return {}; }
+  // A stored section's RTF as HTML, in one tolerant pass: paragraphs become
+  // divs with CSS indents, tab-stop paragraphs one-row tables, code-font
+  // stretches PRE blocks, colours font elements, links anchors.  Reads the
+  // tag's IndentCount, NoPre and Xml.  Never fails: what it does not know it
+  // drops.  Picture groups are consumed and write nothing.
+  std::string ConvertRtf(const TRtfProps& section, const sPageOptions& options) override;
+  // One control word (a leading backslash is dropped) or a text run between
+  // syntax tokens as HTML: white space stands, a word of the fixed table gives
+  // its markup, anything else nothing.
+  std::string TranslateRtfControl(const std::string& control) override;
+
+  // The control word at the cursor (which stands on a backslash), without its
+  // backslash; the cursor moves past it and its ending blank, line end or
+  // brace.  "'xx" is a character by its code, a word beginning "{bm" a bitmap
+  // reference, and a backslash before any other non-letter a one-character
+  // control symbol.
+  static std::string ReadRtfControl(TRtfInput& input);
+  // The plain text at the cursor up to a backslash or brace, HTML-escaped.
+  static std::string ConvertTextRun(TRtfInput& input);
+  // " Style=\"text-indent:..;margin-left:..\"" for the record, `extra` twips
+  // added to both indents.
+  static std::string ParagraphStyle(const TParFormat& format, int extra);
+  // The number in `word` from `start` (0-based) up to white space, a
+  // backslash or the end; a "-" makes it negative.  The digits are removed
+  // from the word; 0 when they are no number.
+  static int ParseRtfNumber(std::string& word, std::size_t start);
+  // Position of "\" + `word` in `text` from `start` on; npos when none.
+  static std::size_t FindRtfControl(std::string_view text, std::string_view word,
+                                    std::size_t start);
+  // A stored link at the cursor (just after "\protect"): the visible text up
+  // to "\protect0", then the hidden target between "\v " and "\v0".  Empty,
+  // the cursor unmoved, when no "\protect0" follows.
+  std::string ConvertRtfLink(TRtfInput& input);
   // A link to a mail or web address (written unchanged), to the topic the
   // target names, or to a member of the current class of that name; else an
   // "ERROR: INVALID LINK" link and a log line.  The text is HTML-escaped.
@@ -63,7 +124,7 @@ class THelpHtmlTemplate : public THelpTemplate {
   // into the same sub-folder of the export folder, creating it.  Names that
   // lead out of the set's folder or the export folder copy nothing, and the
   // page being written is never replaced.
-  void CopyFiles(const std::string& name);
+  void CopyFiles(const std::string& name) override;
 };
 
 }  // namespace qv

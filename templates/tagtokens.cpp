@@ -64,7 +64,7 @@ const THelpTemplate::TTokenRule THelpTemplate::kTokenRules[] = {
     {"expand", &THelpTemplate::TokExpand, false},
     {"templatedir", &THelpTemplate::TokTemplateDir, false},
     {"url", &THelpTemplate::TokUrl, false},
-    {"footer", &THelpTemplate::TokLater, false},
+    {"footer", &THelpTemplate::TokFooter, false},
     {"default", &THelpTemplate::TokDefault, false},
     {"title", &THelpTemplate::TokTitle, false},
     {"htmldir", &THelpTemplate::TokHtmlDir, false},
@@ -82,36 +82,36 @@ const THelpTemplate::TTokenRule THelpTemplate::kTokenRules[] = {
     {"properties", &THelpTemplate::TokProperties, false},
     {"methods", &THelpTemplate::TokMethods, false},
     {"events", &THelpTemplate::TokEvents, false},
-    {"endhead", &THelpTemplate::TokLater, false},
-    {"page", &THelpTemplate::TokLater, false},
+    {"endhead", &THelpTemplate::TokEndHead, false},
+    {"page", &THelpTemplate::TokPage, false},
     {"var", &THelpTemplate::TokVar, true},
     {"setvar", &THelpTemplate::TokSetVar, true},
     {"linkdef", &THelpTemplate::TokLinkDef, false},
-    {"file", &THelpTemplate::TokLater, true},
+    {"file", &THelpTemplate::TokFile, true},
     {"projname", &THelpTemplate::TokProjName, false},
     {"projtitle", &THelpTemplate::TokProjTitle, false},
     {"copyright", &THelpTemplate::TokCopyright, false},
     {"anchor", &THelpTemplate::TokAnchor, false},
     {"scope", &THelpTemplate::TokScope, false},
     {"listpme", &THelpTemplate::TokListPme, false},
-    {"overview", &THelpTemplate::TokLater, false},
-    {"description", &THelpTemplate::TokLater, false},
-    {"syntax", &THelpTemplate::TokLater, false},
+    {"overview", &THelpTemplate::TokOverview, false},
+    {"description", &THelpTemplate::TokDescription, false},
+    {"syntax", &THelpTemplate::TokSyntax, false},
     {"text", &THelpTemplate::TokText, true},
-    {"cpp", &THelpTemplate::TokLater, false},
-    {"csharp", &THelpTemplate::TokLater, false},
-    {"delphi", &THelpTemplate::TokLater, false},
-    {"example", &THelpTemplate::TokLater, false},
-    {"delphiexample", &THelpTemplate::TokLater, false},
-    {"cppexample", &THelpTemplate::TokLater, false},
-    {"csharpexample", &THelpTemplate::TokLater, false},
+    {"cpp", &THelpTemplate::TokCpp, false},
+    {"csharp", &THelpTemplate::TokCSharp, false},
+    {"delphi", &THelpTemplate::TokDelphi, false},
+    {"example", &THelpTemplate::TokExample, false},
+    {"delphiexample", &THelpTemplate::TokDelphiExample, false},
+    {"cppexample", &THelpTemplate::TokCppExample, false},
+    {"csharpexample", &THelpTemplate::TokCSharpExample, false},
     {"seealso", &THelpTemplate::TokSeeAlso, false},
     {"keywords", &THelpTemplate::TokKeywords, false},
-    {"predelete", &THelpTemplate::TokLater, false},
-    {"delete", &THelpTemplate::TokLater, false},
+    {"predelete", &THelpTemplate::TokPreDelete, false},
+    {"delete", &THelpTemplate::TokDelete, false},
     {"helpversion", &THelpTemplate::TokHelpVersion, false},
     {"filesuffix", &THelpTemplate::TokFileSuffix, false},
-    {"copy", &THelpTemplate::TokLater, false},
+    {"copy", &THelpTemplate::TokCopy, false},
     {"debug", &THelpTemplate::TokDebug, false},
     {"msg", &THelpTemplate::TokMsg, false},
     {"date", &THelpTemplate::TokDate, false},
@@ -145,6 +145,7 @@ sPageOptions THelpTemplate::ReadPageOptions(const TStringList& params) {
   o.IndentCount = StrToIntDef(o.Indent, 0);
   o.Unindent = Trim(value("Unindent"));
   o.Xml = Trim(value("Xml"));
+  o.Ext = value("Ext");
   const std::string scope = UpperCase(value("Scope"));
   o.Scope = scope == "PUBLIC"      ? 1
             : scope == "PROTECTED" ? 2
@@ -491,7 +492,5 @@ std::string THelpTemplate::TokTime(TTreeNode*, sPageOptions& o) {
   time.Second = now.Second;
   return FormatDateTime(o.Value.empty() ? DateTimeDefaults.LongTimeFormat : o.Value, time);
 }
-
-std::string THelpTemplate::TokLater(TTreeNode*, sPageOptions&) { return {}; }
 
 }  // namespace qv

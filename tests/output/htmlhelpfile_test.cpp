@@ -101,6 +101,7 @@ TEST_F(HtmlExportTest, FilesOnTheDeleteListAreNeverDeleted) {
 
 TEST_F(HtmlExportTest, WithoutAnEngineThePassReportsTheError) {
   THtmlFile worker;
+  worker.EngineFactory = nullptr;
   worker.Setup(ExportSetup(kModeCombined, home_ / "out"));
   worker.Start();
   worker.WaitFor();

@@ -26,7 +26,9 @@ class TRecordingTemplate : public THelpHtmlTemplate {
   std::string LinkSeparator() override { return "[SEP]"; }
   std::string Anchor(const sPageOptions&) override { return "[ANCHOR]"; }
   std::string FormatError(const std::string& text) override { return "[ERR:" + text + "]"; }
-  std::string ConvertRtf(const TRtfProps&, const sPageOptions&) override { return "[RTF]"; }
+  std::string ConvertRtf(const TRtfProps& section, const sPageOptions&) override {
+    return "[RTF:" + section.Text + "]";
+  }
   std::string MakeLink(const std::string& target, const std::string& text,
                        const sPageOptions&) override {
     return "[LINK:" + target + "|" + text + "]";

@@ -1,0 +1,136 @@
+// Syntax sections to markup, with identifiers linked to their topics.
+#include "model/misc.h"
+#include "model/topicsearch.h"
+#include "platform/collation.h"
+#include "platform/textutil.h"
+#include "templates/helptemplate.h"
+
+namespace qv {
+
+namespace {
+
+// Printable ASCII that is neither a letter, a digit nor a blank.
+bool IsPunctuation(char c) { return c > ' ' && c < 127 && !IsAsciiAlnum(c); }
+
+bool IsIdentChar(char c) { return IsAsciiAlnum(c) || c == '_'; }
+
+bool IsWhiteRun(const std::string& s) {
+  for (const char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOptions& options) {
+  const bool link = SameText(options.Link, "true");
+  std::string out;
+  out.reserve(text.size() * 2);
+  std::string word;
+  enum { kIdent, kBackslash, kControl, kBetween } state = kIdent;
+
+  const auto ownName = [&](const std::string& name) {
+    if (CurrentTopic == nullptr) return false;
+    switch (CurrentTopic->Kind) {
+      case KindProperty:
+      case KindMethod:
+      case KindEvent:
+        return CurrentMember != nullptr && CurrentMember->Text() == name;
+      case KindClass:
+        return name == CurrentClassName ||
+               (CurrentClass != nullptr && CurrentClass->Text() == name);
+      case KindUnit:
+        return name == CurrentUnitName;
+      default:
+        return false;
+    }
+  };
+  const auto writeIdentifier = [&] {
+    if (word.empty()) return;
+    TTreeNode* found = nullptr;
+    if (link && !ownName(word) && TopicIndex != nullptr) found = TopicIndex->FindTopic(word);
+    out += found != nullptr ? MakeTopicLink(found, word, word, options) : word;
+  };
+  // A run gathered between tokens: a single punctuation character or white
+  // space as it stands, a control-table row as its markup, and any other run
+  // (" = ", " (", a byte of 0x80 or more) as it stands too.
+  const auto writeRun = [&] {
+    if (word.size() == 1 && IsPunctuation(word[0])) {
+      out += HtmlEscape(word);
+      return;
+    }
+    const std::string html = TranslateRtfControl(word);
+    if (!html.empty() || IsWhiteRun(word))
+      out += html;
+    else if (word != "\r" && word != "{" && word != "}")
+      out += HtmlEscape(word);
+  };
+
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (state) {
+      case kIdent:
+        if (IsIdentChar(c)) {
+          word += c;
+        } else {
+          writeIdentifier();
+          word.assign(1, c);
+          state = c == '\\' ? kBackslash : kBetween;
+        }
+        break;
+      case kBackslash:
+        // A letter starts a control word; any other character is a
+        // one-character symbol, or with "'" a character by two hex digits.
+        if (IsAsciiLetter(c)) {
+          word += c;
+          state = kControl;
+          break;
+        }
+        if (c == '\'' && i + 2 < text.size() && IsAsciiHexDigit(text[i + 1]) &&
+            IsAsciiHexDigit(text[i + 2])) {
+          out += "&#" +
+                 std::to_string(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])) + ";";
+          i += 2;
+        } else {
+          out += RtfControlSymbol(c);
+        }
+        word.clear();
+        state = kBetween;
+        break;
+      case kControl:
+        if (c == '\\') {
+          out += TranslateRtfControl(word);
+          word.assign(1, c);
+          state = kBackslash;
+        } else if (IsPunctuation(c)) {
+          out += TranslateRtfControl(word);
+          out += HtmlEscape(std::string(1, c));
+          word.clear();
+          state = kBetween;
+        } else if (c == '\n' || c == '\r' || c == ' ') {
+          out += word == " " ? word : TranslateRtfControl(word);
+          word = c == ' ' ? std::string() : std::string(1, c);
+          state = kBetween;
+        } else {
+          word += c;
+        }
+        break;
+      case kBetween:
+        if (IsIdentChar(c) || c == '\\') {
+          writeRun();
+          word.assign(1, c);
+          state = c == '\\' ? kBackslash : kIdent;
+        } else {
+          if (word.size() == 1 && IsPunctuation(word[0])) {
+            out += HtmlEscape(word);
+            word.clear();
+          }
+          word += c;
+        }
+        break;
+    }
+  }
+  return out;  // a word still pending at the end is dropped
+}
+
+}  // namespace qv
