@@ -5,10 +5,14 @@
 //       of about 500 bytes of RTF per topic, contents entries, keywords),
 //       saves it, loads it into empty trees and saves it again; prints
 //       topics=N bytes=N save_s=S load_s=S resave_s=S peak_rss_kb=N identical=0|1
+//   project_bench --keep DIR
+//       the same, but writes first.tpc and second.tpc into DIR (made when
+//       missing) and keeps them, so that a new process can time the load of
+//       a project the allocator has not seen (--roundtrip DIR/first.tpc ...)
 //   project_bench --roundtrip IN.tpc OUT.tpc
 //       loads IN into empty trees and saves it, settings and every record
 //       kept, to OUT; prints
-//       topics=N load_s=S save_s=S log_lines=N
+//       topics=N load_s=S save_s=S log_lines=N peak_rss_kb=N
 //
 // The output lines are a stable interface: scripts read them.
 #include <sys/resource.h>
@@ -199,15 +203,22 @@ int RoundTrip(const std::string& in, const std::string& out) {
   t0 = std::chrono::steady_clock::now();
   if (!Save(p, out)) return 1;
   const double save = Seconds(t0);
-  std::printf("topics=%d load_s=%.3f save_s=%.3f log_lines=%d\n", p.TopicCount(), load, save,
-              p.ErrorLog.Count());
+  std::printf("topics=%d load_s=%.3f save_s=%.3f log_lines=%d peak_rss_kb=%ld\n", p.TopicCount(),
+              load, save, p.ErrorLog.Count(), PeakRssKb());
   return 0;
 }
 
-int FullRun() {
-  char tmpl[] = "/tmp/project_benchXXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return 1;
-  const std::string dir = tmpl;
+// `keepDir` empty: a temporary folder, removed with the files at the end.
+int FullRun(const std::string& keepDir) {
+  std::string dir = keepDir;
+  if (dir.empty()) {
+    char tmpl[] = "/tmp/project_benchXXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return 1;
+    dir = tmpl;
+  } else if (!DirectoryExists(dir) && !ForceDirectories(dir)) {
+    std::fprintf(stderr, "project_bench: can't make %s\n", dir.c_str());
+    return 1;
+  }
   const std::string first = dir + "/first.tpc", second = dir + "/second.tpc";
 
   int topics = 0;
@@ -235,9 +246,11 @@ int FullRun() {
   std::printf(
       "topics=%d bytes=%lld save_s=%.3f load_s=%.3f resave_s=%.3f peak_rss_kb=%ld identical=%d\n",
       topics, static_cast<long long>(FileSize(first)), save, load, resave, peak, identical ? 1 : 0);
-  DeleteFile(first);
-  DeleteFile(second);
-  RemoveDir(dir);
+  if (keepDir.empty()) {
+    DeleteFile(first);
+    DeleteFile(second);
+    RemoveDir(dir);
+  }
   return identical ? 0 : 2;
 }
 
@@ -245,9 +258,10 @@ int FullRun() {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--roundtrip") == 0) return RoundTrip(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--keep") == 0) return FullRun(argv[2]);
   if (argc != 1) {
-    std::fprintf(stderr, "usage: project_bench [--roundtrip IN.tpc OUT.tpc]\n");
+    std::fprintf(stderr, "usage: project_bench [--keep DIR | --roundtrip IN.tpc OUT.tpc]\n");
     return 64;
   }
-  return FullRun();
+  return FullRun(std::string());
 }

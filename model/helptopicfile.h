@@ -193,8 +193,10 @@ class THelpTopicFile : public TStringList {
   void WriteUnitTopic(const std::string& unitName, TSection& record);
   void WriteTopic(TTreeNode* node);
   void WriteTopicChildren(TTreeNode* node);
-  // Writes the normalised section (nothing for an empty text) and returns it.
-  std::string WriteRtfSection(std::string_view token, std::string_view text);
+  // Normalises `text` where it lies and writes it (nothing for an empty text).
+  void WriteRtfSection(std::string_view token, std::string& text);
+  // The eight sections of a record, syntax first, each left normalised.
+  void WriteRtfSections(TSection& record);
   void WriteStringRecord(std::string_view token, std::string_view value);
   void WriteListRecord(std::string_view token, const TStringList* list);
   // The contents record: the whole tree (null), or a branch with its ancestors.

@@ -38,18 +38,21 @@ TTreeNode* TopLevelOf(TTreeNode* node) {
   return node;
 }
 
-// A syntax section's text without its link marks (TRtfProps::StripLinkProtection,
-// which is only run when there are marks to remove).
-std::string Unlinked(TRtfProps& section) {
-  const std::string& t = section.Text;
+// Takes the link marks out of a syntax section's text and trims it
+// (TRtfProps::StripLinkProtection, which is only run when there are marks to
+// remove); a text without marks is trimmed where it lies.
+void Unlink(TRtfProps& section) {
+  std::string& t = section.Text;
   if (::memmem(t.data(), t.size(), "protect", 7) == nullptr &&
       ::memmem(t.data(), t.size(), "disabled", 8) == nullptr) {
     size_t b = 0, e = t.size();
     while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
-    return t.substr(b, e - b);
+    t.erase(e);
+    t.erase(0, b);
+    return;
   }
-  return section.StripLinkProtection();
+  t = section.StripLinkProtection();
 }
 
 // The error box, with the reason the file layer recorded (no space, no
@@ -77,16 +80,29 @@ std::string THelpTopicFile::ContentsTopicPath(const TTreeNode* topicNode) {
   return path;
 }
 
-std::string THelpTopicFile::WriteRtfSection(std::string_view token, std::string_view text) {
-  if (text.empty()) return {};
-  std::string normal = NormaliseSectionRtf(text);
+void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text) {
+  if (text.empty()) return;
+  NormaliseSectionRtfInPlace(text);
   OutFile.append(token);
   OutFile += '\n';
-  if (!normal.empty()) {
-    AppendTpcValue(OutFile, normal);
-    if (!(normal.size() > 1 && normal.back() == '\n')) OutFile += '\n';
+  if (!text.empty()) {
+    AppendTpcValue(OutFile, text);
+    if (!(text.size() > 1 && text.back() == '\n')) OutFile += '\n';
   }
-  return normal;
+}
+
+void THelpTopicFile::WriteRtfSections(TSection& record) {
+  Unlink(record.DelphiSyntax);
+  WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), record.DelphiSyntax.Text);
+  Unlink(record.CppSyntax);
+  WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), record.CppSyntax.Text);
+  Unlink(record.CsSyntax);
+  WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), record.CsSyntax.Text);
+  WriteRtfSection(TpcTokenText(TTpcToken::Overview), record.Overview.Text);
+  WriteRtfSection(TpcTokenText(TTpcToken::Description), record.Description.Text);
+  WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), record.CppExample.Text);
+  WriteRtfSection(TpcTokenText(TTpcToken::CsExample), record.CsExample.Text);
+  WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), record.DelphiExample.Text);
 }
 
 void THelpTopicFile::WriteStringRecord(std::string_view token, std::string_view value) {
@@ -192,21 +208,7 @@ void THelpTopicFile::WriteUnitTopic(const std::string& unitName, TSection& recor
   AppendTpcValue(OutFile, unitName);
   OutFile += '\n';
   WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), record.SeeAlso.get());
-  record.DelphiSyntax.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(record.DelphiSyntax));
-  record.CppSyntax.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(record.CppSyntax));
-  record.CsSyntax.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), Unlinked(record.CsSyntax));
-  record.Overview.Text = WriteRtfSection(TpcTokenText(TTpcToken::Overview), record.Overview.Text);
-  record.Description.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::Description), record.Description.Text);
-  record.CppExample.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), record.CppExample.Text);
-  record.CsExample.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::CsExample), record.CsExample.Text);
-  record.DelphiExample.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), record.DelphiExample.Text);
+  WriteRtfSections(record);
   WriteListRecord(TpcTokenText(TTpcToken::Keywords), record.Keywords.get());
   if (record.TopicId != 0) {
     OutFile += Token(TTpcToken::TopicId);
@@ -256,18 +258,7 @@ void THelpTopicFile::WriteTopic(TTreeNode* node) {
   OutFile += '\n';
 
   WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), rec->SeeAlso.get());
-  rec->DelphiSyntax.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), Unlinked(rec->DelphiSyntax));
-  rec->CppSyntax.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), Unlinked(rec->CppSyntax));
-  rec->CsSyntax.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), Unlinked(rec->CsSyntax));
-  rec->Overview.Text = WriteRtfSection(TpcTokenText(TTpcToken::Overview), rec->Overview.Text);
-  rec->Description.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::Description), rec->Description.Text);
-  rec->CppExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), rec->CppExample.Text);
-  rec->CsExample.Text = WriteRtfSection(TpcTokenText(TTpcToken::CsExample), rec->CsExample.Text);
-  rec->DelphiExample.Text =
-      WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), rec->DelphiExample.Text);
+  WriteRtfSections(*rec);
   WriteListRecord(TpcTokenText(TTpcToken::Keywords), rec->Keywords.get());
   if (rec->TopicId != 0) {
     OutFile += Token(TTpcToken::TopicId);

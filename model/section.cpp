@@ -2,12 +2,7 @@
 
 namespace qv {
 
-TSection::TSection(std::uint8_t kind)
-    : Kind(kind),
-      SeeAlso(std::make_unique<TStringList>()),
-      Keywords(std::make_unique<TStringList>()),
-      ParamNames(std::make_unique<TStringList>()),
-      JumpList(std::make_unique<TJumpList>()) {}
+TSection::TSection(std::uint8_t kind) : Kind(kind), JumpList(std::make_unique<TJumpList>()) {}
 
 TSection::TSection(const TSection& source)
     : TNodeRecord(),
@@ -26,15 +21,10 @@ TSection::TSection(const TSection& source)
       NoHelp(source.NoHelp),
       Mark(source.Mark),
       Kind(source.Kind),
-      SeeAlso(std::make_unique<TStringList>()),
-      Keywords(std::make_unique<TStringList>()),
-      ParamNames(std::make_unique<TStringList>()),
       HierarchyNode(source.HierarchyNode),
       ContentsNode(source.ContentsNode) {
-  if (source.ParamNames) {
-    ParamNames->AddStrings(*source.ParamNames);
-    ParamNames->Sort();
-  }
+  ParamNames->AddStrings(*source.ParamNames);
+  ParamNames->Sort();
 }
 
 TSection::~TSection() {

@@ -32,6 +32,23 @@ enum TTopicKind : std::uint8_t {
   KindUnit = 6,      // unit topic held by the unit list
 };
 
+// A string list kept inside its record, so that a record and its lists are
+// one allocation (a project holds tens of thousands of records).  It is used
+// with a pointer's syntax and is never null.
+class TRecordList {
+ public:
+  TStringList* get() { return &list_; }
+  const TStringList* get() const { return &list_; }
+  TStringList* operator->() { return &list_; }
+  const TStringList* operator->() const { return &list_; }
+  TStringList& operator*() { return list_; }
+  const TStringList& operator*() const { return list_; }
+  explicit operator bool() const { return true; }
+
+ private:
+  TStringList list_;
+};
+
 class TSection : public TNodeRecord {
  public:
   explicit TSection(std::uint8_t kind);
@@ -77,12 +94,12 @@ class TSection : public TNodeRecord {
   std::uint8_t Mark = 0;
   std::uint8_t Kind = KindNone;
 
-  std::unique_ptr<TStringList> SeeAlso;     // always present
-  std::unique_ptr<TStringList> Keywords;    // always present
-  std::unique_ptr<TStringList> ParamNames;  // always present
-  TTreeNode* HierarchyNode = nullptr;       // not owned
-  TTreeNode* ContentsNode = nullptr;        // not owned
-  std::unique_ptr<TJumpList> JumpList;      // null in a copy
+  TRecordList SeeAlso;
+  TRecordList Keywords;
+  TRecordList ParamNames;
+  TTreeNode* HierarchyNode = nullptr;   // not owned
+  TTreeNode* ContentsNode = nullptr;    // not owned
+  std::unique_ptr<TJumpList> JumpList;  // null in a copy
 };
 
 // The topic record a node stands for: its own record in the class/topic tree,

@@ -157,6 +157,11 @@ bool ParseTpcInt(std::string_view s, int& value) {
 
 std::string NormaliseSectionRtf(std::string_view text) {
   std::string s(text);
+  NormaliseSectionRtfInPlace(s);
+  return s;
+}
+
+void NormaliseSectionRtfInPlace(std::string& s) {
   DeleteWhileContains(s, "\\f0 \\f0", 4);
   DeleteWhileContains(s, "\\f0\\f0", 3);
   DeleteWhileBegins(s, "\\f0 ");
@@ -177,7 +182,6 @@ std::string NormaliseSectionRtf(std::string_view text) {
 
   constexpr std::string_view kParEnd = "\\par\r\n";
   if (s.size() > 6 && !std::string_view(s).ends_with(kParEnd)) s += kParEnd;
-  return s;
 }
 
 std::string StripFirstPar(std::string_view text) {

@@ -151,6 +151,8 @@ bool ParseTpcInt(std::string_view text, int& value);
 //     backslash is followed by text (an escaped "\\", "\{" or "\}" is text);
 //   - a text longer than 6 characters gets "\par" CR LF unless it ends with it.
 std::string NormaliseSectionRtf(std::string_view text);
+// The same, done on `text` itself (no copy of it is made).
+void NormaliseSectionRtfInPlace(std::string& text);
 
 // Removes the first "\par".
 std::string StripFirstPar(std::string_view text);

@@ -58,6 +58,7 @@ TEST(ProjectFileWrite, TopicRecords) {
   p.Rec(bar)->Overview.Text = "\\pard\\f0 Hello world\\par";
   p.Rec(bar)->DelphiSyntax.Text = "\\ul\\protect Link\\ul0\\protect0 text";
   p.Rec(bar)->CppSyntax.Text = "\\par";
+  p.Rec(bar)->CsSyntax.Text = " \r\n\\f0 plain\\b  syntax\\b0\r\n ";
   TTreeNode* blank = p.AddMember(foo, KindEvent, "");
   p.Rec(foo)->GlyphFile = tmp / "res/foo.bmp";
   const std::string text = p.SaveText(tmp);
@@ -69,13 +70,15 @@ TEST(ProjectFileWrite, TopicRecords) {
             std::string::npos)
       << text;
   EXPECT_NE(
-      text.find("%PROPERTY%\nBar\n%DELPHI_SYNTAX%\nLink text\\par\r\n%BCB_SYNTAX%\n%OVERVIEW%\n"
-                "Hello world\\par\r\n%EVENT%\n\n"),
+      text.find("%PROPERTY%\nBar\n%DELPHI_SYNTAX%\nLink text\\par\r\n%BCB_SYNTAX%\n%CS_SYNTAX%\n"
+                "plain\\b  syntax\\par\r\n%OVERVIEW%\nHello world\\par\r\n%EVENT%\n\n"),
       std::string::npos)
       << text;
   // Saving stored the normalised texts.
   EXPECT_EQ(p.Rec(bar)->Overview.Text, "Hello world\\par\r\n");
   EXPECT_EQ(p.Rec(bar)->DelphiSyntax.Text, "Link text\\par\r\n");
+  EXPECT_EQ(p.Rec(bar)->CsSyntax.Text, "plain\\b  syntax\\par\r\n");
+  EXPECT_EQ(p.Rec(bar)->CppSyntax.Text, "");
   EXPECT_TRUE(p.Logged("Selected node has a blank name!"));
   EXPECT_EQ(p.topics.Selected(), blank);
 }
