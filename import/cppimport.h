@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "import/import.h"
+#include "import/parsestates.h"
 
 namespace qv {
 
@@ -92,20 +93,8 @@ class TCppImport : public TImport {
   // line is stored until a section token chooses a section.
   static constexpr std::uint8_t kNoSection = 255;
 
-  // A set of parser states (all states are below 128).
-  struct TStateSet {
-    std::uint64_t Bits[2] = {0, 0};
-    constexpr TStateSet() = default;
-    constexpr TStateSet(std::initializer_list<std::uint8_t> states) {
-      for (std::uint8_t s : states) Bits[s >> 6] |= std::uint64_t{1} << (s & 63);
-    }
-    static constexpr TStateSet All() {
-      TStateSet all;
-      all.Bits[0] = all.Bits[1] = ~std::uint64_t{0};
-      return all;
-    }
-    constexpr bool Has(std::uint8_t s) const { return s < 128 && (Bits[s >> 6] >> (s & 63)) & 1; }
-  };
+  // The state column of the rule table (import/parsestates.h).
+  using TStateSet = qv::TStateSet;
 
   // One dispatch rule: the first rule that matches takes the token.
   // A rule whose only condition is the parser state has no Matches: it
