@@ -53,12 +53,6 @@ bool IsImportMarker(std::string_view line);
 // +1 for a no-import marker, -1 for an import marker, 0 otherwise.
 int ImportMarkerKind(std::string_view line);
 
-// Former names of Trim, TrimLeft and TrimRight (platform/textutil.h), still
-// called by the language importers; new code calls those directly.
-inline std::string TrimBlanks(std::string_view s) { return Trim(s); }
-inline std::string TrimLeftBlanks(std::string_view s) { return TrimLeft(s); }
-inline std::string TrimRightBlanks(std::string_view s) { return TrimRight(s); }
-
 class TSrcParser {
  public:
   static constexpr int kBufferSize = 8192;

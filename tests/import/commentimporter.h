@@ -31,7 +31,7 @@ class TCommentImport : public TImport {
   }
   void ProcessToken() override {}
   void ProcessCommentLine() override {
-    const std::string t = StripTagLinePrefix(TrimBlanks(ConvertHtmlLinks(CommentLine)));
+    const std::string t = StripTagLinePrefix(Trim(ConvertHtmlLinks(CommentLine)));
     if (t.empty()) return;
     Pieces.emplace_back(CurrentSection, t);
     switch (CurrentSection) {

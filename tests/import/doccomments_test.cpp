@@ -18,7 +18,7 @@ using testing::TCommentImport;
 
 // A link as a recorded (trimmed) piece ends it.
 std::string TrimmedLink(std::string_view visible, std::string_view target) {
-  return TrimBlanks(Link(visible, target));
+  return Trim(Link(visible, target));
 }
 
 class DocComments : public ::testing::Test {
