@@ -3,18 +3,9 @@
 #include <algorithm>
 
 #include "model/rtfreader.h"
+#include "platform/textutil.h"
 
 namespace qv {
-namespace {
-
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 RtfPicture ParseRtfPicture(std::string_view group) {
   RtfPicture pic;
@@ -88,7 +79,7 @@ RtfPicture ParseRtfPicture(std::string_view group) {
         pic.data += tok.TakeBinary(static_cast<size_t>(p)).text;
     } else if (t.type == RtfTokenType::Text) {
       for (char c : t.text) {
-        int h = Hex(c);
+        int h = AsciiHexValue(c);
         if (h < 0) continue;
         if (pendingNibble < 0) {
           pendingNibble = h;
