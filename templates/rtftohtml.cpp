@@ -412,7 +412,9 @@ std::string THelpHtmlTemplate::ConvertRtf(const TRtfProps& section, const sPageO
       }
       par.TabStops.push_back(position);
     } else if (word == "object" || word == "pict") {
-      SkipGroup(input);  // embedded pictures are not exported yet
+      out += ConvertEmbeddedPicture(input, word == "object", !options.Xml.empty());
+    } else if (word == "nonshppict") {
+      SkipGroup(input);  // the fallback copy of the picture just written
     } else if (word == "protect") {
       if (options.Xml.empty()) out += "</U>";
       out += ConvertRtfLink(input);

@@ -1,0 +1,151 @@
+// Embedded pictures of stored sections as JPEG files beside the pages.
+//
+// A "\pict" group is read by brace depth: nested groups are skipped, control
+// words never reach the hex, "\binN" takes N raw bytes.  A picture that
+// cannot be written logs one line and leaves no markup, and the page goes on;
+// PictureCounter advances either way so that names stay stable.
+#include "model/misc.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
+#include "platform/textutil.h"
+#include "templates/htmltemplate.h"
+#include "templates/picture.h"
+
+namespace qv {
+
+namespace {
+
+struct TPictData {
+  std::string Kind;  // the picture kind's control word ("dibitmap", "jpegblip", ...)
+  std::string Bytes;
+};
+
+constexpr std::string_view kPictureKinds[] = {"wmetafile", "dibitmap", "pngblip",    "jpegblip",
+                                              "emfblip",   "macpict",  "pmmetafile", "wbitmap"};
+
+// Position just past the brace that closes the group whose inside starts at
+// `i` (escaped characters do not count); the end of the text when unclosed.
+std::size_t GroupEnd(const std::string& t, std::size_t i) {
+  int depth = 1;
+  while (i < t.size()) {
+    const char c = t[i++];
+    if (c == '\\') {
+      if (i < t.size()) ++i;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      break;
+    }
+  }
+  return i;
+}
+
+// Reads the inside of a picture group from `i` to its closing brace; returns
+// the position past that brace.
+std::size_t ReadPictGroup(const std::string& t, std::size_t i, TPictData& pict) {
+  int high = -1;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '}') return i + 1;
+    if (c == '{') {
+      i = GroupEnd(t, i + 1);
+      continue;
+    }
+    if (c != '\\') {
+      if (IsAsciiHexDigit(c)) {
+        const int v = HexDigitValue(c);
+        if (high < 0) {
+          high = v;
+        } else {
+          pict.Bytes += static_cast<char>(high * 16 + v);
+          high = -1;
+        }
+      }
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < t.size() && IsAsciiLetter(t[j])) ++j;
+    if (j == i + 1) {  // a control symbol
+      i = std::min(t.size(), i + 2);
+      continue;
+    }
+    const std::string_view word(t.data() + i + 1, j - i - 1);
+    const std::size_t numberStart = j;
+    if (j < t.size() && t[j] == '-') ++j;
+    while (j < t.size() && IsAsciiDigit(t[j])) ++j;
+    const std::string_view number(t.data() + numberStart, j - numberStart);
+    if (j < t.size() && t[j] == ' ') ++j;
+    i = j;
+    if (word == "bin") {
+      int count = 0;
+      if (!ParseInt(number, count) || count < 0) continue;
+      const std::size_t n = std::min(t.size() - i, static_cast<std::size_t>(count));
+      pict.Bytes.append(t, i, n);
+      i += n;
+    } else if (pict.Kind.empty()) {
+      for (std::string_view kind : kPictureKinds)
+        if (word == kind) pict.Kind = kind;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string THelpHtmlTemplate::ConvertEmbeddedPicture(TRtfInput& input, bool isObject, bool xml) {
+  const std::string& t = input.Text;
+  // The brace that ended the control word: "\pict{" opened a nested group,
+  // "\pict}" closed the picture's own.
+  const char ended = input.Pos > 0 ? t[input.Pos - 1] : ' ';
+  TPictData pict;
+  if (ended == '}') {
+    // An empty group: nothing to read.
+  } else if (isObject) {
+    // The object's picture is its "\result"; the rest of the object (its own
+    // data) is skipped to the object's closing brace.
+    const std::size_t end =
+        ended == '{' ? GroupEnd(t, GroupEnd(t, input.Pos)) : GroupEnd(t, input.Pos);
+    const std::size_t result = t.find("\\result", input.Pos);
+    const std::size_t at = result < end ? t.find("\\pict", result) : std::string::npos;
+    if (at < end) ReadPictGroup(t, at + 5, pict);
+    input.Pos = end;
+  } else {
+    std::size_t i = input.Pos;
+    if (ended == '{') i = GroupEnd(t, i);
+    input.Pos = ReadPictGroup(t, i, pict);
+  }
+  const std::string name = ChangeFileExt(ProjectFileName, std::to_string(PictureCounter) + ".jpg");
+  ++PictureCounter;
+  return WritePictureFile(pict.Kind, pict.Bytes, name, xml);
+}
+
+std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const std::string& bytes,
+                                                const std::string& name, bool xml) {
+  std::string error;
+  std::string jpeg;
+  if (kind == "jpegblip") {
+    if (bytes.starts_with("\xFF\xD8\xFF"))
+      jpeg = bytes;
+    else
+      error = "no JPEG start marker";
+  } else if (kind == "dibitmap") {
+    TRgbImage image;
+    if (DecodeDib(bytes, image, error)) EncodeJpeg(image, jpeg, error);
+  } else {
+    error = kind.empty() ? "no picture data" : "unsupported picture kind \\" + kind;
+  }
+  std::string path;
+  if (error.empty() && !ConfineToExportFolder(PageFolder + name, path))
+    error = "the file lies outside the export folder";
+  if (error.empty() && !WriteFileBytes(path, jpeg, TWriteSync::Fast))
+    error = "the file could not be written";
+  if (!error.empty()) {
+    TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
+                TemplateName);
+    return {};
+  }
+  return "<img src=\"" + name + "\"" + (xml ? "/> " : "> ");
+}
+
+}  // namespace qv

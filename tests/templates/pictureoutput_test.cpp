@@ -1,0 +1,110 @@
+// Embedded pictures of stored sections written as JPEG files beside the pages.
+#include <gtest/gtest.h>
+
+#include "flavourproject.h"
+#include "model/topicsearch.h"
+#include "recording.h"
+#include "templates/htmltemplate.h"
+#include "tests/templates/dibbuilder.h"
+
+namespace qv::testing_templates {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+// A 2 x 1 24-bit DIB as RTF hex, broken over lines as the editor stores it.
+std::string DibHex() {
+  const std::string dib =
+      MakeDib(2, 1, 24, 0, "", std::string("\x00\x00\xff\xff\x00\x00\x00\x00", 8));
+  const std::string hex = Hex(dib);
+  return hex.substr(0, 40) + "\r\n" + hex.substr(40);
+}
+
+class PictureOutputTest : public ::testing::Test {
+ protected:
+  PictureOutputTest() {
+    engine.LogList = &log;
+    engine.TopicsTree = &p.topics;
+    engine.HierarchyTree = &p.hierarchy;
+    engine.ContentsTree = &p.contents;
+    engine.TemplateName = "Main";
+    engine.TopicIndex = std::make_unique<TTopicSearchList>(&p.topics);
+    engine.ExportFolder = tmp.Path() + "/";
+    engine.PageFolder = tmp.Path() + "/";
+    engine.BaseFolder = tmp.Path();
+    engine.ProjectFileName = "Lib.tpc";
+  }
+  std::string Convert(const std::string& rtf, const sPageOptions& options = {}) {
+    TRtfProps section;
+    section.Text = rtf;
+    return engine.ConvertRtf(section, options);
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < log.Count(); ++i) out.push_back(log.Line(i));
+    return out;
+  }
+
+  TempFolder tmp;
+  FlavourProject p;
+  TMessageLog log;
+  THelpHtmlTemplate engine{nullptr};
+};
+
+TEST_F(PictureOutputTest, NamesRunAcrossPagesAndControlWordsStayOutOfTheHex) {
+  const std::string pict =
+      "{\\pict{\\*\\picprop{\\sp{\\sn x}{\\sv 1}}}\\picscalex100\\picw53\\pich26"
+      "\\picwgoal30\\pichgoal15\\dibitmap0 " +
+      DibHex() + "}";
+  EXPECT_EQ(Convert("a" + pict + "b" + pict + "c\\par"),
+            "<div>a<img src=\"Lib1.jpg\"> b<img src=\"Lib2.jpg\"> c</U></B></I></div>");
+  sPageOptions xml;
+  xml.Xml = "p";
+  EXPECT_NE(Convert(pict, xml).find("<img src=\"Lib3.jpg\"/> "), std::string::npos);
+  EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib1.jpg", "Lib2.jpg", "Lib3.jpg"}));
+  EXPECT_TRUE(ReadText(tmp / "Lib1.jpg").starts_with("\xFF\xD8\xFF"));
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(PictureOutputTest, JpegBlipIsWrittenAsItStands) {
+  const std::string jpeg("\xFF\xD8\xFF\xE0 not re-encoded {}\\", 22);
+  Convert("{\\pict\\jpegblip " + Hex(jpeg) + "}");
+  EXPECT_EQ(ReadText(tmp / "Lib1.jpg"), jpeg);
+  Convert("{\\pict\\jpegblip\\bin" + std::to_string(jpeg.size()) + " " + jpeg + "}");
+  EXPECT_EQ(ReadText(tmp / "Lib2.jpg"), jpeg);
+}
+
+TEST_F(PictureOutputTest, AFailedPictureIsLoggedAndTheNextKeepsItsNumber) {
+  EXPECT_EQ(Convert("a{\\pict\\dibitmap0 0102}b{\\pict\\emfblip 00}c{\\pict\\dibitmap0 " +
+                    DibHex() + "}"),
+            "abc<img src=\"Lib3.jpg\">  ");
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("ERROR: Picture not written: Lib1.jpg: ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("ERROR: Picture not written: Lib2.jpg: ")) << lines[1];
+  EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib3.jpg"}));
+}
+
+TEST_F(PictureOutputTest, ObjectAndShapePictureGiveOneFileEach) {
+  const std::string object =
+      "{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}"
+      "{\\result{\\pict\\dibitmap0 " +
+      DibHex() + "}}}";
+  const std::string shape = "{\\*\\shppict{\\pict\\dibitmap0 " + DibHex() +
+                            "}}{\\nonshppict{\\pict\\dibitmap0 " + DibHex() + "}}";
+  EXPECT_EQ(Convert("a" + object + "b" + shape + "c"),
+            "a<img src=\"Lib1.jpg\"> b<img src=\"Lib2.jpg\"> c ");
+  EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib1.jpg", "Lib2.jpg"}));
+  EXPECT_TRUE(LogLines().empty());
+}
+
+}  // namespace
+}  // namespace qv::testing_templates
