@@ -100,6 +100,14 @@ class THelpHtmlTemplate : public THelpTemplate {
   // element; XML makes the element self-closing.  A picture that cannot be
   // written is logged and gives no markup.
   std::string ConvertEmbeddedPicture(TRtfInput& input, bool isObject, bool xml);
+  // A bitmap reference word ("{bm", a placement letter l, r or c, a blank,
+  // the file name) as WriteBitmapFile of the name.
+  std::string ConvertBitmapRef(const std::string& word, bool xml);
+  // The picture file (relative to BaseFolder, backslashes maybe doubled) as
+  // a JPEG named by its file-name part in PageFolder and an img element,
+  // aligned left (placement 1) or right (2).  A missing file is logged
+  // ("Can't find bitmap file:") and gives no markup, as does a failure.
+  std::string WriteBitmapFile(const std::string& path, int placement, bool xml);
   // Writes picture bytes of the given kind ("dibitmap", "jpegblip", ...) as
   // PageFolder + name; the img element, or nothing after a logged failure.
   std::string WritePictureFile(const std::string& kind, const std::string& bytes,

@@ -5,6 +5,7 @@
 // cannot be written logs one line and leaves no markup, and the page goes on;
 // PictureCounter advances either way so that names stay stable.
 #include "model/misc.h"
+#include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/textutil.h"
@@ -118,6 +119,73 @@ std::string THelpHtmlTemplate::ConvertEmbeddedPicture(TRtfInput& input, bool isO
   const std::string name = ChangeFileExt(ProjectFileName, std::to_string(PictureCounter) + ".jpg");
   ++PictureCounter;
   return WritePictureFile(pict.Kind, pict.Bytes, name, xml);
+}
+
+std::string THelpHtmlTemplate::ConvertBitmapRef(const std::string& word, bool xml) {
+  if (word.size() < 4) return {};
+  const char letter = LowerCase(word.substr(3, 1))[0];
+  const int placement = letter == 'l' ? 1 : letter == 'r' ? 2 : 0;
+  return WriteBitmapFile(Trim(word.size() > 5 ? word.substr(5) : std::string()), placement, xml);
+}
+
+std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int placement, bool xml) {
+  // RTF doubles the backslashes of a stored name.
+  std::string source;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    source += path[i];
+    if (path[i] == '\\' && i + 1 < path.size() && path[i + 1] == '\\') ++i;
+  }
+  const std::string sourcePath = AbsolutePath(source);
+  if (source.empty() || !FileExists(sourcePath)) {
+    TemplateLog(_("Can't find bitmap file:"), path);
+    return {};
+  }
+  // Only the file-name part names the JPEG, so "..\\x.bmp" stays in the
+  // export folder.
+  const std::size_t slash = source.find_last_of("\\/:");
+  const std::string name =
+      ChangeFileExt(slash == std::string::npos ? source : source.substr(slash + 1), ".jpg");
+  std::string error;
+  std::string bytes;
+  std::string jpeg;
+  std::string target;
+  const std::string ext = LowerCase(ExtractFileExt(source));
+  if (!ReadFileBytes(sourcePath, bytes)) {
+    error = "the file could not be read";
+  } else if (ext == ".jpg" || ext == ".jpeg") {
+    if (bytes.starts_with("\xFF\xD8\xFF"))
+      jpeg = bytes;
+    else
+      error = "no JPEG start marker";
+  } else {
+    TRgbImage image;
+    bool decoded = false;
+    if (ext == ".bmp" || ext == ".dib")
+      decoded = DecodeBmpFile(bytes, image, error);
+    else if (ext == ".ico")
+      decoded = DecodeIconFile(bytes, image, error);
+    else
+      error = "unsupported picture file";
+    if (decoded) EncodeJpeg(image, jpeg, error);
+  }
+  if (error.empty() && !ConfineToExportFolder(PageFolder + name, target))
+    error = "the file lies outside the export folder";
+  // A JPEG that already is the target is left alone.
+  std::string sourceNative;
+  const bool same =
+      error.empty() && ConfineToExportFolder(sourcePath, sourceNative) && sourceNative == target;
+  if (error.empty() && !same && !WriteFileBytes(target, jpeg, TWriteSync::Fast))
+    error = "the file could not be written";
+  if (!error.empty()) {
+    TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
+                TemplateName);
+    return {};
+  }
+  return "<img src=\"" + name + "\"" +
+         (placement == 1   ? " align=left"
+          : placement == 2 ? " align=right"
+                           : "") +
+         (xml ? "/> " : "> ");
 }
 
 std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const std::string& bytes,

@@ -71,7 +71,7 @@ TEST_F(PictureOutputTest, NamesRunAcrossPagesAndControlWordsStayOutOfTheHex) {
   EXPECT_NE(Convert(pict, xml).find("<img src=\"Lib3.jpg\"/> "), std::string::npos);
   EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib1.jpg", "Lib2.jpg", "Lib3.jpg"}));
   EXPECT_TRUE(ReadText(tmp / "Lib1.jpg").starts_with("\xFF\xD8\xFF"));
-  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 
 TEST_F(PictureOutputTest, JpegBlipIsWrittenAsItStands) {
@@ -103,7 +103,62 @@ TEST_F(PictureOutputTest, ObjectAndShapePictureGiveOneFileEach) {
   EXPECT_EQ(Convert("a" + object + "b" + shape + "c"),
             "a<img src=\"Lib1.jpg\"> b<img src=\"Lib2.jpg\"> c ");
   EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib1.jpg", "Lib2.jpg"}));
-  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
+// A 1 x 1 red BMP file.
+std::string BmpFile() {
+  const std::string dib = MakeDib(1, 1, 24, 0, "", std::string("\x00\x00\xff\x00", 4));
+  std::string file = "BM";
+  Put32(file, static_cast<std::uint32_t>(14 + dib.size()));
+  Put32(file, 0);
+  Put32(file, 14 + 40);
+  return file + dib;
+}
+
+TEST_F(PictureOutputTest, BitmapReferences) {
+  engine.BaseFolder = tmp / "base";
+  engine.ExportFolder = engine.PageFolder = tmp / "out/";
+  std::filesystem::create_directories(tmp / "out");
+  WriteFile(tmp / "base/Pics/A.bmp", BmpFile());
+  WriteFile(tmp / "x.bmp", BmpFile());
+  sPageOptions xml;
+  xml.Xml = "p";
+  struct Case {
+    std::string Rtf;
+    sPageOptions Options;
+    std::string Html;
+  };
+  const std::vector<Case> cases = {
+      {"\\{bml pics\\\\a.bmp\\}", {}, "<img src=\"a.jpg\" align=left> "},
+      {"\\{bmR Pics\\A.bmp\\}", {}, "<img src=\"A.jpg\" align=right> "},
+      {"\\{bmc  pics/a.bmp \\}", xml, "<img src=\"a.jpg\"/> "},
+      {"\\{bmc ..\\\\x.bmp\\}", {}, "<img src=\"x.jpg\"> "},
+      {"\\{bmc ../x.bmp\\}", {}, "<img src=\"x.jpg\"> "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rtf);
+    EXPECT_EQ(Convert(c.Rtf, c.Options).substr(0, c.Html.size()), c.Html);
+  }
+  // "A.jpg" is written over "a.jpg": names in the export folder match ignoring case.
+  EXPECT_EQ(FilesBelow(tmp / "out"), (std::vector<std::string>{"a.jpg", "x.jpg"}));
+  EXPECT_TRUE(ReadText(tmp / "out/x.jpg").starts_with("\xFF\xD8\xFF"));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+
+  EXPECT_EQ(Convert("a\\{bml missing.bmp\\}b"), "ab ");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"Can't find bitmap file:missing.bmp"}));
+}
+
+TEST_F(PictureOutputTest, AJpegReferenceIsCopiedAndNeverRewrittenInPlace) {
+  engine.BaseFolder = tmp / "base";
+  engine.ExportFolder = engine.PageFolder = tmp / "out/";
+  const std::string jpeg("\xFF\xD8\xFF\xE0 as it stands", 17);
+  WriteFile(tmp / "base/p.jpg", jpeg);
+  WriteFile(tmp / "out/q.jpg", jpeg);
+  Convert("\\{bmc p.jpg\\}\\{bmc ..\\\\out\\\\q.jpg\\}");
+  EXPECT_EQ(ReadText(tmp / "out/p.jpg"), jpeg);
+  EXPECT_EQ(ReadText(tmp / "out/q.jpg"), jpeg);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 
 }  // namespace
