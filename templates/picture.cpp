@@ -8,6 +8,7 @@
 #include <new>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace qv {
 
@@ -347,6 +348,35 @@ bool DecodeIconFile(std::string_view file, TRgbImage& image, std::string& error)
   const std::string_view body = file.substr(offset, size);
   if (body.starts_with("\x89PNG")) return error = "PNG icon images are not supported", false;
   return DecodeDibImpl(body, 0, true, image, error);
+}
+
+bool DecodePng(std::string_view file, TRgbImage& image, std::string& error) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) {
+    error = std::string("PNG: ") + png.message;
+    return false;
+  }
+  if (png.width > static_cast<png_uint_32>(kMaxPictureSide) ||
+      png.height > static_cast<png_uint_32>(kMaxPictureSide)) {
+    png_image_free(&png);
+    error = "picture size out of range";
+    return false;
+  }
+  if (!image.Allocate(static_cast<int>(png.width), static_cast<int>(png.height), error)) {
+    png_image_free(&png);
+    return false;
+  }
+  // Without an alpha channel in the output format the library composites
+  // onto the background given here.
+  png.format = PNG_FORMAT_RGB;
+  const png_color white = {255, 255, 255};
+  if (!png_image_finish_read(&png, &white, image.Pixels.data(), 0, nullptr)) {
+    error = std::string("PNG: ") + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  return true;
 }
 
 bool EncodeJpeg(const TRgbImage& image, std::string& out, std::string& error) {

@@ -53,6 +53,9 @@ bool DecodeBmpFile(std::string_view file, TRgbImage& image, std::string& error);
 // paints transparent pixels white).
 bool DecodeIconFile(std::string_view file, TRgbImage& image, std::string& error);
 
+// A PNG file (any colour type and depth) composited on white.
+bool DecodePng(std::string_view file, TRgbImage& image, std::string& error);
+
 // Baseline JPEG at quality 75 into `out`.
 bool EncodeJpeg(const TRgbImage& image, std::string& out, std::string& error);
 

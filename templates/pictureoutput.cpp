@@ -164,6 +164,8 @@ std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int plac
       decoded = DecodeBmpFile(bytes, image, error);
     else if (ext == ".ico")
       decoded = DecodeIconFile(bytes, image, error);
+    else if (ext == ".png")
+      decoded = DecodePng(bytes, image, error);
     else
       error = "unsupported picture file";
     if (decoded) EncodeJpeg(image, jpeg, error);
@@ -197,9 +199,10 @@ std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const s
       jpeg = bytes;
     else
       error = "no JPEG start marker";
-  } else if (kind == "dibitmap") {
+  } else if (kind == "dibitmap" || kind == "pngblip") {
     TRgbImage image;
-    if (DecodeDib(bytes, image, error)) EncodeJpeg(image, jpeg, error);
+    if (kind == "dibitmap" ? DecodeDib(bytes, image, error) : DecodePng(bytes, image, error))
+      EncodeJpeg(image, jpeg, error);
   } else {
     error = kind.empty() ? "no picture data" : "unsupported picture kind \\" + kind;
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include "templates/picture.h"
 #include "tests/templates/dibbuilder.h"
@@ -172,6 +173,31 @@ TEST(IconDecoder, TakesTheLargestImageAndMasksItWhite) {
   EXPECT_EQ(image.Pixel(0, 1), kWhite);
   EXPECT_EQ(image.Pixel(1, 1), kBlue);
   EXPECT_FALSE(DecodeIconFile(file.substr(0, 30), image, error));
+}
+
+TEST(PngDecoder, AlphaBecomesWhiteAndBadBytesFail) {
+  // 2 x 1 RGBA: opaque red, transparent green, written by libpng itself.
+  const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 0};
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = 2;
+  png.height = 1;
+  png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  ASSERT_TRUE(png_image_write_get_memory_size(png, size, 0, rgba, 0, nullptr));
+  std::string file(size, '\0');
+  ASSERT_TRUE(png_image_write_to_memory(&png, file.data(), &size, 0, rgba, 0, nullptr));
+  file.resize(size);
+  TRgbImage image;
+  std::string error;
+  ASSERT_TRUE(DecodePng(file, image, error)) << error;
+  ASSERT_EQ(image.Width, 2);
+  ASSERT_EQ(image.Height, 1);
+  EXPECT_EQ(image.Pixel(0, 0), kRed);
+  EXPECT_EQ(image.Pixel(1, 0), kWhite);
+  EXPECT_FALSE(DecodePng(file.substr(0, file.size() / 2), image, error));
+  EXPECT_FALSE(DecodePng("not a png", image, error));
+  EXPECT_FALSE(error.empty());
 }
 
 // Decodes JPEG bytes back to RGB with libjpeg.
