@@ -1,6 +1,7 @@
 // The picture decoders and the JPEG encoder (see picture.h for the contracts).
 #include "templates/picture.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -348,6 +349,137 @@ bool DecodeIconFile(std::string_view file, TRgbImage& image, std::string& error)
   const std::string_view body = file.substr(offset, size);
   if (body.starts_with("\x89PNG")) return error = "PNG icon images are not supported", false;
   return DecodeDibImpl(body, 0, true, image, error);
+}
+
+std::string PlaceableMetafileHeader(int width, int height) {
+  const std::uint16_t words[10] = {0xCDD7,
+                                   0x9AC6,
+                                   0,
+                                   0,
+                                   0,
+                                   static_cast<std::uint16_t>(width),
+                                   static_cast<std::uint16_t>(height),
+                                   1440,
+                                   0,
+                                   0};
+  std::string out;
+  std::uint16_t sum = 0;
+  for (std::uint16_t w : words) {
+    sum ^= w;
+    out += static_cast<char>(w & 0xFF);
+    out += static_cast<char>(w >> 8);
+  }
+  out += static_cast<char>(sum & 0xFF);
+  out += static_cast<char>(sum >> 8);
+  return out;
+}
+
+namespace {
+
+// Draws `src` (the part srcX, srcY, srcW, srcH of it, rows from the top)
+// scaled into the pixel rectangle x0, y0 - x1, y1 of `image`, clipped.
+void DrawScaled(TRgbImage& image, const TRgbImage& src, long srcX, long srcY, long srcW, long srcH,
+                double x0, double y0, double x1, double y1) {
+  if (srcW <= 0 || srcH <= 0 || srcX < 0 || srcY < 0 || srcX >= src.Width || srcY >= src.Height)
+    srcX = 0, srcY = 0, srcW = src.Width, srcH = src.Height;
+  srcW = std::min(srcW, src.Width - srcX);
+  srcH = std::min(srcH, src.Height - srcY);
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  if (x1 - x0 < 1e-9 || y1 - y0 < 1e-9) return;
+  const long left = std::max(0L, static_cast<long>(x0 + 0.5));
+  const long right = std::min(static_cast<long>(image.Width), static_cast<long>(x1 + 0.5));
+  const long top = std::max(0L, static_cast<long>(y0 + 0.5));
+  const long bottom = std::min(static_cast<long>(image.Height), static_cast<long>(y1 + 0.5));
+  for (long y = top; y < bottom; ++y) {
+    const long sy = srcY + static_cast<long>((y + 0.5 - y0) * srcH / (y1 - y0));
+    if (sy < 0 || sy >= src.Height) continue;
+    for (long x = left; x < right; ++x) {
+      const long sx = srcX + static_cast<long>((x + 0.5 - x0) * srcW / (x1 - x0));
+      if (sx < 0 || sx >= src.Width) continue;
+      image.SetPixel(static_cast<int>(x), static_cast<int>(y),
+                     src.Pixel(static_cast<int>(sx), static_cast<int>(sy)));
+    }
+  }
+}
+
+}  // namespace
+
+bool PlayMetafile(std::string_view file, TRgbImage& image, std::string& error, int& skipped) {
+  skipped = 0;
+  const TReader in(file);
+  if (!in.Has(0, 22 + 18) || in.U32(0) != 0x9AC6CDD7)
+    return error = "not a placeable metafile", false;
+  auto s16 = [&](std::size_t pos) {
+    return static_cast<long>(static_cast<std::int16_t>(in.U16(pos)));
+  };
+  const long left = s16(6), top = s16(8), right = s16(10), bottom = s16(12);
+  const long inch = in.U16(14);
+  if (inch == 0 || right <= left || bottom <= top) return error = "empty metafile box", false;
+  const long width = ((right - left) * 96 + inch / 2) / inch;
+  const long height = ((bottom - top) * 96 + inch / 2) / inch;
+  if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
+    return error = "picture size out of range", false;
+  if (!image.Allocate(static_cast<int>(width), static_cast<int>(height), error)) return false;
+  double orgX = left, orgY = top, extX = right - left, extY = bottom - top;
+  auto px = [&](long x) { return (x - orgX) * width / extX; };
+  auto py = [&](long y) { return (y - orgY) * height / extY; };
+  std::size_t pos = 22 + std::size_t{in.U16(22 + 2)} * 2;
+  bool drawn = false;
+  while (in.Has(pos, 6)) {
+    const std::size_t size = std::size_t{in.U32(pos)} * 2;
+    const std::uint16_t function = in.U16(pos + 4);
+    if (function == 0 || size < 6 || !in.Has(pos, size)) break;
+    const std::string_view record = file.substr(pos, size);
+    const TReader r(record);
+    auto p16 = [&](std::size_t at) {
+      return r.Has(at, 2) ? static_cast<long>(static_cast<std::int16_t>(r.U16(at))) : 0L;
+    };
+    TRgbImage src;
+    std::string dibError;
+    switch (function) {
+      case 0x020B:  // SETWINDOWORG: y, x
+        orgY = p16(6), orgX = p16(8);
+        break;
+      case 0x020C:  // SETWINDOWEXT: y, x
+        if (p16(6) != 0 && p16(8) != 0) extY = p16(6), extX = p16(8);
+        break;
+      case 0x0F43:  // STRETCHDIB
+        if (r.Has(28, 1) && DecodeDib(record.substr(28), src, dibError)) {
+          DrawScaled(image, src, p16(18), p16(16), p16(14), p16(12), px(p16(26)), py(p16(24)),
+                     px(p16(26) + p16(22)), py(p16(24) + p16(20)));
+          drawn = true;
+        }
+        break;
+      case 0x0B41:  // DIBSTRETCHBLT
+        if (r.Has(26, 1) && DecodeDib(record.substr(26), src, dibError)) {
+          DrawScaled(image, src, p16(16), p16(14), p16(12), p16(10), px(p16(24)), py(p16(22)),
+                     px(p16(24) + p16(20)), py(p16(22) + p16(18)));
+          drawn = true;
+        }
+        break;
+      case 0x0940:  // DIBBITBLT
+        if (r.Has(22, 1) && DecodeDib(record.substr(22), src, dibError)) {
+          DrawScaled(image, src, p16(12), p16(10), p16(16), p16(14), px(p16(20)), py(p16(18)),
+                     px(p16(20) + p16(16)), py(p16(18) + p16(14)));
+          drawn = true;
+        }
+        break;
+      case 0x0D33:  // SETDIBTODEV
+        if (r.Has(24, 1) && DecodeDib(record.substr(24), src, dibError)) {
+          DrawScaled(image, src, p16(14), p16(12), p16(18), p16(16), px(p16(22)), py(p16(20)),
+                     px(p16(22) + p16(18)), py(p16(20) + p16(16)));
+          drawn = true;
+        }
+        break;
+      default:
+        ++skipped;
+        break;
+    }
+    pos += size;
+  }
+  if (!drawn) return error = "metafile without a picture record is not supported", false;
+  return true;
 }
 
 bool DecodePng(std::string_view file, TRgbImage& image, std::string& error) {

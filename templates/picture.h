@@ -53,6 +53,17 @@ bool DecodeBmpFile(std::string_view file, TRgbImage& image, std::string& error);
 // paints transparent pixels white).
 bool DecodeIconFile(std::string_view file, TRgbImage& image, std::string& error);
 
+// The 22-byte placeable metafile header for a picture of width x height
+// twips (1440 units an inch) with its XOR checksum.
+std::string PlaceableMetafileHeader(int width, int height);
+
+// A placeable Windows metafile (".wmf", or an embedded one behind the header
+// above): an image of the header's box at 96 pixels an inch, on white, with
+// the DIB records drawn scaled into their destinations through the window
+// origin and extent.  `skipped` counts the other records.  Fails when no DIB
+// record draws.
+bool PlayMetafile(std::string_view file, TRgbImage& image, std::string& error, int& skipped);
+
 // A PNG file (any colour type and depth) composited on white.
 bool DecodePng(std::string_view file, TRgbImage& image, std::string& error);
 

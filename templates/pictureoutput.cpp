@@ -19,6 +19,7 @@ namespace {
 struct TPictData {
   std::string Kind;  // the picture kind's control word ("dibitmap", "jpegblip", ...)
   std::string Bytes;
+  int GoalWidth = -1, GoalHeight = -1, Width = -1, Height = -1;  // twips, then the picture's own
 };
 
 constexpr std::string_view kPictureKinds[] = {"wmetafile", "dibitmap", "pngblip",    "jpegblip",
@@ -84,6 +85,15 @@ std::size_t ReadPictGroup(const std::string& t, std::size_t i, TPictData& pict) 
       const std::size_t n = std::min(t.size() - i, static_cast<std::size_t>(count));
       pict.Bytes.append(t, i, n);
       i += n;
+    } else if (word == "picwgoal" || word == "pichgoal" || word == "picw" || word == "pich") {
+      int value = 0;
+      if (ParseInt(number, value)) {
+        int& field = word == "picwgoal"   ? pict.GoalWidth
+                     : word == "pichgoal" ? pict.GoalHeight
+                     : word == "picw"     ? pict.Width
+                                          : pict.Height;
+        field = value;
+      }
     } else if (pict.Kind.empty()) {
       for (std::string_view kind : kPictureKinds)
         if (word == kind) pict.Kind = kind;
@@ -118,6 +128,13 @@ std::string THelpHtmlTemplate::ConvertEmbeddedPicture(TRtfInput& input, bool isO
   }
   const std::string name = ChangeFileExt(ProjectFileName, std::to_string(PictureCounter) + ".jpg");
   ++PictureCounter;
+  if (pict.Kind == "wmetafile") {
+    // The metafile is stored without its placeable header; the goal size
+    // (or the picture's own) gives its box.
+    const int w = pict.GoalWidth != -1 ? pict.GoalWidth : pict.Width;
+    const int h = pict.GoalHeight != -1 ? pict.GoalHeight : pict.Height;
+    pict.Bytes.insert(0, PlaceableMetafileHeader(w, h));
+  }
   return WritePictureFile(pict.Kind, pict.Bytes, name, xml);
 }
 
@@ -166,7 +183,13 @@ std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int plac
       decoded = DecodeIconFile(bytes, image, error);
     else if (ext == ".png")
       decoded = DecodePng(bytes, image, error);
-    else
+    else if (ext == ".wmf") {
+      int skipped = 0;
+      decoded = PlayMetafile(bytes, image, error, skipped);
+      if (skipped > 0)
+        TemplateLog(
+            _("Picture ") + name + _(": metafile records skipped: ") + std::to_string(skipped), "");
+    } else
       error = "unsupported picture file";
     if (decoded) EncodeJpeg(image, jpeg, error);
   }
@@ -199,6 +222,13 @@ std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const s
       jpeg = bytes;
     else
       error = "no JPEG start marker";
+  } else if (kind == "wmetafile") {
+    TRgbImage image;
+    int skipped = 0;
+    if (PlayMetafile(bytes, image, error, skipped)) EncodeJpeg(image, jpeg, error);
+    if (skipped > 0)
+      TemplateLog(
+          _("Picture ") + name + _(": metafile records skipped: ") + std::to_string(skipped), "");
   } else if (kind == "dibitmap" || kind == "pngblip") {
     TRgbImage image;
     if (kind == "dibitmap" ? DecodeDib(bytes, image, error) : DecodePng(bytes, image, error))

@@ -35,4 +35,32 @@ inline std::string MakeDib(int width, int height, int bits, std::uint32_t compre
   return s + extra + pixels;
 }
 
+// A metafile record: size in words, function, 16-bit parameters, then
+// `tail` (a DIB).  `rop` leads the parameters when not 0.
+inline std::string MetaRecord(unsigned function, std::initializer_list<int> params,
+                              const std::string& tail = "", std::uint32_t rop = 0) {
+  std::string body;
+  if (rop != 0) Put32(body, rop);
+  for (int p : params) Put16(body, static_cast<unsigned>(p) & 0xFFFF);
+  body += tail;
+  if (body.size() % 2) body += '\0';
+  std::string s;
+  Put32(s, static_cast<std::uint32_t>((6 + body.size()) / 2));
+  Put16(s, function);
+  return s + body;
+}
+
+// The 18-byte standard metafile header, the records and the end record.
+inline std::string Metafile(const std::string& records) {
+  std::string s;
+  Put16(s, 1);
+  Put16(s, 9);
+  Put16(s, 0x300);
+  Put32(s, static_cast<std::uint32_t>((18 + records.size() + 6) / 2));
+  Put16(s, 0);
+  Put32(s, 0);
+  Put16(s, 0);
+  return s + records + MetaRecord(0, {});
+}
+
 }  // namespace qv::testing_templates

@@ -175,6 +175,56 @@ TEST(IconDecoder, TakesTheLargestImageAndMasksItWhite) {
   EXPECT_FALSE(DecodeIconFile(file.substr(0, 30), image, error));
 }
 
+TEST(Metafile, PlaceableHeaderAndChecksum) {
+  std::string hex;
+  for (unsigned char c : PlaceableMetafileHeader(1200, 720)) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  EXPECT_EQ(hex, "d7cdc69a000000000000b004d002a00500000000d154");
+}
+
+// A 2 x 2 one-bit DIB: the top row blue, the bottom row red.
+std::string TwoColourDib() {
+  return MakeDib(2, 2, 1, 0, Palette({kRed, kBlue}), Bytes({0x00, 0, 0, 0, 0xC0, 0, 0, 0}));
+}
+
+TEST(Metafile, DibRecordsAreDrawnThroughTheWindow) {
+  // STRETCHDIB over the whole window of a 1200 x 720 twip box: 80 x 48 pixels.
+  const std::string stretch =
+      PlaceableMetafileHeader(1200, 720) +
+      Metafile(MetaRecord(0x020B, {0, 0}) + MetaRecord(0x020C, {100, 100}) +
+               MetaRecord(0x0201, {0, 0}) +  // a vector record: skipped
+               MetaRecord(0x0F43, {0, 2, 2, 0, 0, 100, 100, 0, 0}, TwoColourDib(), 0xCC0020));
+  TRgbImage image;
+  std::string error;
+  int skipped = 0;
+  ASSERT_TRUE(PlayMetafile(stretch, image, error, skipped)) << error;
+  EXPECT_EQ(skipped, 1);
+  ASSERT_EQ(image.Width, 80);
+  ASSERT_EQ(image.Height, 48);
+  EXPECT_EQ(image.Pixel(5, 5), kBlue);
+  EXPECT_EQ(image.Pixel(75, 40), kRed);
+
+  // DIBBITBLT at (100, 50) under a window origin of (50, 50): the right half.
+  const std::string blt =
+      PlaceableMetafileHeader(1200, 720) +
+      Metafile(MetaRecord(0x020B, {50, 50}) + MetaRecord(0x020C, {100, 100}) +
+               MetaRecord(0x0940, {0, 0, 100, 50, 50, 100}, TwoColourDib(), 0xCC0020));
+  ASSERT_TRUE(PlayMetafile(blt, image, error, skipped)) << error;
+  EXPECT_EQ(image.Pixel(20, 24), kWhite);
+  EXPECT_EQ(image.Pixel(60, 5), kBlue);
+  EXPECT_EQ(image.Pixel(60, 40), kRed);
+
+  const std::string vectorsOnly =
+      PlaceableMetafileHeader(1200, 720) + Metafile(MetaRecord(0x0201, {0, 0}));
+  EXPECT_FALSE(PlayMetafile(vectorsOnly, image, error, skipped));
+  EXPECT_FALSE(PlayMetafile(stretch.substr(0, 30), image, error, skipped));
+  EXPECT_FALSE(
+      PlayMetafile(PlaceableMetafileHeader(1440 * 200, 10) + Metafile(""), image, error, skipped));
+}
+
 TEST(PngDecoder, AlphaBecomesWhiteAndBadBytesFail) {
   // 2 x 1 RGBA: opaque red, transparent green, written by libpng itself.
   const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 0};

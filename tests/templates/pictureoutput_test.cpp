@@ -74,6 +74,18 @@ TEST_F(PictureOutputTest, NamesRunAcrossPagesAndControlWordsStayOutOfTheHex) {
   EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 
+TEST_F(PictureOutputTest, EditorMetafileBecomesAJpeg) {
+  std::string dib = MakeDib(1, 1, 24, 0, "", std::string("\x00\x00\xff\x00", 4));
+  const std::string wmf =
+      Metafile(MetaRecord(0x020C, {10, 10}) +
+               MetaRecord(0x0F43, {0, 1, 1, 0, 0, 10, 10, 0, 0}, dib, 0xCC0020));
+  EXPECT_EQ(
+      Convert("{\\pict\\wmetafile8\\picw26\\pich26\\picwgoal1200\\pichgoal720 " + Hex(wmf) + "}"),
+      "<img src=\"Lib1.jpg\">  ");
+  EXPECT_TRUE(ReadText(tmp / "Lib1.jpg").starts_with("\xFF\xD8\xFF"));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
 TEST_F(PictureOutputTest, JpegBlipIsWrittenAsItStands) {
   const std::string jpeg("\xFF\xD8\xFF\xE0 not re-encoded {}\\", 22);
   Convert("{\\pict\\jpegblip " + Hex(jpeg) + "}");
