@@ -65,7 +65,7 @@ class THelpHtmlTemplate : public THelpTemplate {
   // divs with CSS indents, tab-stop paragraphs one-row tables, code-font
   // stretches PRE blocks, colours font elements, links anchors.  Reads the
   // tag's IndentCount, NoPre and Xml.  Never fails: what it does not know it
-  // drops.  Picture groups are consumed and write nothing.
+  // drops.  Embedded pictures become JPEG files (ConvertEmbeddedPicture).
   std::string ConvertRtf(const TRtfProps& section, const sPageOptions& options) override;
   // One control word (a leading backslash is dropped) or a text run between
   // syntax tokens as HTML: white space stands, a word of the fixed table gives
@@ -94,6 +94,24 @@ class THelpHtmlTemplate : public THelpTemplate {
   // to "\protect0", then the hidden target between "\v " and "\v0".  Empty,
   // the cursor unmoved, when no "\protect0" follows.
   std::string ConvertRtfLink(TRtfInput& input);
+  // A picture group at the cursor (just after "\pict", or "\object" whose
+  // picture is its "\result"), read to its closing brace, as a JPEG file
+  // named after the project and PictureCounter in PageFolder and an img
+  // element; XML makes the element self-closing.  A picture that cannot be
+  // written is logged and gives no markup.
+  std::string ConvertEmbeddedPicture(TRtfInput& input, bool isObject, bool xml);
+  // A bitmap reference word ("{bm", a placement letter l, r or c, a blank,
+  // the file name) as WriteBitmapFile of the name.
+  std::string ConvertBitmapRef(const std::string& word, bool xml);
+  // The picture file (relative to BaseFolder, backslashes maybe doubled) as
+  // a JPEG named by its file-name part in PageFolder and an img element,
+  // aligned left (placement 1) or right (2).  A missing file is logged
+  // ("Can't find bitmap file:") and gives no markup, as does a failure.
+  std::string WriteBitmapFile(const std::string& path, int placement, bool xml);
+  // Writes picture bytes of the given kind ("dibitmap", "jpegblip", ...) as
+  // PageFolder + name; the img element, or nothing after a logged failure.
+  std::string WritePictureFile(const std::string& kind, const std::string& bytes,
+                               const std::string& name, bool xml);
   // A link to a mail or web address (written unchanged), to the topic the
   // target names, or to a member of the current class of that name; else an
   // "ERROR: INVALID LINK" link and a log line.  The text is HTML-escaped.

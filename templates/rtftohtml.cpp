@@ -144,7 +144,8 @@ std::string THelpHtmlTemplate::ReadRtfControl(TRtfInput& input) {
     const std::size_t close = t.find('}', at);
     const std::size_t end = close == std::string::npos ? t.size() : close;
     input.Pos = close == std::string::npos ? t.size() : close + 1;
-    return t.substr(at + 1, end > at + 3 ? end - at - 3 : 0);
+    // From the brace up to the backslash of the closing "\}".
+    return t.substr(at + 1, end > at + 2 ? end - at - 2 : 0);
   }
   if (left > 1 && !IsAsciiLetter(t[at + 1])) {
     input.Pos += 2;
@@ -342,7 +343,10 @@ std::string THelpHtmlTemplate::ConvertRtf(const TRtfProps& section, const sPageO
         out += "&#" + std::to_string(HexDigitValue(word[1]) * 16 + HexDigitValue(word[2])) + ";";
       continue;
     }
-    if (word.starts_with("{bm")) continue;  // a bitmap reference: pictures are not exported yet
+    if (word.starts_with("{bm")) {
+      out += ConvertBitmapRef(word, !options.Xml.empty());
+      continue;
+    }
     if (word.size() == 1 && !IsAsciiLetter(word[0])) {
       out += RtfControlSymbol(word[0]);
       continue;
@@ -412,7 +416,9 @@ std::string THelpHtmlTemplate::ConvertRtf(const TRtfProps& section, const sPageO
       }
       par.TabStops.push_back(position);
     } else if (word == "object" || word == "pict") {
-      SkipGroup(input);  // embedded pictures are not exported yet
+      out += ConvertEmbeddedPicture(input, word == "object", !options.Xml.empty());
+    } else if (word == "nonshppict") {
+      SkipGroup(input);  // the fallback copy of the picture just written
     } else if (word == "protect") {
       if (options.Xml.empty()) out += "</U>";
       out += ConvertRtfLink(input);

@@ -1,0 +1,252 @@
+// Embedded pictures of stored sections as JPEG files beside the pages.
+//
+// A "\pict" group is read by brace depth: nested groups are skipped, control
+// words never reach the hex, "\binN" takes N raw bytes.  A picture that
+// cannot be written logs one line and leaves no markup, and the page goes on;
+// PictureCounter advances either way so that names stay stable.
+#include "model/misc.h"
+#include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
+#include "platform/textutil.h"
+#include "templates/htmltemplate.h"
+#include "templates/picture.h"
+
+namespace qv {
+
+namespace {
+
+struct TPictData {
+  std::string Kind;  // the picture kind's control word ("dibitmap", "jpegblip", ...)
+  std::string Bytes;
+  int GoalWidth = -1, GoalHeight = -1, Width = -1, Height = -1;  // twips, then the picture's own
+};
+
+constexpr std::string_view kPictureKinds[] = {"wmetafile", "dibitmap", "pngblip",    "jpegblip",
+                                              "emfblip",   "macpict",  "pmmetafile", "wbitmap"};
+
+// Position just past the brace that closes the group whose inside starts at
+// `i` (escaped characters do not count); the end of the text when unclosed.
+std::size_t GroupEnd(const std::string& t, std::size_t i) {
+  int depth = 1;
+  while (i < t.size()) {
+    const char c = t[i++];
+    if (c == '\\') {
+      if (i < t.size()) ++i;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      break;
+    }
+  }
+  return i;
+}
+
+// Reads the inside of a picture group from `i` to its closing brace; returns
+// the position past that brace.
+std::size_t ReadPictGroup(const std::string& t, std::size_t i, TPictData& pict) {
+  int high = -1;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '}') return i + 1;
+    if (c == '{') {
+      i = GroupEnd(t, i + 1);
+      continue;
+    }
+    if (c != '\\') {
+      if (IsAsciiHexDigit(c)) {
+        const int v = HexDigitValue(c);
+        if (high < 0) {
+          high = v;
+        } else {
+          pict.Bytes += static_cast<char>(high * 16 + v);
+          high = -1;
+        }
+      }
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < t.size() && IsAsciiLetter(t[j])) ++j;
+    if (j == i + 1) {  // a control symbol
+      i = std::min(t.size(), i + 2);
+      continue;
+    }
+    const std::string_view word(t.data() + i + 1, j - i - 1);
+    const std::size_t numberStart = j;
+    if (j < t.size() && t[j] == '-') ++j;
+    while (j < t.size() && IsAsciiDigit(t[j])) ++j;
+    const std::string_view number(t.data() + numberStart, j - numberStart);
+    if (j < t.size() && t[j] == ' ') ++j;
+    i = j;
+    if (word == "bin") {
+      int count = 0;
+      if (!ParseInt(number, count) || count < 0) continue;
+      const std::size_t n = std::min(t.size() - i, static_cast<std::size_t>(count));
+      pict.Bytes.append(t, i, n);
+      i += n;
+    } else if (word == "picwgoal" || word == "pichgoal" || word == "picw" || word == "pich") {
+      int value = 0;
+      if (ParseInt(number, value)) {
+        int& field = word == "picwgoal"   ? pict.GoalWidth
+                     : word == "pichgoal" ? pict.GoalHeight
+                     : word == "picw"     ? pict.Width
+                                          : pict.Height;
+        field = value;
+      }
+    } else if (pict.Kind.empty()) {
+      for (std::string_view kind : kPictureKinds)
+        if (word == kind) pict.Kind = kind;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string THelpHtmlTemplate::ConvertEmbeddedPicture(TRtfInput& input, bool isObject, bool xml) {
+  const std::string& t = input.Text;
+  // The brace that ended the control word: "\pict{" opened a nested group,
+  // "\pict}" closed the picture's own.
+  const char ended = input.Pos > 0 ? t[input.Pos - 1] : ' ';
+  TPictData pict;
+  if (ended == '}') {
+    // An empty group: nothing to read.
+  } else if (isObject) {
+    // The object's picture is its "\result"; the rest of the object (its own
+    // data) is skipped to the object's closing brace.
+    const std::size_t end =
+        ended == '{' ? GroupEnd(t, GroupEnd(t, input.Pos)) : GroupEnd(t, input.Pos);
+    const std::size_t result = t.find("\\result", input.Pos);
+    const std::size_t at = result < end ? t.find("\\pict", result) : std::string::npos;
+    if (at < end) ReadPictGroup(t, at + 5, pict);
+    input.Pos = end;
+  } else {
+    std::size_t i = input.Pos;
+    if (ended == '{') i = GroupEnd(t, i);
+    input.Pos = ReadPictGroup(t, i, pict);
+  }
+  const std::string name = ChangeFileExt(ProjectFileName, std::to_string(PictureCounter) + ".jpg");
+  ++PictureCounter;
+  if (pict.Kind == "wmetafile") {
+    // The metafile is stored without its placeable header; the goal size
+    // (or the picture's own) gives its box.
+    const int w = pict.GoalWidth != -1 ? pict.GoalWidth : pict.Width;
+    const int h = pict.GoalHeight != -1 ? pict.GoalHeight : pict.Height;
+    pict.Bytes.insert(0, PlaceableMetafileHeader(w, h));
+  }
+  return WritePictureFile(pict.Kind, pict.Bytes, name, xml);
+}
+
+std::string THelpHtmlTemplate::ConvertBitmapRef(const std::string& word, bool xml) {
+  if (word.size() < 4) return {};
+  const char letter = LowerCase(word.substr(3, 1))[0];
+  const int placement = letter == 'l' ? 1 : letter == 'r' ? 2 : 0;
+  return WriteBitmapFile(Trim(word.size() > 5 ? word.substr(5) : std::string()), placement, xml);
+}
+
+std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int placement, bool xml) {
+  // RTF doubles the backslashes of a stored name.
+  std::string source;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    source += path[i];
+    if (path[i] == '\\' && i + 1 < path.size() && path[i + 1] == '\\') ++i;
+  }
+  const std::string sourcePath = AbsolutePath(source);
+  if (source.empty() || !FileExists(sourcePath)) {
+    TemplateLog(_("Can't find bitmap file:"), path);
+    return {};
+  }
+  // Only the file-name part names the JPEG, so "..\\x.bmp" stays in the
+  // export folder.
+  const std::size_t slash = source.find_last_of("\\/:");
+  const std::string name =
+      ChangeFileExt(slash == std::string::npos ? source : source.substr(slash + 1), ".jpg");
+  std::string error;
+  std::string bytes;
+  std::string jpeg;
+  std::string target;
+  const std::string ext = LowerCase(ExtractFileExt(source));
+  if (!ReadFileBytes(sourcePath, bytes)) {
+    error = "the file could not be read";
+  } else if (ext == ".jpg" || ext == ".jpeg") {
+    if (bytes.starts_with("\xFF\xD8\xFF"))
+      jpeg = bytes;
+    else
+      error = "no JPEG start marker";
+  } else {
+    TRgbImage image;
+    bool decoded = false;
+    if (ext == ".bmp" || ext == ".dib")
+      decoded = DecodeBmpFile(bytes, image, error);
+    else if (ext == ".ico")
+      decoded = DecodeIconFile(bytes, image, error);
+    else if (ext == ".png")
+      decoded = DecodePng(bytes, image, error);
+    else if (ext == ".wmf") {
+      int skipped = 0;
+      decoded = PlayMetafile(bytes, image, error, skipped);
+      if (skipped > 0)
+        TemplateLog(
+            _("Picture ") + name + _(": metafile records skipped: ") + std::to_string(skipped), "");
+    } else
+      error = "unsupported picture file";
+    if (decoded) EncodeJpeg(image, jpeg, error);
+  }
+  if (error.empty() && !ConfineToExportFolder(PageFolder + name, target))
+    error = "the file lies outside the export folder";
+  // A JPEG that already is the target is left alone.
+  std::string sourceNative;
+  const bool same =
+      error.empty() && ConfineToExportFolder(sourcePath, sourceNative) && sourceNative == target;
+  if (error.empty() && !same && !WriteFileBytes(target, jpeg, TWriteSync::Fast))
+    error = "the file could not be written";
+  if (!error.empty()) {
+    TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
+                TemplateName);
+    return {};
+  }
+  return "<img src=\"" + name + "\"" +
+         (placement == 1   ? " align=left"
+          : placement == 2 ? " align=right"
+                           : "") +
+         (xml ? "/> " : "> ");
+}
+
+std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const std::string& bytes,
+                                                const std::string& name, bool xml) {
+  std::string error;
+  std::string jpeg;
+  if (kind == "jpegblip") {
+    if (bytes.starts_with("\xFF\xD8\xFF"))
+      jpeg = bytes;
+    else
+      error = "no JPEG start marker";
+  } else if (kind == "wmetafile") {
+    TRgbImage image;
+    int skipped = 0;
+    if (PlayMetafile(bytes, image, error, skipped)) EncodeJpeg(image, jpeg, error);
+    if (skipped > 0)
+      TemplateLog(
+          _("Picture ") + name + _(": metafile records skipped: ") + std::to_string(skipped), "");
+  } else if (kind == "dibitmap" || kind == "pngblip") {
+    TRgbImage image;
+    if (kind == "dibitmap" ? DecodeDib(bytes, image, error) : DecodePng(bytes, image, error))
+      EncodeJpeg(image, jpeg, error);
+  } else {
+    error = kind.empty() ? "no picture data" : "unsupported picture kind \\" + kind;
+  }
+  std::string path;
+  if (error.empty() && !ConfineToExportFolder(PageFolder + name, path))
+    error = "the file lies outside the export folder";
+  if (error.empty() && !WriteFileBytes(path, jpeg, TWriteSync::Fast))
+    error = "the file could not be written";
+  if (!error.empty()) {
+    TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
+                TemplateName);
+    return {};
+  }
+  return "<img src=\"" + name + "\"" + (xml ? "/> " : "> ");
+}
+
+}  // namespace qv
