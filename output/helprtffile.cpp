@@ -280,14 +280,22 @@ std::string THelpRtfFile::MakeTopicJump(const std::string& text, const std::stri
   if (raw) {
     out += target;
   } else {
+    // A pop-up names its topic after the mark.  Only a context-help topic
+    // defines the marked context; any other topic opens in the pop-up by its
+    // own context, which is the one the topic file defines.
+    constexpr std::string_view kPopupMark = "__POPUP__";
+    const bool popup = target.starts_with(kPopupMark);
+    const std::string topic = popup ? target.substr(kPopupMark.size()) : target;
     std::string context = target;
-    const TTreeNode* node = TopicIndex != nullptr ? TopicIndex->FindTopic(target) : nullptr;
+    const TTreeNode* node = TopicIndex != nullptr ? TopicIndex->FindTopic(topic) : nullptr;
     if (const TSection* s = NodeSection(node); s != nullptr) {
       const bool member = s->Kind == KindProperty || s->Kind == KindMethod || s->Kind == KindEvent;
       if (member && node->Parent() != nullptr && node->Parent()->Parent() != nullptr)
         context = node->Parent()->Parent()->Text() + "_" + node->Text();
       else if (s->Kind == KindClass)
         context = node->Text();
+      if (popup && context != target && s->Context != 0)
+        context = std::string(kPopupMark) + context;
     }
     out += EncodeContextString(context);
   }

@@ -116,6 +116,23 @@ TEST_F(TopicPageTest, SeeAlsoKeywordsAndTopicGroups) {
   EXPECT_TRUE(Has(out, "!ALink(A_B_c;TBar_Size;Z_Extra,")) << out;
 }
 
+// A pop-up link to an ordinary topic opens that topic's own context; only a
+// context-help topic defines the marked pop-up context.
+TEST_F(TopicPageTest, PopupLinksNameDefinedContexts) {
+  TTreeNode* bar = trees_.AddClass("TBar");
+  trees_.AddMember(bar, KindProperty, "Size");
+  TTreeNode* tip = trees_.AddClass("Tip");
+  trees_.Rec(tip)->Context = 1;
+  IndexTopics();
+  const auto popup = [](const std::string& context) {
+    return "{\\cf11{\\b0\\ul0\\ul x}{\\v " + context + "\\v0}}";
+  };
+  EXPECT_EQ(rtf_->MakeTopicJump("x", "__POPUP__TBar.Size", false), popup("TBar_Size"));
+  EXPECT_EQ(rtf_->MakeTopicJump("x", "__POPUP__TBar", false), popup("TBar"));
+  EXPECT_EQ(rtf_->MakeTopicJump("x", "__POPUP__Tip", false), popup("__POPUP__Tip"));
+  EXPECT_EQ(rtf_->MakeTopicJump("x", "__POPUP__Nowhere", false), popup("__POPUP__Nowhere"));
+}
+
 TEST_F(TopicPageTest, Keywords) {
   TTreeNode* foo = trees_.AddClass("TFoo");
   Page(foo, kModeDelphi);
