@@ -99,18 +99,7 @@ THelpTemplateInputs TemplateInputsFromMainWindow() {
 }
 
 void THelpTemplate::SetInputs(const THelpTemplateInputs& in) {
-  TopicsTree = in.TopicsTree;
-  ContentsTree = in.ContentsTree;
-  HierarchyTree = in.HierarchyTree;
-  LogList = in.LogList;
-  UnitList = in.UnitList;
-  ProjectTitle = in.ProjectTitle;
-  ProjectCopyright = in.ProjectCopyright;
-  DefaultTopic = in.DefaultTopic;
-  TemplateVarsText = in.TemplateVarsText;
-  TopicGroupList = in.TopicGroupList;
-  FooterText = in.FooterText;
-  BaseFolder = in.BaseFolder;
+  static_cast<THelpTemplateInputs&>(*this) = in;
 }
 
 // ---------------------------------------------------------------------------

@@ -198,7 +198,8 @@ class TIncludeScope {
   const TStringList* lines_;
 };
 
-class THelpTemplate {
+// The engine holds the run's inputs as its own members (TopicsTree, LogList, ...).
+class THelpTemplate : public THelpTemplateInputs {
  public:
   explicit THelpTemplate(const TThread* owner);
   virtual ~THelpTemplate();
@@ -419,21 +420,9 @@ class THelpTemplate {
   int HelpVersion = 1;
   std::string FileSuffix;
 
-  // Set by the caller.
-  TTreeView* TopicsTree = nullptr;
-  TTreeView* ContentsTree = nullptr;
-  TTreeView* HierarchyTree = nullptr;
-  TMessageLog* LogList = nullptr;
-  TUnitList* UnitList = nullptr;
-  std::string ProjectTitle;
-  std::string ProjectCopyright;
-  std::string DefaultTopic;
-  std::string TemplateVarsText;
-  const TTopicGroupList* TopicGroupList = nullptr;
-  std::string FooterText;
+  // Set by the caller (besides the inputs of THelpTemplateInputs).
   bool ShowAnchors = false;
   TStringList* DeleteList = nullptr;
-  std::string BaseFolder;
   // The clock of the date and time tokens and their default patterns.
   std::function<TDateTimeParts()> Clock = CurrentDateTime;
   TDateTimeDefaults DateTimeDefaults = UserDateTimeDefaults();
