@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
 
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < lines; ++i) qv::LogMessage("Class not imported:", "T" + std::to_string(i));
+    for (int i = 0; i < lines; ++i)
+      qv::LogMessage("Class not imported:", std::string(1, 'T').append(std::to_string(i)));
     QApplication::processEvents();
     log->viewport()->repaint();
     Report("GUI thread: log, show last line", t, lines);

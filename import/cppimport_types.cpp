@@ -174,7 +174,7 @@ void TCppImport::EnumKeywordToken() {
   if (Is("class") || Is("struct")) return;
   // "enum : unsigned {": an anonymous enum with its underlying type.
   if (Is(":")) {
-    Top().Name = "{";
+    Top().Name.assign(1, '{');
     SetState(EnumBody);
     return;
   }

@@ -127,7 +127,7 @@ namespace {
 std::string DottedReference(const std::string& line) {
   std::string out = ScopeToDots(UnescapeCommentText(line));  // a reference, not RTF
   for (std::size_t at = 0; (at = out.find("->", at)) != std::string::npos; ++at)
-    out.replace(at, 2, ".");
+    out.replace(at, 2, 1, '.');
   return out;
 }
 

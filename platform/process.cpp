@@ -128,7 +128,7 @@ std::string CompilerPath(const std::string& path) {
   std::string rest = native.substr(bestLength);
   for (char& c : rest)
     if (c == '/') c = '\\';
-  if (rest.empty()) rest = "\\";
+  if (rest.empty()) rest.assign(1, '\\');
   return std::string(1, static_cast<char>(drive - 'a' + 'A')) + ":" + rest;
 }
 

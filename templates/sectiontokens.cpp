@@ -177,7 +177,7 @@ std::string THelpTemplate::TokFooter(TTreeNode* node, sPageOptions& o) {
     CurrentMember = nullptr;
     expandFor = nullptr;
   }
-  if (CurrentClassName.empty()) CurrentClassName = " ";
+  if (CurrentClassName.empty()) CurrentClassName.assign(1, ' ');
   // A free-standing node stands for the member, so that the footer's
   // variables have one to read; it dies before the member is restored.
   TTreeNode placeholder;
