@@ -43,6 +43,9 @@ struct TFormStorage::Property {
   // String lists.
   std::function<std::vector<std::string>()> getList;
   std::function<void(const std::vector<std::string>&)> setList;
+  // The value before the first restore.
+  std::string design;
+  std::vector<std::string> designList;
 };
 
 TFormStorage::TFormStorage(std::string key) : key_(std::move(key)) {}
@@ -163,23 +166,30 @@ TRegistry* TFormStorage::Open(bool create) const {
 }
 
 void TFormStorage::RestoreFormPlacement() {
-  if (Open(false) != nullptr) {
-    if (setPlacement_) {
-      TFormPlacement placement = getPlacement_ ? getPlacement_() : TFormPlacement();
-      placement.Left = ReadInteger("Left", placement.Left);
-      placement.Top = ReadInteger("Top", placement.Top);
-      placement.Width = ReadInteger("Width", placement.Width);
-      placement.Height = ReadInteger("Height", placement.Height);
-      if (auto text = ReadString("Maximized")) ParseBool(*text, placement.Maximized);
-      setPlacement_(placement);
+  if (!designTaken_) {
+    for (auto& p : properties_) {
+      if (p.getList)
+        p.designList = p.getList();
+      else
+        p.design = p.get();
     }
-    for (const auto& p : properties_) {
-      if (p.setList) {
-        if (auto items = ReadStrings(p.name)) p.setList(*items);
-      } else if (auto text = ReadString(p.name)) {
-        p.set(*text);
-      }
-    }
+    designTaken_ = true;
+  }
+  const bool stored = Open(false) != nullptr;
+  if (stored && setPlacement_) {
+    TFormPlacement placement = getPlacement_ ? getPlacement_() : TFormPlacement();
+    placement.Left = ReadInteger("Left", placement.Left);
+    placement.Top = ReadInteger("Top", placement.Top);
+    placement.Width = ReadInteger("Width", placement.Width);
+    placement.Height = ReadInteger("Height", placement.Height);
+    if (auto text = ReadString("Maximized")) ParseBool(*text, placement.Maximized);
+    setPlacement_(placement);
+  }
+  for (const auto& p : properties_) {
+    if (p.setList)
+      p.setList(ReadStrings(p.name).value_or(p.designList));
+    else
+      p.set(ReadString(p.name).value_or(p.design));
   }
   if (OnRestorePlacement) OnRestorePlacement();
 }

@@ -21,8 +21,10 @@
 //     "Height" (decimal) and "Maximized" ("True"/"False").
 // Values written by the hooks (integers of their own) live beside these.
 //
-// Restoring: a value that is missing or cannot be read as its type leaves
-// the property as it is (the window's design value).  Saving writes every
+// Restoring: a missing value gives the property back the value it had at the
+// first restore (the window's design value), so a later restore undoes
+// unstored changes also before anything was stored; a value that cannot be
+// read as its type leaves the property as it is.  Saving writes every
 // property; a value that cannot be stored (a text holding a line break, a
 // failed write) does not stop the others: the first failure is raised as
 // ERegistryException after all were tried.
@@ -64,7 +66,8 @@ class TFormStorage {
 
   const std::string& Key() const { return key_; }
 
-  // --- The table of stored properties (stored and restored in this order).
+  // --- The table of stored properties (stored and restored in this order);
+  // complete it before the first restore, which takes the design values.
   void AddBool(std::string name, std::function<bool()> get, std::function<void(bool)> set);
   void AddBool(std::string name, bool& field);
   void AddInteger(std::string name, std::function<int()> get, std::function<void(int)> set);
@@ -113,6 +116,7 @@ class TFormStorage {
 
   std::string key_;
   std::vector<Property> properties_;
+  bool designTaken_ = false;
   std::function<TFormPlacement()> getPlacement_;
   std::function<void(const TFormPlacement&)> setPlacement_;
   mutable std::unique_ptr<TRegistry> reg_;

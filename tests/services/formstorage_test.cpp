@@ -97,7 +97,7 @@ TEST_F(FormStorageTest, RoundTripsAndShortensLists) {
   EXPECT_EQ(Ini().find("Item2"), std::string::npos);
 }
 
-TEST_F(FormStorageTest, MissingOrMalformedValuesKeepTheDesignValues) {
+TEST_F(FormStorageTest, MissingValuesGiveTheDesignValuesAndMalformedOnesChangeNothing) {
   State s;
   s.items.Add("design entry");
   {
@@ -116,6 +116,9 @@ TEST_F(FormStorageTest, MissingOrMalformedValuesKeepTheDesignValues) {
   reg.WriteString("Width", "wide");
   TFormStorage storage(kKey);
   Bind(storage, s);
+  storage.RestoreFormPlacement();
+  s.text = "changed, never stored";  // reverts to the design value
+  s.items.Add("unstored entry");
   storage.RestoreFormPlacement();
   EXPECT_FALSE(s.checked);
   EXPECT_EQ(s.index, 1);
