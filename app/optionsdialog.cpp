@@ -372,7 +372,8 @@ TOptionsDialog::TOptionsDialog(TOptionsForm& form, QWidget* parent) : QDialog(pa
   tree_ = new QTreeWidget;
   tree_->setObjectName("OptionsTree");
   tree_->setHeaderHidden(true);
-  tree_->setMaximumWidth(200);
+  tree_->setMinimumWidth(180);
+  tree_->setMaximumWidth(220);
   pages_ = new QStackedWidget;
   pages_->setObjectName("OptionsPage");
   ok_ = new QPushButton(Tr("Ok"));
