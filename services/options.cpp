@@ -165,6 +165,7 @@ TOptionsForm::TOptionsForm() {
   UnfinishedNodeColor.SelectionColor = clRed;
 
   HelpFileList.Items.SetSorted(true);
+  TemplateVarList.Items.SetSorted(true);
 
   ImportProtectedFuncs.Checked = true;
   PtrButtsVars.Checked = true;

@@ -566,6 +566,11 @@ TEST_F(TemplateVarsTest, AddedNamesReachTheTextWithAValue) {
   O().TemplateVarEdit.Text = "COMPANY";
   AddVarClick();
   EXPECT_EQ(O().TemplateVarList.Items.Count(), 1);
+  // The list is sorted; the new name is the one selected.
+  Type("Alpha");
+  AddVarClick();
+  EXPECT_EQ(Items(O().TemplateVarList.Items), (std::vector<std::string>{"Alpha", "Company"}));
+  EXPECT_EQ(O().TemplateVarList.ItemIndex, 0);
 }
 
 TEST_F(TemplateVarsTest, RenameKeepsTheValueAndRefusesAnotherVariablesName) {
