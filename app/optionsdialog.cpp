@@ -557,7 +557,11 @@ TOptionsDialog::TOptionsDialog(TOptionsForm& form, QWidget* parent) : QDialog(pa
   {
     auto* row = new QHBoxLayout;
     b.layout->addLayout(row);
-    b.Button("AddTokenButton", "Add", o.AddTokenButton, AddTokenButtonClick, row);
+    QPushButton* add =
+        b.Button("AddTokenButton", "Add", o.AddTokenButton, AddTokenButtonClick, row);
+    // The token shown is selected whole, ready to be typed over.
+    connect(add, &QPushButton::clicked, tokenName, &QLineEdit::selectAll);
+    connect(tokens, &QListWidget::currentRowChanged, tokenName, &QLineEdit::selectAll);
     b.Button("DeleteTokenButton", "Delete", o.DeleteTokenButton, DeleteTokenButtonClick, row);
     b.Button("ReplaceTokenButton", "Replace", o.ReplaceTokenButton, ReplaceTokenButtonClick, row);
   }
@@ -705,6 +709,8 @@ bool TOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
     for (auto& [object, handler] : keys_)
       if (object == watched && handler(static_cast<QKeyEvent*>(event)->key())) {
         Refresh();
+        // Enter in a name edit leaves its text selected, ready to be typed over.
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) edit->selectAll();
         return true;
       }
   return QDialog::eventFilter(watched, event);
