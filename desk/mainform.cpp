@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "desk/optionscommands.h"
 #include "desk/projectfile.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
@@ -114,6 +115,7 @@ int WalkHierarchyFiles(const std::string& prefix, MakeItem make) {
 void SetMainWindowHost(TMainWindowHost* h) { host = h; }
 TMainWindowHost* MainWindowHost() { return host; }
 void SetHelpLauncher(THelpLauncher* launcher) { helpLauncher = launcher; }
+THelpLauncher* HelpLauncher() { return helpLauncher; }
 
 TMainFormHooks& MainFormHooks() {
   static TMainFormHooks hooks;
@@ -126,6 +128,7 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
+  ConstructOptionsForm();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
