@@ -38,6 +38,8 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/commandscript.h"
+#include "desk/projectlists.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -238,6 +240,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
 
   SetMainWindowHost(this);
   ConstructMainForm();
+  RegisterScriptCommands();
   buildMenus();
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
@@ -519,6 +522,8 @@ void MainWindow::runAction(const std::string& name) {
       {kNextWindow, GotoNextWindowClick},   {kPreviousWindow, GotoPreviousWindowClick},
       {kClearMessages, ClearMessagesClick}, {kCopyLog, CopyLogClick},
       {kSaveMessages, SaveMessagesClick},   {kWhatsThis, WhatsThisClick},
+      {kListImportedFiles, ListImportedFilesClick},
+      {kRemoveFileContents, RemoveFileContentsClick},
   };
   if (name == kExitAction) {
     close();

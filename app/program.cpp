@@ -5,6 +5,9 @@
 #include "app/finddlg.h"
 #include "app/mainwindow.h"
 #include "app/qtdialogs.h"
+#include "app/scriptfilter.h"
+#include "desk/commandscript.h"
+#include "desk/projectlists.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "services/globals.h"
@@ -20,12 +23,18 @@ ProgramWindows::ProgramWindows()
       previousDialogs_(SetDialogs(std::make_unique<QtDialogs>(main_.get()))),
       busy_(std::make_unique<BusyDialog>(*BusyForm, main_.get())),
       find_(std::make_unique<TFindDlg>(main_.get())),
-      fileList_(std::make_unique<TFileListForm>(main_.get())) {
+      fileList_(std::make_unique<TFileListForm>(main_.get())),
+      scriptFilter_(std::make_unique<ScriptInputFilter>(*main_)) {
   FindDlg = find_.get();
   FileListForm = fileList_.get();
+  SetFileListView(fileList_.get());
+  BindScriptWindow(main_.get(), scriptFilter_.get());
 }
 
 ProgramWindows::~ProgramWindows() {
+  BindScriptWindow(nullptr, nullptr);
+  scriptFilter_.reset();
+  SetFileListView(nullptr);
   FindDlg = nullptr;
   FileListForm = nullptr;
   fileList_.reset();

@@ -13,6 +13,7 @@ namespace qv {
 class BusyDialog;
 class Dialogs;
 class MainWindow;
+class ScriptInputFilter;
 class TFileListForm;
 class TFindDlg;
 class TOpenProject;
@@ -26,6 +27,8 @@ class ProgramWindows {
 
   MainWindow& Main() { return *main_; }
   BusyDialog& Busy() { return *busy_; }
+  TFileListForm& FileList() { return *fileList_; }
+  ScriptInputFilter& ScriptFilter() { return *scriptFilter_; }
 
  private:
   struct Globals {
@@ -38,6 +41,7 @@ class ProgramWindows {
   std::unique_ptr<BusyDialog> busy_;
   std::unique_ptr<TFindDlg> find_;
   std::unique_ptr<TFileListForm> fileList_;
+  std::unique_ptr<ScriptInputFilter> scriptFilter_;
 };
 
 }  // namespace qv
