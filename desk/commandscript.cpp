@@ -274,11 +274,18 @@ void CmdClearErrors(TScriptRun&) { Form().ErrorLog.Clear(); }
 
 void CmdNew(TScriptRun&) { CallHook(ScriptActions().NewTopicFile, "NEW"); }
 
+// Makes a name from a listed file absolute, in the file system's form.
+std::string AbsoluteFileName(const std::string& name) {
+  fs::path p = ToNativePath(name);
+  if (p.is_relative()) p = fs::path(GetCurrentDir()) / p;
+  return p.lexically_normal().string();
+}
+
 void CmdSave(TScriptRun& run) {
   const std::string name = run.ArgAsWritten(1);
   TQuorvelForm& w = Form();
   if (!name.empty()) {
-    w.ProjectFileName = ResolvedPath(name).string();
+    w.ProjectFileName = AbsoluteFileName(name);
     Log(_("SAVE:") + w.ProjectFileName);
   } else if (!w.ProjectFileName.empty()) {
     Log(_("SAVE (AS):") + w.ProjectFileName);
@@ -546,13 +553,6 @@ void CmdDelete(TScriptRun& run) {
     }
     DeleteFolderTree((where / ExtractFileName(mask)).string());
   }
-}
-
-// Makes a name from a listed file absolute, in the file system's form.
-std::string AbsoluteFileName(const std::string& name) {
-  fs::path p = ToNativePath(name);
-  if (p.is_relative()) p = fs::path(GetCurrentDir()) / p;
-  return p.lexically_normal().string();
 }
 
 void CmdImport(TScriptRun& run) {

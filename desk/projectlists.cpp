@@ -254,6 +254,7 @@ void ForeignDescendants(const TTreeNode* top, const std::string& unit, std::vect
 void SetFileListView(TFileListView* view) { fileListView = view; }
 
 void AddFileListActions() {
+  if (QuorvelForm == nullptr) return;
   TActionList& a = QuorvelForm->Actions;
   if (a.Find(kListImportedFiles) == nullptr) {
     TAction row;
@@ -273,6 +274,7 @@ void AddFileListActions() {
 }
 
 void UpdateFileListActions() {
+  if (QuorvelForm == nullptr) return;
   const bool any = !QuorvelForm->ImportedFiles.Empty();
   TActionList& a = QuorvelForm->Actions;
   for (const char* name : {kListImportedFiles, kRemoveFileContents})
