@@ -40,9 +40,11 @@ TEST(SplitScriptLine, FollowsTheQuoteAndBlankRules) {
 }
 
 TEST_F(ScriptTest, CommandsMatchByCaseSensitivePrefixInTableOrder) {
-  EXPECT_FALSE(Run({"# a comment", "generate DELPHI", "", "NEWX", "SAVE_ERRORS errors.txt",
-                    "LOADX " + tmp_.Write("p.tpc", "x"), "SAVE", "UNKNOWN words"}));
-  EXPECT_EQ(Steps, (Lines{"restore settings", "new", "load p.tpc", "save p.tpc"}));
+  EXPECT_FALSE(
+      Run({"# a comment", "generate DELPHI", "", "NEWX", "SAVE_ERRORS errors.txt",
+           "LOADX " + tmp_.Write("p.tpc", "x"), "SAVE", "UNKNOWN words", "GENERATEX DELPHI"}));
+  EXPECT_EQ(Steps, (Lines{"restore settings", "new", "load p.tpc", "save p.tpc",
+                          "generate mask=0 delphi=1 cpp=0 nocompile=0 template="}));
   EXPECT_TRUE(FileExists(tmp_ / "errors.txt"));
   EXPECT_TRUE(Logged("SAVE_ERRORS:errors.txt"));
   EXPECT_EQ(ScriptExitCode(), 0);
