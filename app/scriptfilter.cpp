@@ -28,6 +28,14 @@ void ScriptInputFilter::SetRunning(bool running) {
 bool ScriptInputFilter::EscapeHeld() const { return escDown_ && window_.isActiveWindow(); }
 
 bool ScriptInputFilter::eventFilter(QObject* watched, QEvent* event) {
+  // Shortcuts reach the window's actions, which are no widgets: none runs
+  // while the main window is in front (an accepted override keeps the key a
+  // plain key press, which is swallowed below).
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::Shortcut) {
+    if (QApplication::activeWindow() != &window_) return false;
+    event->accept();
+    return true;
+  }
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget->window() != &window_) return false;
   switch (event->type()) {
@@ -38,8 +46,6 @@ bool ScriptInputFilter::eventFilter(QObject* watched, QEvent* event) {
         escDown_ = event->type() == QEvent::KeyPress;
       return true;
     }
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -3,6 +3,7 @@
 // imported-files dialog returns the chosen lines.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -50,12 +51,19 @@ TEST_F(ScriptWindowTest, WhileAScriptRunsTheWindowTakesNoInputButSeesEsc) {
   SectionEditor* overview = window.sectionEditor("OverviewSectionRtf");
   ASSERT_NE(overview, nullptr);
   overview->setFocus();
+  int triggered = 0;
+  auto* action = new QAction(&window);
+  action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  window.addAction(action);
+  QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
 
   ScriptInputFilter filter(window);
   BindScriptWindow(&window, &filter);
   ScriptActions().ScriptRunning(true);
   QTest::keyClick(overview, Qt::Key_A);
   EXPECT_TRUE(overview->toPlainText().isEmpty()) << "typing is swallowed";
+  QTest::keyClick(overview, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(triggered, 0) << "no shortcut runs";
   QTest::keyPress(overview, Qt::Key_Escape);
   ScriptActions().ProcessEvents();
   EXPECT_TRUE(ScriptActions().EscapeHeld());
@@ -65,6 +73,8 @@ TEST_F(ScriptWindowTest, WhileAScriptRunsTheWindowTakesNoInputButSeesEsc) {
 
   QTest::keyClick(overview, Qt::Key_A);
   EXPECT_EQ(overview->toPlainText(), "a");
+  QTest::keyClick(overview, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(triggered, 1);
   BindScriptWindow(nullptr, nullptr);
 }
 
