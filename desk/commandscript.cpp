@@ -847,6 +847,7 @@ bool ImportWithWorker(TStringList& files, bool examples) {
   w.LinkedToExample.Items.Assign(w.SeeAlsoEdit.Items);
   Options().HelpFileDefaultTopic.Items.Assign(w.SeeAlsoEdit.Items);
   MarkProjectModified();
+  UpdateFileListActions();
   return result == mrCancel;
 }
 
@@ -874,22 +875,28 @@ bool GenerateWithWorker(const std::string& templateName) {
   return result != mrOk || worker.ErrorCount != 0;
 }
 
+// The current folder comes back on every way out.
+class TCurrentFolderScope {
+ public:
+  TCurrentFolderScope() : saved_(GetCurrentDir()) {}
+  ~TCurrentFolderScope() { SetCurrentDir(saved_); }
+  TCurrentFolderScope(const TCurrentFolderScope&) = delete;
+  TCurrentFolderScope& operator=(const TCurrentFolderScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 bool ExportWithWorker(const std::string& folder, const std::string& templateName) {
   TQuorvelForm& w = Form();
   w.HtmlDirectory = folder;
   CommitCurrentTopic();
-  const std::string saved = GetCurrentDir();
+  TCurrentFolderScope current;
   if (!w.ProjectFileName.empty()) SetCurrentDir(ExtractFileDir(w.ProjectFileName));
-  int result = mrCancel;
-  int errors = 0;
-  {
-    THtmlFile worker;
-    worker.Setup(MakeGenerationSetup(TGenerationKind::Html, templateName, false, folder));
-    result = RunJob(worker, "Creating Html File(s)", w.TopicsTreeView.Items.Count());
-    errors = worker.ErrorCount;
-  }
-  SetCurrentDir(saved);
-  return result != mrOk || errors != 0;
+  THtmlFile worker;
+  worker.Setup(MakeGenerationSetup(TGenerationKind::Html, templateName, false, folder));
+  const int result = RunJob(worker, "Creating Html File(s)", w.TopicsTreeView.Items.Count());
+  return result != mrOk || worker.ErrorCount != 0;
 }
 
 void ReportWithStoredChoices(const std::string& file) {
@@ -905,7 +912,11 @@ void ReportWithStoredChoices(const std::string& file) {
 
 void BindScriptActions() {
   TScriptActions& a = ScriptActions();
-  a.LoadTopicFile = [](const std::string& file, bool clear) { return LoadTopicFile(file, clear); };
+  a.LoadTopicFile = [](const std::string& file, bool clear) {
+    const bool loaded = LoadTopicFile(file, clear);
+    UpdateFileListActions();
+    return loaded;
+  };
   a.SaveTopicFile = [] { return SaveTopicFile(false); };
   a.NewTopicFile = [] {
     if (MainFormHooks().NewTopicFile)
