@@ -917,7 +917,11 @@ void BindScriptActions() {
     UpdateFileListActions();
     return loaded;
   };
-  a.SaveTopicFile = [] { return SaveTopicFile(false); };
+  a.SaveTopicFile = [] {
+    const bool cancelled = SaveTopicFile(false);
+    UpdateSaveActions();
+    return cancelled;
+  };
   a.NewTopicFile = [] {
     if (MainFormHooks().NewTopicFile)
       MainFormHooks().NewTopicFile();
