@@ -797,6 +797,8 @@ bool RunCommandFile(const std::string& name, bool nested) {
     }
   }
   stack.pop_back();
+  // A job cancelled on the last line aborted the run as well.
+  if (BusyForm != nullptr && BusyForm->Cancelled()) ScriptOutcome().Aborted = true;
   SetStatusPanel("");
   if (run.Quit) {
     ScriptOutcome().Quit = true;

@@ -2,6 +2,7 @@
 
 #include <libxml/xmlreader.h>
 
+#include <climits>
 #include <memory>
 
 #include "desk/commandscript.h"
@@ -79,6 +80,10 @@ void KeepFirstError(void* arg, const char* msg, xmlParserSeverities severity,
 
 bool CollectXml(const std::string& bytes, const std::string& folder,
                 std::vector<std::string>& names, std::string& error) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    error = "file too large";
+    return false;
+  }
   // No network, no DTD loading, no entity substitution.
   const int options = XML_PARSE_NONET | XML_PARSE_NOWARNING;
   std::unique_ptr<xmlTextReader, ReaderDeleter> reader(

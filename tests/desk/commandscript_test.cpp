@@ -215,6 +215,9 @@ TEST_F(ScriptTest, ACancelInsideAnIncludeEndsTheIncluders) {
   EXPECT_FALSE(Logged("after "));
   EXPECT_EQ(Steps.back().substr(0, 8), "generate");
   EXPECT_EQ(ScriptExitCode(), 3);
+  // A job cancelled on the last line aborts the run too.
+  Run({"GENERATE"});
+  EXPECT_EQ(ScriptExitCode(), 3);
   // The next script clears the flag and runs.
   Run({"NEW"});
   EXPECT_EQ(Steps.back(), "new");
