@@ -159,15 +159,13 @@ void Fail(const std::string& line) {
   ScriptOutcome().Failed = true;
 }
 
-// Calls a hook, or logs that the program has no such command.
-template <class Hook, class... Args>
-bool CallHook(const Hook& hook, const char* keyword, Args&&... args) {
-  if (!hook) {
-    Fail("ERROR: Command not available: " + std::string(keyword));
-    return false;
-  }
-  hook(std::forward<Args>(args)...);
-  return true;
+// Whether the program bound the hook a command needs; when not, the
+// command logs that it is not available, which fails the run.
+template <class Hook>
+bool Available(const Hook& hook, const char* keyword) {
+  if (hook) return true;
+  Fail("ERROR: Command not available: " + std::string(keyword));
+  return false;
 }
 
 void FilesCreatedChanged() {
@@ -222,10 +220,7 @@ void LoadOrAppend(TScriptRun& run, bool clear) {
     return;
   }
   Log((clear ? "LOAD:" : "APPEND:") + file);
-  if (!ScriptActions().LoadTopicFile) {
-    CallHook(ScriptActions().LoadTopicFile, clear ? "LOAD" : "APPEND", file, clear);
-    return;
-  }
+  if (!Available(ScriptActions().LoadTopicFile, clear ? "LOAD" : "APPEND")) return;
   if (!ScriptActions().LoadTopicFile(file, clear)) ScriptOutcome().Failed = true;
   if (!clear) {
     // The combined project is saved under a name of its own (SAVE file).
@@ -256,7 +251,7 @@ void CmdInclude(TScriptRun& run) {
 
 void CmdSaveVcl(TScriptRun& run) {
   Log(TrimRight(run.Tokens[0]) + ":");
-  CallHook(ScriptActions().SaveVclHierarchy, "SAVE_VCL");
+  if (Available(ScriptActions().SaveVclHierarchy, "SAVE_VCL")) ScriptActions().SaveVclHierarchy();
 }
 
 void CmdSaveErrors(TScriptRun& run) {
@@ -272,7 +267,9 @@ void CmdSaveErrors(TScriptRun& run) {
 
 void CmdClearErrors(TScriptRun&) { Form().ErrorLog.Clear(); }
 
-void CmdNew(TScriptRun&) { CallHook(ScriptActions().NewTopicFile, "NEW"); }
+void CmdNew(TScriptRun&) {
+  if (Available(ScriptActions().NewTopicFile, "NEW")) ScriptActions().NewTopicFile();
+}
 
 // Makes a name from a listed file absolute, in the file system's form.
 std::string AbsoluteFileName(const std::string& name) {
@@ -293,12 +290,8 @@ void CmdSave(TScriptRun& run) {
     Fail(_("SAVE: No file specified"));
     return;
   }
-  bool cancelled = true;
-  if (ScriptActions().SaveTopicFile)
-    cancelled = ScriptActions().SaveTopicFile();
-  else
-    CallHook(ScriptActions().SaveTopicFile, "SAVE");
-  if (cancelled) ScriptOutcome().Failed = true;
+  if (Available(ScriptActions().SaveTopicFile, "SAVE") && ScriptActions().SaveTopicFile())
+    ScriptOutcome().Failed = true;
 }
 
 // The text of DEFAULT, TITLE, COPYRIGHT, CITATION and FOOTER: the line from
@@ -516,15 +509,14 @@ void CmdGenerate(TScriptRun& run) {
   }
 
   if (report) {
-    CallHook(ScriptActions().GenerateReport, "GENERATE REPORT", reportFile);
+    if (Available(ScriptActions().GenerateReport, "GENERATE REPORT"))
+      ScriptActions().GenerateReport(reportFile);
   } else if (otherOutput) {
     Fail("ERROR: Output not available: " + otherWord);
   } else {
-    if (ScriptActions().GenerateWinHelp) {
-      if (ScriptActions().GenerateWinHelp(ScriptTemplate())) ScriptOutcome().Failed = true;
-    } else {
-      CallHook(ScriptActions().GenerateWinHelp, "GENERATE", ScriptTemplate());
-    }
+    if (Available(ScriptActions().GenerateWinHelp, "GENERATE") &&
+        ScriptActions().GenerateWinHelp(ScriptTemplate()))
+      ScriptOutcome().Failed = true;
     s.VclVersionMask = savedMask;
   }
   o.WinDelphiCheck.Checked = savedChecks[0];
@@ -587,15 +579,12 @@ void CmdImport(TScriptRun& run) {
   if (reimport) {
     if (w.ImportedFiles.Empty() && w.ImportedExampleFiles.Empty())
       Fail(_("No previous imported files: Line ") + std::to_string(run.Line));
-    else
-      CallHook(ScriptActions().ReImportFiles, "REIMPORT");
+    else if (Available(ScriptActions().ReImportFiles, "REIMPORT"))
+      ScriptActions().ReImportFiles();
     return;
   }
   if (absolute.Empty()) return;
-  if (!ScriptActions().ImportFiles) {
-    CallHook(ScriptActions().ImportFiles, "IMPORT", absolute, examples);
-    return;
-  }
+  if (!Available(ScriptActions().ImportFiles, "IMPORT")) return;
   if (ScriptActions().ImportFiles(absolute, examples)) {
     Log(_("IMPORT aborted by user."));
     ScriptOutcome().Aborted = true;
@@ -642,10 +631,7 @@ void CmdExportHtml(TScriptRun& run) {
     target = IsAbsoluteName(folder) ? folder : IncludeTrailingPathDelimiter(projectFolder) + folder;
   }
   Log("EXPORT:" + folder);
-  if (!ScriptActions().ExportHtml) {
-    CallHook(ScriptActions().ExportHtml, "EXPORT_HTML", target, ScriptTemplate());
-    return;
-  }
+  if (!Available(ScriptActions().ExportHtml, "EXPORT_HTML")) return;
   if (ScriptActions().ExportHtml(target, ScriptTemplate())) ScriptOutcome().Failed = true;
 }
 

@@ -313,6 +313,12 @@ TEST_F(ScriptTest, FailuresAndTheExitCode) {
   EXPECT_EQ(ScriptExitCode(), 1);
   Run({"LOG_COMMENT fine"});
   EXPECT_EQ(ScriptExitCode(), 0);
+
+  // A command whose operation the program has not bound says so.
+  ScriptActions().NewTopicFile = nullptr;
+  Run({"NEW"});
+  EXPECT_TRUE(Logged("ERROR: Command not available: NEW"));
+  EXPECT_EQ(ScriptExitCode(), 1);
 }
 
 TEST_F(ScriptTest, AppendLeavesACombinedUnnamedProject) {
