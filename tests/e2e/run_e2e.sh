@@ -25,6 +25,7 @@ cp "$FIX/Comps.tpc" "$FIX/comps.pas" "$FIX/helper.h" "$HERE/ci.tpcc" "$HERE/fail
   "$WORK/lib/"
 
 export XDG_CONFIG_HOME="$WORK/config"
+export WINEPREFIX="$WORK/wine"
 export QUORVELTEMPLATES="$SRC/tests/fixtures/export/templates"
 export QT_QPA_PLATFORM=offscreen
 cd "$WORK/lib"
@@ -45,7 +46,18 @@ grep -q "^SAVE:" "$WORK/stdout.txt" || { echo "no log lines on standard output";
 
 cp Out.tpc build.log Compsd7.* Compsb7.* "$WORK/out/"
 cp -r Web "$WORK/out/"
-find "$WORK/out" -type f -exec sed -i -e "s#$WORK/prog#<PROG>#g" -e "s#$WORK/lib#<LIB>#g" {} +
+# The run's folders in every form the writers use: native, and the Windows
+# form (drive Z: in the empty Wine prefix) with single and doubled backslashes.
+for name in prog lib; do
+  tag="<${name^^}>"
+  native="$WORK/$name"
+  windows="Z:${native//\//\\}"
+  doubled="${windows//\\/\\\\}"
+  export E2E_TAG="$tag" E2E_NATIVE="$native" E2E_WINDOWS="$windows" E2E_DOUBLED="$doubled"
+  find "$WORK/out" -type f -exec perl -pi -e \
+    's/\Q$ENV{E2E_DOUBLED}\E/$ENV{E2E_TAG}/g; s/\Q$ENV{E2E_WINDOWS}\E/$ENV{E2E_TAG}/g;
+     s/\Q$ENV{E2E_NATIVE}\E/$ENV{E2E_TAG}/g' {} +
+done
 
 if [ -n "${QV_UPDATE_GOLDEN:-}" ]; then
   rm -rf "$HERE/expected"
