@@ -39,6 +39,8 @@
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
 #include "desk/optionscommands.h"
+#include "desk/commandscript.h"
+#include "desk/projectlists.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -239,6 +241,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
 
   SetMainWindowHost(this);
   ConstructMainForm();
+  RegisterScriptCommands();
   buildMenus();
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
@@ -520,6 +523,8 @@ void MainWindow::runAction(const std::string& name) {
       {kNextWindow, GotoNextWindowClick},   {kPreviousWindow, GotoPreviousWindowClick},
       {kClearMessages, ClearMessagesClick}, {kCopyLog, CopyLogClick},
       {kSaveMessages, SaveMessagesClick},   {kWhatsThis, WhatsThisClick},
+      {kListImportedFiles, ListImportedFilesClick},
+      {kRemoveFileContents, RemoveFileContentsClick},
   };
   if (name == kExitAction) {
     close();

@@ -6,6 +6,9 @@
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
 #include "app/qtdialogs.h"
+#include "app/scriptfilter.h"
+#include "desk/commandscript.h"
+#include "desk/projectlists.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "services/globals.h"
@@ -22,12 +25,18 @@ ProgramWindows::ProgramWindows()
       busy_(std::make_unique<BusyDialog>(*BusyForm, main_.get())),
       find_(std::make_unique<TFindDlg>(main_.get())),
       fileList_(std::make_unique<TFileListForm>(main_.get())),
-      options_(std::make_unique<TOptionsDialogInstall>(main_.get())) {
+      options_(std::make_unique<TOptionsDialogInstall>(main_.get())),
+      scriptFilter_(std::make_unique<ScriptInputFilter>(*main_)) {
   FindDlg = find_.get();
   FileListForm = fileList_.get();
+  SetFileListView(fileList_.get());
+  BindScriptWindow(main_.get(), scriptFilter_.get());
 }
 
 ProgramWindows::~ProgramWindows() {
+  BindScriptWindow(nullptr, nullptr);
+  scriptFilter_.reset();
+  SetFileListView(nullptr);
   FindDlg = nullptr;
   FileListForm = nullptr;
   options_.reset();

@@ -13,6 +13,7 @@ namespace qv {
 class BusyDialog;
 class Dialogs;
 class MainWindow;
+class ScriptInputFilter;
 class TFileListForm;
 class TFindDlg;
 class TOpenProject;
@@ -27,6 +28,8 @@ class ProgramWindows {
 
   MainWindow& Main() { return *main_; }
   BusyDialog& Busy() { return *busy_; }
+  TFileListForm& FileList() { return *fileList_; }
+  ScriptInputFilter& ScriptFilter() { return *scriptFilter_; }
 
  private:
   struct Globals {
@@ -40,6 +43,7 @@ class ProgramWindows {
   std::unique_ptr<TFindDlg> find_;
   std::unique_ptr<TFileListForm> fileList_;
   std::unique_ptr<TOptionsDialogInstall> options_;
+  std::unique_ptr<ScriptInputFilter> scriptFilter_;
 };
 
 }  // namespace qv

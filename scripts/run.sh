@@ -19,7 +19,7 @@ if ((${#ARGS[@]} == 0)); then
   ARGS=("$BUILD/example/Example.tpc")
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: running on the offscreen platform (Ctrl+C ends it)."
+  echo "No display: running unattended on the offscreen platform (it closes when done)."
   export QT_QPA_PLATFORM=offscreen
 fi
 exec "$BUILD/bin/quorveldesk" "${ARGS[@]}"

@@ -1,0 +1,336 @@
+// Command scripts: the tokenizer, the command table, the GENERATE, IMPORT,
+// EXPORT_HTML and DELETE arguments, INCLUDE with STOP, Esc and Cancel, and
+// the run's outcome, with every operation replaced by a recorder.
+#include <filesystem>
+
+#include "commandscript_fixture.h"
+#include "services/busyform.h"
+
+namespace qv {
+namespace {
+
+using testing::ScriptTest;
+using testing::TempFolder;
+using Lines = std::vector<std::string>;
+
+struct TokenCase {
+  const char* line;
+  Lines tokens;
+  Lines unterminated;
+};
+
+TEST(SplitScriptLine, FollowsTheQuoteAndBlankRules) {
+  const TokenCase cases[] = {
+      {"TEMPLATE=\"My Set\" X", {"TEMPLATE=My Set", "X"}, {}},
+      {"A=\"b\"c", {"A=b", "c"}, {}},
+      {"\"a b\"c", {"a b", "c"}, {}},
+      {"x\"y", {"xy"}, {"xy"}},
+      {"\"open to the end", {"open to the end"}, {}},
+      {"LOG_COMMENT \"a  b\" c", {"LOG_COMMENT ", "a  b ", "c"}, {}},
+      // A tab ends a token just as a blank does.
+      {"IMPORT\ta.pas -X", {"IMPORT\t", "a.pas ", "-X"}, {}},
+      {"  A \t  B\t", {"A ", "B"}, {}},
+      {"", {}, {}},
+  };
+  for (const TokenCase& c : cases) {
+    const TScriptTokens t = SplitScriptLine(c.line);
+    EXPECT_EQ(t.Tokens, c.tokens) << c.line;
+    EXPECT_EQ(t.Unterminated, c.unterminated) << c.line;
+  }
+}
+
+TEST_F(ScriptTest, CommandsMatchByCaseSensitivePrefixInTableOrder) {
+  EXPECT_FALSE(
+      Run({"# a comment", "generate DELPHI", "", "NEWX", "SAVE_ERRORS errors.txt",
+           "LOADX " + tmp_.Write("p.tpc", "x"), "SAVE", "UNKNOWN words", "GENERATEX DELPHI"}));
+  EXPECT_EQ(Steps, (Lines{"restore settings", "new", "load p.tpc", "save p.tpc",
+                          "generate mask=0 delphi=1 cpp=0 nocompile=0 template="}));
+  EXPECT_TRUE(FileExists(tmp_ / "errors.txt"));
+  EXPECT_TRUE(Logged("SAVE_ERRORS:errors.txt"));
+  EXPECT_EQ(ScriptExitCode(), 0);
+}
+
+TEST_F(ScriptTest, StatusPanelCountsTheScriptsLines) {
+  Lines lines(10, "# comment");
+  lines[2] = "LOG_COMMENT three";
+  Run(lines);
+  ASSERT_EQ(Status.size(), 2u);
+  EXPECT_EQ(Status[0], "s.tpcc: Line 3 of 10 - Hold down 'Esc' to Abort");
+  EXPECT_EQ(Status[1], "");
+}
+
+TEST_F(ScriptTest, TextCommandsTakeTheRestOfTheLine) {
+  TProjectSettings& s = OpenProject->Settings;
+  Run({"TITLE  My Help", "COPYRIGHT \"(c) Me\"", "DEFAULT", "FOOTER a  b ", "CITATION x"});
+  EXPECT_EQ(s.HelpTitle, "My Help");
+  EXPECT_EQ(s.HelpCopyright, "\"(c) Me\"");
+  EXPECT_EQ(s.DefaultTopic, "");
+  EXPECT_EQ(s.Footer, "a  b");
+  EXPECT_EQ(s.Citation, "x");
+  Run({"TITLE"});
+  EXPECT_EQ(s.HelpTitle, "");
+  EXPECT_FALSE(QuorvelForm->ProjectModified);
+}
+
+TEST_F(ScriptTest, LogCommentKeepsQuotedBlanks) {
+  Run({"LOG_COMMENT \"two  inner\" word"});
+  EXPECT_TRUE(Logged("two  inner word "));
+}
+
+TEST_F(ScriptTest, GenerateRestoresWhatItBorrowed) {
+  TOptionsForm& o = *OptionsForm;
+  o.WinFilesCreated.ItemIndex = 1;
+  o.WinCppCheck.Checked = true;
+  OpenProject->Settings.VclVersionMask = 64;
+  Run({"GENERATE DELPHI 6 7 -NO_COMPILE TEMPLATE=\"My Set\""});
+  EXPECT_EQ(Steps.back(), "generate mask=192 delphi=1 cpp=0 nocompile=1 template=My Set");
+  EXPECT_EQ(OpenProject->Settings.VclVersionMask, 64);
+  EXPECT_FALSE(o.WinDelphiCheck.Checked);
+  EXPECT_TRUE(o.WinCppCheck.Checked);
+  EXPECT_FALSE(QuorvelForm->Actions.Checked(kDontRunCompiler));
+  EXPECT_TRUE(ScriptTemplate().empty());
+  EXPECT_EQ(o.WinFilesCreated.ItemIndex, 1);
+  EXPECT_TRUE(Logged("GENERATE:DELPHI"));
+
+  Run({"GENERATE NORMAL -NO_ADD_PROP_FUNCS"});
+  EXPECT_EQ(o.WinFilesCreated.ItemIndex, 0);  // stays as the line set it
+  EXPECT_TRUE(QuorvelForm->HelpIgnorePropGetSet.Checked);
+}
+
+TEST_F(ScriptTest, GenerateVersionNumbers) {
+  struct Case {
+    const char* arg;
+    int mask;
+    bool invalid;
+  };
+  const Case cases[] = {{"5", 32, false}, {"31", int(1u << 31), false},
+                        {"0", 0, false},  {"X", 0, false},
+                        {"40", 0, true},  {"32", 0, true},
+                        {"-3", 0, true},  {"99999999999", 0, true}};
+  for (const Case& c : cases) {
+    Steps.clear();
+    Run({"GENERATE " + std::string(c.arg)});
+    EXPECT_EQ(Steps.back().substr(0, Steps.back().find(' ', 9)),
+              "generate mask=" + std::to_string(c.mask))
+        << c.arg;
+    EXPECT_EQ(Logged("Invalid VCL version: " + std::string(c.arg)), c.invalid) << c.arg;
+    EXPECT_EQ(ScriptExitCode(), c.invalid ? 1 : 0) << c.arg;
+  }
+}
+
+TEST_F(ScriptTest, GenerateTargetsAndUnknownOptions) {
+  Run({"# one", "GENERATE REPORT missing.txt HTMLHELP -FOO"});
+  EXPECT_EQ(Steps.back(), "report missing.txt");
+  EXPECT_TRUE(Logged("WARNING: Unknown generate option: -FOO at Line 2"));
+  EXPECT_EQ(ScriptExitCode(), 0);  // a warning is no failure
+
+  Steps.clear();
+  Run({"GENERATE MANUAL", "GENERATE REPORT"});
+  EXPECT_TRUE(Logged("ERROR: Output not available: MANUAL"));
+  EXPECT_TRUE(Logged("No REPORT filename"));
+  // Without REPORT chosen the second line generates WinHelp.
+  EXPECT_EQ(Steps,
+            (Lines{"restore settings", "generate mask=0 delphi=0 cpp=0 nocompile=0 template="}));
+  EXPECT_EQ(ScriptExitCode(), 1);
+}
+
+TEST_F(ScriptTest, ImportTakesQuotedMasksAndStoresItsOptions) {
+  tmp_.Write("My Src/a.pas", "unit a;");
+  tmp_.Write("My Src/b.pas", "unit b;");
+  tmp_.Write("My Src/c.txt", "");
+  OptionsForm->XmlDoc.Checked = true;
+  Run({"IMPORT \"" + (tmp_ / "My Src") +
+       "/*.pas\" -JAVADOC_COMMENTS -SPEC_COMMENT \"//!\" "
+       "-BAR -SPEC_COMMENT"});
+  EXPECT_TRUE(OptionsForm->JavaDoc.Checked);
+  EXPECT_FALSE(OptionsForm->XmlDoc.Checked);
+  EXPECT_EQ(OptionsForm->SpecialCommentToken.Text, "//!");
+  EXPECT_TRUE(Logged("WARNING: Unknown import option: -BAR at Line 1"));
+  EXPECT_TRUE(Logged("WARNING: Unknown import option: -SPEC_COMMENT at Line 1"));
+  const std::string src = (tmp_ / "My Src") + "/";
+  EXPECT_EQ(Steps, (Lines{"restore settings", "store settings",
+                          "import " + src + "a.pas " + src + "b.pas"}));
+  EXPECT_EQ(ScriptExitCode(), 0);
+}
+
+TEST_F(ScriptTest, ImportWithoutMatchOrWithExamples) {
+  tmp_.Write("ex/one.txt", "");
+  Run({"IMPORT nothing/*.pas", "IMPORT -EXAMPLES ex\\*.txt", "REIMPORT"});
+  EXPECT_TRUE(Logged("IMPORT:nothing/*.pas"));
+  EXPECT_TRUE(Logged("ERROR: Could not import:nothing/*.pas"));
+  EXPECT_EQ(Steps[2], "store settings");
+  EXPECT_EQ(Steps[3], "import examples " + (tmp_ / "ex/one.txt"));
+  // The recorder keeps no list of imported files.
+  EXPECT_TRUE(Logged("No previous imported files: Line 3"));
+  EXPECT_EQ(ScriptExitCode(), 1);
+}
+
+TEST_F(ScriptTest, ACancelledImportEndsTheRun) {
+  tmp_.Write("a.pas", "");
+  ImportCancels = true;
+  EXPECT_FALSE(Run({"IMPORT a.pas", "NEW"}));
+  EXPECT_TRUE(Logged("IMPORT aborted by user."));
+  EXPECT_EQ(Steps.back().substr(0, 6), "import");
+  EXPECT_EQ(ScriptExitCode(), 3);
+}
+
+TEST_F(ScriptTest, MissingScriptsAndExtensions) {
+  EXPECT_FALSE(RunCommandFile(tmp_ / "nope", false));
+  ASSERT_EQ(dialogs_->Asked().size(), 1u);
+  EXPECT_EQ(dialogs_->Asked()[0].Text, "Command File: " + (tmp_ / "nope") + " doesn't exist!");
+  EXPECT_EQ(ScriptExitCode(), 2);
+
+  Script("Build.tpcc", {"NEW"});
+  RunCommandFile(tmp_ / "Build", false);
+  EXPECT_EQ(Steps.back(), "new");
+  EXPECT_EQ(ScriptExitCode(), 0);
+}
+
+TEST_F(ScriptTest, QuitEndsTheRunAndClosesTheWindow) {
+  EXPECT_FALSE(Run({"QUIT", "NEW"}));
+  EXPECT_EQ(Steps, (Lines{"restore settings", "close"}));
+  EXPECT_TRUE(ScriptOutcome().Quit);
+}
+
+TEST_F(ScriptTest, IncludeStopGoesOnEscEndsEveryIncluder) {
+  Script("inner.tpcc", {"NEW", "STOP", "NEW"});
+  Run({"INCLUDE inner", "LOG_COMMENT after"});
+  EXPECT_EQ(Steps, (Lines{"restore settings", "new"}));
+  EXPECT_TRUE(Logged("after "));
+  EXPECT_TRUE(Logged("STOP: Command file read stopped"));
+
+  Steps.clear();
+  Script("esc.tpcc", {"GENERATE", "NEW"});
+  OnGenerate = [this] { EscDown = true; };
+  EXPECT_TRUE(Run({"INCLUDE esc.tpcc", "LOG_COMMENT after"}));
+  EXPECT_TRUE(Logged("ERROR: Aborted Command File"));
+  EXPECT_FALSE(Logged("after "));
+  EXPECT_EQ(ScriptExitCode(), 3);
+}
+
+TEST_F(ScriptTest, ACancelInsideAnIncludeEndsTheIncluders) {
+  Script("inner.tpcc", {"GENERATE", "NEW"});
+  OnGenerate = [] { BusyForm->CancelClick(); };
+  EXPECT_FALSE(Run({"INCLUDE inner.tpcc", "LOG_COMMENT after"}));
+  EXPECT_FALSE(Logged("after "));
+  EXPECT_EQ(Steps.back().substr(0, 8), "generate");
+  EXPECT_EQ(ScriptExitCode(), 3);
+  // A job cancelled on the last line aborts the run too.
+  Run({"GENERATE"});
+  EXPECT_EQ(ScriptExitCode(), 3);
+  // The next script clears the flag and runs.
+  Run({"NEW"});
+  EXPECT_EQ(Steps.back(), "new");
+}
+
+TEST_F(ScriptTest, IncludeLoopsAndDepthEndTheWholeRun) {
+  Script("self.tpcc", {"INCLUDE self.tpcc", "NEW"});
+  EXPECT_TRUE(RunCommandFile(tmp_ / "self.tpcc", false));
+  EXPECT_TRUE(Logged("ERROR: INCLUDE nesting too deep: self.tpcc"));
+  EXPECT_EQ(Steps, (Lines{"restore settings"}));
+
+  Script("a.tpcc", {"INCLUDE b.tpcc"});
+  Script("b.tpcc", {"INCLUDE a.tpcc"});
+  EXPECT_TRUE(RunCommandFile(tmp_ / "a.tpcc", false));
+  EXPECT_TRUE(Logged("ERROR: INCLUDE nesting too deep: a.tpcc"));
+
+  // A chain of 16 scripts runs; a 17th is one too many.
+  for (int i = 1; i <= 17; ++i)
+    Script("d" + std::to_string(i) + ".tpcc",
+           {i < 17 ? "INCLUDE d" + std::to_string(i + 1) + ".tpcc" : "NEW"});
+  Steps.clear();
+  EXPECT_TRUE(RunCommandFile(tmp_ / "d1.tpcc", false));
+  EXPECT_TRUE(Logged("ERROR: INCLUDE nesting too deep: d17.tpcc"));
+  Script("d16.tpcc", {"NEW"});
+  EXPECT_FALSE(RunCommandFile(tmp_ / "d1.tpcc", false));
+  EXPECT_EQ(Steps.back(), "new");
+
+  Run({"INCLUDE"});
+  EXPECT_TRUE(Logged("INCLUDE: No file specified"));
+}
+
+TEST_F(ScriptTest, ExportHtmlFolders) {
+  QuorvelForm->ProjectFileName = tmp_ / "proj/P.tpc";
+  ForceDirectories(tmp_ / "proj");
+  TempFolder elsewhere;
+  tmp_.Write("proj/file.txt", "");
+  QuorvelForm->HtmlDirectory = "Out";
+  Run({"EXPORT_HTML HTMLDIR=Web TEMPLATE=Basic BOTH",
+       "EXPORT_HTML HTMLDIR=" + (elsewhere / "new/deep"), "EXPORT_HTML",
+       "EXPORT_HTML HTMLDIR=file.txt"});
+  EXPECT_EQ(Steps, (Lines{"restore settings", "export " + (tmp_ / "proj/Web") + " with Basic",
+                          "export " + (elsewhere / "new/deep") + " with Basic",
+                          "export " + (tmp_ / "proj/Out") + " with Basic"}));
+  EXPECT_TRUE(DirectoryExists(tmp_ / "proj/Web"));
+  EXPECT_TRUE(DirectoryExists(elsewhere / "new/deep"));
+  EXPECT_FALSE(DirectoryExists(tmp_ / "new/deep"));
+  EXPECT_EQ(OptionsForm->HtmlFilesCreated.ItemIndex, 1);
+  EXPECT_TRUE(OptionsForm->HtmlCsCheck.Checked);
+  EXPECT_TRUE(Logged("WEB EXPORT:BOTH"));
+  EXPECT_TRUE(Logged("EXPORT:Web"));
+  EXPECT_TRUE(Logged("ERROR: Can't create Export Directory: file.txt"));
+}
+
+TEST_F(ScriptTest, DeleteStaysInsideTheScriptsAndProjectsFolders) {
+  namespace fs = std::filesystem;
+  TempFolder outside;
+  const std::string work = tmp_ / "work";
+  tmp_.Write("sentinel.txt", "keep");
+  outside.Write("x/keep.txt", "keep");
+  tmp_.Write("work/Web/a.htm", "");
+  tmp_.Write("work/Web/sub/b.htm", "");
+  fs::create_directory_symlink(outside.Path(), work + "/out");
+  Script("work/s.tpcc", {"DELETE ..\\*.* " + (outside / "x") + "/* out/*.*", "DELETE Web/*.*"});
+  RunCommandFile(work + "/s.tpcc", false);
+  EXPECT_TRUE(Logged("ERROR: DELETE refused: ..\\*.*"));
+  EXPECT_TRUE(Logged("ERROR: DELETE refused: out/*.*"));
+  EXPECT_TRUE(Logged("DELETE: Web/*.*"));
+  EXPECT_TRUE(FileExists(tmp_ / "sentinel.txt"));
+  EXPECT_TRUE(FileExists(outside / "x/keep.txt"));
+  EXPECT_FALSE(fs::exists(work + "/Web"));
+  EXPECT_EQ(ScriptExitCode(), 1);
+
+  // The open project's folder counts too.
+  tmp_.Write("proj/Out/page.htm", "");
+  QuorvelForm->ProjectFileName = tmp_ / "proj/P.tpc";
+  Script("work/t.tpcc", {"DELETE " + (tmp_ / "proj/Out") + "/*.htm"});
+  RunCommandFile(work + "/t.tpcc", false);
+  EXPECT_FALSE(FileExists(tmp_ / "proj/Out/page.htm"));
+  EXPECT_EQ(ScriptExitCode(), 0);
+}
+
+TEST_F(ScriptTest, FailuresAndTheExitCode) {
+  Run({"LOAD", "LOAD missing.tpc", "APPEND", "SAVE_ERRORS", "BAD\"quote"});
+  for (const char* line : {"LOAD: No file specified", "APPEND: No file specified/doesn't exist ",
+                           "SAVE_ERRORS: No file specified", "Un-terminated string: BADquote"})
+    EXPECT_TRUE(Logged(line)) << line;
+  EXPECT_TRUE(Logged("LOAD: File doesn't exist: " + (tmp_ / "missing.tpc")));
+  EXPECT_EQ(ScriptExitCode(), 1);
+
+  // An error line logged by anyone during the run fails it too.
+  ScriptActions().NewTopicFile = [] { LogMessage("ERROR: something broke"); };
+  Run({"NEW"});
+  EXPECT_EQ(ScriptExitCode(), 1);
+  Run({"LOG_COMMENT fine"});
+  EXPECT_EQ(ScriptExitCode(), 0);
+
+  // A command whose operation the program has not bound says so.
+  ScriptActions().NewTopicFile = nullptr;
+  Run({"NEW"});
+  EXPECT_TRUE(Logged("ERROR: Command not available: NEW"));
+  EXPECT_EQ(ScriptExitCode(), 1);
+}
+
+TEST_F(ScriptTest, AppendLeavesACombinedUnnamedProject) {
+  const std::string other = tmp_.Write("other.tpc", "x");
+  Run({"APPEND other.tpc", "SAVE"});
+  EXPECT_EQ(Steps[1], "merge other.tpc");
+  EXPECT_TRUE(QuorvelForm->ProjectFileName.empty());
+  EXPECT_EQ(QuorvelForm->Caption(), "Combined Topics - Quorvel");
+  EXPECT_TRUE(QuorvelForm->ProjectModified);
+  EXPECT_TRUE(Logged("SAVE: No file specified"));
+  (void)other;
+}
+
+}  // namespace
+}  // namespace qv
