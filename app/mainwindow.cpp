@@ -38,6 +38,9 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "app/topicpanelview.h"
+#include "desk/projectcommands.h"
+#include "desk/topicpanel.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -238,6 +241,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
 
   SetMainWindowHost(this);
   ConstructMainForm();
+  new TopicPanelView(*this);
   buildMenus();
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
@@ -524,6 +528,8 @@ void MainWindow::runAction(const std::string& name) {
     close();
   } else if (auto it = handlers.find(name); it != handlers.end()) {
     it->second();
+  } else if (!RunProjectCommand(name)) {
+    RunTopicPanelCommand(name);
   }
 }
 
