@@ -5,6 +5,7 @@
 
 #include "desk/projectcommands.h"
 #include "desk/projectfile.h"
+#include "desk/projectoptions.h"
 #include "desk/topicpanel.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
@@ -148,6 +149,7 @@ void FormCreate() {
 }
 
 void FormShow(const std::vector<std::string>& arguments) {
+  RestoreMainFormStorage();  // the stored settings come before the show handler
   TMainFormHooks& hooks = MainFormHooks();
   if (hooks.RestoreOptions) hooks.RestoreOptions();
   if (hooks.ArrangeLanguagePanels) hooks.ArrangeLanguagePanels();

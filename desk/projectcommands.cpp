@@ -117,6 +117,7 @@ void RegisterProjectCommands() {
   if (!hooks.NewTopicFile) hooks.NewTopicFile = NewTopicFileClick;
   if (!hooks.WriteProjectSettings) hooks.WriteProjectSettings = SaveProjectOptions;
   if (!hooks.ArrangeLanguagePanels) hooks.ArrangeLanguagePanels = ArrangeLanguagePanels;
+  if (!hooks.SavePlacement) hooks.SavePlacement = SaveMainFormStorage;
 }
 
 bool RunProjectCommand(const std::string& name) {

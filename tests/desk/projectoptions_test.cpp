@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../model/projectfile_fixture.h"
+#include "../platform/tempfolder.h"
 #include "desk/mainform.h"
 #include "desk/projectcommands.h"
 #include "desk/projectfile.h"
@@ -15,6 +16,7 @@
 #include "model/helptopic.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/thread.h"
 #include "services/globals.h"
 
@@ -170,6 +172,78 @@ TEST_F(ProjectOptionsTest, NothingIsReadAfterAMerge) {
   EXPECT_TRUE(w.HtmlDirectory.empty());
   EXPECT_TRUE(w.Bookmarks[2]);
   EXPECT_TRUE(w.Actions.Checked(kDelphiSyntaxExamples));
+}
+
+// The main window's per-user store: the 74 properties with their stored
+// forms, the recent lists, the placement, the hooks' numbers.
+TEST(MainFormStorage, SavedAndRestored) {
+  MainThreadQueue::Instance().SetMainThread();
+  UseHeadlessDialogs();
+  TempFolder tmp;
+  testing::ScopedEnv config("XDG_CONFIG_HOME", tmp.Path() + "/config");
+  ResetTopicPanel();
+  GlobalsScope globals;
+  TOpenProject project;
+  ConstructMainForm();
+  TQuorvelForm& w = *QuorvelForm;
+  TMainFormSettings& s = MainFormSettings();
+
+  EXPECT_EQ(FormStorage1().PropertyNames().size(), 74u + 4u);  // + geometry, state, two lists
+  w.Actions.SetChecked(kStayOnTop, true);
+  w.Actions.SetChecked(kCsSyntaxExamples, false);
+  w.IgnorePropFuncs.Checked = true;
+  TopicPanel().Layout.TreeWidth = 321;
+  TopicPanel().Layout.ActiveTreePage = 2;
+  OpenDialog().InitialDir = "C:\\Lib";
+  s.Values["ShowCpp_Down"] = "False";
+  s.Geometry = "01d9d0cb";
+  s.Placement = {10, 20, 800, 600, true};
+  s.SelectedBullet = 2;
+  s.BulletList = {"Round~\\f1 l", "Square"};
+  for (const char* f : {"/c", "/b", "/a"}) w.MRUManager.Add(f);
+  SaveMainFormStorage();
+
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Kestrane\\QuorvelPro"));
+  EXPECT_EQ(reg.ReadString("StayOnTop_Checked"), "True");
+  EXPECT_EQ(reg.ReadString("CsSyntaxExamples_Checked"), "False");
+  EXPECT_EQ(reg.ReadString("LhPagedPanel_ActivePage"), "ContentsPage");
+  EXPECT_EQ(reg.ReadString("LhPagedPanel_Width"), "321");
+  EXPECT_EQ(reg.ReadString("TopPanel_Visible"), "True");  // a design value
+  EXPECT_EQ(reg.ReadString("SelectedBullet"), "2");
+
+  // Another run: everything comes back, the language panels are arranged.
+  w.Actions.SetChecked(kStayOnTop, false);
+  w.Actions.SetChecked(kCsSyntaxExamples, true);
+  w.IgnorePropFuncs.Checked = false;
+  TopicPanel().Layout = {};
+  OpenDialog().InitialDir.clear();
+  s = TMainFormSettings{};
+  std::vector<std::string> menu;
+  int checked = -1;
+  s.BuildBulletMenu = [&](const std::vector<std::string>& lines, int selected) {
+    menu = lines;
+    checked = selected;
+  };
+  w.MRUManager.Clear();
+  RestoreMainFormStorage();
+  EXPECT_TRUE(w.Actions.Checked(kStayOnTop));
+  EXPECT_FALSE(w.Actions.Checked(kCsSyntaxExamples));
+  EXPECT_FALSE(TopicPanel().Layout.CsPanel.Visible);
+  EXPECT_TRUE(w.IgnorePropFuncs.Checked);
+  EXPECT_EQ(TopicPanel().Layout.TreeWidth, 321);
+  EXPECT_EQ(TopicPanel().Layout.ActiveTreePage, 2);
+  EXPECT_EQ(OpenDialog().InitialDir, "C:\\Lib");
+  EXPECT_EQ(s.Values["ShowCpp_Down"], "False");
+  EXPECT_EQ(s.Geometry, "01d9d0cb");
+  EXPECT_EQ(s.Placement.Width, 800);
+  EXPECT_TRUE(s.Placement.Maximized);
+  EXPECT_EQ(menu, (std::vector<std::string>{"Round~\\f1 l", "Square"}));
+  EXPECT_EQ(checked, 2);
+  EXPECT_EQ(w.MRUManager.Items(), (std::vector<std::string>{"/a", "/b", "/c"}));
+  OpenDialog().InitialDir.clear();
+  MainFormSettings() = TMainFormSettings{};
+  ResetTopicPanel();
 }
 
 }  // namespace
