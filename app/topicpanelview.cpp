@@ -1,6 +1,8 @@
 #include "app/topicpanelview.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QTabWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,8 @@
 
 #include "app/mainwindow.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/projectfile.h"
+#include "desk/projectoptions.h"
 #include "desk/topicpanel.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
@@ -20,8 +24,14 @@ namespace qv {
 
 namespace {
 
-QString FromAnsi(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
-std::string ToAnsi(const QString& s) { return Utf8ToWin1252(s.toStdString()); }
+// Project texts are shown in the code page of the project's character set.
+int ProjectCodePage() {
+  return OpenProject != nullptr ? CodePageOfCharset(OpenProject->Settings.Charset) : 1252;
+}
+QString FromAnsi(const std::string& s) {
+  return QString::fromStdString(CodePageToUtf8(s, ProjectCodePage()));
+}
+std::string ToAnsi(const QString& s) { return Utf8ToCodePage(s.toStdString(), ProjectCodePage()); }
 
 // The editors' component names in the panel's slot order.
 constexpr const char* kEditorNames[kSectionEditorCount] = {
@@ -91,8 +101,56 @@ TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(w
     });
   }
 
+  // The layout record follows the splitters the user drags.
+  for (const char* name : {"SyntaxTab", "ExampleSplitter", "DescriptionTab"}) {
+    auto* splitter = window_.findChild<QSplitter*>(name);
+    if (splitter == nullptr) continue;
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { takeSizes(); });
+  }
+  window_.installEventFilter(this);
+
   subscription_ = panel.OnChange.Subscribe([this] { refresh(); });
   refresh();
+}
+
+bool TopicPanelView::eventFilter(QObject* watched, QEvent* event) {
+  // Qt's own record of the window for the per-user store, kept as hex.  Only
+  // a close is watched: a window being destroyed also hides itself.
+  if (watched == &window_ && event->type() == QEvent::Close) {
+    MainFormSettings().Geometry = window_.saveGeometry().toHex().toStdString();
+    MainFormSettings().State = window_.saveState().toHex().toStdString();
+    takeSizes();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TopicPanelView::restorePlacement() {
+  const TMainFormSettings& s = MainFormSettings();
+  if (placementRestored_ || s.Geometry.empty()) return;
+  placementRestored_ = true;
+  window_.restoreGeometry(QByteArray::fromHex(QByteArray::fromStdString(s.Geometry)));
+  if (!s.State.empty())
+    window_.restoreState(QByteArray::fromHex(QByteArray::fromStdString(s.State)));
+}
+
+void TopicPanelView::takeSizes() {
+  TTopicLayout& l = TopicPanel().Layout;
+  if (QWidget* pages = window_.pageControl(); pages != nullptr && pages->height() > 0) {
+    l.PageHeight = pages->height();
+    if (QWidget* page = window_.pageControl()->currentWidget(); page != nullptr)
+      l.TabHeight = page->height();
+  }
+  if (QWidget* trees = window_.treePages(); trees != nullptr && trees->width() > 0)
+    l.TreeWidth = trees->width();
+  auto height = [this](const char* editor, int& into) {
+    if (SectionEditor* e = window_.sectionEditor(editor); e != nullptr && e->isVisible())
+      into = e->height();
+  };
+  height("OverviewSectionRtf", l.OverviewHeight);
+  height("DelphiSectionRtf", l.DelphiPanel.Height);
+  height("BcbSectionRtf", l.BcbSyntaxPanel.Height);
+  height("DelphiExampleRtf", l.DelphiExamplePanel.Height);
+  height("BCBExampleRtf", l.BcbExamplePanel.Height);
 }
 
 TopicPanelView::~TopicPanelView() {
@@ -165,6 +223,9 @@ void TopicPanelView::refresh() {
   FillList(window_.findChild<QListWidget*>("SeeAlsoList"), panel.SeeAlsoList);
   FillList(window_.findChild<QListWidget*>("KeyWordList"), panel.KeyWordList);
   arrangeSplitters();
+  // The store is restored when the window is first shown, then the panels
+  // are arranged: the placement it read applies once.
+  restorePlacement();
   refreshing_ = false;
 }
 

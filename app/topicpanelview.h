@@ -7,7 +7,10 @@
 // clear of the panel announces itself, and the view shows the fields again;
 // what the user types or presses goes straight back into the panel, which the
 // next store writes into the record.  Editor changes reach TopicRtfChange.
-// Language panels follow the panel's layout record.
+// Language panels follow the panel's layout record, and the record follows
+// the splitters the user drags; the window's Qt geometry and state go to the
+// per-user store as hex when it closes and come back when it is first shown.
+// Project texts are shown in the code page of the project's character set.
 #pragma once
 
 #include <QObject>
@@ -41,12 +44,18 @@ class TopicPanelView : public QObject {
 
   // Shows the panel's state in the widgets.
   void refresh();
+  // Takes the sizes of the window's panels into the panel's layout record.
+  void takeSizes();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void addField(QWidget* row, const char* name, TPanelField& field, const char* hint);
   void addButton(QWidget* row, const char* name, const char* caption, TPanelButton& button,
                  const char* hint);
   void arrangeSplitters();
+  void restorePlacement();
 
   MainWindow& window_;
   QLabel* topicLabel_ = nullptr;
@@ -54,6 +63,7 @@ class TopicPanelView : public QObject {
   std::map<std::string, std::pair<QToolButton*, TPanelButton*>> buttons_;
   int subscription_ = 0;
   bool refreshing_ = false;
+  bool placementRestored_ = false;
 };
 
 }  // namespace qv
