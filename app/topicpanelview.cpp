@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QListWidget>
 #include <QSplitter>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "desk/projectoptions.h"
 #include "desk/topicpanel.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "services/quorvelform.h"
 
 namespace qv {
@@ -72,6 +74,12 @@ TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(w
   auto* column = title != nullptr && title->parentWidget() != nullptr
                      ? qobject_cast<QVBoxLayout*>(title->parentWidget()->layout())
                      : nullptr;
+  if (title != nullptr && title->layout() != nullptr) {
+    glyph_ = new QLabel(title);
+    glyph_->setObjectName("ComponentImage");
+    glyph_->setToolTip(tr("Set component bitmap"));
+    title->layout()->addWidget(glyph_);
+  }
   auto* row = new QWidget;
   row->setObjectName("TopPanel");
   auto* rowLayout = new QHBoxLayout(row);
@@ -199,6 +207,12 @@ void TopicPanelView::refresh() {
   const TTopicPanel& panel = TopicPanel();
   refreshing_ = true;
   if (topicLabel_ != nullptr) topicLabel_->setText(FromAnsi(panel.TopicLabel));
+  if (glyph_ != nullptr) {
+    if (panel.ComponentImage.empty())
+      glyph_->clear();
+    else
+      glyph_->setPixmap(QPixmap(QString::fromLocal8Bit(ToNativePath(panel.ComponentImage))));
+  }
   for (auto& [name, pair] : fields_) {
     auto [edit, field] = pair;
     if (edit->text() != FromAnsi(field->Text)) edit->setText(FromAnsi(field->Text));

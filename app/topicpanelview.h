@@ -59,6 +59,7 @@ class TopicPanelView : public QObject {
 
   MainWindow& window_;
   QLabel* topicLabel_ = nullptr;
+  QLabel* glyph_ = nullptr;  // ComponentImage
   std::map<std::string, std::pair<QLineEdit*, TPanelField*>> fields_;
   std::map<std::string, std::pair<QToolButton*, TPanelButton*>> buttons_;
   int subscription_ = 0;

@@ -161,6 +161,20 @@ void MoveUnderParent(TSection& record, const std::string& parentName) {
 
 void Announce(TTopicPanel& panel) { panel.OnChange(); }
 
+// The command "Exclude from Help file", once a row of that name exists, shows
+// the panel's state and is what a store reads.
+constexpr char kExcludeRow[] = "EditExcludeTopicAction";
+void ShowExcludeRow(const TTopicPanel& panel) {
+  TActionList& a = QuorvelForm->Actions;
+  if (a.Find(kExcludeRow) == nullptr) return;
+  a.SetVisible(kExcludeRow, panel.EditExcludeTopicAction.Visible);
+  a.SetChecked(kExcludeRow, panel.EditExcludeTopicAction.Checked);
+}
+bool ExcludeChecked(const TTopicPanel& panel) {
+  const TAction* row = QuorvelForm->Actions.Find(kExcludeRow);
+  return row != nullptr ? row->Checked : panel.EditExcludeTopicAction.Checked;
+}
+
 }  // namespace
 
 TTopicPanel& TopicPanel() { return *PanelSlot(); }
@@ -451,6 +465,7 @@ void TopicsTreeViewChange(TTreeNode* node) {
   w.ProjectModified = modified;
   UpdateSaveActions();
   panel.LinkButton.Enabled = false;
+  ShowExcludeRow(panel);
   Announce(panel);
 }
 
@@ -492,7 +507,7 @@ void TopicsTreeViewChanging(TTreeNode* /*node*/, bool& /*allowChange*/) {
   r.Published = panel.PublishedButton.Down ? 1 : 0;
   r.Inherited = panel.InheritedButton.Down ? 1 : 0;
   r.Context = panel.ContextHelp.Down ? 1 : 0;
-  r.NoHelp = panel.EditExcludeTopicAction.Checked ? 1 : 0;
+  r.NoHelp = ExcludeChecked(panel) ? 1 : 0;
 
   r.LinkTo = panel.LinkedToCompVisible ? Trim(w.LinkedToComp.Text) : hiddenLinkTo;
   r.LinkExample = Trim(w.LinkedToExample.Text);

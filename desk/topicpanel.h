@@ -155,8 +155,10 @@ struct TTopicPanel {
   bool GlyphPanelVisible = true;
 
   // Menu items and commands whose state the load sets.
-  TMenuItem EditExcludeTopicAction;  // "Exclude from Help file" (no-help flag)
-  TMenuItem ContextHelp1;            // mirrors ContextHelp
+  // "Exclude from Help file" (the no-help flag); the command row of that name,
+  // once it exists, shows it and is what a store reads.
+  TMenuItem EditExcludeTopicAction;
+  TMenuItem ContextHelp1;  // mirrors ContextHelp
   TMenuItem GlphAddMenu;
   TMenuItem GlyphClearMenu;
   TMenuItem SetFlagsMenu;

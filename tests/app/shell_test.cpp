@@ -107,7 +107,7 @@ TEST_F(ShellTest, AltArrowsMoveTheVisibleTreeAndFunctionKeysMoveTheFocus) {
   QTest::keyClick(overview, Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(topics.Selected(), bar) << "the tree of the visible page moved";
   EXPECT_EQ(overview->textCursor().position(), 0) << "the caret stayed";
-  // TBar carries no record, so the panel emptied and disabled the editors.
+  // Loading TBar emptied the editors.
   overview->setEnabled(true);
   overview->setPlainText("one\ntwo");
   overview->setFocus();

@@ -305,6 +305,24 @@ TEST_F(TopicPanelTest, TwoSelectedContentsNodesEmptyThePanel) {
   EXPECT_EQ(EnabledEditors(), "11111111");
 }
 
+// The command row "Exclude from Help file", once made, shows and sets the flag.
+TEST_F(TopicPanelTest, ExcludeCommandRowFollowsTheTopic) {
+  TActionList& a = QuorvelForm->Actions;
+  TAction row;
+  row.Name = "EditExcludeTopicAction";
+  row.Checkable = true;
+  a.Add(row);
+  Select("TFoo.Properties");
+  EXPECT_FALSE(a.Find(row.Name)->Visible);
+  Select("TBase");
+  EXPECT_TRUE(a.Find(row.Name)->Visible);
+  EXPECT_FALSE(a.Checked(row.Name));
+  a.SetChecked(row.Name, true);
+  Select("TChild");
+  EXPECT_EQ(Record("TBase").NoHelp, 1);
+  EXPECT_FALSE(a.Checked(row.Name));
+}
+
 TEST_F(TopicPanelTest, AClassMarkedInheritedIsClearedOnLoad) {
   Record("TBase").Inherited = 1;
   Select("TBase");
