@@ -363,6 +363,11 @@ void AddStoredProperty(TFormStorage& storage, const TStoredProperty& p) {
 
 }  // namespace
 
+std::string BulletCaption(const std::string& line) {
+  const size_t tilde = line.find('~');
+  return tilde == std::string::npos ? std::string() : line.substr(0, tilde);
+}
+
 TMainFormSettings& MainFormSettings() {
   static TMainFormSettings settings;
   return settings;

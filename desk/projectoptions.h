@@ -71,6 +71,10 @@ struct TMainFormSettings {
 };
 TMainFormSettings& MainFormSettings();
 
+// The caption of a bullet menu item: the line's text before its first "~";
+// empty for a line without one.
+std::string BulletCaption(const std::string& line);
+
 // The store itself, with its table of properties (made on first use).
 TFormStorage& FormStorage1();
 // Restores (when the window is first shown) and saves (when its close was

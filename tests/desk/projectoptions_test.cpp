@@ -48,6 +48,12 @@ TEST(ProjectOptionsName, ReplacesTheExtensionOfTheNameOnly) {
   for (const auto& [project, ini] : rows) EXPECT_EQ(ProjectOptionsFileName(project), ini);
 }
 
+TEST(ProjectOptionsName, BulletCaptionIsTheTextBeforeTheTilde) {
+  EXPECT_EQ(BulletCaption("Round~\\f1 l"), "Round");
+  EXPECT_EQ(BulletCaption("~x"), "");
+  EXPECT_EQ(BulletCaption("No tilde"), "");
+}
+
 class ProjectOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
