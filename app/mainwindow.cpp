@@ -38,6 +38,7 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "app/recentmenus.h"
 #include "app/topicpanelview.h"
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
@@ -243,6 +244,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   ConstructMainForm();
   new TopicPanelView(*this);
   buildMenus();
+  new RecentMenus(*this);
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 

@@ -339,12 +339,12 @@ void ImportMRUMgrClick(const std::string& caption) {
   if (ProjectCommandHooks().ImportFrom) ProjectCommandHooks().ImportFrom(folder);
 }
 
-std::vector<std::string> LoadRecentCaptions() { return QuorvelForm->MRUManager.Items(); }
+std::vector<std::string> LoadRecentCaptions(const TRecentList& list) { return list.Items(); }
 
-std::vector<std::string> ImportRecentCaptions() {
+std::vector<std::string> ImportRecentCaptions(const TRecentList& list) {
   std::vector<std::string> captions;
   int number = 1;
-  for (const std::string& folder : QuorvelForm->ImportMRUMgr.Items())
+  for (const std::string& folder : list.Items())
     captions.push_back("&" + std::to_string(number++) + " " + folder);
   return captions;
 }

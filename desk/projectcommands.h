@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "services/actions.h"
 
 namespace qv {
 
@@ -77,7 +78,7 @@ void LoadRecentItemClick(const std::string& caption);
 void ImportMRUMgrClick(const std::string& caption);
 // The drop-down captions: plain file names for projects; "&1 folder"... for
 // import folders, newest first.
-std::vector<std::string> LoadRecentCaptions();
-std::vector<std::string> ImportRecentCaptions();
+std::vector<std::string> LoadRecentCaptions(const TRecentList& list);
+std::vector<std::string> ImportRecentCaptions(const TRecentList& list);
 
 }  // namespace qv

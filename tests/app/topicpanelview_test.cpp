@@ -3,15 +3,20 @@
 // view, and what reaches the records.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <string>
+#include <vector>
 
 #include "../model/projectfile_fixture.h"
 #include "app/mainwindow.h"
+#include "app/recentmenus.h"
 #include "app/richedit/sectioneditor.h"
 #include "app/topicpanelview.h"
 #include "desk/mainform.h"
@@ -80,6 +85,35 @@ TEST(TopicPanelView, ClassMemberClassThroughTheWidgets) {
   }
   ResetTopicPanel();
   SetCurrentDir(savedDir);
+}
+
+TEST(RecentMenus, FollowTheListsAndRunTheirEntries) {
+  UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  {
+    GlobalsScope globals;
+    TOpenProject project;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    auto* menus = window.findChild<RecentMenus*>();
+    ASSERT_NE(menus, nullptr);
+    std::vector<std::string> ran;
+    MainFormHooks().RunTopLevelScript = [&ran](const std::string& s) { ran.push_back(s); };
+    const std::string script = tmp.Write("Build.tpcc", "");
+    QuorvelForm->MRUManager.Add(tmp.Path() + "/Old.tpc");
+    QuorvelForm->MRUManager.Add(script);
+    QuorvelForm->ImportMRUMgr.Add("/src");
+    ASSERT_EQ(menus->reopenMenu()->actions().size(), 2);
+    EXPECT_EQ(menus->reopenMenu()->actions()[0]->text().toStdString(), script);
+    EXPECT_EQ(menus->importFromMenu()->actions()[0]->text(), "&1 /src");
+    menus->reopenMenu()->actions()[0]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<std::string>{script});
+    EXPECT_EQ(QuorvelForm->MRUManager.Items().front(), script);
+    MainFormHooks() = {};
+  }
+  ResetTopicPanel();
 }
 
 }  // namespace

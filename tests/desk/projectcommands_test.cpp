@@ -281,7 +281,8 @@ TEST_F(ProjectCommandsTest, ImportRecentCaptionsAndClick) {
   ProjectCommandHooks().ImportFrom = [&](const std::string& f) { importedFrom = f; };
   w.ImportMRUMgr.Add("/src/a");
   w.ImportMRUMgr.Add("/src/b");
-  EXPECT_EQ(ImportRecentCaptions(), (std::vector<std::string>{"&1 /src/b", "&2 /src/a"}));
+  EXPECT_EQ(ImportRecentCaptions(w.ImportMRUMgr),
+            (std::vector<std::string>{"&1 /src/b", "&2 /src/a"}));
   ImportMRUMgrClick("&2 /src/a");
   EXPECT_EQ(importedFrom, "/src/a");
   EXPECT_EQ(w.ImportMRUMgr.Items(), std::vector<std::string>{"/src/b"});
