@@ -116,6 +116,13 @@ TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(w
     connect(splitter, &QSplitter::splitterMoved, this, [this] { takeSizes(); });
   }
   window_.installEventFilter(this);
+  // The page shown on the left (Find Next starts from its tree).
+  if (QTabWidget* pages = window_.treePages(); pages != nullptr) {
+    TopicPanel().Layout.ActiveTreePage = pages->currentIndex();
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+      if (!refreshing_ && index >= 0) TopicPanel().Layout.ActiveTreePage = index;
+    });
+  }
 
   subscription_ = panel.OnChange.Subscribe([this] { refresh(); });
   refresh();
@@ -236,6 +243,9 @@ void TopicPanelView::refresh() {
   }
   FillList(window_.findChild<QListWidget*>("SeeAlsoList"), panel.SeeAlsoList);
   FillList(window_.findChild<QListWidget*>("KeyWordList"), panel.KeyWordList);
+  if (QTabWidget* pages = window_.treePages();
+      pages != nullptr && pages->currentIndex() != panel.Layout.ActiveTreePage)
+    pages->setCurrentIndex(panel.Layout.ActiveTreePage);
   arrangeSplitters();
   // The store is restored when the window is first shown, then the panels
   // are arranged: the placement it read applies once.
