@@ -284,7 +284,8 @@ void ClearSectionEditors() {
 
 void TopicsTreeViewChange(TTreeNode* node) {
   TTopicPanel& panel = TopicPanel();
-  if (node == nullptr || panel.Destroying || QuorvelForm == nullptr) {
+  // (A window being destroyed detaches the tree's handlers first.)
+  if (node == nullptr || QuorvelForm == nullptr) {
     panel.CurrentNode.reset();
     ClearSectionEditors();
     return;

@@ -113,8 +113,6 @@ struct TTopicPanel {
   bool ModifiedAtLoad = false;
   // The section editor that last had the focus; null for none.
   TSectionEditor* CurrentEditor = nullptr;
-  // The window is being destroyed: a selection change only clears the panel.
-  bool Destroying = false;
 
   // --- the plain fields -------------------------------------------------------
   std::string TopicLabel;
