@@ -41,6 +41,10 @@
 #include "desk/optionscommands.h"
 #include "desk/commandscript.h"
 #include "desk/projectlists.h"
+#include "app/recentmenus.h"
+#include "app/topicpanelview.h"
+#include "desk/projectcommands.h"
+#include "desk/topicpanel.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -242,7 +246,9 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   SetMainWindowHost(this);
   ConstructMainForm();
   RegisterScriptCommands();
+  new TopicPanelView(*this);
   buildMenus();
+  new RecentMenus(*this);
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 
@@ -533,6 +539,8 @@ void MainWindow::runAction(const std::string& name) {
     for (QTreeView* view : {topicsView_, hierarchyView_, contentsView_}) view->viewport()->update();
   } else if (auto it = handlers.find(name); it != handlers.end()) {
     it->second();
+  } else if (!RunProjectCommand(name)) {
+    RunTopicPanelCommand(name);
   }
 }
 

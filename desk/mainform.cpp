@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "desk/optionscommands.h"
+#include "desk/projectcommands.h"
 #include "desk/projectfile.h"
+#include "desk/projectoptions.h"
+#include "desk/topicpanel.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -129,6 +132,8 @@ void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
   ConstructOptionsForm();
+  BindTopicPanel();
+  RegisterProjectCommands();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
@@ -147,6 +152,7 @@ void FormCreate() {
 }
 
 void FormShow(const std::vector<std::string>& arguments) {
+  RestoreMainFormStorage();  // the stored settings come before the show handler
   TMainFormHooks& hooks = MainFormHooks();
   if (hooks.RestoreOptions) hooks.RestoreOptions();
   if (hooks.ArrangeLanguagePanels) hooks.ArrangeLanguagePanels();

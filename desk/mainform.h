@@ -82,9 +82,11 @@ struct TMainFormHooks {
   std::function<void()> ArrangeLanguagePanels;                // start-up step 2
   std::function<void()> CheckForUpdates;                      // start-up step 3, when checked
   std::function<void(const std::string&)> RunTopLevelScript;  // "@name" on the command line
-  std::function<bool()> SaveTemplates;                        // Yes at shutdown; false: not saved
-  std::function<void()> NewTopicFile;                         // shutdown: clears the project
-  std::function<void()> SavePlacement;                        // shutdown: the settings store
+  // A ".bpk" or ".dpk" project list opened, reopened or dropped: read and imported.
+  std::function<void(const std::string&)> ReadProjectFileList;
+  std::function<bool()> SaveTemplates;         // Yes at shutdown; false: not saved
+  std::function<void()> NewTopicFile;          // shutdown: clears the project
+  std::function<void()> SavePlacement;         // shutdown: the settings store
   std::function<void()> WriteProjectSettings;  // FormClose: the per-project settings file
   std::function<void()> WinHelpClick;          // F9
   std::function<void(int tag)> VclVersionClick;

@@ -1,8 +1,13 @@
 #include "desk/projectfile.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 
+#include "desk/mainform.h"
+#include "desk/projectcommands.h"
+#include "desk/projectoptions.h"
+#include "desk/topicpanel.h"
 #include "model/rtfprops.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -69,9 +74,18 @@ void TakeBack(const THelpTopicFile& f) {
   }
 }
 
-// The project's character set becomes the one of the shared font table (and
-// of the controls that show topic text, which follow it in the views).
-void ApplyProjectCharset() { FontTable.SetCharset(OpenProject->Settings.Charset); }
+void SetEnabledIfPresent(const char* name, bool enabled) {
+  if (QuorvelForm->Actions.Find(name) != nullptr) QuorvelForm->Actions.SetEnabled(name, enabled);
+}
+
+// A load or merge that failed part-way: the project has no name, so that no
+// later Save overwrites the file with what was read before the failure and no
+// settings file is written for it, and it is modified, so that closing asks.
+void ForgetFailedLoad(TQuorvelForm& w) {
+  w.ProjectFileName.clear();
+  SetTitles(std::string("New Topic File - ") + kAppName);
+  w.ProjectModified = true;
+}
 
 }  // namespace
 
@@ -79,90 +93,123 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
   if (QuorvelForm == nullptr || OpenProject == nullptr) return false;
   TQuorvelForm& w = *QuorvelForm;
   TProjectSettings& settings = OpenProject->Settings;
+  if (clear && AskSaveProject()) return false;
+  SetEnabledIfPresent("ReImportFiles", false);
   if (!FileExists(fileName)) {
     LogMessage(_("Couldn't find file: "), fileName);
     return false;
   }
   const std::string fullName = FullFileName(fileName);
 
-  TRestoreScope loading(w.Loading, true);
-  ApplyProjectCharset();
-  w.MaxTopicId = 0;
-  if (settings.VclVersionMask == 0) settings.VclVersionMask = 64;
-  if (settings.DotNetVersionMask == 0) settings.DotNetVersionMask = 1;
-  w.ProjectFileName = fullName;
-  SetTitles(ExtractFileName(fullName) + " - " + kAppName);
-  if (clear) {
-    const TProjectSettings fresh = TProjectSettings::NewProject();
-    settings.WinHelpTemplate = fresh.WinHelpTemplate;
-    settings.HtmlTemplate = fresh.HtmlTemplate;
-    settings.HtmlHelpTemplate = fresh.HtmlHelpTemplate;
-    settings.ManualTemplate = fresh.ManualTemplate;
-    settings.Citation = fresh.Citation;
-    settings.WindowSizes = fresh.WindowSizes;
-    settings.HtmlWindowSizes = fresh.HtmlWindowSizes;
-    settings.TemplateVars = fresh.TemplateVars;
-    settings.Footer = fresh.Footer;
-    FontTable.ResetFontTable();
-  }
-
-  TTreeNodes& topicNodes = w.TopicsTreeView.Items;
-  TUpdateScope topicUpdate(topicNodes);
-
-  try {
-    THelpTopicFile f;
-    const std::string folder = ExtractFileDir(fullName);
-    SetCurrentDir(folder);
-    f.ProjectFolder = IncludeTrailingPathDelimiter(folder);
-    if (!f.LoadSourceFromFile(fullName)) {
-      LogMessage(_("Error loading file: "), fullName + ":" + LastFileError());
-      return false;
-    }
-    w.HierarchyTree.SetSelected(nullptr);
-    if (clear) {
-      w.TopicsTreeView.SetSortType(stBoth);
-      w.HierarchyTree.SetSortType(stBoth);
-      for (TComboBox* list : {&w.SeeAlsoEdit, &w.KeyWordEdit, &w.LinkedToComp, &w.LinkedToExample})
-        list->Items.Clear();
-      if (OptionsForm != nullptr) {
-        OptionsForm->HelpFileList.Items.Clear();
-        OptionsForm->HelpFileDefaultTopic.Items.Clear();
-      }
-      OpenProject->TopicGroupList.clear();
-      w.ImportedFiles.Clear();
-      w.ImportedExampleFiles.Clear();
-      w.DeletedTopics.Clear();
-    }
-
-    HandOver(f);
-    f.LoadTopics(&w.StatusProgress, &w.MaxTopicId, clear);
-    TakeBack(f);
-
+  bool loaded = false;
+  {
+    TRestoreScope loading(w.Loading, true);
+    // The tool bars stay disabled while the project is read.
+    TRestoreScope toolBars(w.ToolBarsEnabled, false);
     ApplyProjectCharset();
-    w.TopicsTreeView.SetSelected(topicNodes.GetFirstNode());
-    w.LinkedToComp.Items.Assign(w.SeeAlsoEdit.Items);
-    w.LinkedToExample.Items.Assign(w.SeeAlsoEdit.Items);
-    if (OptionsForm != nullptr) {
-      OptionsForm->HelpFileDefaultTopic.Items.Assign(w.SeeAlsoEdit.Items);
-      OptionsForm->HelpFileList.Items.Clear();
+    OpenDialog().InitialDir = ExtractFileDir(fullName);
+    SaveDialog().InitialDir = ExtractFileDir(fullName);
+    w.MaxTopicId = 0;
+    SetEnabledIfPresent("FindTopicId", false);
+
+    SaveProjectOptions();
+
+    if (settings.VclVersionMask == 0) settings.VclVersionMask = 64;
+    if (settings.DotNetVersionMask == 0) settings.DotNetVersionMask = 1;
+    if (ProjectCommandHooks().ClearHistory) ProjectCommandHooks().ClearHistory();
+    TopicPanel().TopicLabel.clear();
+    w.ProjectFileName = fullName;
+    SetTitles(ExtractFileName(fullName) + " - " + kAppName);
+    if (clear) {
+      const TProjectSettings fresh = TProjectSettings::NewProject();
+      settings.WinHelpTemplate = fresh.WinHelpTemplate;
+      settings.HtmlTemplate = fresh.HtmlTemplate;
+      settings.HtmlHelpTemplate = fresh.HtmlHelpTemplate;
+      settings.ManualTemplate = fresh.ManualTemplate;
+      settings.Citation = fresh.Citation;
+      settings.WindowSizes = fresh.WindowSizes;
+      settings.HtmlWindowSizes = fresh.HtmlWindowSizes;
+      settings.TemplateVars = fresh.TemplateVars;
+      settings.Footer = fresh.Footer;
+      FontTable.ResetFontTable();
     }
-    if (!clear && w.TopicsTreeView.SortType() == stBoth) {
-      w.TopicsTreeView.AlphaSort(true);
-      w.HierarchyTree.AlphaSort(true);
+
+    TTreeNodes& topicNodes = w.TopicsTreeView.Items;
+    TUpdateScope topicUpdate(topicNodes);
+
+    try {
+      THelpTopicFile f;
+      const std::string folder = ExtractFileDir(fullName);
+      SetCurrentDir(folder);
+      f.ProjectFolder = IncludeTrailingPathDelimiter(folder);
+      if (!f.LoadSourceFromFile(fullName)) throw std::runtime_error(LastFileError());
+      w.HierarchyTree.SetSelected(nullptr);
+      if (clear) {
+        w.TopicsTreeView.SetSortType(stBoth);
+        w.HierarchyTree.SetSortType(stBoth);
+        for (TComboBox* list :
+             {&w.SeeAlsoEdit, &w.KeyWordEdit, &w.LinkedToComp, &w.LinkedToExample})
+          list->Items.Clear();
+        if (OptionsForm != nullptr) {
+          OptionsForm->HelpFileList.Items.Clear();
+          OptionsForm->HelpFileDefaultTopic.Items.Clear();
+        }
+        OpenProject->TopicGroupList.clear();
+        w.ImportedFiles.Clear();
+        w.ImportedExampleFiles.Clear();
+        w.DeletedTopics.Clear();
+        // The project's extra help files are read afresh, not appended.
+        w.HelpFiles.Clear();
+      }
+
+      HandOver(f);
+      f.LoadTopics(&w.StatusProgress, &w.MaxTopicId, clear);
+      TakeBack(f);
+
+      ApplyProjectCharset();
+      w.TopicsTreeView.SetSelected(topicNodes.GetFirstNode());
+      w.LinkedToComp.Items.Assign(w.SeeAlsoEdit.Items);
+      w.LinkedToExample.Items.Assign(w.SeeAlsoEdit.Items);
+      if (OptionsForm != nullptr) {
+        OptionsForm->HelpFileDefaultTopic.Items.Assign(w.SeeAlsoEdit.Items);
+        OptionsForm->HelpFileList.Items.Clear();
+      }
+      if (!clear && w.TopicsTreeView.SortType() == stBoth) {
+        w.TopicsTreeView.AlphaSort(true);
+        w.HierarchyTree.AlphaSort(true);
+      }
+      loaded = true;
+    } catch (const std::exception& e) {
+      topicUpdate.End();
+      LogMessage(_("Error loading file: "), fullName + ":" + e.what());
     }
-    w.ProjectModified = false;
-  } catch (const std::exception& e) {
-    LogMessage(_("Error loading file: "), fullName + ":" + e.what());
+  }
+  if (!loaded) {
+    ForgetFailedLoad(w);
+    UpdateSaveActions();
     return false;
   }
 
+  w.ProjectModified = false;
+  UpdateSaveActions();
+  for (const char* name :
+       {"FileExportHtmlAction", "ViewHtmlAction", "GenWinHelpAction", "Report", "ReportButton"})
+    SetEnabledIfPresent(name, true);
   if (!clear) {
     // The combined project is saved under a new name.
     w.ProjectFileName.clear();
     SetTitles(std::string("Combined Topics - ") + kAppName);
     w.ProjectModified = true;
+    UpdateSaveActions();
   }
+  LoadProjectOptions();
   LogMessage(_("Loaded: "), fullName);
+  if (w.Actions.Find("SortClasses") != nullptr)
+    w.Actions.SetChecked("SortClasses", w.TopicsTreeView.SortType() != stNone);
+  SetEnabledIfPresent("ReImportFiles",
+                      w.ImportedFiles.Count() > 0 || w.ImportedExampleFiles.Count() > 0);
+  SetEnabledIfPresent("RemoveFileContents", w.ImportedFiles.Count() > 0);
+  SetEnabledIfPresent("ListImportedFiles", w.ImportedFiles.Count() > 0);
   return true;
 }
 
@@ -170,7 +217,7 @@ bool SaveTopicFile(bool selection) {
   if (QuorvelForm == nullptr || OpenProject == nullptr) return true;
   TQuorvelForm& w = *QuorvelForm;
   // A project without a name is saved through Save As, which asks for one.
-  if (w.ProjectFileName.empty()) return true;
+  if (w.ProjectFileName.empty()) return SaveTopicFileAs();
 
   w.SetApplicationTitle(w.Caption());
   // Leaving the selected topic and coming back stores its editors.
@@ -196,7 +243,13 @@ bool SaveTopicFile(bool selection) {
                reason.empty() ? w.ProjectFileName : w.ProjectFileName + ": " + reason);
     return true;
   }
-  w.ProjectModified = false;
+  // An exported selection is not a save of the project: its mark stays.
+  if (!selection) {
+    w.ProjectModified = false;
+    UpdateSaveActions();
+    SetEnabledIfPresent("FileExportHtmlAction", true);
+    SetEnabledIfPresent("ViewHtmlAction", true);
+  }
   return false;
 }
 

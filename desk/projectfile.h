@@ -28,18 +28,24 @@ class TOpenProject : public TProject {
 extern TOpenProject* OpenProject;
 
 // Opens a project (clear) or merges another project file into the open one
-// (!clear).  The current folder becomes the file's folder and the project's
-// name is kept as a full path.  A missing file logs "Couldn't find file: ";
-// a file that cannot be read logs "Error loading file: ".  After a merge the
-// project has no name and is modified.  Returns true when the file was read.
+// (!clear).  Opening first asks about unsaved changes (Cancel, or a save that
+// wrote nothing, stops it) and writes the per-project settings of the project
+// left; a load that succeeded reads the new one's.  The current folder
+// becomes the file's folder and the project's name is kept as a full path.
+// A missing file logs "Couldn't find file: ".  A file that cannot be read, or
+// fails part-way, logs "Error loading file: ", and the project is left
+// without a name and modified: the trees keep what was read, and no Save
+// writes it over the file it came from.  After a merge the project has no
+// name and is modified.  Returns true when the file was read.
 bool LoadTopicFile(const std::string& fileName, bool clear);
 
-// Saves the whole project, or only the selection, to ProjectFileName.  The
-// selected topic is left and selected again first, so that its editors are
-// stored.  Returns "cancelled": true when nothing was written (the project
-// has no name yet, or the write failed: the writer has shown its error box,
-// the log says "Can't save file: " with the reason and the project stays
-// modified), so a
+// Saves the whole project, or only the selection, to ProjectFileName (a
+// project without a name goes through Save As).  The selected topic is left
+// and selected again first, so that its editors are stored.  Saving the whole
+// project clears ProjectModified; saving the selection (Export Class) leaves
+// it.  Returns "cancelled": true when nothing was written (Save As cancelled,
+// or the write failed: the writer has shown its error box, the log says
+// "Can't save file: " with the reason and the project stays modified), so a
 // command that asked for this save stops.
 bool SaveTopicFile(bool selection);
 

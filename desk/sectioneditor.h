@@ -24,6 +24,12 @@ class TSectionEditor {
   virtual void ClearSection() = 0;
   virtual bool SectionEnabled() const = 0;
   virtual void SetSectionEnabled(bool enabled) = 0;
+
+  // Topic panel: the editor's background (window when it takes a record,
+  // inactive caption text when it shows none) and emptying its undo history.
+  enum class Colour { Window, InactiveCaptionText };
+  virtual void SetSectionColour(Colour /*colour*/) {}
+  virtual void ClearSectionUndo() {}
 };
 
 // The editor of runs without widgets: it keeps the stored text it was given
@@ -35,12 +41,14 @@ class THeadlessSectionEditor : public TSectionEditor {
   void ClearSection() override;
   bool SectionEnabled() const override { return Enabled; }
   void SetSectionEnabled(bool enabled) override { Enabled = enabled; }
+  void SetSectionColour(Colour colour) override { Shade = colour; }
 
   std::string Text;  // the stored section text shown
   std::int32_t TopLine = 0;
   std::int32_t SelStart = 0;
   std::int32_t SelLength = 0;
   bool Enabled = false;
+  Colour Shade = Colour::InactiveCaptionText;
 };
 
 }  // namespace qv

@@ -103,6 +103,7 @@ class TQuorvelForm {
   std::string ProjectFileName;
   bool ProjectModified = false;
   bool Loading = false;
+  bool ToolBarsEnabled = true;  // CoolBar: disabled while a project is read
   int MaxTopicId = 0;
   // The project's unit list: created and owned by the layer that defines it
   // (model/), which puts it here at start-up.  Null until then.

@@ -205,6 +205,14 @@ void SectionEditor::StoreSection(TRtfProps& props) {
 
 void SectionEditor::ClearSection() { LoadRtf({}); }
 
+void SectionEditor::SetSectionColour(Colour colour) {
+  QPalette p = palette();
+  const QPalette system = QApplication::palette();
+  p.setColor(QPalette::Base, colour == Colour::Window ? system.color(QPalette::Base)
+                                                      : system.color(QPalette::Button));
+  setPalette(p);
+}
+
 void SectionEditor::SetPlainTextMode(bool plain) {
   plain_ = plain;
   QFont f(plain ? QStringLiteral("Courier New") : QStringLiteral("Arial"));

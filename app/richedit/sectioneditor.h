@@ -63,6 +63,9 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void ClearSection() override;
   bool SectionEnabled() const override { return isEnabled(); }
   void SetSectionEnabled(bool enabled) override { setEnabled(enabled); }
+  // Topic panel: the background and the undo history.
+  void SetSectionColour(Colour colour) override;
+  void ClearSectionUndo() override { ClearUndo(); }
 
   // --- plain-text mode -------------------------------------------------------
   void SetPlainTextMode(bool plain);

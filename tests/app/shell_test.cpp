@@ -107,6 +107,11 @@ TEST_F(ShellTest, AltArrowsMoveTheVisibleTreeAndFunctionKeysMoveTheFocus) {
   QTest::keyClick(overview, Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(topics.Selected(), bar) << "the tree of the visible page moved";
   EXPECT_EQ(overview->textCursor().position(), 0) << "the caret stayed";
+  // Loading TBar emptied the editors.
+  overview->setEnabled(true);
+  overview->setPlainText("one\ntwo");
+  overview->setFocus();
+  overview->setTextCursor(start);
   QTest::keyClick(overview, Qt::Key_Down);
   EXPECT_EQ(topics.Selected(), bar);
   EXPECT_GT(overview->textCursor().position(), 0) << "Down alone is the editor's";

@@ -1,0 +1,284 @@
+#include "app/topicpanelview.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QTabWidget>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QListWidget>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/mainwindow.h"
+#include "app/richedit/sectioneditor.h"
+#include "desk/projectfile.h"
+#include "desk/projectoptions.h"
+#include "desk/topicpanel.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "services/quorvelform.h"
+
+namespace qv {
+
+namespace {
+
+// Project texts are shown in the code page of the project's character set.
+int ProjectCodePage() {
+  return OpenProject != nullptr ? CodePageOfCharset(OpenProject->Settings.Charset) : 1252;
+}
+QString FromAnsi(const std::string& s) {
+  return QString::fromStdString(CodePageToUtf8(s, ProjectCodePage()));
+}
+std::string ToAnsi(const QString& s) { return Utf8ToCodePage(s.toStdString(), ProjectCodePage()); }
+
+// The editors' component names in the panel's slot order.
+constexpr const char* kEditorNames[kSectionEditorCount] = {
+    "OverviewSectionRtf", "DescriptionSectionRtf", "DelphiSectionRtf", "BcbSectionRtf",
+    "CsSectionRtf",       "DelphiExampleRtf",      "BCBExampleRtf",    "CsExampleRtf"};
+
+// The linked-topic boxes and the main window's text each one edits.
+struct LinkBox {
+  const char* name;
+  TComboBox TQuorvelForm::*text;
+  bool TTopicPanel::*visible;
+};
+constexpr LinkBox kLinkBoxes[] = {
+    {"LinkedToComp", &TQuorvelForm::LinkedToComp, &TTopicPanel::LinkedToCompVisible},
+    {"LinkedToExample", &TQuorvelForm::LinkedToExample, &TTopicPanel::LinkedToExampleVisible},
+};
+
+void FillList(QListWidget* view, const TListBox& list) {
+  if (view == nullptr) return;
+  view->clear();
+  for (int i = 0; i < list.Items.Count(); ++i) view->addItem(FromAnsi(list.Items.Strings(i)));
+  view->setCurrentRow(list.ItemIndex);
+}
+
+}  // namespace
+
+TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(window) {
+  TTopicPanel& panel = TopicPanel();
+  for (int slot = 0; slot < kSectionEditorCount; ++slot) {
+    SectionEditor* editor = window_.sectionEditor(kEditorNames[slot]);
+    panel.Editors[slot] = editor;
+    if (editor == nullptr) continue;
+    connect(editor, &QTextEdit::textChanged, this, [editor] { TopicRtfChange(editor); });
+  }
+
+  topicLabel_ = window_.findChild<QLabel*>("TopicLabel");
+  auto* title = window_.findChild<QFrame*>("TopicTitlePanel");
+  auto* column = title != nullptr && title->parentWidget() != nullptr
+                     ? qobject_cast<QVBoxLayout*>(title->parentWidget()->layout())
+                     : nullptr;
+  if (title != nullptr && title->layout() != nullptr) {
+    glyph_ = new QLabel(title);
+    glyph_->setObjectName("ComponentImage");
+    glyph_->setToolTip(tr("Set component bitmap"));
+    title->layout()->addWidget(glyph_);
+  }
+  auto* row = new QWidget;
+  row->setObjectName("TopPanel");
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(4, 0, 4, 0);
+  addField(row, "ComponentUnit", panel.ComponentUnit, "Unit/Header name");
+  addField(row, "NameSpace", panel.NameSpace, "Name space");
+  addField(row, "ComponentParent", panel.ComponentParent, "Inherited From Class");
+  addField(row, "TopicId", panel.TopicId, "Topic ID");
+  addField(row, "TopicGroups", panel.TopicGroups, "Topic Groups");
+  addButton(row, "ContextHelp", "Ctxt", panel.ContextHelp, "This topic is Context Help only");
+  addButton(row, "ReadOnlyButton", "R/Only", panel.ReadOnlyButton, "Read-only");
+  addButton(row, "PrivateButton", "Private", panel.PrivateButton, "Private");
+  addButton(row, "ProtectedButton", "Protect", panel.ProtectedButton, "Protected");
+  addButton(row, "PublishedButton", "Publish", panel.PublishedButton, "Published");
+  addButton(row, "InheritedButton", "Inherit", panel.InheritedButton, "Inherited");
+  if (column != nullptr)
+    column->insertWidget(column->indexOf(title) + 1, row);
+  else
+    row->setParent(&window_);
+
+  for (const LinkBox& box : kLinkBoxes) {
+    auto* combo = window_.findChild<QComboBox*>(box.name);
+    if (combo == nullptr) continue;
+    connect(combo, &QComboBox::editTextChanged, this, [this, box](const QString& text) {
+      if (refreshing_ || QuorvelForm == nullptr) return;
+      (QuorvelForm->*box.text).Text = ToAnsi(text);
+    });
+  }
+
+  // The layout record follows the splitters the user drags.
+  for (const char* name : {"SyntaxTab", "ExampleSplitter", "DescriptionTab"}) {
+    auto* splitter = window_.findChild<QSplitter*>(name);
+    if (splitter == nullptr) continue;
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { takeSizes(); });
+  }
+  window_.installEventFilter(this);
+  // The page shown on the left (Find Next starts from its tree).
+  if (QTabWidget* pages = window_.treePages(); pages != nullptr) {
+    TopicPanel().Layout.ActiveTreePage = pages->currentIndex();
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+      if (!refreshing_ && index >= 0) TopicPanel().Layout.ActiveTreePage = index;
+    });
+  }
+
+  subscription_ = panel.OnChange.Subscribe([this] { refresh(); });
+  refresh();
+}
+
+bool TopicPanelView::eventFilter(QObject* watched, QEvent* event) {
+  // Qt's own record of the window for the per-user store, kept as hex.  Only
+  // a close is watched: a window being destroyed also hides itself.
+  if (watched == &window_ && event->type() == QEvent::Close) {
+    MainFormSettings().Geometry = window_.saveGeometry().toHex().toStdString();
+    MainFormSettings().State = window_.saveState().toHex().toStdString();
+    takeSizes();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TopicPanelView::restorePlacement() {
+  const TMainFormSettings& s = MainFormSettings();
+  if (placementRestored_ || s.Geometry.empty()) return;
+  placementRestored_ = true;
+  window_.restoreGeometry(QByteArray::fromHex(QByteArray::fromStdString(s.Geometry)));
+  if (!s.State.empty())
+    window_.restoreState(QByteArray::fromHex(QByteArray::fromStdString(s.State)));
+}
+
+void TopicPanelView::takeSizes() {
+  TTopicLayout& l = TopicPanel().Layout;
+  if (QWidget* pages = window_.pageControl(); pages != nullptr && pages->height() > 0) {
+    l.PageHeight = pages->height();
+    if (QWidget* page = window_.pageControl()->currentWidget(); page != nullptr)
+      l.TabHeight = page->height();
+  }
+  if (QWidget* trees = window_.treePages(); trees != nullptr && trees->width() > 0)
+    l.TreeWidth = trees->width();
+  auto height = [this](const char* editor, int& into) {
+    if (SectionEditor* e = window_.sectionEditor(editor); e != nullptr && e->isVisible())
+      into = e->height();
+  };
+  height("OverviewSectionRtf", l.OverviewHeight);
+  height("DelphiSectionRtf", l.DelphiPanel.Height);
+  height("BcbSectionRtf", l.BcbSyntaxPanel.Height);
+  height("DelphiExampleRtf", l.DelphiExamplePanel.Height);
+  height("BCBExampleRtf", l.BcbExamplePanel.Height);
+}
+
+TopicPanelView::~TopicPanelView() {
+  TTopicPanel& panel = TopicPanel();
+  panel.OnChange.Unsubscribe(subscription_);
+  for (TSectionEditor*& editor : panel.Editors) editor = nullptr;
+  panel.CurrentEditor = nullptr;
+}
+
+void TopicPanelView::addField(QWidget* row, const char* name, TPanelField& field,
+                              const char* hint) {
+  auto* edit = new QLineEdit(row);
+  edit->setObjectName(name);
+  edit->setToolTip(tr(hint));
+  row->layout()->addWidget(edit);
+  fields_[name] = {edit, &field};
+  connect(edit, &QLineEdit::textEdited, this,
+          [&field](const QString& text) { field.Text = ToAnsi(text); });
+}
+
+void TopicPanelView::addButton(QWidget* row, const char* name, const char* caption,
+                               TPanelButton& button, const char* hint) {
+  auto* b = new QToolButton(row);
+  b->setObjectName(name);
+  b->setText(tr(caption));
+  b->setToolTip(tr(hint));
+  b->setCheckable(true);
+  row->layout()->addWidget(b);
+  buttons_[name] = {b, &button};
+  connect(b, &QToolButton::toggled, this, [this, &button](bool down) {
+    if (!refreshing_) button.Down = down;
+  });
+}
+
+QLineEdit* TopicPanelView::field(const std::string& name) const {
+  auto it = fields_.find(name);
+  return it == fields_.end() ? nullptr : it->second.first;
+}
+
+QToolButton* TopicPanelView::button(const std::string& name) const {
+  auto it = buttons_.find(name);
+  return it == buttons_.end() ? nullptr : it->second.first;
+}
+
+void TopicPanelView::refresh() {
+  const TTopicPanel& panel = TopicPanel();
+  refreshing_ = true;
+  if (topicLabel_ != nullptr) topicLabel_->setText(FromAnsi(panel.TopicLabel));
+  if (glyph_ != nullptr) {
+    if (panel.ComponentImage.empty())
+      glyph_->clear();
+    else
+      glyph_->setPixmap(QPixmap(QString::fromLocal8Bit(ToNativePath(panel.ComponentImage))));
+  }
+  for (auto& [name, pair] : fields_) {
+    auto [edit, field] = pair;
+    if (edit->text() != FromAnsi(field->Text)) edit->setText(FromAnsi(field->Text));
+    edit->setEnabled(field->Enabled);
+    edit->setVisible(field->Visible);
+  }
+  for (auto& [name, pair] : buttons_) {
+    auto [b, state] = pair;
+    b->setChecked(state->Down);
+    b->setVisible(state->Visible);
+    const bool onFlagPanel = name != "ContextHelp";
+    if (onFlagPanel) b->setEnabled(panel.DelphiSyntaxTitleEnabled);
+  }
+  if (QuorvelForm != nullptr) {
+    for (const LinkBox& box : kLinkBoxes) {
+      auto* combo = window_.findChild<QComboBox*>(box.name);
+      if (combo == nullptr) continue;
+      combo->setEditText(FromAnsi((QuorvelForm->*box.text).Text));
+      combo->setVisible(panel.*box.visible);
+    }
+  }
+  FillList(window_.findChild<QListWidget*>("SeeAlsoList"), panel.SeeAlsoList);
+  FillList(window_.findChild<QListWidget*>("KeyWordList"), panel.KeyWordList);
+  if (QTabWidget* pages = window_.treePages();
+      pages != nullptr && pages->currentIndex() != panel.Layout.ActiveTreePage)
+    pages->setCurrentIndex(panel.Layout.ActiveTreePage);
+  arrangeSplitters();
+  // The store is restored when the window is first shown, then the panels
+  // are arranged: the placement it read applies once.
+  restorePlacement();
+  refreshing_ = false;
+}
+
+void TopicPanelView::arrangeSplitters() {
+  const TTopicLayout& l = TopicPanel().Layout;
+  struct Pane {
+    const char* editor;
+    const TLanguagePanel* panel;
+  };
+  const Pane panes[] = {
+      {"DelphiSectionRtf", &l.DelphiPanel},  {"BcbSectionRtf", &l.BcbSyntaxPanel},
+      {"CsSectionRtf", &l.CsPanel},          {"DelphiExampleRtf", &l.DelphiExamplePanel},
+      {"BCBExampleRtf", &l.BcbExamplePanel}, {"CsExampleRtf", &l.CsExamplePanel},
+  };
+  for (const Pane& pane : panes) {
+    SectionEditor* editor = window_.sectionEditor(pane.editor);
+    if (editor == nullptr) continue;
+    // A Delphi panel collapses instead of hiding.
+    const bool delphi = pane.panel == &l.DelphiPanel || pane.panel == &l.DelphiExamplePanel;
+    editor->setVisible(delphi || pane.panel->Visible);
+    auto* splitter = qobject_cast<QSplitter*>(editor->parentWidget());
+    if (splitter == nullptr) continue;
+    QList<int> sizes = splitter->sizes();
+    const int index = splitter->indexOf(editor);
+    if (index >= 0 && index < sizes.size()) {
+      sizes[index] = delphi && pane.panel->MinHeight == 0 ? 0 : pane.panel->Height;
+      splitter->setSizes(sizes);
+    }
+  }
+}
+
+}  // namespace qv
