@@ -3,7 +3,9 @@
 #include <exception>
 #include <optional>
 
+#include "desk/findtopics.h"
 #include "desk/projectfile.h"
+#include "desk/topicgroupsform.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -126,6 +128,8 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
+  AddFindActions();
+  AddTopicGroupsActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
