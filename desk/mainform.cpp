@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "desk/findtopics.h"
+#include "desk/insertfield.h"
 #include "desk/projectfile.h"
 #include "desk/topicgroupsform.h"
 #include "import/vclhierarchy.h"
@@ -130,6 +131,7 @@ void ConstructMainForm() {
   AddActionRows();
   AddFindActions();
   AddTopicGroupsActions();
+  AddInsertFieldActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
