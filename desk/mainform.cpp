@@ -6,6 +6,7 @@
 #include "desk/findtopics.h"
 #include "desk/insertfield.h"
 #include "desk/projectfile.h"
+#include "desk/templatestab.h"
 #include "desk/topicgroupsform.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
@@ -132,6 +133,7 @@ void ConstructMainForm() {
   AddFindActions();
   AddTopicGroupsActions();
   AddInsertFieldActions();
+  AddTemplatesActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
