@@ -38,6 +38,11 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "app/templatestab.h"
+#include "desk/findtopics.h"
+#include "desk/insertfield.h"
+#include "desk/templatestab.h"
+#include "desk/topicgroupsform.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -221,13 +226,10 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   editPage_ = new QStackedWidget;
   editPage_->setObjectName("EditPage");
   editPage_->addWidget(makeTopicsPage());
-  auto* templateEdit = new QWidget;
-  templateEdit->setObjectName("TemplateEdit");
-  auto* templateLayout = new QVBoxLayout(templateEdit);
-  auto* templatePage = new QTabWidget;
-  templatePage->setObjectName("TemplatePage");
-  templateLayout->addWidget(templatePage);
-  editPage_->addWidget(templateEdit);
+  editPage_->addWidget(new TemplatesPageView);
+  TemplatesHooks().ShowTemplatesPage = [this](bool templates) {
+    editPage_->setCurrentIndex(templates ? 1 : 0);
+  };
   editPage_->setCurrentIndex(0);
   setCentralWidget(editPage_);
 
@@ -251,6 +253,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
 
 MainWindow::~MainWindow() {
   if (MainWindowHost() == this) SetMainWindowHost(nullptr);
+  TemplatesHooks().ShowTemplatesPage = nullptr;
   qApp->removeEventFilter(this);
   form_.OnTitleChange.Unsubscribe(titleSubscription_);
   form_.ErrorLog.OnChange.Unsubscribe(logSubscription_);
@@ -520,10 +523,21 @@ void MainWindow::runAction(const std::string& name) {
       {kClearMessages, ClearMessagesClick}, {kCopyLog, CopyLogClick},
       {kSaveMessages, SaveMessagesClick},   {kWhatsThis, WhatsThisClick},
   };
+  // Find, topic groups, insert field and the templates.
+  static const std::map<std::string, void (*)()> findAndTemplates = {
+      {kFindAction, FindMenuClick},
+      {kFindNextAction, FindNextButtonClick},
+      {kEditTopicGroups, EditTopicGroupsClick},
+      {kInsertFieldAction, InsertFieldClick},
+      {kViewTemplatesAction, TemplateEditor1Click},
+      {kSaveTemplateAction, [] { TemplatesTab().SaveTemplateButtonClick(); }},
+  };
   if (name == kExitAction) {
     close();
   } else if (auto it = handlers.find(name); it != handlers.end()) {
     it->second();
+  } else if (auto found = findAndTemplates.find(name); found != findAndTemplates.end()) {
+    found->second();
   }
 }
 
@@ -653,10 +667,7 @@ void MainWindow::SendKeyToActiveTree(int key) {
 
 bool MainWindow::TemplatesPageShown() const { return editPage_->currentIndex() == 1; }
 
-bool MainWindow::TemplatesModified() const {
-  // Template editors come with the templates page; none is open yet.
-  return false;
-}
+bool MainWindow::TemplatesModified() const { return qv::TemplatesModified(); }
 
 void MainWindow::SetClipboardText(const std::string& utf8) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));

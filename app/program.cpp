@@ -3,10 +3,14 @@
 #include "app/busydialog.h"
 #include "app/filelistform.h"
 #include "app/finddlg.h"
+#include "app/insertfieldfrm.h"
 #include "app/mainwindow.h"
 #include "app/qtdialogs.h"
+#include "app/topicgroupsdlg.h"
 #include "desk/mainform.h"
+#include "desk/insertfield.h"
 #include "desk/projectfile.h"
+#include "desk/topicgroupsform.h"
 #include "services/globals.h"
 
 namespace qv {
@@ -23,9 +27,13 @@ ProgramWindows::ProgramWindows()
       fileList_(std::make_unique<TFileListForm>(main_.get())) {
   FindDlg = find_.get();
   FileListForm = fileList_.get();
+  InstallTopicGroupsDialog(main_.get());
+  InstallInsertFieldDialog(main_.get());
 }
 
 ProgramWindows::~ProgramWindows() {
+  TopicGroupsHooks() = TTopicGroupsHooks{};
+  InsertFieldHooks() = TInsertFieldHooks{};
   FindDlg = nullptr;
   FileListForm = nullptr;
   fileList_.reset();

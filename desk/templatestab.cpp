@@ -224,8 +224,10 @@ void TTemplatesTab::TemplateRtfChange(int page, const std::string& text) {
     return;
   TTemplatePage& p = *Pages[page];
   p.Text = WithCrLf(text);
+  const bool marked = !p.Modified;
   p.Modified = true;
   UpdateSaveAction();
+  if (marked) OnChange();  // the caption gets its "*"
 }
 
 bool TTemplatesTab::SaveTemplateButtonClick() {
