@@ -117,8 +117,10 @@ TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {
 }
 
 TFindDlg::~TFindDlg() {
-  SaveFindSettings();
-  FindHooks() = TFindHooks{};
+  TFindHooks& hooks = FindHooks();
+  hooks.ExecuteFindDialog = nullptr;
+  hooks.SetBusyCursor = nullptr;
+  hooks.ShowSectionTab = nullptr;
 }
 
 void TFindDlg::FromState() {

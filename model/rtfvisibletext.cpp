@@ -26,6 +26,7 @@ void TVisibleTextListener::Text(std::string_view utf8, const RtfCharFormat& form
 void TVisibleTextListener::ParagraphEnd(const RtfParaFormat&) { Visible += ' '; }
 
 std::string SectionVisibleText(std::string_view storedText) {
+  if (storedText.empty()) return {};
   TVisibleTextListener listener;
   RtfReader reader(listener);
   listener.Visible.reserve(storedText.size());

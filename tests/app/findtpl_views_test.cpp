@@ -81,7 +81,7 @@ TEST(TemplatesPageView, ShowsAndEditsThePages) {
   ASSERT_EQ(view.templatePage()->count(), 2);
   EXPECT_EQ(view.templatePage()->tabText(1), "Main");
   EXPECT_EQ(view.editor(1)->toPlainText(), "<html>\n</html>");
-  EXPECT_EQ(view.editor(1)->font().family(), view.editor(1)->document()->defaultFont().family());
+  EXPECT_EQ(view.editor(1)->document()->defaultFont().family(), "Courier New");
   view.editor(0)->setPlainText("y\nz");
   EXPECT_EQ(view.templatePage()->tabText(0), "*Index");
   EXPECT_TRUE(tab.SaveTemplateButtonClick());

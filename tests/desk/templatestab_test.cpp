@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../platform/tempfolder.h"
+#include "desk/mainform.h"
+#include "desk/projectfile.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/thread.h"
@@ -217,6 +219,28 @@ TEST_F(TemplatesTabTest, FilesOfTheSet) {
   EXPECT_EQ(Asked(), "Do you really want to delete template file:\nIndex.htm|");
   EXPECT_FALSE(FileExists(tmp_ / "Web/index.htm"));
   EXPECT_EQ(Page("Index"), -1);
+  TemplatesHooks() = TTemplatesHooks{};
+}
+
+// The Template Editor command shows the page with the project's set for the kind.
+TEST_F(TemplatesTabTest, TheTemplateEditorCommandLoadsTheProjectsSet) {
+  TOpenProject project;
+  project.Settings.HtmlTemplate = "Web";
+  TAction view;
+  view.Name = kViewTemplatesAction;
+  QuorvelForm->Actions.Add(view);
+  std::vector<bool> shown;
+  TemplatesHooks().ShowTemplatesPage = [&shown](bool templates) { shown.push_back(templates); };
+  TTemplatesTab& tab = TemplatesTab();
+  tab.SelOutputTemplate.ItemIndex = kHtmlExportKind;
+  TemplateEditor1Click();
+  EXPECT_TRUE(QuorvelForm->Actions.Checked(kViewTemplatesAction));
+  EXPECT_EQ(tab.SelTemplate.Text, "Web");
+  EXPECT_EQ(tab.Pages.size(), 2u);
+  TemplateEditor1Click();
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  tab.Pages.clear();
+  tab.LoadedMainFile.clear();
   TemplatesHooks() = TTemplatesHooks{};
 }
 
