@@ -159,7 +159,10 @@ bool TemplatesPageView::eventFilter(QObject* watched, QEvent* event) {
         FindControlEntered(TFindControl::SectionEditor, e);
       }
   }
-  if (watched == selTemplate_ && event->type() == QEvent::KeyPress) {
+  // The keys of a set being named reach the combo's line edit first.
+  const bool combo = watched == selTemplate_ ||
+                     (selTemplate_->lineEdit() != nullptr && watched == selTemplate_->lineEdit());
+  if (combo && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int code = key->key() == Qt::Key_Escape                                  ? kEscapeKey
                      : key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? kEnterKey
@@ -181,6 +184,7 @@ void TemplatesPageView::Rebuild() {
     selTemplate_->addItem(FromAnsiText(tab.SelTemplate.Items.Strings(i)));
   selTemplate_->setEditable(tab.SelTemplateEditable);
   if (tab.SelTemplateEditable) {
+    selTemplate_->lineEdit()->installEventFilter(this);
     selTemplate_->setEditText(FromAnsiText(tab.SelTemplate.Text));
     selTemplate_->setFocus();
   } else {

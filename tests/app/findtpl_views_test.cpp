@@ -2,7 +2,10 @@
 // view over the desk state (offscreen).
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -89,6 +92,16 @@ TEST(TemplatesPageView, ShowsAndEditsThePages) {
   ReadFileBytes(tmp / "Web/index.htm", bytes);
   EXPECT_EQ(bytes, "y\r\nz");
   EXPECT_EQ(view.templatePage()->tabText(0), "Index");
+
+  // A new set is named in the combo and made with Enter.
+  tab.NewTemplateClick();
+  ASSERT_NE(view.selTemplate()->lineEdit(), nullptr);
+  view.selTemplate()->lineEdit()->clear();
+  QTest::keyClicks(view.selTemplate()->lineEdit(), "Fresh");
+  QTest::keyClick(view.selTemplate()->lineEdit(), Qt::Key_Return);
+  EXPECT_FALSE(tab.SelTemplateEditable);
+  EXPECT_TRUE(FileExists(tmp / "Fresh/Main.htm"));
+  EXPECT_EQ(view.selTemplate()->currentText(), "Fresh");
   tab.Pages.clear();
   tab.LoadedMainFile.clear();
   unsetenv("QUORVELTEMPLATES");
