@@ -84,6 +84,7 @@ TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {
   ok_ = buttons->addButton(tr("Ok"), QDialogButtonBox::AcceptRole);
   ok_->setObjectName("FindOk");
   ok_->setDefault(true);
+  ok_->setEnabled(false);  // until there is a text
   buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole)->setObjectName("FindCancel");
   QPushButton* help = buttons->addButton(tr("Help"), QDialogButtonBox::HelpRole);
   help->setObjectName("FindHelp");

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -10,8 +15,12 @@
 #include <cstdlib>
 
 #include "../platform/tempfolder.h"
+#include "app/finddlg.h"
+#include "app/insertfieldfrm.h"
 #include "app/richedit/sectioneditor.h"
 #include "app/templatestab.h"
+#include "desk/findtopics.h"
+#include "desk/insertfield.h"
 #include "desk/templatestab.h"
 #include "model/rtfprops.h"
 #include "model/rtfvisibletext.h"
@@ -105,6 +114,39 @@ TEST(TemplatesPageView, ShowsAndEditsThePages) {
   tab.Pages.clear();
   tab.LoadedMainFile.clear();
   unsetenv("QUORVELTEMPLATES");
+}
+
+// OK takes the dialog's values and puts the text first in the history.
+TEST(FindDialog, OkTakesTheValues) {
+  FindDlgState() = TFindDlgState{};
+  TFindDlg dialog;
+  dialog.findTextCombo()->setEditText("");
+  EXPECT_FALSE(dialog.okButton()->isEnabled());
+  dialog.findTextCombo()->setEditText(QString::fromUtf8("caf\xC3\xA9"));
+  EXPECT_TRUE(dialog.okButton()->isEnabled());
+  dialog.findChild<QWidget*>("FindScope")->findChildren<QRadioButton*>()[2]->setChecked(true);
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(FindDlgState().FindText, "caf\xE9");
+  EXPECT_EQ(FindDlgState().FindScope, 2);
+  EXPECT_EQ(FindDlgState().History, std::vector<std::string>{"caf\xE9"});
+  FindDlgState() = TFindDlgState{};
+}
+
+// The grid's values build the output text.
+TEST(InsertFieldDialog, TheGridBuildsTheTag) {
+  TInsertFieldFrm form;
+  form.FieldsIni = "/nonexistent/Fields.ini";
+  form.FormShow();
+  TInsertFieldDialog dialog(form);
+  const QList<QListWidgetItem*> link = dialog.fieldList()->findItems("link", Qt::MatchExactly);
+  ASSERT_EQ(link.size(), 1);
+  dialog.fieldList()->setCurrentItem(link[0]);
+  ASSERT_EQ(dialog.valueListEditor()->rowCount(), 4);
+  dialog.SetValue(0, "Next");
+  dialog.SetValue(2, "#next");
+  EXPECT_EQ(dialog.outputText()->toPlainText(), "<#link Title=\"Next\" Link=\"#next\">\n");
+  EXPECT_EQ(form.OutputText, "<#link Title=\"Next\" Link=\"#next\">\r\n");
 }
 
 }  // namespace
