@@ -302,7 +302,8 @@ TSectionSearch SearchTopicSections(TTreeNode* node, const std::string& text) {
   for (;;) {
     ++st.SectionsSearched;
     const int slot = SectionEditorSlot(st.SearchSection);
-    std::string visible = SectionVisibleText(SlotSection(*record, slot)->Text);
+    static std::string visible;  // one buffer for every section (GUI thread only)
+    SectionVisibleText(SlotSection(*record, slot)->Text, visible);
     if (!d.CaseCheck) FoldCase(visible);
     if (st.SearchPosition < 0 || static_cast<size_t>(st.SearchPosition) > visible.size())
       st.SearchPosition = static_cast<int>(visible.size());

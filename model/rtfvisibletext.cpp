@@ -26,24 +26,29 @@ void TVisibleTextListener::Text(std::string_view utf8, const RtfCharFormat& form
 void TVisibleTextListener::ParagraphEnd(const RtfParaFormat&) { Visible += ' '; }
 
 std::string SectionVisibleText(std::string_view storedText) {
-  if (storedText.empty()) return {};
-  TVisibleTextListener listener;
+  std::string out;
+  SectionVisibleText(storedText, out);
+  return out;
+}
+
+void SectionVisibleText(std::string_view storedText, std::string& out) {
+  out.clear();
+  if (storedText.empty()) return;
+  TVisibleTextListener listener(out);
   RtfReader reader(listener);
-  listener.Visible.reserve(storedText.size());
   if (storedText.find("\\par") != std::string_view::npos ||
       storedText.find('\n') == std::string_view::npos) {
     reader.Read(storedText);
-  } else {
-    // What the editor's document gets for such a body: "\par" before each LF.
-    std::string withPars;
-    withPars.reserve(storedText.size() + 16);
-    for (char c : storedText) {
-      if (c == '\n') withPars += "\\par";
-      withPars += c;
-    }
-    reader.Read(withPars);
+    return;
   }
-  return std::move(listener.Visible);
+  // What the editor's document gets for such a body: "\par" before each LF.
+  std::string withPars;
+  withPars.reserve(storedText.size() + 16);
+  for (char c : storedText) {
+    if (c == '\n') withPars += "\\par";
+    withPars += c;
+  }
+  reader.Read(withPars);
 }
 
 }  // namespace qv

@@ -19,16 +19,22 @@
 namespace qv {
 
 // Collects the visible text of what a reader reads.
+// Collects the visible text of what a reader reads, appended to `visible`
+// (Windows-1252).
 class TVisibleTextListener : public RtfListener {
  public:
+  explicit TVisibleTextListener(std::string& visible) : Visible(visible) {}
   void Text(std::string_view utf8, const RtfCharFormat& format) override;
   void ParagraphEnd(const RtfParaFormat& format) override;
 
-  std::string Visible;  // Windows-1252
+  std::string& Visible;
 };
 
 // The visible text of a stored section body, read as the editor reads it
 // (a body without "\par" breaks its paragraphs at its line feeds).
 std::string SectionVisibleText(std::string_view storedText);
+// The same into `out` (replacing its content), so that a search over many
+// sections reuses one buffer.
+void SectionVisibleText(std::string_view storedText, std::string& out);
 
 }  // namespace qv
