@@ -45,6 +45,11 @@
 #include "app/topicpanelview.h"
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
+#include "app/templatestab.h"
+#include "desk/findtopics.h"
+#include "desk/insertfield.h"
+#include "desk/templatestab.h"
+#include "desk/topicgroupsform.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -228,13 +233,10 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   editPage_ = new QStackedWidget;
   editPage_->setObjectName("EditPage");
   editPage_->addWidget(makeTopicsPage());
-  auto* templateEdit = new QWidget;
-  templateEdit->setObjectName("TemplateEdit");
-  auto* templateLayout = new QVBoxLayout(templateEdit);
-  auto* templatePage = new QTabWidget;
-  templatePage->setObjectName("TemplatePage");
-  templateLayout->addWidget(templatePage);
-  editPage_->addWidget(templateEdit);
+  editPage_->addWidget(new TemplatesPageView);
+  TemplatesHooks().ShowTemplatesPage = [this](bool templates) {
+    editPage_->setCurrentIndex(templates ? 1 : 0);
+  };
   editPage_->setCurrentIndex(0);
   setCentralWidget(editPage_);
 
@@ -261,6 +263,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
 
 MainWindow::~MainWindow() {
   if (MainWindowHost() == this) SetMainWindowHost(nullptr);
+  TemplatesHooks().ShowTemplatesPage = nullptr;
   qApp->removeEventFilter(this);
   form_.OnTitleChange.Unsubscribe(titleSubscription_);
   form_.ErrorLog.OnChange.Unsubscribe(logSubscription_);
@@ -525,12 +528,25 @@ void MainWindow::runAction(const std::string& name) {
     return;
   }
   static const std::map<std::string, void (*)()> handlers = {
-      {kStayOnTop, StayOnTopClick},         {kViewErrorLog, ViewErrorLogClick},
-      {kNextWindow, GotoNextWindowClick},   {kPreviousWindow, GotoPreviousWindowClick},
-      {kClearMessages, ClearMessagesClick}, {kCopyLog, CopyLogClick},
-      {kSaveMessages, SaveMessagesClick},   {kWhatsThis, WhatsThisClick},
+      {kStayOnTop, StayOnTopClick},
+      {kViewErrorLog, ViewErrorLogClick},
+      {kNextWindow, GotoNextWindowClick},
+      {kPreviousWindow, GotoPreviousWindowClick},
+      {kClearMessages, ClearMessagesClick},
+      {kCopyLog, CopyLogClick},
+      {kSaveMessages, SaveMessagesClick},
+      {kWhatsThis, WhatsThisClick},
       {kListImportedFiles, ListImportedFilesClick},
       {kRemoveFileContents, RemoveFileContentsClick},
+  };
+  // Find, topic groups, insert field and the templates.
+  static const std::map<std::string, void (*)()> findAndTemplates = {
+      {kFindAction, FindMenuClick},
+      {kFindNextAction, FindNextButtonClick},
+      {kEditTopicGroups, EditTopicGroupsClick},
+      {kInsertFieldAction, InsertFieldClick},
+      {kViewTemplatesAction, TemplateEditor1Click},
+      {kSaveTemplateAction, [] { TemplatesTab().SaveTemplateButtonClick(); }},
   };
   if (name == kExitAction) {
     close();
@@ -539,6 +555,8 @@ void MainWindow::runAction(const std::string& name) {
     for (QTreeView* view : {topicsView_, hierarchyView_, contentsView_}) view->viewport()->update();
   } else if (auto it = handlers.find(name); it != handlers.end()) {
     it->second();
+  } else if (auto found = findAndTemplates.find(name); found != findAndTemplates.end()) {
+    found->second();
   } else if (!RunProjectCommand(name)) {
     RunTopicPanelCommand(name);
   }
@@ -670,10 +688,7 @@ void MainWindow::SendKeyToActiveTree(int key) {
 
 bool MainWindow::TemplatesPageShown() const { return editPage_->currentIndex() == 1; }
 
-bool MainWindow::TemplatesModified() const {
-  // Template editors come with the templates page; none is open yet.
-  return false;
-}
+bool MainWindow::TemplatesModified() const { return qv::TemplatesModified(); }
 
 void MainWindow::SetClipboardText(const std::string& utf8) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));

@@ -3,14 +3,18 @@
 #include "app/busydialog.h"
 #include "app/filelistform.h"
 #include "app/finddlg.h"
+#include "app/insertfieldfrm.h"
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
 #include "app/qtdialogs.h"
 #include "app/scriptfilter.h"
 #include "desk/commandscript.h"
 #include "desk/projectlists.h"
+#include "app/topicgroupsdlg.h"
 #include "desk/mainform.h"
+#include "desk/insertfield.h"
 #include "desk/projectfile.h"
+#include "desk/topicgroupsform.h"
 #include "services/globals.h"
 
 namespace qv {
@@ -31,9 +35,13 @@ ProgramWindows::ProgramWindows()
   FileListForm = fileList_.get();
   SetFileListView(fileList_.get());
   BindScriptWindow(main_.get(), scriptFilter_.get());
+  InstallTopicGroupsDialog(main_.get());
+  InstallInsertFieldDialog(main_.get());
 }
 
 ProgramWindows::~ProgramWindows() {
+  TopicGroupsHooks() = TTopicGroupsHooks{};
+  InsertFieldHooks() = TInsertFieldHooks{};
   BindScriptWindow(nullptr, nullptr);
   scriptFilter_.reset();
   SetFileListView(nullptr);

@@ -8,6 +8,10 @@
 #include "desk/projectfile.h"
 #include "desk/projectoptions.h"
 #include "desk/topicpanel.h"
+#include "desk/findtopics.h"
+#include "desk/insertfield.h"
+#include "desk/templatestab.h"
+#include "desk/topicgroupsform.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -134,6 +138,10 @@ void ConstructMainForm() {
   ConstructOptionsForm();
   BindTopicPanel();
   RegisterProjectCommands();
+  AddFindActions();
+  AddTopicGroupsActions();
+  AddInsertFieldActions();
+  AddTemplatesActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);

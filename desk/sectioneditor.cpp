@@ -1,5 +1,7 @@
 #include "desk/sectioneditor.h"
 
+#include "model/rtfvisibletext.h"
+
 namespace qv {
 
 void THeadlessSectionEditor::LoadSection(TRtfProps& props) {
@@ -20,6 +22,22 @@ void THeadlessSectionEditor::StoreSection(TRtfProps& props) {
 void THeadlessSectionEditor::ClearSection() {
   Text.clear();
   TopLine = SelStart = SelLength = 0;
+}
+
+void THeadlessSectionEditor::SelectVisibleText(int start, int length) {
+  SelStart = start;
+  SelLength = length;
+}
+
+void THeadlessSectionEditor::VisibleSelection(int& start, int& length) const {
+  start = SelStart;
+  length = SelLength;
+}
+
+std::string THeadlessSectionEditor::SelectedVisibleText() const {
+  const std::string visible = SectionVisibleText(Text);
+  if (SelStart < 0 || SelLength <= 0 || static_cast<size_t>(SelStart) >= visible.size()) return {};
+  return visible.substr(static_cast<size_t>(SelStart), static_cast<size_t>(SelLength));
 }
 
 }  // namespace qv

@@ -30,6 +30,23 @@ class TSectionEditor {
   enum class Colour { Window, InactiveCaptionText };
   virtual void SetSectionColour(Colour /*colour*/) {}
   virtual void ClearSectionUndo() {}
+  // Find and insert field: offsets here count the characters of the section's
+  // visible text (model/rtfvisibletext.h), which skips hidden text and pictures.
+  virtual void SelectVisibleText(int start, int length) = 0;
+  virtual void VisibleSelection(int& start, int& length) const = 0;
+  virtual std::string SelectedVisibleText() const = 0;  // Windows-1252
+  // False while the editor's language is switched off in the View menu.
+  virtual bool SectionShown() const { return true; }
+  virtual void FocusSection() {}
+  // The editor's own search from its selection; a match is selected.
+  virtual bool FindEditorText(const std::string& /*text*/, bool /*wholeWord*/, bool /*matchCase*/,
+                              bool /*backwards*/) {
+    return false;
+  }
+  // Replaces the selection by a template tag: plain text in the default
+  // format in a rich editor (never part of a link, line ends dropped), the
+  // text as it stands (CR LF) in a plain-text editor.
+  virtual void InsertTemplateTag(const std::string& /*tag*/) {}
 };
 
 // The editor of runs without widgets: it keeps the stored text it was given
@@ -42,6 +59,12 @@ class THeadlessSectionEditor : public TSectionEditor {
   bool SectionEnabled() const override { return Enabled; }
   void SetSectionEnabled(bool enabled) override { Enabled = enabled; }
   void SetSectionColour(Colour colour) override { Shade = colour; }
+  // Find: the selection counts visible characters of Text.
+  void SelectVisibleText(int start, int length) override;
+  void VisibleSelection(int& start, int& length) const override;
+  std::string SelectedVisibleText() const override;
+  bool SectionShown() const override { return Shown; }
+  void FocusSection() override { ++FocusCount; }
 
   std::string Text;  // the stored section text shown
   std::int32_t TopLine = 0;
@@ -49,6 +72,8 @@ class THeadlessSectionEditor : public TSectionEditor {
   std::int32_t SelLength = 0;
   bool Enabled = false;
   Colour Shade = Colour::InactiveCaptionText;
+  bool Shown = true;
+  int FocusCount = 0;  // how often the editor was given the focus
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "model/rtfcontrols.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace qv {
@@ -123,10 +124,28 @@ constexpr RtfControl kSymbols[] = {
 }  // namespace
 
 const RtfControl* FindRtfControl(std::string_view word) {
+  // The rows of each first letter, found once: readers look a word up for
+  // every control word they meet, so the search starts in its letter's rows.
+  struct Range {
+    const RtfControl* begin = nullptr;
+    const RtfControl* end = nullptr;
+  };
+  static const std::array<Range, 256> byFirst = [] {
+    std::array<Range, 256> r{};
+    for (const RtfControl& row : kTable) {
+      Range& range = r[static_cast<unsigned char>(row.word[0])];
+      if (range.begin == nullptr) range.begin = &row;
+      range.end = &row + 1;
+    }
+    return r;
+  }();
+  if (word.empty()) return nullptr;
+  const Range& range = byFirst[static_cast<unsigned char>(word[0])];
+  if (range.begin == nullptr) return nullptr;
   auto it =
-      std::lower_bound(std::begin(kTable), std::end(kTable), word,
+      std::lower_bound(range.begin, range.end, word,
                        [](const RtfControl& row, std::string_view w) { return row.word < w; });
-  if (it != std::end(kTable) && it->word == word) return &*it;
+  if (it != range.end && it->word == word) return it;
   return nullptr;
 }
 

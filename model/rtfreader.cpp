@@ -223,7 +223,7 @@ void RtfReader::Handle(const RtfToken& t) {
     }
     if (row && row->kind == RtfKind::Destination && !wasFresh)
       return;  // not at a group start: ignored
-    HandleWord(t);
+    HandleWord(t, row);
     return;
   }
   if (s.starred && wasFresh) {  // "{\*" followed by text: skip the group
@@ -385,9 +385,8 @@ void RtfReader::StartCapture(RtfGroupKind kind) {
   captureStart_ = stack_.back().openOffset;
 }
 
-void RtfReader::HandleWord(const RtfToken& t) {
+void RtfReader::HandleWord(const RtfToken& t, const RtfControl* row) {
   State& s = stack_.back();
-  const RtfControl* row = t.text.size() <= kMaxWordLength ? FindRtfControl(t.text) : nullptr;
   if (!row) return;
   const int p = t.param;
   const bool on = !t.hasParam || p != 0;

@@ -116,6 +116,7 @@ enum class RtfGroupKind {
 };
 
 class RtfReader;
+struct RtfControl;
 
 class RtfListener {
  public:
@@ -161,7 +162,8 @@ class RtfReader {
     bool document = false;  // the outermost {\rtf ...} group
   };
   void Handle(const RtfToken& t);
-  void HandleWord(const RtfToken& t);
+  // `row` is the word's row of the control table (null: unknown).
+  void HandleWord(const RtfToken& t, const RtfControl* row);
   void HandleText(std::string_view bytes);
   void AppendByte(unsigned char b);
   void EmitUtf8(std::string_view utf8);

@@ -591,6 +591,99 @@ bool SectionEditor::FindText(const QString& text, bool wholeWord, bool matchCase
 void SectionEditor::ClearUndo() { document()->clearUndoRedoStacks(); }
 
 // ---------------------------------------------------------------------------
+// find and insert field
+
+namespace {
+
+// Walks the document's visible characters (one per character shown and per
+// paragraph end; hidden text and pictures skipped) until `stop` returns true
+// for a (visible offset, document position) pair.  Returns that pair, or the
+// document's end.
+template <class Stop>
+std::pair<int, int> WalkVisible(const QTextDocument* doc, Stop stop) {
+  int visible = 0;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (rich::IsHiddenText(f.charFormat()) || rich::IsPicture(f.charFormat())) continue;
+      const QString t = f.text();
+      for (int i = 0; i < t.size(); ++i) {
+        if (t[i].isLowSurrogate()) continue;
+        if (stop(visible, f.position() + i)) return {visible, f.position() + i};
+        ++visible;
+      }
+    }
+    const int end = b.position() + b.length() - 1;
+    if (stop(visible, end)) return {visible, end};
+    ++visible;
+  }
+  return {visible, std::max(doc->characterCount() - 1, 0)};
+}
+
+}  // namespace
+
+int SectionEditor::VisiblePosition(int offset) const {
+  return WalkVisible(document(), [offset](int visible, int) { return visible >= offset; }).second;
+}
+
+int SectionEditor::VisibleOffset(int position) const {
+  return WalkVisible(document(), [position](int, int pos) { return pos >= position; }).first;
+}
+
+void SectionEditor::SelectVisibleText(int start, int length) {
+  // The selection ends right behind the last character: never over a hidden
+  // target that follows it.
+  const int from = VisiblePosition(start);
+  const int to = length > 0 ? VisiblePosition(start + length - 1) + 1 : from;
+  SetSelection(from, to - from);
+}
+
+void SectionEditor::VisibleSelection(int& start, int& length) const {
+  const QTextCursor c = textCursor();
+  start = VisibleOffset(c.selectionStart());
+  length = VisibleOffset(c.selectionEnd()) - start;
+}
+
+std::string SectionEditor::SelectedVisibleText() const {
+  std::string text = Utf8ToWin1252(SelectedText().toStdString());
+  for (char& ch : text)
+    if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+  return text;
+}
+
+bool SectionEditor::SectionShown() const { return window() == this || isVisibleTo(window()); }
+
+void SectionEditor::FocusSection() { setFocus(Qt::OtherFocusReason); }
+
+bool SectionEditor::FindEditorText(const std::string& text, bool wholeWord, bool matchCase,
+                                   bool backwards) {
+  return FindText(QString::fromStdString(Win1252ToUtf8(text)), wholeWord, matchCase, backwards);
+}
+
+void SectionEditor::InsertTemplateTag(const std::string& tag) {
+  QTextCursor c = textCursor();
+  c.beginEditBlock();
+  c.removeSelectedText();
+  QString text = QString::fromStdString(Win1252ToUtf8(tag));
+  if (plain_) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    c.insertText(text);
+  } else {
+    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    // Never into a link: behind its text and its hidden target.
+    int pos = c.position();
+    if (IsProtectedAt(pos - 1)) {
+      while (IsProtectedAt(pos)) ++pos;
+      while (IsHiddenAt(pos)) ++pos;
+      c.setPosition(pos);
+    }
+    c.insertText(text, QTextCharFormat());
+  }
+  c.endEditBlock();
+  setTextCursor(c);
+}
+
+// ---------------------------------------------------------------------------
 // events
 
 bool SectionEditor::RefusedKey(QKeyEvent* e) const {

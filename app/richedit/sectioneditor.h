@@ -130,6 +130,20 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
 
   void ClearUndo();
 
+  // --- find and insert field (TSectionEditor) --------------------------------
+  void SelectVisibleText(int start, int length) override;
+  void VisibleSelection(int& start, int& length) const override;
+  std::string SelectedVisibleText() const override;
+  bool SectionShown() const override;
+  void FocusSection() override;
+  bool FindEditorText(const std::string& text, bool wholeWord, bool matchCase,
+                      bool backwards) override;
+  void InsertTemplateTag(const std::string& tag) override;
+  // Document position of an offset of the visible text (hidden text and
+  // pictures skipped), and back.
+  int VisiblePosition(int offset) const;
+  int VisibleOffset(int position) const;
+
  signals:
   void linkClicked(int position);
   void linkFollowRequested(int position);
