@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "desk/mainform.h"
+#include "desk/optionscommands.h"
+#include "desk/projectcommands.h"
 #include "desk/projectfile.h"
 #include "desk/projectlists.h"
 #include "desk/starter.h"
@@ -901,6 +903,7 @@ void ReportWithStoredChoices(const std::string& file) {
 void BindScriptActions() {
   TScriptActions& a = ScriptActions();
   a.LoadTopicFile = [](const std::string& file, bool clear) {
+    if (clear && AskSaveProject()) return false;
     const bool loaded = LoadTopicFile(file, clear);
     UpdateFileListActions();
     return loaded;
@@ -922,6 +925,8 @@ void BindScriptActions() {
   a.ExportHtml = ExportWithWorker;
   a.GenerateReport = ReportWithStoredChoices;
   a.FilesCreatedClick = [] { Options().FilesCreatedClick(); };
+  a.RestoreUserSettings = RestoreUserOptions;
+  a.StoreUserSettings = SaveUserOptions;
   a.SetStatusPanel = [](const std::string& text) {
     if (MainWindowHost() != nullptr) MainWindowHost()->SetStatusText(text);
   };
@@ -931,6 +936,7 @@ void RegisterScriptCommands() {
   TMainFormHooks& hooks = MainFormHooks();
   hooks.RunTopLevelScript = RunTopLevelScript;
   hooks.DropFiles = DropFiles;
+  hooks.ReadProjectFileList = [](const std::string& listFile) { ReadProjectFileList(listFile); };
   if (QuorvelForm != nullptr && QuorvelForm->Actions.Find(kDontRunCompiler) == nullptr) {
     TAction row;
     row.Name = kDontRunCompiler;

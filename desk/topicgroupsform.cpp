@@ -1,6 +1,7 @@
 #include "desk/topicgroupsform.h"
 
 #include "desk/mainform.h"
+#include "desk/topicpanel.h"
 #include "model/project.h"
 #include "platform/dialogs.h"
 #include "platform/i18n.h"
@@ -159,6 +160,16 @@ void TopicGroupsChange() { MarkProjectModified(); }
 
 void AddTopicGroupsActions() {
   if (QuorvelForm == nullptr) return;
+  // The field is the topic panel's, unless a caller bound another.
+  TTopicGroupsHooks& hooks = TopicGroupsHooks();
+  if (!hooks.TopicGroupsField)
+    hooks.TopicGroupsField = [] { return TopicPanel().TopicGroups.Text; };
+  if (!hooks.SetTopicGroupsField) {
+    hooks.SetTopicGroupsField = [](const std::string& text) {
+      TopicPanel().TopicGroups.Text = text;
+      TopicPanel().OnChange();
+    };
+  }
   TAction action;
   action.Name = kEditTopicGroups;
   action.Caption = _("Edit Topic &Groups");
