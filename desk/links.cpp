@@ -1,0 +1,332 @@
+#include "desk/links.h"
+
+#include "desk/mainform.h"
+#include "desk/topicpanel.h"
+#include "model/helptopic.h"
+#include "model/jumplist.h"
+#include "model/section.h"
+#include "model/topicsearch.h"
+#include "platform/collation.h"
+#include "platform/textutil.h"
+#include "services/globals.h"
+#include "services/quorvelform.h"
+
+namespace qv {
+
+namespace {
+
+bool Contains(std::string_view s, std::string_view part) {
+  return s.find(part) != std::string_view::npos;
+}
+
+TTreeNode* LevelZeroAncestor(TTreeNode* node) {
+  while (node != nullptr && node->Parent() != nullptr) node = node->Parent();
+  return node;
+}
+
+// The namespace of a topic's record followed by ".", or empty.
+std::string NamespacePrefix(const TTreeNode* node) {
+  const TSection* record = node == nullptr ? nullptr : node->RecordAs<TSection>();
+  if (record == nullptr || record->Namespace.empty()) return {};
+  return record->Namespace + ".";
+}
+
+// The text of a topic for a list or a field: a member (level 2) as its
+// class's text, "." and its own text.
+std::string QualifiedNodeText(const TTreeNode* node) {
+  std::string text = Trim(node->Text());
+  if (node->Level() == 2 && node->Parent() != nullptr && node->Parent()->Parent() != nullptr)
+    text = node->Parent()->Parent()->Text() + "." + text;
+  return text;
+}
+
+// Captions compare ignoring letter case and the "&" of menu accelerators.
+std::string CaptionKey(std::string_view caption) {
+  std::string key;
+  for (char c : caption) {
+    if (c != '&') key += static_cast<char>(AnsiLowerChar(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
+
+}  // namespace
+
+TTreeNode* FindMemberNode(TTreeNode* classNode, const std::string& name) {
+  if (classNode == nullptr) return nullptr;
+  for (TTreeNode* group = classNode->getFirstChild(); group != nullptr;
+       group = group->getNextSibling()) {
+    for (TTreeNode* member = group->getFirstChild(); member != nullptr;
+         member = member->getNextSibling()) {
+      if (AnsiSameText(member->Text(), name)) return member;
+    }
+  }
+  return nullptr;
+}
+
+TResolvedTopic ResolveTopicWord(const std::string& word) {
+  TResolvedTopic result;
+  if (QuorvelForm == nullptr) return result;
+  TTreeView& topics = QuorvelForm->TopicsTreeView;
+  if (Contains(word, "::") || Contains(word, ".")) {
+    TTopicSearchList index(&topics);
+    if (TTreeNode* node = index.FindTopic(word)) {
+      result.Node = node;
+      result.Target = TTopicSearchList::GetTopicPath(node);
+      return result;
+    }
+    std::string extended = word;
+    if (TTreeNode* node = index.FindTopicContaining(extended)) {
+      result.Node = node;
+      result.Target = extended;
+    }
+    return result;
+  }
+  TTreeNode* classNode = LevelZeroAncestor(topics.Selected());
+  if (classNode == nullptr) return result;
+  if (TTreeNode* member = FindMemberNode(classNode, word)) {
+    result.Node = member;
+    result.Target = NamespacePrefix(classNode) + classNode->Text() + "." + word;
+    return result;
+  }
+  if (TTreeNode* topic = FindTopicNode(word, 4, topics.Items.GetFirstNode())) {
+    result.Node = topic;
+    result.Target = NamespacePrefix(topic) + word;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The link dialog
+
+TLinkDialogModel::TLinkDialogModel() {
+  LinkDataItems.SetSorted(true);
+  LinkDataPMEItems.SetSorted(true);
+}
+
+TLinkDialogModel::~TLinkDialogModel() = default;
+
+void TLinkDialogModel::Setup(const std::string& linkText, const std::string& target,
+                             const std::string& selection, const std::string& className) {
+  TTreeView* topics = QuorvelForm == nullptr ? nullptr : &QuorvelForm->TopicsTreeView;
+  topicIndex_ = std::make_unique<TTopicSearchList>(topics);
+  if (topics == nullptr || topics->Selected() == nullptr) return;
+
+  std::string y = target;
+  if (y.empty()) y = ResolveTopicWord(selection).Target;
+  const std::string x = Trim(linkText);
+
+  if (Contains(y, "!ExecFile(")) {
+    // Drop the call with its opening quote and the closing quote and bracket.
+    y = y.size() < 13 ? std::string() : y.substr(11, y.size() - 13);
+    const std::string lower = AnsiLowerCase(y);
+    if (Contains(lower, "http://") || Contains(lower, "www.")) {
+      SetLinkData(y);
+      SetLinkType(ltWebSite);
+    } else if (Contains(lower, "mailto:")) {
+      const std::size_t at = lower.find("mailto:");
+      SetLinkData(y.substr(0, at) + y.substr(at + 7));
+      SetLinkType(ltEmail);
+    }
+  } else {
+    TTreeNode* found = topicIndex_->FindTopic(y);
+    if (found == nullptr) found = topicIndex_->FindTopic(className + "." + y);
+    if (found != nullptr) {
+      if (found->Level() == 2 && found->Parent() != nullptr &&
+          found->Parent()->Parent() != nullptr) {
+        SetLinkData(found->Parent()->Parent()->Text());
+        LinkDataPME = found->Text();
+      } else {
+        SetLinkData(found->Text());
+      }
+    } else if (Contains(x, "http://") || Contains(x, "www.")) {
+      SetLinkData(x);
+      SetLinkType(ltWebSite);
+    } else if (Contains(x, "@")) {
+      SetLinkData(x);
+      SetLinkType(ltEmail);
+    } else {
+      SetLinkData({});
+      SetLinkType(ltInternal);
+    }
+  }
+
+  LinkText = x;
+  LinkDataItems.Clear();
+  for (TTreeNode* node = topics->Items.GetFirstNode(); node != nullptr;
+       node = node->getNextSibling())
+    LinkDataItems.Add(node->Text());
+}
+
+void TLinkDialogModel::SetLinkType(int type) {
+  LinkType = type;
+  LinkTypeClick();
+}
+
+void TLinkDialogModel::LinkTypeClick() {
+  switch (LinkType) {
+    case ltWebSite:
+      if (LinkData.empty()) LinkData = "http://www.";
+      LinkDataPMEVisible = false;
+      break;
+    case ltEmail:
+      LinkDataPMEVisible = false;
+      break;
+    default:
+      LinkDataPMEVisible = true;
+      break;
+  }
+}
+
+void TLinkDialogModel::SetLinkData(const std::string& text) {
+  LinkData = text;
+  LinkDataChange();
+}
+
+void TLinkDialogModel::LinkDataChange() { LinkDataPME.clear(); }
+
+void TLinkDialogModel::LinkDataPMEEnter() {
+  LinkDataPMEItems.Clear();
+  if (QuorvelForm == nullptr) return;
+  for (TTreeNode* node = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); node != nullptr;
+       node = node->getNextSibling()) {
+    if (!AnsiSameText(node->Text(), LinkData)) continue;
+    for (TTreeNode* group = node->getFirstChild(); group != nullptr;
+         group = group->getNextSibling()) {
+      for (TTreeNode* member = group->getFirstChild(); member != nullptr;
+           member = member->getNextSibling())
+        LinkDataPMEItems.Add(member->Text());
+    }
+  }
+}
+
+void TLinkDialogModel::OkButtonClick() {
+  const std::string member = Trim(LinkDataPME);
+  ResultText = Trim(LinkText);
+  std::string g = Trim(LinkData);
+  if (g == "Globals") g.clear();
+  if (!g.empty() && !member.empty()) g += ".";
+  g += member;
+  ResultTarget.clear();
+  if (g.empty()) return;
+  if (topicIndex_ == nullptr)
+    topicIndex_ = std::make_unique<TTopicSearchList>(
+        QuorvelForm == nullptr ? nullptr : &QuorvelForm->TopicsTreeView);
+  switch (LinkType) {
+    case ltInternal:
+      topicIndex_->FindTopicContaining(g);
+      ResultTarget = MakeJumpTarget(jkTopicPath, g);
+      break;
+    case ltExternal:
+      topicIndex_->FindTopicContaining(g);
+      ResultTarget = MakeJumpTarget(jkALink, g);
+      break;
+    case ltPopup:
+      ResultTarget = MakeJumpTarget(jkPopup, g);
+      break;
+    case ltWebSite:
+      if (AnsiLowerCase(g).starts_with("www.")) g = "http://" + g;
+      ResultTarget = MakeJumpTarget(jkFile, g);
+      break;
+    case ltEmail:
+      ResultTarget = MakeJumpTarget(jkEmail, g);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// History
+
+THistoryMenu& BackPopUp() {
+  static THistoryMenu menu;
+  return menu;
+}
+
+THistoryMenu& FwdPopUp() {
+  static THistoryMenu menu;
+  return menu;
+}
+
+std::string HistoryCaption(const TTreeNode* node) {
+  if (node == nullptr) return {};
+  if (node->Parent() == nullptr) return node->Text();
+  const TTreeNode* top = node;
+  while (top->Parent() != nullptr) top = top->Parent();
+  return top->Text() + "." + node->Text();
+}
+
+void AddHistoryEntry(THistoryMenu& to, THistoryMenu* from) {
+  TTreeNode* shown = QuorvelForm == nullptr ? nullptr : QuorvelForm->TopicsTreeView.Selected();
+  if (shown != nullptr) {
+    const std::string caption = HistoryCaption(shown);
+    const std::string key = CaptionKey(caption);
+    bool listed = false;
+    for (const THistoryMenu::Item& item : to.Items)
+      listed = listed || CaptionKey(item.Caption) == key;
+    if (!listed) {
+      to.Items.insert(to.Items.begin(), THistoryMenu::Item{caption, shown});
+      to.Enabled = true;
+    }
+  }
+  if (from != nullptr) {
+    if (!from->Items.empty()) from->Items.erase(from->Items.begin());
+    from->Enabled = !from->Items.empty();
+  }
+}
+
+namespace {
+
+void HistoryClick(THistoryMenu& own, THistoryMenu& other, int item) {
+  if (own.Items.empty()) return;
+  const std::size_t index = item < 0 ? 0 : static_cast<std::size_t>(item);
+  if (index >= own.Items.size()) return;
+  const TNodeRef target = own.Items[index].Node;
+  if (target.get() == nullptr) {
+    // The topic was deleted since it was visited.
+    own.Items.erase(own.Items.begin() + static_cast<std::ptrdiff_t>(index));
+    own.Enabled = !own.Items.empty();
+    return;
+  }
+  AddHistoryEntry(other, &own);
+  if (TTreeNode* node = target.get()) QuorvelForm->TopicsTreeView.SetSelected(node);
+}
+
+}  // namespace
+
+void BackButtonClick(int item) { HistoryClick(BackPopUp(), FwdPopUp(), item); }
+
+void FwdButtonClick(int item) { HistoryClick(FwdPopUp(), BackPopUp(), item); }
+
+void ClearHistory() {
+  BackPopUp().Clear();
+  FwdPopUp().Clear();
+}
+
+// ---------------------------------------------------------------------------
+// "Linked To" fields
+
+void LinkedToCompChange() {
+  if (QuorvelForm == nullptr) return;
+  QuorvelForm->ProjectModified = true;
+  TTopicPanel& panel = TopicPanel();
+  const bool ownText = QuorvelForm->LinkedToComp.Text.empty();
+  const bool ownExamples = QuorvelForm->LinkedToExample.Text.empty();
+  for (int slot : {kOverviewEditor, kDescriptionEditor}) {
+    if (panel.Editors[slot] != nullptr) panel.Editors[slot]->SetSectionEnabled(ownText);
+  }
+  for (int slot : {kBcbExampleEditor, kCsExampleEditor, kDelphiExampleEditor}) {
+    if (panel.Editors[slot] != nullptr) panel.Editors[slot]->SetSectionEnabled(ownExamples);
+  }
+  UpdateSaveActions();
+}
+
+void LinkedToCompDragDrop(TTreeNode* topic) {
+  if (topic == nullptr || QuorvelForm == nullptr) return;
+  const std::string text = QualifiedNodeText(topic);
+  if (text.empty()) return;
+  QuorvelForm->LinkedToComp.Text = text;
+  LinkedToCompChange();
+}
+
+}  // namespace qv

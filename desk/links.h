@@ -1,0 +1,126 @@
+// Links between topics, as the commands make them: turning a typed name into a
+// topic and a jump target, the link dialog's logic, the Back/Forward history of
+// visited topics and the "Linked To" fields.
+//
+// A link in a section is its text followed by the target as hidden text; the
+// editors (app/) write and read those runs, this file decides what goes in them.
+// GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/stringlist.h"
+#include "platform/treeview.h"
+
+namespace qv {
+
+class TTopicSearchList;
+
+// A typed name resolved to a topic: the node found (null: no link) and the
+// jump target to store.
+struct TResolvedTopic {
+  TTreeNode* Node = nullptr;
+  std::string Target;
+};
+
+// The one rule for a typed name.  A dotted name ("Class.Member", "Unit.Class",
+// "Ns::Class") goes through the topic index; a bare word is a member of the
+// class shown (the level-0 ancestor of the class/topic tree's selection), else
+// a class or topic of that name at the top level.
+TResolvedTopic ResolveTopicWord(const std::string& word);
+
+// The first member (a child of one of the class's group nodes) whose text is
+// `name`, letter case ignored; null for none or a null class.
+TTreeNode* FindMemberNode(TTreeNode* classNode, const std::string& name);
+
+// The link dialog's items.
+enum TLinkType : int {
+  ltInternal = 0,
+  ltExternal = 1,
+  ltPopup = 2,
+  ltWebSite = 3,
+  ltEmail = 4,
+};
+
+// The link dialog ("Set up Help Link") without its widgets.
+class TLinkDialogModel {
+ public:
+  TLinkDialogModel();
+  ~TLinkDialogModel();
+  TLinkDialogModel(const TLinkDialogModel&) = delete;
+  TLinkDialogModel& operator=(const TLinkDialogModel&) = delete;
+
+  // Fills the dialog.  `linkText` and `target`: the link at the caret (its
+  // text and stored target) or the editor's selected text and an empty
+  // target; `selection`: the editor's selected text (trailing blanks already
+  // dropped); `className`: the class of the topic shown, or empty.
+  void Setup(const std::string& linkText, const std::string& target, const std::string& selection,
+             const std::string& className);
+
+  // The handlers.
+  void SetLinkType(int type);  // a click on the item (LinkTypeClick follows)
+  void LinkTypeClick();
+  void SetLinkData(const std::string& text);  // typed (LinkDataChange follows)
+  void LinkDataChange();
+  void LinkDataPMEEnter();
+  // OK: ResultText and ResultTarget from the fields.
+  void OkButtonClick();
+  // Where the focus goes when the dialog opens: true for LinkText, false for LinkData.
+  bool FocusOnLinkText() const { return LinkText.empty(); }
+
+  int LinkType = ltInternal;
+  std::string LinkText;
+  std::string LinkData;
+  std::string LinkDataPME;
+  bool LinkDataPMEVisible = true;
+  TStringList LinkDataItems;     // sorted, letter case ignored
+  TStringList LinkDataPMEItems;  // sorted, letter case ignored
+  std::string ResultText;
+  std::string ResultTarget;
+
+ private:
+  std::unique_ptr<TTopicSearchList> topicIndex_;
+};
+
+// One Back/Forward menu: the visited topics, most recent first.
+struct THistoryMenu {
+  struct Item {
+    std::string Caption;  // as stored ("&" not doubled; the view doubles it)
+    TNodeRef Node;
+  };
+  std::vector<Item> Items;
+  bool Enabled = false;
+
+  void Clear() {
+    Items.clear();
+    Enabled = false;
+  }
+};
+
+THistoryMenu& BackPopUp();
+THistoryMenu& FwdPopUp();
+
+// The caption of a node in the history: a class or topic its text, anything
+// deeper its class's text, "." and its own text.
+std::string HistoryCaption(const TTreeNode* node);
+// Puts the class/topic tree's selected node at the top of `to` unless `to`
+// holds its caption (letter case and "&" ignored); with `from`, the first
+// entry of `from` goes.
+void AddHistoryEntry(THistoryMenu& to, THistoryMenu* from);
+// Back: the entry `item` of the Back menu (-1: the button, its first entry).
+// The topic shown moves to Forward and the entry's topic is selected; an
+// entry whose topic is gone is removed and nothing else happens.
+void BackButtonClick(int item = -1);
+void FwdButtonClick(int item = -1);
+// Loading or clearing a project empties both menus.
+void ClearHistory();
+
+// "Linked To" fields: a change marks the project and enables the editors whose
+// text the topic still has of its own.
+void LinkedToCompChange();
+// A topic dropped on LinkedToComp (null: nothing); a member as "Class.Member".
+void LinkedToCompDragDrop(TTreeNode* topic);
+
+}  // namespace qv
