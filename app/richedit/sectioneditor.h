@@ -122,6 +122,14 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void SetSpaceAfter(int twips);
   bool HasBullet() const;  // the caret's paragraph is a legacy bullet paragraph
 
+  // --- links -----------------------------------------------------------------
+  // Replaces the selection by a link: `text` shown as a link, `target` (both
+  // Windows-1252) as hidden text after it, and a blank after that unless white
+  // space or punctuation follows.  A link selected again loses its old target;
+  // an empty target leaves the text plain.  One undo step; the selection ends
+  // on the text.
+  void InsertLink(const std::string& text, const std::string& target);
+
   // --- find -------------------------------------------------------------------
   bool FindText(const QString& text, bool wholeWord, bool matchCase, bool backwards);
 
