@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "desk/editcommands.h"
 #include "desk/projectfile.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
@@ -126,6 +127,7 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
+  RegisterEditCommands();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
@@ -211,7 +213,9 @@ void OpenCommandLineArgument(const std::vector<std::string>& arguments) {
 }
 
 void UpdateSaveActions() {
-  if (QuorvelForm == nullptr || QuorvelForm->Loading) return;
+  if (QuorvelForm == nullptr) return;
+  if (!QuorvelForm->ProjectModified) ForgetProjectMarks();
+  if (QuorvelForm->Loading) return;
   TActionList& a = Actions();
   if (a.Find(kFileSaveAction) == nullptr) return;
   const bool templatesModified = host != nullptr && host->TemplatesModified();
@@ -226,6 +230,7 @@ void UpdateSaveActions() {
 }
 
 void MarkProjectModified() {
+  NoteProjectMarked();
   QuorvelForm->ProjectModified = true;
   UpdateSaveActions();
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/richedit/rtfwriter.h"
+#include "desk/editcommands.h"
 #include "model/jumplist.h"
 #include "model/rtfreader.h"
 #include "model/rtfsymbols.h"
@@ -454,11 +455,14 @@ void SectionEditor::SetSelLinkEffect() {
 
 void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view bytes) {
   std::string name = Utf8ToWin1252(fontName.toStdString());
-  SymbolFontKind kind = SymbolFontOf(name, 2);
+  // A text font's bytes are Windows-1252 (None maps each byte to itself).
+  const SymbolFontKind kind = SymbolFontOf(name, -1);
   QString text;
   for (char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
     std::string u;
-    AppendUtf8(u, SymbolByteToUnicode(kind, static_cast<unsigned char>(b)));
+    AppendUtf8(
+        u, kind == SymbolFontKind::None ? Win1252ToUnicode(byte) : SymbolByteToUnicode(kind, byte));
     text += QString::fromStdString(u);
   }
   QTextCursor c = textCursor();
@@ -469,7 +473,10 @@ void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view b
   base.clearProperty(rich::Protected);
   QTextCharFormat sym = base;
   sym.setFontFamilies(QStringList{fontName});
-  sym.setProperty(rich::FontCharset, 2);
+  if (kind != SymbolFontKind::None)
+    sym.setProperty(rich::FontCharset, 2);
+  else
+    sym.clearProperty(rich::FontCharset);
   const int start = c.position();
   c.insertText(text, sym);
   c.insertText(QStringLiteral("\t"), base);
@@ -537,15 +544,11 @@ void SectionEditor::SetParagraphIndents(double first, double left, double right)
 }
 
 void SectionEditor::Indent() {
-  ModifyParagraphs([](rich::ParagraphTwips& p) { p.left += 200; });
+  ModifyParagraphs([](rich::ParagraphTwips& p) { p.left = IndentedLeft(p.left, p.first); });
 }
 
 void SectionEditor::Outdent() {
-  ModifyParagraphs([](rich::ParagraphTwips& p) {
-    const int first = p.left + p.first;  // twips
-    const int newFirst = first < 400 ? 0 : first - 200;
-    p.left = newFirst - p.first;
-  });
+  ModifyParagraphs([](rich::ParagraphTwips& p) { p.left = OutdentedLeft(p.left, p.first); });
 }
 
 void SectionEditor::SetTabStops(const std::vector<int>& twips) {
@@ -581,6 +584,99 @@ bool SectionEditor::FindText(const QString& text, bool wholeWord, bool matchCase
 }
 
 void SectionEditor::ClearUndo() { document()->clearUndoRedoStacks(); }
+
+// ---------------------------------------------------------------------------
+// the editing commands and the ruler
+
+TRichEditState SectionEditor::RichState() const {
+  TRichEditState s;
+  s.Enabled = isEnabled();
+  s.Plain = plain_;
+  s.HasSelection = !SelectedText().isEmpty();
+  const Attributes a = SelectionAttributes();
+  s.Bold = a.bold.value_or(false);
+  s.Italic = a.italic.value_or(false);
+  s.Underline = a.underline.value_or(false);
+  const int start = SelStart();
+  s.Protected =
+      SelLength() > 0 ? IsProtectedAt(start) : (IsProtectedAt(start - 1) || IsProtectedAt(start));
+  if (a.font) s.Font = Utf8ToWin1252(a.font->toStdString());
+  const rich::ParagraphTwips p = Paragraph();
+  s.Alignment = p.align;
+  s.Bullet = HasBullet();
+  s.CanUndo = document()->isUndoAvailable();
+  s.CanRedo = document()->isRedoAvailable();
+  s.Line = CaretLine();
+  s.Column = CaretColumn();
+  return s;
+}
+
+bool SectionEditor::CanUndoEdit() const { return document()->isUndoAvailable(); }
+
+void SectionEditor::SetSelStyle(TFontStyle style, bool on) {
+  switch (style) {
+    case TFontStyle::Bold:
+      SetSelBold(on);
+      break;
+    case TFontStyle::Italic:
+      SetSelItalic(on);
+      break;
+    case TFontStyle::Underline:
+      SetSelUnderline(on);
+      break;
+  }
+}
+
+void SectionEditor::SetSelFontName(const std::string& name1252) {
+  SetSelFont(QString::fromStdString(Win1252ToUtf8(name1252)));
+}
+
+void SectionEditor::SetHideSelection(bool hide) {
+  QPalette p = palette();
+  const QPalette normal = QApplication::palette(this);
+  for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    const QColor shown =
+        hide ? normal.color(QPalette::Inactive,
+                            role == QPalette::Highlight ? QPalette::Base : QPalette::Text)
+             : normal.color(QPalette::Inactive, role);
+    p.setColor(QPalette::Inactive, role, shown);
+  }
+  setPalette(p);
+}
+
+void SectionEditor::SelectWholeLink() {
+  std::string text, target;
+  const bool blocked = signalsBlocked();
+  blockSignals(true);
+  SelectLinkAtCaret(*this, text, target);
+  blockSignals(blocked);
+}
+
+void SectionEditor::InsertBulletText(const std::string& font1252, const std::string& bytes) {
+  InsertSymbolText(QString::fromStdString(Win1252ToUtf8(font1252)), bytes);
+}
+
+std::string SectionEditor::SelectedPlainText() const {
+  return Utf8ToWin1252(SelectedText().toStdString());
+}
+
+void SectionEditor::RulerIndents(int& first, int& left, int& right) const {
+  const rich::ParagraphTwips p = Paragraph();
+  first = (p.left + p.first) / 20;
+  left = -p.first / 20;
+  right = p.right / 20;
+}
+
+void SectionEditor::SetRulerFirstLeft(int firstPt, int leftPt) {
+  ModifyParagraphs([&](rich::ParagraphTwips& p) {
+    p.left = (firstPt + leftPt) * 20;
+    p.first = -leftPt * 20;
+  });
+}
+
+void SectionEditor::SetRulerRight(int rightPt) {
+  ModifyParagraphs([&](rich::ParagraphTwips& p) { p.right = rightPt * 20; });
+}
 
 // ---------------------------------------------------------------------------
 // events

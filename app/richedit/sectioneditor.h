@@ -101,11 +101,12 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // in a symbol font gives the character the key's byte draws there.
   void SetSelFont(const QString& name);
   void SetSelColour(const QColor& colour);  // an invalid colour: the default colour
-  void SetSelPaletteColour(int index);
+  void SetSelPaletteColour(int index) override;
   void SetSelProtected(bool on);
   // The link look of a new link: protected, underlined, blue (palette 13).
   void SetSelLinkEffect();
-  // Inserts bytes of a symbol font (a bullet) at the caret, in that font.
+  // Inserts bytes in a font (a bullet: Windows-1252, or the codes of a symbol
+  // font) and a tab at the caret, and leaves the caret in front of them.
   void InsertSymbolText(const QString& fontName, std::string_view bytes);
   void InsertPicture(const QImage& image);
 
@@ -135,6 +136,35 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
 
   void ClearUndo();
 
+  // --- the editing commands and the ruler (TSectionEditor) -------------------
+  TRichEditState RichState() const override;
+  bool IsTemplateEditor() const override { return template_; }
+  // Template editors share the commands but never touch the project's mark.
+  void SetTemplateEditor(bool on) { template_ = on; }
+  void SetSelStyle(TFontStyle style, bool on) override;
+  void SetSelFontName(const std::string& name1252) override;
+  void IndentParagraphs() override { Indent(); }
+  void OutdentParagraphs() override { Outdent(); }
+  void SetParagraphAlignment(int align) override { SetAlignment(align); }
+  void CutSelection() override { cut(); }
+  void CopySelection() override { copy(); }
+  void PasteClipboard() override { paste(); }
+  void UndoEdit() override { undo(); }
+  void RedoEdit() override { redo(); }
+  bool CanUndoEdit() const override;
+  void SelectAllText() override { selectAll(); }
+  // A hidden selection is not shown while the editor is without focus.
+  void SetHideSelection(bool hide) override;
+  void SelectWholeLink() override;
+  void InsertBulletText(const std::string& font1252, const std::string& bytes) override;
+  std::string SelectedPlainText() const override;
+  void ReplaceSelectionWithRtf(const std::string& rtf) override { ReplaceSelectionRtf(rtf); }
+  void RulerIndents(int& first, int& left, int& right) const override;
+  std::vector<int> RulerTabStops() const override { return Paragraph().tabs; }
+  void SetRulerFirstLeft(int firstPt, int leftPt) override;
+  void SetRulerRight(int rightPt) override;
+  void SetRulerTabStops(const std::vector<int>& twips) override { SetTabStops(twips); }
+
  signals:
   void linkClicked(int position);
   void linkFollowRequested(int position);
@@ -155,6 +185,7 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void CleanTypingFormat();
 
   bool plain_ = false;
+  bool template_ = false;
   QObject* objects_ = nullptr;  // draws pictures, hides hidden text
   QObject* urls_ = nullptr;     // shows web addresses as links
 };
