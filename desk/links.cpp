@@ -7,6 +7,8 @@
 #include "model/section.h"
 #include "model/topicsearch.h"
 #include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/thread.h"
 #include "platform/textutil.h"
 #include "services/globals.h"
 #include "services/quorvelform.h"
@@ -301,6 +303,104 @@ void FwdButtonClick(int item) { HistoryClick(FwdPopUp(), BackPopUp(), item); }
 void ClearHistory() {
   BackPopUp().Clear();
   FwdPopUp().Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Link commands
+
+namespace {
+
+TLinkDialogView* linkDialogView = nullptr;
+
+// The class of the topic shown: a class's own text, a member's class.
+std::string ShownClassName() {
+  const TTreeNode* node = QuorvelForm->TopicsTreeView.Selected();
+  if (node == nullptr) return {};
+  if (node->Level() == 0) return node->Text();
+  if (node->Level() == 2 && node->Parent() != nullptr && node->Parent()->Parent() != nullptr)
+    return node->Parent()->Parent()->Text();
+  return {};
+}
+
+}  // namespace
+
+void SetLinkDialogView(TLinkDialogView* view) { linkDialogView = view; }
+
+bool IsSectionEditor(const TSectionEditor* editor) {
+  if (editor == nullptr) return false;
+  for (const TSectionEditor* e : TopicPanel().Editors) {
+    if (e == editor) return true;
+  }
+  return false;
+}
+
+void LinkButtonClick() {
+  if (QuorvelForm == nullptr) return;
+  TSectionEditor* editor = TopicPanel().CurrentEditor;
+  std::string text, target, selection;
+  if (editor != nullptr) {
+    editor->LinkAtCaret(text, target);
+    editor->DropTrailingSelectionBlanks();
+    selection = editor->SelectedPlainText();
+  }
+  TLinkDialogModel dialog;
+  dialog.Setup(text, target, selection, ShownClassName());
+  if (linkDialogView == nullptr || !linkDialogView->Execute(dialog)) return;
+  if (IsSectionEditor(editor)) editor->InsertLink(dialog.ResultText, dialog.ResultTarget);
+}
+
+void QuickLinkActionClick() {
+  TSectionEditor* editor = TopicPanel().CurrentEditor;
+  if (!IsSectionEditor(editor)) return;
+  const int caret = editor->CaretPosition();
+  const std::string word = editor->SelectWordAtCaret();
+  const TResolvedTopic topic = ResolveTopicWord(word);
+  if (topic.Node == nullptr || topic.Target.empty()) {
+    editor->SetCaretPosition(caret);
+    return;
+  }
+  editor->InsertLink(word, topic.Target);
+}
+
+void FollowLink(TSectionEditor& editor) {
+  if (QuorvelForm == nullptr || !editor.SelectionIsLink()) return;
+  std::string text, target;
+  editor.LinkAtCaret(text, target);
+  TTopicSearchList index(&QuorvelForm->TopicsTreeView);
+  if (TTreeNode* found = index.FindTopic(target)) {
+    // After the current event (the click): the tree's selection change
+    // reloads the editors, this one among them.
+    const TNodeRef ref(found);
+    MainThreadQueue::Instance().Queue([ref] {
+      if (TTreeNode* node = ref.get(); node != nullptr && QuorvelForm != nullptr)
+        QuorvelForm->TopicsTreeView.SetSelected(node);
+    });
+  }
+  AddHistoryEntry(BackPopUp(), nullptr);
+}
+
+FileDialogRequest& InsertPictureDialog() {
+  static FileDialogRequest request = [] {
+    FileDialogRequest r;
+    r.Title = "Insert Bitmap";
+    r.Filter = "Bitmaps (*.bmp)|*.bmp";
+    r.FileMustExist = true;
+    return r;
+  }();
+  return request;
+}
+
+void InsertBitmapActionExecute() {
+  TSectionEditor* editor = TopicPanel().CurrentEditor;
+  if (!IsSectionEditor(editor) || QuorvelForm == nullptr) return;
+  FileDialogRequest& request = InsertPictureDialog();
+  if (!Dlg().OpenFileDialog(request) || request.FileName.empty()) return;
+  std::string path = request.FileName;
+  if (!path.starts_with("/") && !QuorvelForm->ProjectFileName.empty())
+    path = ExtractFilePath(QuorvelForm->ProjectFileName) + path;
+  if (!editor->InsertBitmapFile(path)) LogMessage("Can't open Bitmap: ", path);
+  request.InitialDir = ExtractFileDir(path);
+  MarkProjectModified();
 }
 
 // ---------------------------------------------------------------------------

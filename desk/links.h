@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
 
 namespace qv {
 
+class TSectionEditor;
 class TTopicSearchList;
 
 // A typed name resolved to a topic: the node found (null: no link) and the
@@ -116,6 +118,34 @@ void BackButtonClick(int item = -1);
 void FwdButtonClick(int item = -1);
 // Loading or clearing a project empties both menus.
 void ClearHistory();
+
+// The link dialog as the window shows it: app/ installs its Qt dialog, tests a
+// scripted one.  Execute shows the filled model and returns true for OK (the
+// model's OkButtonClick has run).
+class TLinkDialogView {
+ public:
+  virtual ~TLinkDialogView() = default;
+  virtual bool Execute(TLinkDialogModel& dialog) = 0;
+};
+void SetLinkDialogView(TLinkDialogView* view);  // not owned; null: none
+
+// `editor` is one of the topic panel's section editors.
+bool IsSectionEditor(const TSectionEditor* editor);
+
+// Add Link/Jump (also a plain click on a link): the dialog on the focused
+// editor's selection or link; OK writes the link into a section editor.
+void LinkButtonClick();
+// Quick Link: the run around the caret becomes a link to the topic it names;
+// a name that resolves to nothing leaves the text and puts the caret back.
+void QuickLinkActionClick();
+// Ctrl+click on a link: the topic it names is selected after the current
+// event; the topic shown goes to Back whether or not one was found.
+void FollowLink(TSectionEditor& editor);
+// Insert Bitmap: a chosen bitmap file goes in at the caret of the focused
+// section editor; one that cannot be read is logged and nothing goes in.
+// A name relative to the project's folder resolves there.
+void InsertBitmapActionExecute();
+FileDialogRequest& InsertPictureDialog();
 
 // "Linked To" fields: a change marks the project and enables the editors whose
 // text the topic still has of its own.

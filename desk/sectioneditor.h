@@ -81,6 +81,27 @@ class TSectionEditor {
   virtual void SetRulerFirstLeft(int /*firstPt*/, int /*leftPt*/) {}
   virtual void SetRulerRight(int /*rightPt*/) {}
   virtual void SetRulerTabStops(const std::vector<int>& /*twips*/) {}
+
+  // Links (desk/links.h).  A headless editor holds no links.
+  // The link under the caret, selected whole with its text and target
+  // (Windows-1252); else false, the selected text and an empty target.
+  virtual bool LinkAtCaret(std::string& text, std::string& target) {
+    text = SelectedPlainText();
+    target.clear();
+    return false;
+  }
+  // The selection is link text (protected).
+  virtual bool SelectionIsLink() const { return false; }
+  // Shortens the selection while its last character is a blank.
+  virtual void DropTrailingSelectionBlanks() {}
+  virtual int CaretPosition() const { return 0; }
+  virtual void SetCaretPosition(int /*position*/) {}
+  // Selects the run around the caret between white space and returns it.
+  virtual std::string SelectWordAtCaret() { return {}; }
+  // Replaces the selection by a link (an empty target: plain text).
+  virtual void InsertLink(const std::string& /*text*/, const std::string& /*target*/) {}
+  // Inserts a bitmap file at the caret; false when it cannot be read.
+  virtual bool InsertBitmapFile(const std::string& /*path*/) { return false; }
 };
 
 // The editor of runs without widgets: it keeps the stored text it was given

@@ -129,7 +129,15 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // space or punctuation follows.  A link selected again loses its old target;
   // an empty target leaves the text plain.  One undo step; the selection ends
   // on the text.
-  void InsertLink(const std::string& text, const std::string& target);
+  void InsertLink(const std::string& text, const std::string& target) override;
+  bool LinkAtCaret(std::string& text, std::string& target) override;
+  bool SelectionIsLink() const override;
+  void DropTrailingSelectionBlanks() override;
+  int CaretPosition() const override { return textCursor().position(); }
+  void SetCaretPosition(int position) override { SetSelection(position, 0); }
+  std::string SelectWordAtCaret() override;
+  // A BMP of at most 8000 pixels a side; false (nothing inserted) otherwise.
+  bool InsertBitmapFile(const std::string& path) override;
 
   // --- find -------------------------------------------------------------------
   bool FindText(const QString& text, bool wholeWord, bool matchCase, bool backwards);

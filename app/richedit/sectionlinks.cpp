@@ -3,11 +3,13 @@
 // otherwise run into the target.  Everything goes through the document API,
 // so a target may hold any character ("\", "{", "}" included): the writer
 // escapes them, the reader undoes it.
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include "app/richedit/sectioneditor.h"
 #include "platform/codepage.h"
+#include "templates/picture.h"
 
 namespace qv {
 
@@ -63,6 +65,47 @@ void SectionEditor::InsertLink(const std::string& text, const std::string& targe
   }
   c.endEditBlock();
   SetSelection(s, n);
+}
+
+bool SectionEditor::LinkAtCaret(std::string& text, std::string& target) {
+  return SelectLinkAtCaret(*this, text, target);
+}
+
+bool SectionEditor::SelectionIsLink() const {
+  const QTextCursor c = textCursor();
+  const int at = c.hasSelection() ? c.selectionStart() : c.position();
+  return IsProtectedAt(at) || (!c.hasSelection() && IsProtectedAt(at - 1));
+}
+
+void SectionEditor::DropTrailingSelectionBlanks() {
+  const int start = SelStart();
+  int length = SelLength();
+  while (length > 0 && document()->characterAt(start + length - 1) == QLatin1Char(' ')) --length;
+  if (length != SelLength()) SetSelection(start, length);
+}
+
+std::string SectionEditor::SelectWordAtCaret() {
+  const QTextDocument* d = document();
+  const int length = TextLength();
+  const int caret = textCursor().position();
+  int start = caret;
+  while (start > 0 && !d->characterAt(start - 1).isSpace()) --start;
+  int end = caret;
+  while (end < length && !d->characterAt(end).isSpace()) ++end;
+  SetSelection(start, end - start);
+  return SelectedPlainText();
+}
+
+bool SectionEditor::InsertBitmapFile(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  if (reader.format() != "bmp") return false;
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+    return false;
+  const QImage image = reader.read();
+  if (image.isNull()) return false;
+  InsertPicture(image);
+  return true;
 }
 
 }  // namespace qv

@@ -1,11 +1,25 @@
 // Links written into a section editor, checked in the stored section text.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/richedit/sectioneditor.h"
+#include "desk/links.h"
+#include "desk/topicpanel.h"
+#include "model/helptopic.h"
 #include "model/rtfprops.h"
+#include "model/section.h"
+#include "platform/dialogs.h"
+#include "platform/thread.h"
+#include "services/globals.h"
+#include "services/quorvelform.h"
 
 namespace qv {
 namespace {
@@ -76,6 +90,129 @@ TEST(InsertLink, TargetsWithRtfCharactersSurviveStoreAndLoad) {
     EXPECT_EQ(back.HiddenTextAt(6).toStdString(), target) << stored;
     EXPECT_TRUE(back.IsProtectedAt(4));
   }
+}
+
+// The link commands on a real editor in the description slot, over a tree with
+// TFoo (unit Ctrls) and its method Bar.
+class LinkCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    dialogs_ = &UseHeadlessDialogs();
+    TTreeView& topics = QuorvelForm->TopicsTreeView;
+    foo_ = topics.Items.AddChild(nullptr, "TFoo");
+    foo_->SetRecord(std::make_unique<TSection>(KindClass));
+    foo_->RecordAs<TSection>()->UnitName = "Ctrls";
+    bar_ = topics.Items.AddChild(AddPmeGroupNode(foo_, KindMethod, true), "Bar");
+    bar_->SetRecord(std::make_unique<TSection>(KindMethod));
+    topics.SetSelected(foo_);
+    TopicPanel().Editors[kDescriptionEditor] = &editor_;
+    TopicPanel().CurrentEditor = &editor_;
+    ClearHistory();
+  }
+  void TearDown() override {
+    TopicPanel().Editors.fill(nullptr);
+    TopicPanel().CurrentEditor = nullptr;
+    ClearHistory();
+    MainThreadQueue::Instance().Drain();
+  }
+
+  GlobalsScope globals_;
+  HeadlessDialogs* dialogs_ = nullptr;
+  SectionEditor editor_;
+  TTreeNode* foo_ = nullptr;
+  TTreeNode* bar_ = nullptr;
+};
+
+TEST_F(LinkCommands, QuickLinkResolvesTheRunAroundTheCaret) {
+  Load(editor_, "\\pard\\sa80 Call TFoo.Bar now and Nothing.\\par");
+  editor_.SetCaretPosition(9);  // inside "TFoo.Bar"
+  QuickLinkActionClick();
+  EXPECT_EQ(Store(editor_),
+            "\\sa80 Call \\cf13\\ul\\protect TFoo.Bar\\cf0\\ulnone\\protect0\\v "
+            "Ctrls.TFoo.Bar\\v0  now and Nothing.\\par");
+  // An unknown word: text unchanged, the caret back where it was.
+  const std::string before = Store(editor_);
+  editor_.SetCaretPosition(29);
+  QuickLinkActionClick();
+  EXPECT_EQ(Store(editor_), before);
+  EXPECT_EQ(editor_.CaretPosition(), 29);
+  EXPECT_EQ(editor_.SelLength(), 0);
+}
+
+TEST_F(LinkCommands, FollowLinkSelectsAfterTheEventAndRecordsBack) {
+  Load(editor_,
+       "\\pard\\sa80 \\cf13\\ul\\protect Bar\\cf0\\ulnone\\protect0\\v "
+       "TFoo.Bar\\v0  and \\cf13\\ul\\protect site\\cf0\\ulnone\\protect0\\v "
+       "!ExecFile(\"http://x.org\")\\v0 .\\par");
+  editor_.SetCaretPosition(1);
+  FollowLink(editor_);
+  EXPECT_EQ(QuorvelForm->TopicsTreeView.Selected(), foo_);  // not yet
+  MainThreadQueue::Instance().Drain();
+  EXPECT_EQ(QuorvelForm->TopicsTreeView.Selected(), bar_);
+  ASSERT_EQ(BackPopUp().Items.size(), 1u);
+  EXPECT_EQ(BackPopUp().Items[0].Caption, "TFoo");
+  // A web link does not move, but the topic shown still goes to Back.
+  editor_.SetCaretPosition(10);
+  FollowLink(editor_);
+  MainThreadQueue::Instance().Drain();
+  EXPECT_EQ(QuorvelForm->TopicsTreeView.Selected(), bar_);
+  ASSERT_EQ(BackPopUp().Items.size(), 2u);
+  EXPECT_EQ(BackPopUp().Items[0].Caption, "TFoo.Bar");
+}
+
+TEST_F(LinkCommands, LinkDialogWritesTheLinkOnOk) {
+  struct Answer : TLinkDialogView {
+    bool Execute(TLinkDialogModel& d) override {
+      seen = d.LinkData + "|" + d.LinkDataPME;
+      d.OkButtonClick();
+      return true;
+    }
+    std::string seen;
+  } answer;
+  SetLinkDialogView(&answer);
+  Load(editor_, "\\pard\\sa80 See Bar \\par");
+  editor_.SetSelection(4, 4);  // "Bar " (the blank is dropped)
+  LinkButtonClick();
+  SetLinkDialogView(nullptr);
+  EXPECT_EQ(answer.seen, "TFoo|Bar");
+  EXPECT_EQ(Store(editor_),
+            "\\sa80 See \\cf13\\ul\\protect Bar\\cf0\\ulnone\\protect0\\v "
+            "Ctrls.TFoo.Bar\\v0  \\par");
+}
+
+TEST_F(LinkCommands, InsertBitmapResolvesAgainstTheProjectFolder) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("qv_insert_bitmap_" + std::to_string(::getpid()));
+  const std::string folder = root.string();
+  std::filesystem::create_directories(root / "pics");
+  QImage image(4, 3, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(folder + "/pics/a.bmp"), "BMP"));
+  ASSERT_TRUE(image.save(QString::fromStdString(folder + "/pics/a.png"), "PNG"));
+  QuorvelForm->ProjectFileName = folder + "/Lib.tpc";
+  Load(editor_, "\\pard\\sa80 x\\par");
+
+  struct Case {
+    std::string chosen;
+    bool inserted;
+  };
+  for (const Case& c : std::vector<Case>{{"pics/a.bmp", true},
+                                         {folder + "/pics/a.bmp", true},
+                                         {"pics/a.png", false},
+                                         {"pics/missing.bmp", false}}) {
+    SCOPED_TRACE(c.chosen);
+    QuorvelForm->ErrorLog.Clear();
+    QuorvelForm->ProjectModified = false;
+    dialogs_->PushFiles({c.chosen});
+    editor_.SetCaretPosition(0);
+    const std::string before = Store(editor_);
+    InsertBitmapActionExecute();
+    EXPECT_EQ(Store(editor_) != before, c.inserted);
+    EXPECT_EQ(QuorvelForm->ErrorLog.Count(), c.inserted ? 0 : 1);
+    EXPECT_TRUE(QuorvelForm->ProjectModified);
+  }
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
