@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/linkdialog.h"
 #include "app/richedit/sectioneditor.h"
 #include "desk/links.h"
 #include "desk/topicpanel.h"
@@ -213,6 +220,30 @@ TEST_F(LinkCommands, InsertBitmapResolvesAgainstTheProjectFolder) {
     EXPECT_TRUE(QuorvelForm->ProjectModified);
   }
   std::filesystem::remove_all(root);
+}
+
+TEST_F(LinkCommands, QtDialogShowsTheModelAndReturnsItsResult) {
+  TLinkDialog dialog;
+  for (const bool ok : {true, false}) {
+    TLinkDialogModel model;
+    QuorvelForm->TopicsTreeView.SetSelected(bar_);
+    model.Setup("Bar", "", "Bar", "TFoo");
+    QTimer::singleShot(0, &dialog, [&] {
+      EXPECT_EQ(dialog.LinkData()->currentText(), "TFoo");
+      EXPECT_EQ(dialog.LinkDataPME()->currentText(), "Bar");
+      EXPECT_TRUE(dialog.LinkTypeButton(ltInternal)->isChecked());
+      dialog.LinkTypeButton(ltWebSite)->click();  // hides the member field
+      EXPECT_FALSE(dialog.LinkDataPME()->isVisibleTo(&dialog));
+      dialog.LinkData()->setEditText("www.x.org");
+      if (ok) {
+        dialog.OkButton()->click();
+      } else {
+        dialog.reject();
+      }
+    });
+    EXPECT_EQ(dialog.Execute(model), ok);
+    EXPECT_EQ(model.ResultTarget, ok ? "!ExecFile(\"http://www.x.org\")" : "");
+  }
 }
 
 }  // namespace
