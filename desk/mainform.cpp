@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "desk/projectfile.h"
+#include "desk/treeedit.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -126,6 +127,7 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
+  ConstructTreeEditing();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
