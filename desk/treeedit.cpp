@@ -18,6 +18,7 @@
 #include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/scopes.h"
 #include "platform/textutil.h"
@@ -860,6 +861,72 @@ void EditMoveToGlobalsActionExecute() {
 }
 
 // ---------------------------------------------------------------------------
+// Flags, glyph, exclusion, context help
+
+void PMEFlagButtonClick(bool readOnly, bool isProtected, bool published, bool isPrivate) {
+  TTreeNode* topic = Form().TopicsTreeView.Selected();
+  TSection* rec = NodeSection(topic);
+  if (rec == nullptr) return;
+  TSection flags(rec->Kind);
+  flags.ReadOnly = readOnly;
+  flags.Protected = isProtected;
+  flags.Published = published;
+  flags.Private = isPrivate;
+  const int state = ProtectionImage(flags);
+  for (TTreeNode* n : {topic, rec->HierarchyNode, rec->ContentsNode})
+    if (n != nullptr) n->SetStateIndex(state);
+}
+
+void InheritedButtonClick() {
+  CommitCurrentTopic();
+  TopicsTreeViewChange(Form().TopicsTreeView.Selected());
+}
+
+void ExcludefromHelpfileClick() {
+  TQuorvelForm& w = Form();
+  if (w.TopicsTreeView.Selected() == nullptr || w.Actions.Find(kEditExcludeTopicAction) == nullptr)
+    return;
+  w.Actions.SetChecked(kEditExcludeTopicAction, !w.Actions.Checked(kEditExcludeTopicAction));
+  MarkProjectModified();
+}
+
+void ContextHelpClick() {
+  TQuorvelForm& w = Form();
+  if (w.Actions.Find(kContextHelp) == nullptr) return;
+  w.Actions.SetChecked(kContextHelp, !w.Actions.Checked(kContextHelp));
+  MarkProjectModified();
+}
+
+void GlyphSelectClick() {
+  static std::string initialDir;
+  TSection* rec = NodeSection(Form().TopicsTreeView.Selected());
+  if (rec == nullptr) return;
+  FileDialogRequest request;
+  request.Title = _("Component bitmap");
+  request.Filter = _("Bitmaps") + "|*.bmp|" + _("All files") + "|*.*";
+  request.InitialDir = initialDir;
+  request.FileMustExist = true;
+  if (!Dlg().OpenFileDialog(request) || request.FileName.empty()) return;
+  CommitCurrentTopic();
+  const std::string folder = ExtractFilePath(Form().ProjectFileName);
+  std::string file = request.FileName;
+  if (!folder.empty() && file.compare(0, folder.size(), folder) == 0) file.erase(0, folder.size());
+  rec->GlyphFile = file;
+  initialDir = ExtractFilePath(request.FileName);
+  TopicsTreeViewChange(Form().TopicsTreeView.Selected());
+  MarkProjectModified();
+}
+
+void GlyphClearMenuClick() {
+  TSection* rec = NodeSection(Form().TopicsTreeView.Selected());
+  if (rec == nullptr) return;
+  CommitCurrentTopic();
+  rec->GlyphFile.clear();
+  TopicsTreeViewChange(Form().TopicsTreeView.Selected());
+  MarkProjectModified();
+}
+
+// ---------------------------------------------------------------------------
 // Context menu
 
 std::vector<std::pair<std::string, TMenuState>> TreePopupMenuState(const TTreeMenuInput& in) {
@@ -955,6 +1022,11 @@ constexpr TTreeCommand kTreeCommands[] = {
      RestorePMEsToAllClassesClick},
     {kRemovePMEsfromallClasses, "Remove PMEs from all Classes", "", kTreePopup,
      RemovePMEsfromallClassesClick},
+    {kEditExcludeTopicAction, "Exclude from Help file", "Ctrl+Shift+X", kTreePopup,
+     ExcludefromHelpfileClick},
+    {kContextHelp, "&Context Help", "", kTreePopup, ContextHelpClick},
+    {kGlyphAdd, "Set component &bitmap ...", "", kTreePopup, GlyphSelectClick},
+    {kGlyphClear, "Clear component bitmap", "", kTreePopup, GlyphClearMenuClick},
     {kSortClasses, "Topics/Class Trees s&orted", "", "View", SortClassesClick},
     {kExpand, "Expand", "", "View", ExpandClick},
     {kCollapse, "Collapse", "", "View", ColapseClick},
@@ -972,10 +1044,10 @@ void AddTreeEditActions() {
     action.Caption = _(c.Caption);
     action.ShortCut = c.ShortCut;
     action.Group = c.Group;
-    if (std::string_view(c.Name) == kSortClasses) {
-      action.Checkable = true;
-      action.Checked = true;
-    }
+    const std::string_view name = c.Name;
+    action.Checkable =
+        name == kSortClasses || name == kEditExcludeTopicAction || name == kContextHelp;
+    action.Checked = name == kSortClasses;
     Form().Actions.Add(std::move(action));
   }
 }

@@ -167,6 +167,24 @@ void CopyTopicData(TSection& dest, const TSection& source);
 void EditMoveToGlobalsActionExecute();
 
 // ---------------------------------------------------------------------------
+// Flags, glyph, exclusion, context help
+
+// The flag buttons of the Delphi syntax title bar: the protection state image
+// they stand for goes onto the selected topic in all three trees (the record
+// takes the flags when the topic is stored).
+void PMEFlagButtonClick(bool readOnly, bool isProtected, bool published, bool isPrivate);
+// Stores the shown topic and shows it again (its inherited texts follow).
+void InheritedButtonClick();
+// Toggles Exclude from Help file (the record takes it when stored).
+void ExcludefromHelpfileClick();
+// Toggles Context Help (the button and the menu item are one row).
+void ContextHelpClick();
+// Set / clear the component bitmap of the selected topic; a file below the
+// project's folder is kept relative to it.
+void GlyphSelectClick();
+void GlyphClearMenuClick();
+
+// ---------------------------------------------------------------------------
 // The context menu
 
 // What decides the tree menu's state.
@@ -209,6 +227,9 @@ inline constexpr char kRestorePMEnodes[] = "RestorePMEnodes";
 inline constexpr char kRestorePMEsToAllClasses[] = "RestorePMEsToAllClasses";
 inline constexpr char kRemovePMEsfromallClasses[] = "RemovePMEsfromallClasses";
 inline constexpr char kSortClasses[] = "SortClasses";
+inline constexpr char kContextHelp[] = "ContextHelp1";
+inline constexpr char kGlyphAdd[] = "GlphAddMenu";
+inline constexpr char kGlyphClear[] = "GlyphClearMenu";
 inline constexpr char kExpand[] = "Expand1";
 inline constexpr char kCollapse[] = "Collapse2";
 inline constexpr char kExpandAll[] = "ExpandAll1";

@@ -376,6 +376,28 @@ TEST_F(TreeEditTest, MoveToGlobalsFillsEmptyFieldsAndDeletesTheSource) {
   EXPECT_TRUE(ListsMatchTree());
 }
 
+TEST_F(TreeEditTest, FlagButtonsAndBitmap) {
+  TTreeNode* cls = Class("TFoo");
+  TTreeNode* color = Member(cls, KindProperty, "Color");
+  Built();
+  w().ProjectFileName = "/work/lib/Lib.tpc";
+  w().TopicsTreeView.SetSelected(color);
+  PMEFlagButtonClick(true, false, true, false);
+  const TSection& rec = *NodeSection(color);
+  EXPECT_EQ(color->StateIndex(), 4);
+  EXPECT_EQ(rec.HierarchyNode->StateIndex(), 4);
+  EXPECT_EQ(rec.ContentsNode->StateIndex(), 4);
+  dialogs_->PushFiles({"/work/lib/img/foo.bmp"});
+  GlyphSelectClick();
+  EXPECT_EQ(rec.GlyphFile, "img/foo.bmp");
+  dialogs_->PushFiles({"/elsewhere/bar.bmp"});
+  GlyphSelectClick();
+  EXPECT_EQ(rec.GlyphFile, "/elsewhere/bar.bmp");
+  GlyphClearMenuClick();
+  EXPECT_EQ(rec.GlyphFile, "");
+  EXPECT_TRUE(w().ProjectModified);
+}
+
 TEST(TreePopupMenu, StatesFollowTheSelection) {
   struct Case {
     const char* name;
