@@ -20,6 +20,10 @@
 namespace qv {
 
 TreeEditing::TreeEditing(MainWindow& window) : QObject(&window), window_(window) {
+  // The commands work on the run's main window: a window over other trees
+  // stays read-only.
+  if (QuorvelForm == nullptr || window_.topicsModel()->tree() != &QuorvelForm->TopicsTreeView)
+    return;
   TreeEdit().Host = this;
   bind(window_.hierarchyView(), window_.hierarchyModel(), false);
   bind(window_.topicsView(), window_.topicsModel(), true);
@@ -46,7 +50,7 @@ TreeEditing::TreeEditing(MainWindow& window) : QObject(&window), window_(window)
   QTabWidget* pages = window_.treePages();
   auto showPage = [this, pages] {
     QWidget* page = pages->currentWidget();
-    TreeEdit().ShownPage = page == window_.hierarchyView() ? TTreePage::Hierarchy
+    TreeEdit().ShownPage = page == window_.hierarchyView()  ? TTreePage::Hierarchy
                            : page == window_.contentsView() ? TTreePage::Contents
                                                             : TTreePage::Topics;
   };

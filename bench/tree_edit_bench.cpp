@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
     }
   });
 
-  std::printf("topics=%d rename_s=%.3f delete_s=%.3f remove_pmes_s=%.3f restore_pmes_s=%.3f "
-              "delete_all_s=%.3f\n",
-              topics, rename, remove, removePmes, restorePmes, deleteAll);
+  std::printf(
+      "topics=%d rename_s=%.3f delete_s=%.3f remove_pmes_s=%.3f restore_pmes_s=%.3f "
+      "delete_all_s=%.3f\n",
+      topics, rename, remove, removePmes, restorePmes, deleteAll);
   return 0;
 }

@@ -279,8 +279,10 @@ TAutoScroll AutoScrollTree(const TAutoScrollInput& in) {
     const int step = in.Y > in.Height - 10 ? 10 : 1;
     if (in.TopRow + 1 < in.RowCount) {
       out.TopRow = std::min(lastTop, in.TopRow + step);
-      if (out.TopRow != in.TopRow) out.TimerStep = step;
-      else out.TopRow = in.TopRow;
+      if (out.TopRow != in.TopRow)
+        out.TimerStep = step;
+      else
+        out.TopRow = in.TopRow;
     }
   }
   if (in.X < 20)

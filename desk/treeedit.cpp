@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "desk/bookmarks.h"
 #include "desk/contentstrees.h"
@@ -40,27 +39,46 @@ std::vector<TStringList*> NameLists() {
   return lists;
 }
 
-// Removals waiting for the end of the outermost batch.
-int batchDepth = 0;
-std::unordered_set<const void*> pendingRemovals;
-
-void RemoveEntries(TStringList& list, const std::unordered_set<const void*>& nodes) {
-  for (int i = list.Count() - 1; i >= 0; --i)
-    if (nodes.count(list.Objects(i)) != 0) list.Delete(i);
+int CompareNames(const TStringList& list, std::string_view a, std::string_view b) {
+  return list.CaseSensitive() ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
-void FlushPendingRemovals() {
-  if (pendingRemovals.empty()) return;
-  for (TStringList* list : NameLists()) RemoveEntries(*list, pendingRemovals);
-  pendingRemovals.clear();
+// The first entry not before `name`, for a list in name order.
+int LowerBound(const TStringList& list, std::string_view name) {
+  int lo = 0;
+  int hi = list.Count();
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (CompareNames(list, list.Strings(mid), name) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
-bool IsMemberKind(std::uint8_t kind) { return kind >= KindProperty && kind <= KindEvent; }
+// The node's entry: among the entries of its name when the list is in name
+// order, else (a list filled in file order, or a name that changed) by a scan.
+int FindEntry(const TStringList& list, std::string_view name, const void* node) {
+  if (!name.empty()) {
+    for (int i = LowerBound(list, name);
+         i < list.Count() && CompareNames(list, list.Strings(i), name) == 0; ++i)
+      if (list.Objects(i) == node) return i;
+  }
+  return list.IndexOfObject(node);
+}
+
+void InsertEntry(TStringList& list, const std::string& name, TTreeNode* node) {
+  if (list.Sorted())
+    list.AddObject(name, node);
+  else
+    list.InsertObject(LowerBound(list, name), name, node);
+}
 
 // The class/topic node a node of any tree stands for (null for a chapter).
-TTreeNode* TopicOf(TTreeView& tree, TTreeNode* node) {
+TTreeNode* TopicOf(TTreeNode* node) {
   if (node == nullptr) return nullptr;
-  return &tree == &Form().TopicsTreeView ? node : node->Twin();
+  return node->HasRecord() ? node : node->Twin();
 }
 
 TTreeNode* TopLevelAncestor(TTreeNode* node) {
@@ -78,9 +96,8 @@ void StartLabelEdit(TTreeView& tree, TTreeNode* node) {
 
 // The commands that need a topic, enabled once one exists.
 void EnableTopicCommands() {
-  for (const char* name :
-       {"GenWinHelpAction", "GenManualAction", "FileExportHtmlAction", "ViewHtmlAction",
-        "ReportButton", "Report"})
+  for (const char* name : {"GenWinHelpAction", "GenManualAction", "FileExportHtmlAction",
+                           "ViewHtmlAction", "ReportButton", "Report"})
     SetActionEnabled(name, true);
 }
 
@@ -160,11 +177,11 @@ void MoveMemberTwins(TSection& rec, TTreeNode* group) {
 }
 
 // Re-adds the names of a node and of every topic below it.
-void RenameEntries(TTreeNode* node) {
-  RemoveTopicName(node);
-  AddTopicName(node);
+// The node and every node below it.
+void CollectSubtree(TTreeNode* node, std::vector<TTreeNode*>& out) {
+  out.push_back(node);
   for (TTreeNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling())
-    RenameEntries(c);
+    CollectSubtree(c, out);
 }
 
 }  // namespace
@@ -198,39 +215,34 @@ std::string TopicListName(const TTreeNode* node) { return TTopicSearchList::Qual
 void AddTopicName(TTreeNode* node) {
   std::string name = TopicListName(node);
   if (name.empty()) return;
-  FlushPendingRemovals();
-  for (TStringList* list : NameLists()) list->AddObject(name, node);
+  for (TStringList* list : NameLists()) InsertEntry(*list, name, node);
 }
 
 void RemoveTopicName(TTreeNode* node) {
   if (node == nullptr) return;
-  if (batchDepth > 0) {
-    pendingRemovals.insert(node);
-    return;
-  }
+  const std::string name = TopicListName(node);
   for (TStringList* list : NameLists())
-    for (int i = list->IndexOfObject(node); i >= 0; i = list->IndexOfObject(node)) list->Delete(i);
+    for (int i = FindEntry(*list, name, node); i >= 0; i = FindEntry(*list, name, node))
+      list->Delete(i);
 }
 
 void RebuildTopicNameLists() {
   if (QuorvelForm == nullptr) return;
-  pendingRemovals.clear();
-  std::vector<TStringList*> lists = NameLists();
-  for (TStringList* list : lists) {
-    list->BeginUpdate();
-    list->Clear();
-  }
+  std::vector<std::pair<std::string, TTreeNode*>> entries;
   for (TTreeNode* n = Form().TopicsTreeView.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
     std::string name = TopicListName(n);
-    if (name.empty()) continue;
-    for (TStringList* list : lists) list->AddObject(name, n);
+    if (!name.empty()) entries.emplace_back(std::move(name), n);
   }
-  for (TStringList* list : lists) list->EndUpdate();
-}
-
-TTopicNameBatch::TTopicNameBatch() { ++batchDepth; }
-TTopicNameBatch::~TTopicNameBatch() {
-  if (--batchDepth == 0) FlushPendingRemovals();
+  for (TStringList* list : NameLists()) {
+    std::vector<std::pair<std::string, TTreeNode*>> ordered = entries;
+    std::stable_sort(ordered.begin(), ordered.end(), [list](const auto& a, const auto& b) {
+      return CompareNames(*list, a.first, b.first) < 0;
+    });
+    list->BeginUpdate();
+    list->Clear();
+    for (const auto& [name, node] : ordered) list->AddObject(name, node);
+    list->EndUpdate();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -347,8 +359,7 @@ void AddPMEClick(int kind) {
   MarkProjectModified();
 }
 
-TTreeNode* AddMemberTopic(const std::string& name, TTreeNode* group, std::uint8_t kind,
-                          bool edit) {
+TTreeNode* AddMemberTopic(const std::string& name, TTreeNode* group, std::uint8_t kind, bool edit) {
   TSection* groupRec = NodeSection(group);
   if (groupRec == nullptr) return nullptr;
   TQuorvelForm& w = Form();
@@ -392,8 +403,8 @@ void RenameClick() {
 }
 
 bool TopicsTreeViewEditing(TTreeView& tree, TTreeNode* node) {
-  if (node == nullptr) return false;
-  TTreeNode* topic = TopicOf(tree, node);
+  if (node == nullptr || QuorvelForm == nullptr) return false;
+  TTreeNode* topic = TopicOf(node);
   if (&tree != &Form().TopicsTreeView) {
     SetActionEnabled(kMoveLeft, false);
     SetActionEnabled(kMoveRight, false);
@@ -402,13 +413,13 @@ bool TopicsTreeViewEditing(TTreeView& tree, TTreeNode* node) {
 }
 
 bool TopicsTreeViewEdited(TTreeView& tree, TTreeNode* node, const std::string& text) {
-  if (node == nullptr) return false;
+  if (node == nullptr || QuorvelForm == nullptr) return false;
   TQuorvelForm& w = Form();
   CommitCurrentTopic();
   SetActionEnabled(kMoveLeft, true);
   SetActionEnabled(kMoveRight, true);
 
-  TTreeNode* topic = TopicOf(tree, node);
+  TTreeNode* topic = TopicOf(node);
   TSection* rec = NodeSection(topic);
   const std::string newText = Trim(text);
   if (topic != nullptr && topic->Level() == 1) return false;
@@ -438,6 +449,9 @@ bool TopicsTreeViewEdited(TTreeView& tree, TTreeNode* node, const std::string& t
     std::vector<std::pair<std::string, std::string>> links;
     std::vector<std::pair<std::string, std::string>> groupNames;
     std::vector<TTreeNode*> derived;
+    std::vector<TTreeNode*> named;
+    CollectSubtree(topic, named);
+    for (TTreeNode* n : named) RemoveTopicName(n);
     if (topic->Level() == 0) {
       std::vector<TTreeNode*> members;
       for (TTreeNode* g = topic->getFirstChild(); g != nullptr; g = g->getNextSibling())
@@ -467,15 +481,15 @@ bool TopicsTreeViewEdited(TTreeView& tree, TTreeNode* node, const std::string& t
     }
     if (rec->HierarchyNode != nullptr) rec->HierarchyNode->SetText(newText);
     if (rec->ContentsNode != nullptr) rec->ContentsNode->SetText(newText);
-    RenameEntries(topic);
+    for (TTreeNode* n : named) AddTopicName(n);
     RenameReferences(links);
     MoveGroupMemberships(groupNames);
     renamed = true;
 
     if (!derived.empty()) {
-      const int answer = Dlg().MessageBox(
-          "This class has derived classes\nAre they derived from renamed class?",
-          "Rename Class/Topic", MB_YESNO | MB_ICONWARNING);
+      const int answer =
+          Dlg().MessageBox("This class has derived classes\nAre they derived from renamed class?",
+                           "Rename Class/Topic", MB_YESNO | MB_ICONWARNING);
       for (TTreeNode* h : derived) {
         TSection* d = NodeSection(h->Twin());
         if (answer == mrYes) {
@@ -592,7 +606,6 @@ void DeleteTopic(bool permanent) {
   TQuorvelForm& w = Form();
   SetStatus(_("Deleting topics - this may take some time..."));
   {
-    TTopicNameBatch batch;
     TTopicCascade cascade;
     if (TTreeNode* topic = w.TopicsTreeView.Selected(); topic != nullptr) {
       std::string name = topic->Text();
@@ -654,8 +667,7 @@ bool TopicsTreeViewDragOver(const TTreeNode* dragged, const TTreeNode* target) {
 
 bool TopicsTreeViewDragDrop(TTreeNode* dragged, TTreeNode* target) {
   if (!TopicsTreeViewDragOver(dragged, target)) return false;
-  TTreeNode* topic =
-      dragged->TreeView() == &Form().TopicsTreeView ? dragged : dragged->Twin();
+  TTreeNode* topic = dragged->TreeView() == &Form().TopicsTreeView ? dragged : dragged->Twin();
   TSection* rec = NodeSection(topic);
   if (rec == nullptr) return false;
   if (topic->Level() == 0) {
@@ -667,16 +679,18 @@ bool TopicsTreeViewDragDrop(TTreeNode* dragged, TTreeNode* target) {
   TSection* groupRec = NodeSection(group);
   if (groupRec == nullptr) return false;
   TTreeNode* oldGroup = topic->Parent();
+  // Its name changes with its class.
+  RemoveTopicName(topic);
   const bool moved =
       target->Level() == 1 ? topic->MoveTo(group, naAddChild) : topic->MoveTo(target, naInsert);
-  if (!moved) return false;
-  if (group != oldGroup) {
+  if (moved && group != oldGroup) {
     // Kind and twins follow the new group, so that the member does not stay
     // below its old class in the other trees.
     rec->Kind = groupRec->Kind;
     MoveMemberTwins(*rec, group);
-    RenameEntries(topic);
   }
+  AddTopicName(topic);
+  if (!moved) return false;
   MarkProjectModified();
   return true;
 }
@@ -803,7 +817,10 @@ TTreeNode* DuplicateClick() {
   TTreeNode* copy = AddComponentClick();
   if (TreeEdit().Host != nullptr) TreeEdit().Host->CancelLabelEdit();
   if (!sourceRef) return copy;
+  // The unit that comes with the data is part of the name.
+  RemoveTopicName(copy);
   CopyTopicData(*NodeSection(copy), *NodeSection(source));
+  AddTopicName(copy);
   TopicsTreeViewChange(copy);
   for (TTreeNode* g = source->getFirstChild(); g != nullptr; g = g->getNextSibling()) {
     TTreeNode* group = nullptr;
@@ -812,7 +829,9 @@ TTreeNode* DuplicateClick() {
       if (group == nullptr) group = AddPmeGroupNode(copy, kind, false);
       TTreeNode* member = AddMemberTopic(m->Text(), group, kind, false);
       if (member == nullptr) continue;
+      RemoveTopicName(member);
       CopyTopicData(*NodeSection(member), *NodeSection(m));
+      AddTopicName(member);
       TopicsTreeViewChange(member);
     }
   }
@@ -833,7 +852,8 @@ void EditMoveToGlobalsActionExecute() {
                        "also delete this node.",
                        mtConfirmation, mbYes | mbNo | mbHelp, 28) != mrYes)
     return;
-  TTreeNode* source = FindTopicNode(member->Text(), KindClass, w.TopicsTreeView.Items.GetFirstNode());
+  TTreeNode* source =
+      FindTopicNode(member->Text(), KindClass, w.TopicsTreeView.Items.GetFirstNode());
   TSection* from = NodeSection(source);
   if (from == nullptr || source == cls) {
     Dlg().MessageDlg("Original topic does not exist", mtInformation, mbOK | mbHelp, 28);
@@ -850,7 +870,6 @@ void EditMoveToGlobalsActionExecute() {
   if (to.Keywords->Empty()) to.Keywords->Assign(*from->Keywords);
   TopicsTreeViewChange(member);
   {
-    TTopicNameBatch batch;
     TTopicCascade cascade;
     if (from->HierarchyNode != nullptr)
       from->HierarchyNode->Delete();
@@ -1059,6 +1078,7 @@ void ConstructTreeEditing() {
 }
 
 bool ExecuteTreeEditAction(const std::string& name) {
+  if (QuorvelForm == nullptr) return false;
   for (const TTreeCommand& c : kTreeCommands) {
     if (name != c.Name) continue;
     c.Run();

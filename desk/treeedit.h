@@ -73,25 +73,16 @@ void CancelTreeDrag();
 // members of "Globals"; [unit "."] class), which link look-ups resolve.
 // Empty for a group node, a chapter heading, a node without a record.
 std::string TopicListName(const TTreeNode* node);
-// Appends the topic's entry (name and node) to the four lists.
+// Adds the topic's entry (name and node) to the four lists, each at its place
+// in name order, so that a removal finds it by binary search.
 void AddTopicName(TTreeNode* node);
-// Removes every entry of the node from the four lists.  Inside a
-// TTopicNameBatch the removal waits for the end of the batch, so that
-// deleting many topics costs one pass over each list.
+// Removes every entry of the node from the four lists (call it while the
+// node still stands in its tree: its name leads to the entry, and only a
+// list that is out of name order is searched entry by entry).
 void RemoveTopicName(TTreeNode* node);
-// The four lists made again from the class/topic tree, in tree order (after a
-// load and after an import).
+// The four lists made again from the class/topic tree, in name order (after
+// a load and after an import, whose lists are in file order).
 void RebuildTopicNameLists();
-
-// Collects the removals of a mass deletion and carries them out in one pass
-// per list when the outermost batch ends.  Adding a name ends the wait first.
-class TTopicNameBatch {
- public:
-  TTopicNameBatch();
-  ~TTopicNameBatch();
-  TTopicNameBatch(const TTopicNameBatch&) = delete;
-  TTopicNameBatch& operator=(const TTopicNameBatch&) = delete;
-};
 
 // ---------------------------------------------------------------------------
 // Handlers
@@ -191,8 +182,8 @@ void GlyphClearMenuClick();
 struct TTreeMenuInput {
   TTreePage Page = TTreePage::Topics;
   bool TopicSelected = false;
-  int Level = 0;            // of the selected topic node
-  std::uint8_t Kind = 0;    // of the selected topic
+  int Level = 0;          // of the selected topic node
+  std::uint8_t Kind = 0;  // of the selected topic
   bool TopicsSorted = true;
   bool MultiSelect = false;  // several contents entries selected
 };

@@ -218,8 +218,8 @@ TEST_F(TreeEditTest, UnfinishedColours) {
          r.Overview.Text.clear();
        },
        all, TNodeColour::Default},
-      {"a class with the class checks off", cls, [](TSection& r) { r.Overview.Text.clear(); },
-       all, TNodeColour::Default},
+      {"a class with the class checks off", cls, [](TSection& r) { r.Overview.Text.clear(); }, all,
+       TNodeColour::Default},
       {"a class with them on", cls, [](TSection& r) { r.Overview.Text.clear(); }, classes,
        TNodeColour::Unfinished},
       {"a class without syntax checks", cls, [](TSection& r) { r.DelphiSyntax.Text.clear(); },

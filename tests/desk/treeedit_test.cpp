@@ -61,30 +61,30 @@ TEST_F(CascadeTest, PermanentDeleteOfAClassTakesItsDerivedClassesFromEveryTree) 
 TEST_F(CascadeTest, DeleteRoutesAndShiftDelete) {
   struct Case {
     const char* name;
-    TTreeView* focused;
-    int answer;  // mrNone: Shift held
+    bool contents;  // the contents tree has the focus, else the class/topic tree
+    int answer;     // mrNone: Shift held
     bool topicsGone, deletedRecorded;
   };
   const Case cases[] = {
-      {"Yes deletes for good", &w().TopicsTreeView, mrYes, true, true},
-      {"No deletes until the next import", &w().TopicsTreeView, mrNo, true, false},
-      {"Cancel keeps everything", &w().TopicsTreeView, mrCancel, false, false},
-      {"Shift deletes for good without asking", &w().TopicsTreeView, mrNone, true, true},
-      {"the contents tree removes the entry only", &w().ContentsTree, mrYes, false, false},
+      {"Yes deletes for good", false, mrYes, true, true},
+      {"No deletes until the next import", false, mrNo, true, false},
+      {"Cancel keeps everything", false, mrCancel, false, false},
+      {"Shift deletes for good without asking", false, mrNone, true, true},
+      {"the contents tree removes the entry only", true, mrYes, false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Fresh();
     w().TopicsTreeView.SetSelected(b);
     w().ContentsTree.SetSelected(NodeSection(b)->ContentsNode);
-    TreeEdit().FocusedTree = k.focused;
+    TreeEdit().FocusedTree = k.contents ? &w().ContentsTree : &w().TopicsTreeView;
     if (k.answer != mrNone) dialogs_->PushAnswer(k.answer);
     DeleteClick(k.answer == mrNone);
     EXPECT_EQ(dialogs_->Asked().size(), k.answer == mrNone ? 0u : 1u);
     EXPECT_EQ(AnyNodeNamed(w().TopicsTreeView, {"B", "C", "BRun"}), !k.topicsGone);
     EXPECT_EQ(w().DeletedTopics.IndexOf("B") >= 0, k.deletedRecorded);
     EXPECT_TRUE(AnyNodeNamed(w().TopicsTreeView, {"A"}));
-    if (k.focused == &w().ContentsTree) {
+    if (k.contents) {
       EXPECT_EQ(NodeSection(b)->ContentsNode, nullptr);
       EXPECT_FALSE(AnyNodeNamed(w().ContentsTree, {"B", "BOnGo"}));
       EXPECT_TRUE(AnyNodeNamed(w().ContentsTree, {"BRun"}));  // it stands in the chapter
@@ -122,7 +122,7 @@ TEST_F(TreeEditTest, NameListsFollowEveryEdit) {
   TTreeNode* globals = Class("Globals");
   Member(globals, KindMethod, "Run");
   Built();
-  EXPECT_EQ(w().SeeAlsoEdit.Items.IndexOf("U.TFoo"), 0);
+  EXPECT_GE(w().SeeAlsoEdit.Items.IndexOf("U.TFoo"), 0);
   EXPECT_GE(w().SeeAlsoEdit.Items.IndexOf("Run"), 0);  // no class part for Globals
 
   w().TopicsTreeView.SetSelected(cls);
@@ -343,7 +343,7 @@ TEST_F(TreeEditTest, DuplicateClassCopiesRecordsAndMembers) {
   EXPECT_EQ(rec.Overview.Text, "over");
   EXPECT_EQ(rec.UnitName, "U");
   EXPECT_TRUE(rec.SeeAlso->Empty());
-  EXPECT_EQ(Dump(w().TopicsTreeView).size(), 8u);  // TSrc(3 + Events) + copy(3)
+  EXPECT_EQ(Dump(w().TopicsTreeView).size(), 7u);  // TSrc with Events, the copy without
   TTreeNode* copied = FindTopicByPath(w().TopicsTreeView, copy->Text() + ".Color");
   ASSERT_NE(copied, nullptr);
   EXPECT_EQ(NodeSection(copied)->Description.Text, "desc");
@@ -428,15 +428,23 @@ TEST(TreePopupMenu, StatesFollowTheSelection) {
         {kRestorePMEnodes, hidden}}},
       {"an Events group",
        {TTreePage::Hierarchy, true, 1, KindEvent, true, false},
-       {{kInsertAddEventAction, shown}, {kInsertAddPropertyAction, hidden},
-        {kRenameComponent, hidden}, {kMoveDown, hidden}}},
+       {{kInsertAddEventAction, shown},
+        {kInsertAddPropertyAction, hidden},
+        {kRenameComponent, hidden},
+        {kMoveDown, hidden}}},
       {"several contents entries",
        {TTreePage::Contents, true, 2, KindMethod, true, true},
-       {{kSortSubNodesAction, greyed}, {kAddChapter, shown}, {kRenameComponent, greyed},
-        {kMoveLeft, greyed}, {kMoveUp, greyed}, {kDeleteComponent, shown}}},
+       {{kSortSubNodesAction, greyed},
+        {kAddChapter, shown},
+        {kRenameComponent, greyed},
+        {kMoveLeft, greyed},
+        {kMoveUp, greyed},
+        {kDeleteComponent, shown}}},
       {"nothing selected",
        {TTreePage::Contents, false, 0, 0, true, false},
-       {{kDeleteComponent, hidden}, {kMoveUp, hidden}, {kRestorePMEsToAllClasses, greyed},
+       {{kDeleteComponent, hidden},
+        {kMoveUp, hidden},
+        {kRestorePMEsToAllClasses, greyed},
         {kAddComponent, shown}}},
   };
   for (const Case& k : cases) {
