@@ -4,6 +4,8 @@
 
 #include "desk/bookmarks.h"
 #include "desk/contentstrees.h"
+#include "../import/treedump.h"
+#include "../platform/tempfolder.h"
 #include "model/topicgroups.h"
 #include "platform/textutil.h"
 #include "treefixture.h"
@@ -213,6 +215,25 @@ TEST_F(RenameTest, AClassRenameRewritesLinksGroupsAndAsksAboutDerivedClasses) {
     }
     EXPECT_TRUE(Consistent({"Methods"}));
     EXPECT_TRUE(ListsMatchTree());
+  }
+}
+
+// The saved project after the rename, answered Yes and No: names, links,
+// the group record and the derived class's ancestor as the file keeps them.
+TEST_F(RenameTest, SavedProjectAfterARename) {
+  for (int answer : {mrYes, mrNo}) {
+    const std::string golden = std::string(QV_FIXTURES_DIR) + "/desk/rename_class_" +
+                               (answer == mrYes ? "yes" : "no") + ".expected.tpc";
+    SCOPED_TRACE(golden);
+    Fresh();
+    testing::TempFolder tmp;
+    w().ProjectFileName = tmp.Path() + "/Lib.tpc";
+    dialogs_->PushAnswer(answer);
+    ASSERT_TRUE(TopicsTreeViewEdited(w().TopicsTreeView, old, "New"));
+    ASSERT_FALSE(SaveTopicFile(false));
+    std::string saved;
+    ASSERT_TRUE(ReadFileBytes(w().ProjectFileName, saved));
+    EXPECT_TRUE(testing::MatchesGolden(saved, golden));
   }
 }
 
