@@ -38,6 +38,7 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "app/treeediting.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -271,6 +272,7 @@ QWidget* MainWindow::makeTopicsPage() {
   treePages_->addTab(contentsView_, tr("Contents"));
   // The class/topic tree, which the topic editors follow, is the page shown first.
   treePages_->setCurrentWidget(topicsView_);
+  new TreeEditing(*this);
 
   auto* title = new QFrame;
   title->setObjectName("TopicTitlePanel");
@@ -514,6 +516,7 @@ void MainWindow::runAction(const std::string& name) {
     if (hooks.DotNetVersionClick) hooks.DotNetVersionClick(row->Tag);
     return;
   }
+  if (ExecuteTreeEditAction(name)) return;
   static const std::map<std::string, void (*)()> handlers = {
       {kStayOnTop, StayOnTopClick},         {kViewErrorLog, ViewErrorLogClick},
       {kNextWindow, GotoNextWindowClick},   {kPreviousWindow, GotoPreviousWindowClick},

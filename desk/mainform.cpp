@@ -5,6 +5,7 @@
 
 #include "desk/editcommands.h"
 #include "desk/projectfile.h"
+#include "desk/treeedit.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -128,6 +129,7 @@ void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
   RegisterEditCommands();
+  ConstructTreeEditing();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
