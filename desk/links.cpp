@@ -2,6 +2,7 @@
 
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
+#include "desk/treeedit.h"
 #include "model/helptopic.h"
 #include "model/jumplist.h"
 #include "model/section.h"
@@ -401,6 +402,53 @@ void InsertBitmapActionExecute() {
   if (!editor->InsertBitmapFile(path)) LogMessage("Can't open Bitmap: ", path);
   request.InitialDir = ExtractFileDir(path);
   MarkProjectModified();
+}
+
+// ---------------------------------------------------------------------------
+// Dragged topics
+
+namespace {
+
+// A group node (Properties, Methods, Events) of the class/topic tree.
+bool IsGroupNode(const TTreeNode* node) { return node != nullptr && node->Level() == 1; }
+
+}  // namespace
+
+void CaptureDraggedTopic(bool fromOurTree) {
+  if (!fromOurTree || QuorvelForm == nullptr) return;
+  TTreeEditState& state = TreeEdit();
+  if (state.DraggedTopic.get() != nullptr) return;
+  TTreeView& topics = QuorvelForm->TopicsTreeView;
+  state.DraggedTopic = topics.Selected();
+  if (TTreeNode* previous = TopicPanel().PreviousNode.get()) topics.SetSelected(previous);
+}
+
+bool RtfDragOver(const TSectionEditor* editor, bool fromOurTree) {
+  CaptureDraggedTopic(fromOurTree);
+  const TTreeNode* topic = TreeEdit().DraggedTopic.get();
+  return fromOurTree && topic != nullptr && IsSectionEditor(editor) && !IsGroupNode(topic);
+}
+
+void RtfDragDrop(TSectionEditor& editor, bool fromOurTree) {
+  TTreeNode* topic = TreeEdit().DraggedTopic.get();
+  if (!fromOurTree || topic == nullptr || IsGroupNode(topic) || !IsSectionEditor(&editor)) return;
+  editor.SetCaretPosition(editor.CaretPosition());
+  const std::string text = Trim(topic->Text());
+  std::string target;
+  if (topic->Level() == 2 && topic->Parent() != nullptr && topic->Parent()->Parent() != nullptr) {
+    const TTreeNode* cls = topic->Parent()->Parent();
+    const std::string own = NamespacePrefix(topic);
+    target = own.empty() ? NamespacePrefix(cls) + cls->Text() + "." + text : own + text;
+  } else {
+    target = NamespacePrefix(topic) + text;
+  }
+  editor.InsertLink(text, target);
+}
+
+bool LinkedToCompDragOver(bool fromOurTree) {
+  CaptureDraggedTopic(fromOurTree);
+  const TTreeNode* topic = TreeEdit().DraggedTopic.get();
+  return fromOurTree && topic != nullptr && !IsGroupNode(topic);
 }
 
 // ---------------------------------------------------------------------------

@@ -147,6 +147,18 @@ void FollowLink(TSectionEditor& editor);
 void InsertBitmapActionExecute();
 FileDialogRequest& InsertPictureDialog();
 
+// Topics dragged from our trees onto an editor or a field.  `fromOurTree`:
+// the drag's source is one of the program's trees (anything else is refused).
+// The first drag-over of a drag remembers the dragged topic (the class/topic
+// tree's selection) and shows the topic of before the drag again.
+void CaptureDraggedTopic(bool fromOurTree);
+// Over a section editor: a class, topic or member is accepted, a group not.
+bool RtfDragOver(const TSectionEditor* editor, bool fromOurTree);
+// The dragged topic becomes a link at the editor's caret.
+void RtfDragDrop(TSectionEditor& editor, bool fromOurTree);
+// Over either "Linked To" field.
+bool LinkedToCompDragOver(bool fromOurTree);
+
 // "Linked To" fields: a change marks the project and enables the editors whose
 // text the topic still has of its own.
 void LinkedToCompChange();

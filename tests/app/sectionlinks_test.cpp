@@ -20,6 +20,7 @@
 #include "app/richedit/sectioneditor.h"
 #include "desk/links.h"
 #include "desk/topicpanel.h"
+#include "desk/treeedit.h"
 #include "model/helptopic.h"
 #include "model/rtfprops.h"
 #include "model/section.h"
@@ -220,6 +221,50 @@ TEST_F(LinkCommands, InsertBitmapResolvesAgainstTheProjectFolder) {
     EXPECT_TRUE(QuorvelForm->ProjectModified);
   }
   std::filesystem::remove_all(root);
+}
+
+TEST_F(LinkCommands, DroppedTopicsBecomeLinks) {
+  TTreeNode* ns = QuorvelForm->TopicsTreeView.Items.AddChild(nullptr, "TNs");
+  ns->SetRecord(std::make_unique<TSection>(KindClass));
+  ns->RecordAs<TSection>()->Namespace = "N";
+  TTreeNode* run =
+      QuorvelForm->TopicsTreeView.Items.AddChild(AddPmeGroupNode(ns, KindMethod, true), "Run");
+  run->SetRecord(std::make_unique<TSection>(KindMethod));
+  struct Case {
+    TTreeNode* dragged;
+    bool ours;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {bar_, true, "\\cf13\\ul\\protect Bar\\cf0\\ulnone\\protect0\\v TFoo.Bar\\v0 "},
+      {run, true, "\\cf13\\ul\\protect Run\\cf0\\ulnone\\protect0\\v N.TNs.Run\\v0 "},
+      {ns, true, "\\cf13\\ul\\protect TNs\\cf0\\ulnone\\protect0\\v N.TNs\\v0 "},
+      {bar_->Parent(), true, ""},  // a group node is refused
+      {bar_, false, ""},           // a drag from elsewhere is refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dragged->Text());
+    Load(editor_, "\\pard\\sa80 x\\par");
+    editor_.SetCaretPosition(0);
+    TopicPanel().PreviousNode = foo_;
+    QuorvelForm->TopicsTreeView.SetSelected(c.dragged);  // the tree selects what it drags
+    TreeEdit().DraggedTopic = nullptr;
+    const bool accepted = RtfDragOver(&editor_, c.ours);
+    EXPECT_EQ(accepted, !c.stored.empty());
+    if (c.ours) {
+      EXPECT_EQ(QuorvelForm->TopicsTreeView.Selected(), foo_);  // the shown topic is back
+    }
+    if (accepted) RtfDragDrop(editor_, c.ours);
+    // A dropped link runs into the "x" after it: a blank separates them.
+    EXPECT_EQ(Store(editor_), c.stored.empty() ? "\\sa80 x\\par" : "\\sa80" + c.stored + " x\\par");
+  }
+  TreeEdit().DraggedTopic = bar_;
+  EXPECT_TRUE(LinkedToCompDragOver(true));
+  EXPECT_FALSE(LinkedToCompDragOver(false));
+  LinkedToCompDragDrop(TreeEdit().DraggedTopic.get());
+  EXPECT_EQ(QuorvelForm->LinkedToComp.Text, "TFoo.Bar");
+  EXPECT_FALSE(editor_.SectionEnabled());  // the description is the linked topic's now
+  TreeEdit().DraggedTopic = nullptr;
 }
 
 TEST_F(LinkCommands, QtDialogShowsTheModelAndReturnsItsResult) {
