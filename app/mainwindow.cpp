@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/handoff.h"
+#include "app/linkviews.h"
 #include "app/richedit/sectioneditor.h"
 #include "app/treeediting.h"
 #include "platform/codepage.h"
@@ -240,6 +241,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   SetMainWindowHost(this);
   ConstructMainForm();
   buildMenus();
+  new LinkViews(*this);
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 
@@ -508,6 +510,10 @@ void MainWindow::runAction(const std::string& name) {
   TMainFormHooks& hooks = MainFormHooks();
   const TAction* row = form_.Actions.Find(name);
   if (row == nullptr) return;
+  if (row->OnExecute) {
+    row->OnExecute();
+    return;
+  }
   if (row->Group == kVclVersionItems) {
     if (hooks.VclVersionClick) hooks.VclVersionClick(row->Tag);
     return;

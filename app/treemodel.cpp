@@ -74,7 +74,6 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
 
 namespace {
 // The drag carries no data of its own: a drop acts on the tree's selection.
-constexpr char kNodeDragMime[] = "application/x-quorvel-tree-node";
 }  // namespace
 
 bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -19,6 +19,9 @@
 
 namespace qv {
 
+// The MIME type of a node dragged from one of the program's trees.
+inline constexpr char kNodeDragMime[] = "application/x-quorvel-tree-node";
+
 class TreeModel : public QAbstractItemModel, private TTreeObserver {
   Q_OBJECT
 

@@ -1,5 +1,7 @@
 #include "desk/links.h"
 
+#include "desk/editcommands.h"
+#include "desk/listgroups.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
 #include "desk/treeedit.h"
@@ -9,6 +11,7 @@
 #include "model/topicsearch.h"
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/thread.h"
 #include "platform/textutil.h"
 #include "services/globals.h"
@@ -251,6 +254,11 @@ THistoryMenu& FwdPopUp() {
   return menu;
 }
 
+TSignal<>& HistoryChanged() {
+  static TSignal<> changed;
+  return changed;
+}
+
 std::string HistoryCaption(const TTreeNode* node) {
   if (node == nullptr) return {};
   if (node->Parent() == nullptr) return node->Text();
@@ -276,6 +284,7 @@ void AddHistoryEntry(THistoryMenu& to, THistoryMenu* from) {
     if (!from->Items.empty()) from->Items.erase(from->Items.begin());
     from->Enabled = !from->Items.empty();
   }
+  HistoryChanged()();
 }
 
 namespace {
@@ -289,6 +298,7 @@ void HistoryClick(THistoryMenu& own, THistoryMenu& other, int item) {
     // The topic was deleted since it was visited.
     own.Items.erase(own.Items.begin() + static_cast<std::ptrdiff_t>(index));
     own.Enabled = !own.Items.empty();
+    HistoryChanged()();
     return;
   }
   AddHistoryEntry(other, &own);
@@ -304,6 +314,7 @@ void FwdButtonClick(int item) { HistoryClick(FwdPopUp(), BackPopUp(), item); }
 void ClearHistory() {
   BackPopUp().Clear();
   FwdPopUp().Clear();
+  HistoryChanged()();
 }
 
 // ---------------------------------------------------------------------------
@@ -402,6 +413,54 @@ void InsertBitmapActionExecute() {
   if (!editor->InsertBitmapFile(path)) LogMessage("Can't open Bitmap: ", path);
   request.InitialDir = ExtractFileDir(path);
   MarkProjectModified();
+}
+
+void AddAsKeywordAction() {
+  TSectionEditor* editor = TopicPanel().CurrentEditor;
+  if (editor == nullptr || !(IsSectionEditor(editor) || editor->IsTemplateEditor())) return;
+  AddAsKeywordActionExecute(editor->SelectedPlainText());
+}
+
+void RegisterLinkActions() {
+  if (QuorvelForm == nullptr) return;
+  struct Row {
+    const char* name;
+    const char* caption;
+    const char* shortCut;
+    const char* hint;
+    const char* group;
+    void (*run)();
+  };
+  static const Row rows[] = {
+      {kAddLinkAction, "Add &Link/Jump", "Ctrl+K", "Add Jump, popup, web link", "Insert",
+       LinkButtonClick},
+      {kQuickLinkAction, "&Quick Link", "F4", "Add link to Class/Topic/PME at cursor", "Insert",
+       QuickLinkActionClick},
+      {kInsertBitmapAction, "&Bitmap", "", "Insert bitmap", "Insert", InsertBitmapActionExecute},
+      {kAddAsKeywordAction, "Add As &Keyword", "Ctrl+W", "Add selection as a keyword", "Edit",
+       AddAsKeywordAction},
+      {kBackButton, "Back", "", "Goto previous topic", "", [] { BackButtonClick(); }},
+      {kFwdButton, "Forward", "", "Goto Next topic", "", [] { FwdButtonClick(); }},
+  };
+  for (const Row& r : rows) {
+    TAction action;
+    action.Name = r.name;
+    action.Caption = _(r.caption);
+    action.ShortCut = r.shortCut;
+    action.Hint = _(r.hint);
+    action.Group = r.group;
+    action.Enabled = false;
+    action.OnExecute = r.run;
+    QuorvelForm->Actions.Add(std::move(action));
+  }
+  // The buttons follow their menus (one subscription for the run).
+  static const int subscription = HistoryChanged().Subscribe([] {
+    if (QuorvelForm == nullptr) return;
+    TActionList& a = QuorvelForm->Actions;
+    if (a.Find(kBackButton) != nullptr) a.SetEnabled(kBackButton, BackPopUp().Enabled);
+    if (a.Find(kFwdButton) != nullptr) a.SetEnabled(kFwdButton, FwdPopUp().Enabled);
+  });
+  (void)subscription;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
+#include "services/controls.h"
 
 namespace qv {
 
@@ -103,6 +104,8 @@ struct THistoryMenu {
 
 THistoryMenu& BackPopUp();
 THistoryMenu& FwdPopUp();
+// Raised after either menu changed.
+TSignal<>& HistoryChanged();
 
 // The caption of a node in the history: a class or topic its text, anything
 // deeper its class's text, "." and its own text.
@@ -158,6 +161,16 @@ bool RtfDragOver(const TSectionEditor* editor, bool fromOurTree);
 void RtfDragDrop(TSectionEditor& editor, bool fromOurTree);
 // Over either "Linked To" field.
 bool LinkedToCompDragOver(bool fromOurTree);
+
+// Add As Keyword on the focused rich-text editor's selection.
+void AddAsKeywordAction();
+
+// Names of the action rows made here.
+inline constexpr char kBackButton[] = "BackButton";
+inline constexpr char kFwdButton[] = "FwdButton";
+// The link commands' rows (Insert and Edit menus, the Back/Forward buttons);
+// every row starts disabled.
+void RegisterLinkActions();
 
 // "Linked To" fields: a change marks the project and enables the editors whose
 // text the topic still has of its own.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "desk/editcommands.h"
+#include "desk/links.h"
 #include "desk/projectfile.h"
 #include "desk/treeedit.h"
 #include "import/vclhierarchy.h"
@@ -130,6 +131,7 @@ void ConstructMainForm() {
   AddActionRows();
   RegisterEditCommands();
   ConstructTreeEditing();
+  RegisterLinkActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
