@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/handoff.h"
+#include "app/linkviews.h"
 #include "app/richedit/sectioneditor.h"
 #include "desk/optionscommands.h"
 #include "desk/commandscript.h"
@@ -50,6 +51,7 @@
 #include "desk/insertfield.h"
 #include "desk/templatestab.h"
 #include "desk/topicgroupsform.h"
+#include "app/treeediting.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -251,6 +253,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   new TopicPanelView(*this);
   buildMenus();
   new RecentMenus(*this);
+  new LinkViews(*this);
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 
@@ -284,6 +287,7 @@ QWidget* MainWindow::makeTopicsPage() {
   treePages_->addTab(contentsView_, tr("Contents"));
   // The class/topic tree, which the topic editors follow, is the page shown first.
   treePages_->setCurrentWidget(topicsView_);
+  new TreeEditing(*this);
 
   auto* title = new QFrame;
   title->setObjectName("TopicTitlePanel");
@@ -519,6 +523,10 @@ void MainWindow::runAction(const std::string& name) {
   TMainFormHooks& hooks = MainFormHooks();
   const TAction* row = form_.Actions.Find(name);
   if (row == nullptr) return;
+  if (row->OnExecute) {
+    row->OnExecute();
+    return;
+  }
   if (row->Group == kVclVersionItems) {
     if (hooks.VclVersionClick) hooks.VclVersionClick(row->Tag);
     return;
@@ -527,6 +535,7 @@ void MainWindow::runAction(const std::string& name) {
     if (hooks.DotNetVersionClick) hooks.DotNetVersionClick(row->Tag);
     return;
   }
+  if (ExecuteTreeEditAction(name)) return;
   static const std::map<std::string, void (*)()> handlers = {
       {kStayOnTop, StayOnTopClick},
       {kViewErrorLog, ViewErrorLogClick},

@@ -2,6 +2,8 @@
 
 #include "platform/codepage.h"
 
+#include <QMimeData>
+
 namespace qv {
 
 TreeModel::TreeModel(TTreeView* tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
@@ -63,8 +65,50 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (!index.isValid()) return dropOn ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (canEdit && commitEdit && canEdit(nodeOf(index))) f |= Qt::ItemIsEditable;
+  if (dropOn) f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+  return f;
+}
+
+namespace {
+// The drag carries no data of its own: a drop acts on the tree's selection.
+}  // namespace
+
+bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TTreeNode* node = nodeOf(index);
+  if (node == nullptr || role != Qt::EditRole || !commitEdit) return false;
+  return commitEdit(node, Utf8ToWin1252(value.toString().toStdString()));
+}
+
+Qt::DropActions TreeModel::supportedDropActions() const {
+  return dropOn ? Qt::MoveAction : Qt::IgnoreAction;
+}
+
+QStringList TreeModel::mimeTypes() const { return {QString(kNodeDragMime)}; }
+
+QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const {
+  if (indexes.isEmpty() || !dropOn) return nullptr;
+  auto* data = new QMimeData;
+  data->setData(kNodeDragMime, QByteArray::number(reinterpret_cast<quintptr>(tree_)));
+  return data;
+}
+
+bool TreeModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                             const QModelIndex& parent) {
+  // Only this tree's own drags; the tree changes through the command.
+  if (!dropOn || data == nullptr ||
+      data->data(kNodeDragMime) != QByteArray::number(reinterpret_cast<quintptr>(tree_)))
+    return false;
+  TTreeNode* target = nodeOf(parent);
+  if (row >= 0) {
+    // Between rows: the node the pointer is nearest to.
+    const int count = rowCount(parent);
+    if (count > 0) target = nodeOf(index(row < count ? row : count - 1, 0, parent));
+  }
+  dropOn(target);
+  return false;
 }
 
 // --- following the tree -----------------------------------------------------

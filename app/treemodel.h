@@ -12,9 +12,15 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
+#include <string>
+
 #include "platform/treeview.h"
 
 namespace qv {
+
+// The MIME type of a node dragged from one of the program's trees.
+inline constexpr char kNodeDragMime[] = "application/x-quorvel-tree-node";
 
 class TreeModel : public QAbstractItemModel, private TTreeObserver {
   Q_OBJECT
@@ -42,6 +48,22 @@ class TreeModel : public QAbstractItemModel, private TTreeObserver {
   bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // Label edits and drops, for the owner to bind to its commands; unset, the
+  // model is read-only and takes no drops.  A label may be edited when
+  // canEdit says so and commits through commitEdit (Windows-1252 text; false
+  // keeps the tree's text).  A drop of this view's own drag goes to dropOn
+  // with the node under the pointer (null: empty space); the commands change
+  // the tree, so the view never removes rows itself.
+  std::function<bool(TTreeNode*)> canEdit;
+  std::function<bool(TTreeNode*, const std::string&)> commitEdit;
+  std::function<void(TTreeNode*)> dropOn;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  Qt::DropActions supportedDropActions() const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
 
  signals:
   // The tree's selection changed (an invalid index for none).

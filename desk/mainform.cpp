@@ -12,6 +12,9 @@
 #include "desk/insertfield.h"
 #include "desk/templatestab.h"
 #include "desk/topicgroupsform.h"
+#include "desk/editcommands.h"
+#include "desk/links.h"
+#include "desk/treeedit.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -142,6 +145,9 @@ void ConstructMainForm() {
   AddTopicGroupsActions();
   AddInsertFieldActions();
   AddTemplatesActions();
+  RegisterEditCommands();
+  ConstructTreeEditing();
+  RegisterLinkActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
@@ -228,7 +234,9 @@ void OpenCommandLineArgument(const std::vector<std::string>& arguments) {
 }
 
 void UpdateSaveActions() {
-  if (QuorvelForm == nullptr || QuorvelForm->Loading) return;
+  if (QuorvelForm == nullptr) return;
+  if (!QuorvelForm->ProjectModified) ForgetProjectMarks();
+  if (QuorvelForm->Loading) return;
   TActionList& a = Actions();
   if (a.Find(kFileSaveAction) == nullptr) return;
   const bool templatesModified = host != nullptr && host->TemplatesModified();
@@ -243,6 +251,7 @@ void UpdateSaveActions() {
 }
 
 void MarkProjectModified() {
+  NoteProjectMarked();
   QuorvelForm->ProjectModified = true;
   UpdateSaveActions();
 }

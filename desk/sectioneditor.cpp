@@ -4,6 +4,12 @@
 
 namespace qv {
 
+TRichEditState TSectionEditor::RichState() const {
+  TRichEditState state;
+  state.Enabled = SectionEnabled();
+  return state;
+}
+
 void THeadlessSectionEditor::LoadSection(TRtfProps& props) {
   props.LoadEditorRtf();  // strips a leading "\f0" from the stored text, as every load does
   Text = props.Text;

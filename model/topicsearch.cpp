@@ -44,6 +44,19 @@ TTopicSearchList::TTopicSearchList(const TTreeView* topics)
 
 TTopicSearchList::~TTopicSearchList() = default;
 
+std::string TTopicSearchList::QualifiedPath(const TTreeNode* node) {
+  const TSection* rec = node != nullptr ? node->RecordAs<TSection>() : nullptr;
+  if (rec == nullptr || node->Level() == 1) return {};
+  if (IsMemberKind(rec->Kind)) {
+    const TTreeNode* cls = Grandparent(node);
+    std::string clsText =
+        cls != nullptr && !IsGlobalsWord(cls->Text()) ? cls->Text() : std::string();
+    return JoinPath(MemberUnit(node, *rec), JoinPath(clsText, node->Text()));
+  }
+  if (rec->Kind == KindClass) return JoinPath(rec->UnitName, node->Text());
+  return {};
+}
+
 void TTopicSearchList::AddTopic(TTreeNode* node) {
   const TSection* rec = node->RecordAs<TSection>();
   if (rec == nullptr) return;
@@ -51,16 +64,11 @@ void TTopicSearchList::AddTopic(TTreeNode* node) {
     const TTreeNode* cls = Grandparent(node);
     std::string clsText =
         cls != nullptr && !IsGlobalsWord(cls->Text()) ? cls->Text() : std::string();
-    std::string shortPath = JoinPath(clsText, node->Text());
-    AddObject(JoinPath(MemberUnit(node, *rec), shortPath), node);
-    shortList_->AddObject(shortPath, node);
+    AddObject(QualifiedPath(node), node);
+    shortList_->AddObject(JoinPath(clsText, node->Text()), node);
   } else if (rec->Kind == KindClass) {
-    if (rec->UnitName.empty()) {
-      AddObject(node->Text(), node);
-    } else {
-      AddObject(rec->UnitName + "." + node->Text(), node);
-      shortList_->AddObject(node->Text(), node);
-    }
+    AddObject(QualifiedPath(node), node);
+    if (!rec->UnitName.empty()) shortList_->AddObject(node->Text(), node);
   }
 }
 

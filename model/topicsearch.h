@@ -65,6 +65,9 @@ class TTopicSearchList : public TStringList {
   // [unit "."] class ["." member] from SplitTopicPath; empty parts left out
   // with their ".".
   static std::string GetTopicPath(const TTreeNode* node);
+  // The qualified path under which the index keeps a class/topic node (see
+  // the table above); empty for a group node or a node without a topic.
+  static std::string QualifiedPath(const TTreeNode* node);
 
  private:
   void AddTopic(TTreeNode* node);

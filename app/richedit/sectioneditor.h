@@ -104,11 +104,12 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // in a symbol font gives the character the key's byte draws there.
   void SetSelFont(const QString& name);
   void SetSelColour(const QColor& colour);  // an invalid colour: the default colour
-  void SetSelPaletteColour(int index);
+  void SetSelPaletteColour(int index) override;
   void SetSelProtected(bool on);
   // The link look of a new link: protected, underlined, blue (palette 13).
   void SetSelLinkEffect();
-  // Inserts bytes of a symbol font (a bullet) at the caret, in that font.
+  // Inserts bytes in a font (a bullet: Windows-1252, or the codes of a symbol
+  // font) and a tab at the caret, and leaves the caret in front of them.
   void InsertSymbolText(const QString& fontName, std::string_view bytes);
   void InsertPicture(const QImage& image);
 
@@ -124,6 +125,22 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void SetAlignment(int align);                     // 0 left, 1 centre, 2 right, 3 justify
   void SetSpaceAfter(int twips);
   bool HasBullet() const;  // the caret's paragraph is a legacy bullet paragraph
+
+  // --- links -----------------------------------------------------------------
+  // Replaces the selection by a link: `text` shown as a link, `target` (both
+  // Windows-1252) as hidden text after it, and a blank after that unless white
+  // space or punctuation follows.  A link selected again loses its old target;
+  // an empty target leaves the text plain.  One undo step; the selection ends
+  // on the text.
+  void InsertLink(const std::string& text, const std::string& target) override;
+  bool LinkAtCaret(std::string& text, std::string& target) override;
+  bool SelectionIsLink() const override;
+  void DropTrailingSelectionBlanks() override;
+  int CaretPosition() const override { return textCursor().position(); }
+  void SetCaretPosition(int position) override { SetSelection(position, 0); }
+  std::string SelectWordAtCaret() override;
+  // A BMP of at most 8000 pixels a side; false (nothing inserted) otherwise.
+  bool InsertBitmapFile(const std::string& path) override;
 
   // --- find -------------------------------------------------------------------
   bool FindText(const QString& text, bool wholeWord, bool matchCase, bool backwards);
@@ -143,6 +160,34 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // pictures skipped), and back.
   int VisiblePosition(int offset) const;
   int VisibleOffset(int position) const;
+  // --- the editing commands and the ruler (TSectionEditor) -------------------
+  TRichEditState RichState() const override;
+  bool IsTemplateEditor() const override { return template_; }
+  // Template editors share the commands but never touch the project's mark.
+  void SetTemplateEditor(bool on) { template_ = on; }
+  void SetSelStyle(TFontStyle style, bool on) override;
+  void SetSelFontName(const std::string& name1252) override;
+  void IndentParagraphs() override { Indent(); }
+  void OutdentParagraphs() override { Outdent(); }
+  void SetParagraphAlignment(int align) override { SetAlignment(align); }
+  void CutSelection() override { cut(); }
+  void CopySelection() override { copy(); }
+  void PasteClipboard() override { paste(); }
+  void UndoEdit() override { undo(); }
+  void RedoEdit() override { redo(); }
+  bool CanUndoEdit() const override;
+  void SelectAllText() override { selectAll(); }
+  // A hidden selection is not shown while the editor is without focus.
+  void SetHideSelection(bool hide) override;
+  void SelectWholeLink() override;
+  void InsertBulletText(const std::string& font1252, const std::string& bytes) override;
+  std::string SelectedPlainText() const override;
+  void ReplaceSelectionWithRtf(const std::string& rtf) override { ReplaceSelectionRtf(rtf); }
+  void RulerIndents(int& first, int& left, int& right) const override;
+  std::vector<int> RulerTabStops() const override { return Paragraph().tabs; }
+  void SetRulerFirstLeft(int firstPt, int leftPt) override;
+  void SetRulerRight(int rightPt) override;
+  void SetRulerTabStops(const std::vector<int>& twips) override { SetTabStops(twips); }
 
  signals:
   void linkClicked(int position);
@@ -164,6 +209,7 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void CleanTypingFormat();
 
   bool plain_ = false;
+  bool template_ = false;
   QObject* objects_ = nullptr;  // draws pictures, hides hidden text
   QObject* urls_ = nullptr;     // shows web addresses as links
 };

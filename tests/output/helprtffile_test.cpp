@@ -103,6 +103,11 @@ TEST_F(RtfWriterTest, SectionLineLinks) {
        "C:\\\\protect\\\\pn \\\\protect0"},
       {"web link written raw", "\\ul\\protect Web\\ulnone\\protect0\\v !ExecFile(\"x\")\\v0",
        Jump("Web", "!ExecFile(\"x\")") + "\\ulnone"},
+      // A target holding RTF's own characters stays escaped: the help
+      // compiler reads it back as written.
+      {"escaped target",
+       "\\ul\\protect Doc\\ulnone\\protect0\\v !ExecFile(\"C:\\\\docs\\\\\\{a\\}\\\\v0.pdf\")\\v0",
+       Jump("Doc", "!ExecFile(\"C:\\\\docs\\\\\\{a\\}\\\\v0.pdf\")") + "\\ulnone"},
   };
   for (const Case& c : cases) {
     rtf_->WriteSectionLine(c.line);

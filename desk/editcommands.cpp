@@ -1,0 +1,457 @@
+#include "desk/editcommands.h"
+
+#include <cstdio>
+#include <map>
+
+#include "desk/bullets.h"
+#include "desk/colourcommands.h"
+#include "desk/mainform.h"
+#include "desk/topicpanel.h"
+#include "platform/i18n.h"
+#include "services/globals.h"
+#include "services/quorvelform.h"
+
+namespace qv {
+
+namespace {
+
+// The clipboard of a run without a display: plain text only.
+class TRunClipboard : public TEditClipboard {
+ public:
+  TClipboardKinds Kinds() const override {
+    TClipboardKinds k;
+    k.Text = !text_.empty();
+    return k;
+  }
+  std::string Text() const override { return text_; }
+  void SetText(const std::string& text) override { text_ = text; }
+
+ private:
+  std::string text_;
+};
+
+TEditClipboard* installedClipboard = nullptr;
+
+TActionList* Actions() { return QuorvelForm == nullptr ? nullptr : &QuorvelForm->Actions; }
+
+bool IsSyntaxEditor(const TSectionEditor* editor) {
+  if (editor == nullptr) return false;
+  const auto& editors = TopicPanel().Editors;
+  return editor == editors[kDelphiSyntaxEditor] || editor == editors[kBcbSyntaxEditor] ||
+         editor == editors[kCsSyntaxEditor];
+}
+
+TControlKind KindOf(const TEditTarget& t) {
+  if (t.Editor != nullptr) return TControlKind::SectionEditor;
+  if (t.Control != nullptr) return t.Control->Kind();
+  return TControlKind::None;
+}
+
+// The rich editor the commands act on, or null.
+TSectionEditor* RichTarget() { return EditCommands().Current.Editor; }
+
+// Undo and Redo follow the editor after a command changed it.
+void FollowUndo(const TSectionEditor& editor) {
+  TActionList* a = Actions();
+  if (a == nullptr) return;
+  const TRichEditState s = editor.RichState();
+  if (a->Find(kUndoAction)) a->SetEnabled(kUndoAction, s.CanUndo);
+  if (a->Find(kRedoAction)) a->SetEnabled(kRedoAction, s.CanRedo);
+}
+
+void Apply(const std::string& name, const TCommandState& state, bool checkable = false) {
+  TActionList* a = Actions();
+  if (a == nullptr || a->Find(name) == nullptr) return;
+  a->SetEnabled(name, state.Enabled);
+  if (checkable) a->SetChecked(name, state.Checked);
+}
+
+void ApplyStates(const TEditStates& s) {
+  Apply(kBoldAction, s.Bold, true);
+  Apply(kItalicsAction, s.Italics, true);
+  Apply(kUnderlineAction, s.Underline, true);
+  Apply(kIndentAction, s.Indent);
+  Apply(kOutdentAction, s.Outdent);
+  Apply(kAlignLeftAction, s.AlignLeft, true);
+  Apply(kAlignCentreAction, s.AlignCentre, true);
+  Apply(kAlignRightAction, s.AlignRight, true);
+  Apply(kBulletParaAction, s.BulletPara, true);
+  Apply(kBulletButton, s.BulletButton);
+  Apply(kColorPickerButton, s.ColourPicker);
+  Apply(kCutMenu, s.Cut);
+  Apply(kCopyMenu, s.Copy);
+  Apply(kPasteMenu, s.Paste);
+  Apply(kUndoAction, s.Undo);
+  Apply(kRedoAction, s.Redo);
+  Apply(kSelectAllMenu, s.SelectAll);
+  Apply(kFindAction, s.Find);
+  Apply(kFindNextAction, s.FindNext);
+  Apply(kAddLinkAction, s.LinkJump);
+  Apply(kLinkButton, s.LinkJump);  // never shown pressed
+  Apply(kQuickLinkAction, s.QuickLink);
+  Apply(kInsertBitmapAction, s.InsertBitmap);
+  Apply(kAddAsKeywordAction, s.AddAsKeyword);
+  Apply(kPascalSyntaxAction, s.PascalSyntax);
+  Apply(kCppSyntaxAction, s.CppSyntax);
+  Apply(kCsSyntaxAction, s.CsSyntax);
+}
+
+TSelectionInput Gather(const TEditTarget& sender) {
+  TEditCommands& ec = EditCommands();
+  TSelectionInput in;
+  in.Kind = KindOf(sender);
+  in.SyntaxEditor = IsSyntaxEditor(sender.Editor);
+  if (sender.Editor != nullptr) in.Editor = sender.Editor->RichState();
+  in.Clipboard = EditClipboard().Kinds();
+  in.SearchText = ec.HasSearchText && ec.HasSearchText();
+  in.TopicSelected = QuorvelForm != nullptr && QuorvelForm->TopicsTreeView.Selected() != nullptr;
+  return in;
+}
+
+struct TActionRow {
+  const char* name;
+  const char* caption;
+  const char* group;
+  const char* hint;
+  const char* shortCut;
+  bool checkable;
+};
+
+}  // namespace
+
+void SetEditClipboard(TEditClipboard* clipboard) { installedClipboard = clipboard; }
+
+TEditClipboard& EditClipboard() {
+  static TRunClipboard own;
+  return installedClipboard != nullptr ? *installedClipboard : own;
+}
+
+TEditCommands& EditCommands() {
+  static TEditCommands commands;
+  return commands;
+}
+
+int IndentedLeft(int li, int /*fi*/) { return li + 200; }
+
+int OutdentedLeft(int li, int fi) {
+  const int first = li + fi;
+  return (first < 400 ? 0 : first - 200) - fi;
+}
+
+// ---------------------------------------------------------------------------
+// The refresh
+
+TEditStates ComputeEditStates(const TSelectionInput& in) {
+  TEditStates s;
+  const TRichEditState& e = in.Editor;
+  const bool richEditor = in.Kind == TControlKind::SectionEditor;
+  const bool enabledEditor = richEditor && e.Enabled;
+  s.Find.Enabled = true;
+  s.FindNext.Enabled = in.SearchText;
+  if (enabledEditor) {
+    const bool rich = !e.Plain;  // what plain text cannot hold is off in plain-text mode
+    s.PascalSyntax.Enabled = s.CppSyntax.Enabled = s.CsSyntax.Enabled = rich && e.HasSelection;
+    s.RulerEnabled = rich;
+    char status[32];
+    std::snprintf(status, sizeof status, "%d: %d", e.Line, e.Column);
+    s.StatusText = status;
+    s.AddAsKeyword.Enabled = e.HasSelection;
+    s.LinkJump.Enabled = s.QuickLink.Enabled = rich && !in.SyntaxEditor;
+    s.InsertBitmap.Enabled = rich && in.TopicSelected;
+    for (TCommandState* c :
+         {&s.Bold, &s.Italics, &s.Underline, &s.Indent, &s.Outdent, &s.AlignLeft, &s.AlignCentre,
+          &s.AlignRight, &s.BulletPara, &s.BulletButton, &s.ColourPicker})
+      c->Enabled = rich;
+    if (rich) {
+      s.BulletPara.Checked = e.Bullet;
+      s.AlignLeft.Checked = e.Alignment == 0;
+      s.AlignCentre.Checked = e.Alignment == 1;
+      s.AlignRight.Checked = e.Alignment == 2;
+      s.Bold.Checked = e.Bold;
+      s.Italics.Checked = e.Italic;
+      // A link's underline is its look, not a style.
+      s.Underline.Checked = e.Underline && !e.Protected;
+      s.FontSelectEnabled = true;
+      s.FontName = e.Font.value_or(std::string());
+    }
+    s.Cut.Enabled = s.Copy.Enabled = e.HasSelection;
+    s.Undo.Enabled = e.CanUndo;
+    s.Redo.Enabled = e.CanRedo;
+    const TClipboardKinds& c = in.Clipboard;
+    s.Paste.Enabled = rich ? (c.Text || c.Image || c.Rtf || c.JumpLinks) : c.Text;
+    s.SelectAll.Enabled = true;
+  } else if (in.Kind == TControlKind::ComboEdit || in.Kind == TControlKind::Tree) {
+    s.Cut.Enabled = s.Copy.Enabled = s.SelectAll.Enabled = true;
+    s.Paste.Enabled = in.Clipboard.Text || in.Clipboard.Image;
+    if (in.Kind == TControlKind::Tree) {
+      s.Undo.Enabled = true;
+    } else {
+      s.Find.Enabled = false;
+      s.FindNext.Enabled = false;
+    }
+  }
+  return s;
+}
+
+void SelectionChange(TEditTarget sender) {
+  if (TopicPanel().LoadingTopic) return;
+  TEditCommands& ec = EditCommands();
+  if (sender.Editor != nullptr) {
+    const TRichEditState state = sender.Editor->RichState();
+    // A click into a link selects the whole link.
+    if (state.Enabled && !state.Plain && state.Protected) sender.Editor->SelectWholeLink();
+  }
+  TEditStates states = ComputeEditStates(Gather(sender));
+  if (states.RulerEnabled) states.RulerEditor = sender.Editor;
+  ApplyStates(states);
+  ec.States = std::move(states);
+  ec.OnRefresh();
+}
+
+void SelectionChange() { SelectionChange(EditCommands().Current); }
+
+void OnRtfEnterEvent(TEditTarget sender) {
+  TEditCommands& ec = EditCommands();
+  if (ec.Current.Editor != nullptr) ec.Current.Editor->SetHideSelection(true);
+  ec.Current = sender;
+  TopicPanel().CurrentEditor = sender.Editor;
+  if (sender.Editor != nullptr) sender.Editor->SetHideSelection(false);
+  ec.RulerIndents = sender.Editor != nullptr && !sender.Editor->IsTemplateEditor();
+  SelectionChange(sender);
+}
+
+// ---------------------------------------------------------------------------
+// Style, font, colour, paragraph
+
+namespace {
+
+void StyleCommand(TFontStyle style) {
+  TSectionEditor* e = RichTarget();
+  if (e == nullptr) return;
+  const TRichEditState s = e->RichState();
+  const bool has = style == TFontStyle::Bold     ? s.Bold
+                   : style == TFontStyle::Italic ? s.Italic
+                                                 : s.Underline;
+  e->SetSelStyle(style, !has);
+  SelectionChange();
+}
+
+void ParagraphCommand(void (*change)(TSectionEditor&)) {
+  TSectionEditor* e = RichTarget();
+  if (e == nullptr) return;
+  change(*e);
+  FollowUndo(*e);
+  SelectionChange();
+}
+
+}  // namespace
+
+void BoldButtonClick() { StyleCommand(TFontStyle::Bold); }
+void ItalicsButtonClick() { StyleCommand(TFontStyle::Italic); }
+void UnderlineButtonClick() { StyleCommand(TFontStyle::Underline); }
+
+void FontSelectChange(const std::string& font) {
+  TSectionEditor* e = RichTarget();
+  if (e == nullptr || font.empty()) return;
+  e->SetHideSelection(false);
+  e->SetSelFontName(font);
+}
+
+void ColorPickerButtonClick(int paletteIndex) {
+  TSectionEditor* e = RichTarget();
+  if (e == nullptr) return;
+  e->SetSelPaletteColour(paletteIndex);
+  FollowUndo(*e);
+  SelectionChange();
+}
+
+void IndentButtonClick() {
+  ParagraphCommand([](TSectionEditor& e) { e.IndentParagraphs(); });
+}
+void DeIndentButtonClick() {
+  ParagraphCommand([](TSectionEditor& e) { e.OutdentParagraphs(); });
+}
+void AlignLeftActionExecute() {
+  ParagraphCommand([](TSectionEditor& e) { e.SetParagraphAlignment(0); });
+}
+void AlignCentreActionExecute() {
+  ParagraphCommand([](TSectionEditor& e) { e.SetParagraphAlignment(1); });
+}
+void AlignRightActionExecute() {
+  ParagraphCommand([](TSectionEditor& e) { e.SetParagraphAlignment(2); });
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard, undo, select all
+
+namespace {
+
+// The "otherwise" column: the class/topic tree's label editor while it edits.
+TEditControl* LabelEditor() {
+  const TEditCommands& ec = EditCommands();
+  return ec.LabelEditor ? ec.LabelEditor() : nullptr;
+}
+
+TControlKind CurrentKind() { return KindOf(EditCommands().Current); }
+TEditControl* CurrentControl() { return EditCommands().Current.Control; }
+
+}  // namespace
+
+void CutButtonClick() {
+  if (TSectionEditor* e = RichTarget()) {
+    e->CutSelection();
+  } else if (CurrentKind() == TControlKind::PlainEdit) {
+    CurrentControl()->Cut();
+  } else if (CurrentKind() == TControlKind::ComboEdit) {
+    EditClipboard().SetText(CurrentControl()->SelectedText());
+    CurrentControl()->SetSelectedText("");
+  } else if (TEditControl* label = LabelEditor()) {
+    label->Cut();
+  }
+}
+
+void CopyButtonClick() {
+  if (TSectionEditor* e = RichTarget()) {
+    e->CopySelection();
+  } else if (CurrentKind() == TControlKind::PlainEdit) {
+    CurrentControl()->Copy();
+  } else if (CurrentKind() == TControlKind::ComboEdit) {
+    EditClipboard().SetText(CurrentControl()->SelectedText());
+  } else if (TEditControl* label = LabelEditor()) {
+    label->Copy();
+  }
+}
+
+void PasteButtonClick() {
+  if (TSectionEditor* e = RichTarget()) {
+    e->PasteClipboard();
+  } else if (CurrentKind() == TControlKind::PlainEdit) {
+    CurrentControl()->Paste();
+  } else if (CurrentKind() == TControlKind::ComboEdit) {
+    CurrentControl()->SetSelectedText(EditClipboard().Text());
+  } else if (TEditControl* label = LabelEditor()) {
+    label->Paste();
+  }
+}
+
+void UndoMenuClick() {
+  if (TSectionEditor* e = RichTarget()) {
+    e->UndoEdit();
+    FollowUndo(*e);
+    if (e->IsTemplateEditor() || QuorvelForm == nullptr) return;
+    // Back at the loaded state loses nothing only when no other editor and
+    // nothing else holds an unsaved change.
+    const TTopicPanel& panel = TopicPanel();
+    if (panel.ModifiedAtLoad || EditCommands().OtherChanges) return;
+    for (const TSectionEditor* editor : panel.Editors)
+      if (editor != nullptr && editor->CanUndoEdit()) return;
+    QuorvelForm->ProjectModified = false;
+    UpdateSaveActions();
+  } else if (CurrentKind() == TControlKind::PlainEdit) {
+    CurrentControl()->Undo();
+  } else if (CurrentKind() == TControlKind::ComboEdit) {
+    // nothing
+  } else if (TEditControl* label = LabelEditor()) {
+    label->Undo();
+  }
+}
+
+void RedoMenuClick() {
+  if (TSectionEditor* e = RichTarget()) {
+    e->RedoEdit();
+    FollowUndo(*e);
+  }
+}
+
+void SelectAllMenuClick() {
+  if (TSectionEditor* e = RichTarget()) {
+    e->SelectAllText();
+  } else if (CurrentKind() == TControlKind::PlainEdit || CurrentKind() == TControlKind::ComboEdit) {
+    CurrentControl()->SelectAll();
+  }
+}
+
+void NoteProjectMarked() { EditCommands().OtherChanges = true; }
+void ForgetProjectMarks() { EditCommands().OtherChanges = false; }
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void RegisterEditCommands() {
+  TActionList* a = Actions();
+  if (a == nullptr) return;
+  static const TActionRow rows[] = {
+      {kBoldAction, "&Bold", kStyleGroup, "Bold", "Ctrl+B", true},
+      {kItalicsAction, "&Italics", kStyleGroup, "Italics", "Ctrl+I", true},
+      {kUnderlineAction, "&Underline", kStyleGroup, "Underline", "Ctrl+U", true},
+      {kIndentAction, "&Indent", kParagraphGroup, "Indent", "Shift+Ctrl+I", false},
+      {kOutdentAction, "&Outdent", kParagraphGroup, "Outdent", "Shift+Ctrl+U", false},
+      {kAlignLeftAction, "Align &Left", kParagraphGroup, "Align Left", "Shift+Ctrl+L", true},
+      {kAlignCentreAction, "Align &Centre", kParagraphGroup, "Align Centre", "Shift+Ctrl+C", true},
+      {kAlignRightAction, "Align &Right", kParagraphGroup, "Align Right", "Shift+Ctrl+R", true},
+      {kBulletParaAction, "Bullets", kEditToolGroup, "Paragraph Bullets", "", true},
+      {kBulletButton, "Insert Bullet", kEditToolGroup, "Insert Round Bullet", "", false},
+      {kUserdefinedBullet, "User defined...", kEditToolGroup, "", "", false},
+      {kColorPickerButton, "Colour", kEditToolGroup, "Change Colour", "", false},
+      {kUndoAction, "Undo", kEditCommandsGroup, "Undo", "Ctrl+Z", false},
+      {kRedoAction, "Redo", kEditCommandsGroup, "Redo", "", false},
+      {kCutMenu, "Cu&t", kEditCommandsGroup, "Cut", "Ctrl+X", false},
+      {kCopyMenu, "&Copy", kEditCommandsGroup, "Copy", "Ctrl+C", false},
+      {kPasteMenu, "&Paste", kEditCommandsGroup, "Paste", "Ctrl+V", false},
+      {kSelectAllMenu, "Select &All", kEditCommandsGroup, "", "Ctrl+A", false},
+      {kPascalSyntaxAction, "Object Pascal", kSyntaxColourGroup,
+       "Colour code Selected Object Pascal Text", "Ctrl+Alt+D", false},
+      {kCppSyntaxAction, "C++", kSyntaxColourGroup, "Colour code Selected C++ Text", "Ctrl+Alt+C",
+       false},
+      {kCsSyntaxAction, "C#", kSyntaxColourGroup, "Colour code Selected C# Text", "Ctrl+Alt+A",
+       false},
+  };
+  for (const TActionRow& r : rows) {
+    TAction action;
+    action.Name = r.name;
+    action.Caption = _(r.caption);
+    action.Group = r.group;
+    action.Hint = r.hint[0] != '\0' ? _(r.hint) : std::string();
+    action.ShortCut = r.shortCut;
+    action.Checkable = r.checkable;
+    // Every command starts disabled; "User defined..." is always there.
+    action.Enabled = std::string(r.name) == kUserdefinedBullet;
+    a->Add(std::move(action));
+  }
+  RestoreBulletMenu();
+}
+
+bool RunEditCommand(const std::string& name) {
+  static const std::map<std::string, void (*)()> handlers = {
+      {kBoldAction, BoldButtonClick},
+      {kItalicsAction, ItalicsButtonClick},
+      {kUnderlineAction, UnderlineButtonClick},
+      {kIndentAction, IndentButtonClick},
+      {kOutdentAction, DeIndentButtonClick},
+      {kAlignLeftAction, AlignLeftActionExecute},
+      {kAlignCentreAction, AlignCentreActionExecute},
+      {kAlignRightAction, AlignRightActionExecute},
+      {kUndoAction, UndoMenuClick},
+      {kRedoAction, RedoMenuClick},
+      {kCutMenu, CutButtonClick},
+      {kCopyMenu, CopyButtonClick},
+      {kPasteMenu, PasteButtonClick},
+      {kSelectAllMenu, SelectAllMenuClick},
+      {kPascalSyntaxAction, PascalSyntaxActionExecute},
+      {kCppSyntaxAction, CppSyntaxActionExecute},
+      {kCsSyntaxAction, CsSyntaxActionExecute},
+      {kBulletButton, [] { BulletButtonClick(); }},
+  };
+  if (auto it = handlers.find(name); it != handlers.end()) {
+    it->second();
+    return true;
+  }
+  if (name.rfind(kBulletItemPrefix, 0) == 0) {
+    const TAction* row = Actions() != nullptr ? Actions()->Find(name) : nullptr;
+    if (row != nullptr) BulletClick(row->Tag);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+// The tree views on the tree commands: a label edit renames through the
+// command; a drop on an own child changes nothing.
+#include <QMimeData>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "app/mainwindow.h"
+#include "app/treemodel.h"
+#include "desk/projectfile.h"
+#include "desk/treeedit.h"
+#include "model/helptopic.h"
+#include "model/section.h"
+#include "platform/dialogs.h"
+#include "platform/thread.h"
+#include "services/globals.h"
+
+namespace qv {
+namespace {
+
+class TreeEditingView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    UseHeadlessDialogs();
+  }
+  // A class with a member, in all three trees.
+  TTreeNode* AddClass(const std::string& name) {
+    TQuorvelForm& w = *QuorvelForm;
+    TTreeNode* t = w.TopicsTreeView.Items.Add(nullptr, name);
+    auto rec = std::make_unique<TSection>(KindClass);
+    TSection* r = rec.get();
+    t->SetRecord(std::move(rec));
+    r->HierarchyNode = w.HierarchyTree.Items.Add(nullptr, name);
+    r->HierarchyNode->SetTwin(t);
+    r->ContentsNode = w.ContentsTree.Items.Add(nullptr, name);
+    r->ContentsNode->SetTwin(t);
+    AddMemberTopic("Color", AddPmeGroupNode(t, KindProperty, false), KindProperty, false);
+    RebuildTopicNameLists();
+    return t;
+  }
+
+  GlobalsScope globals_;
+  TOpenProject project_;
+};
+
+TEST_F(TreeEditingView, ALabelEditRenamesTheTopic) {
+  MainWindow window(*QuorvelForm);
+  TTreeNode* cls = AddClass("TOld");
+  TreeModel* model = window.topicsModel();
+  const QModelIndex index = model->indexOf(cls);
+  EXPECT_TRUE(model->flags(index) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model->flags(model->indexOf(cls->getFirstChild())) & Qt::ItemIsEditable);
+  EXPECT_TRUE(model->setData(index, QString::fromUtf8("TNëw")));
+  EXPECT_EQ(cls->Text(), "TN\xEBw");
+  EXPECT_EQ(NodeSection(cls)->ContentsNode->Text(), "TN\xEBw");
+  EXPECT_GE(QuorvelForm->SeeAlsoEdit.Items.IndexOf("TN\xEBw.Color"), 0);
+}
+
+TEST_F(TreeEditingView, ADropOnAnOwnChildChangesNothing) {
+  MainWindow window(*QuorvelForm);
+  TTreeNode* cls = AddClass("TFoo");
+  TTreeNode* entry = NodeSection(cls)->ContentsNode;
+  QTreeView* view = window.contentsView();
+  TreeModel* model = window.contentsModel();
+  view->selectionModel()->select(model->indexOf(entry),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QuorvelForm->ProjectModified = false;
+  std::unique_ptr<QMimeData> data(model->mimeData({model->indexOf(entry)}));
+  ASSERT_NE(data, nullptr);
+  model->dropMimeData(data.get(), Qt::MoveAction, -1, 0, model->indexOf(entry->getFirstChild()));
+  EXPECT_EQ(entry->Parent(), nullptr);
+  EXPECT_EQ(entry->getFirstChild()->Text(), "Properties");
+  EXPECT_FALSE(QuorvelForm->ProjectModified);
+  // A drop on the other class's entry moves it there.
+  TTreeNode* other = NodeSection(AddClass("TBar"))->ContentsNode;
+  model->dropMimeData(data.get(), Qt::MoveAction, -1, 0, model->indexOf(other));
+  EXPECT_EQ(entry->Parent(), other);
+  EXPECT_TRUE(QuorvelForm->ProjectModified);
+}
+
+}  // namespace
+}  // namespace qv
