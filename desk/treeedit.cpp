@@ -8,6 +8,7 @@
 #include "desk/bookmarks.h"
 #include "desk/contentstrees.h"
 #include "desk/mainform.h"
+#include "desk/topicids.h"
 #include "desk/topicpanel.h"
 #include "model/helptopic.h"
 #include "model/project.h"
@@ -1046,6 +1047,9 @@ constexpr TTreeCommand kTreeCommands[] = {
     {kContextHelp, "&Context Help", "", kTreePopup, ContextHelpClick},
     {kGlyphAdd, "Set component &bitmap ...", "", kTreePopup, GlyphSelectClick},
     {kGlyphClear, "Clear component bitmap", "", kTreePopup, GlyphClearMenuClick},
+    {kFindTopicId1, "Find Topic I&d", "Ctrl+D", "Edit", FindTopicId1Click},
+    {kFindTopicIdAction, "Find &Topic #", "Ctrl+T", "Edit", FindTopicIdClick},
+    {kTopicIDMap, "&Topic ID Map", "", "Edit", TopicIDMapClick},
     {kSortClasses, "Topics/Class Trees s&orted", "", "View", SortClassesClick},
     {kExpand, "Expand", "", "View", ExpandClick},
     {kCollapse, "Collapse", "", "View", ColapseClick},
@@ -1069,6 +1073,23 @@ void AddTreeEditActions() {
     action.Checked = name == kSortClasses;
     Form().Actions.Add(std::move(action));
   }
+  for (int i = 0; i < kBookmarkCount; ++i) {
+    const std::string n = std::to_string(i);
+    TAction toggle;
+    toggle.Name = kToggleBookmarkAction + n;
+    toggle.Caption = _("Toggle &Bookmark") + " " + n;
+    toggle.ShortCut = "Ctrl+Shift+" + n;
+    toggle.Group = "Edit";
+    toggle.Tag = i;
+    Form().Actions.Add(std::move(toggle));
+    TAction go;
+    go.Name = kGotoBookmarkAction + n;
+    go.Caption = _("Bookmark &") + n;
+    go.ShortCut = "Ctrl+" + n;
+    go.Group = "Edit";
+    go.Tag = i;
+    Form().Actions.Add(std::move(go));
+  }
 }
 
 void ConstructTreeEditing() {
@@ -1079,6 +1100,15 @@ void ConstructTreeEditing() {
 
 bool ExecuteTreeEditAction(const std::string& name) {
   if (QuorvelForm == nullptr) return false;
+  for (const char* prefix : {kToggleBookmarkAction, kGotoBookmarkAction}) {
+    const TAction* row = Form().Actions.Find(name);
+    if (row == nullptr || name.rfind(prefix, 0) != 0) continue;
+    if (prefix == kToggleBookmarkAction)
+      BookmarkClick(row->Tag);
+    else
+      GotoBookmarkClick(row->Tag);
+    return true;
+  }
   for (const TTreeCommand& c : kTreeCommands) {
     if (name != c.Name) continue;
     c.Run();

@@ -226,6 +226,12 @@ inline constexpr char kCollapse[] = "Collapse2";
 inline constexpr char kExpandAll[] = "ExpandAll1";
 inline constexpr char kCollapseAll[] = "CollapseAll1";
 inline constexpr char kTreePopup[] = "ComponentPopup";
+// Bookmark rows: these names followed by the slot number 0..9 (the row's tag).
+inline constexpr char kToggleBookmarkAction[] = "ToggleBookMarkAction";
+inline constexpr char kGotoBookmarkAction[] = "GotoBookmarkAction";
+inline constexpr char kFindTopicId1[] = "FindTopicId1";
+inline constexpr char kFindTopicIdAction[] = "FindTopicIdAction";
+inline constexpr char kTopicIDMap[] = "TopicIDMap";
 
 // Adds the rows of the tree commands.
 void AddTreeEditActions();

@@ -6,6 +6,7 @@
 #include "desk/contentstrees.h"
 #include "../import/treedump.h"
 #include "../platform/tempfolder.h"
+#include "model/rtfprops.h"
 #include "model/topicgroups.h"
 #include "platform/textutil.h"
 #include "treefixture.h"
@@ -226,6 +227,7 @@ TEST_F(RenameTest, SavedProjectAfterARename) {
                                (answer == mrYes ? "yes" : "no") + ".expected.tpc";
     SCOPED_TRACE(golden);
     Fresh();
+    FontTable.ResetFontTable();  // other tests of the run may have grown it
     testing::TempFolder tmp;
     w().ProjectFileName = tmp.Path() + "/Lib.tpc";
     dialogs_->PushAnswer(answer);
