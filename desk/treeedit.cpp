@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "desk/bookmarks.h"
 #include "desk/contentstrees.h"
@@ -58,15 +59,65 @@ int LowerBound(const TStringList& list, std::string_view name) {
   return lo;
 }
 
-// The node's entry: among the entries of its name when the list is in name
-// order, else (a list filled in file order, or a name that changed) by a scan.
-int FindEntry(const TStringList& list, std::string_view name, const void* node) {
-  if (!name.empty()) {
-    for (int i = LowerBound(list, name);
-         i < list.Count() && CompareNames(list, list.Strings(i), name) == 0; ++i)
-      if (list.Objects(i) == node) return i;
+// Removes the node's entries: those among the entries of its name when the
+// list is in name order; only when none is there (a list filled in file
+// order) by a scan of the whole list.
+void RemoveEntries(TStringList& list, std::string_view name, const void* node) {
+  bool found = false;
+  for (int i = LowerBound(list, name);
+       i < list.Count() && CompareNames(list, list.Strings(i), name) == 0;) {
+    if (list.Objects(i) == node) {
+      list.Delete(i);
+      found = true;
+    } else {
+      ++i;
+    }
   }
-  return list.IndexOfObject(node);
+  if (found) return;
+  for (int i = list.IndexOfObject(node); i >= 0; i = list.IndexOfObject(node)) list.Delete(i);
+}
+
+// Removals waiting for the end of the outermost batch: name and node.
+int batchDepth = 0;
+std::vector<std::pair<std::string, const void*>> pendingRemovals;
+
+// Whether every waiting removal has its name (groups have none and need none:
+// an entry without a name is never in the lists).
+bool NamesKnown(const std::vector<std::pair<std::string, const void*>>& pending) {
+  return pending.size() * 64 < static_cast<std::size_t>(Form().SeeAlsoEdit.Items.Count());
+}
+
+void FlushPendingRemovals() {
+  if (pendingRemovals.empty()) return;
+  std::vector<std::pair<std::string, const void*>> pending;
+  pending.swap(pendingRemovals);
+  std::unordered_set<const void*> nodes;
+  for (TStringList* list : NameLists()) {
+    // A binary search costs about 2 log2(n) name comparisons; a pass over
+    // the list one hash look-up per entry.
+    if (pending.size() * 64 < static_cast<std::size_t>(list->Count()) && NamesKnown(pending)) {
+      for (const auto& [name, node] : pending)
+        if (!name.empty()) RemoveEntries(*list, name, node);
+      continue;
+    }
+    if (nodes.empty())
+      for (const auto& entry : pending) nodes.insert(entry.second);
+    std::vector<int> dying;
+    for (int i = 0; i < list->Count(); ++i)
+      if (nodes.count(list->Objects(i)) != 0) dying.push_back(i);
+    if (dying.size() * 2 < static_cast<std::size_t>(list->Count())) {
+      for (auto it = dying.rbegin(); it != dying.rend(); ++it) list->Delete(*it);
+      continue;
+    }
+    // Most entries go: the survivors, in their order, make the list again.
+    std::vector<std::pair<std::string, void*>> kept;
+    for (int i = 0; i < list->Count(); ++i)
+      if (nodes.count(list->Objects(i)) == 0) kept.emplace_back(list->Strings(i), list->Objects(i));
+    list->BeginUpdate();
+    list->Clear();
+    for (const auto& [name, node] : kept) list->AddObject(name, node);
+    list->EndUpdate();
+  }
 }
 
 void InsertEntry(TStringList& list, const std::string& name, TTreeNode* node) {
@@ -216,19 +267,34 @@ std::string TopicListName(const TTreeNode* node) { return TTopicSearchList::Qual
 void AddTopicName(TTreeNode* node) {
   std::string name = TopicListName(node);
   if (name.empty()) return;
+  FlushPendingRemovals();
   for (TStringList* list : NameLists()) InsertEntry(*list, name, node);
 }
 
 void RemoveTopicName(TTreeNode* node) {
-  if (node == nullptr) return;
+  // A node without a name (a group, a chapter) never has an entry.
+  if (batchDepth > 0) {
+    // Names are needed only while a flush may still search by name; beyond
+    // that the flush passes over the lists (see FlushPendingRemovals).
+    if (pendingRemovals.size() * 64 < static_cast<std::size_t>(Form().SeeAlsoEdit.Items.Count()))
+      pendingRemovals.emplace_back(TopicListName(node), node);
+    else
+      pendingRemovals.emplace_back(std::string(), node);
+    return;
+  }
   const std::string name = TopicListName(node);
-  for (TStringList* list : NameLists())
-    for (int i = FindEntry(*list, name, node); i >= 0; i = FindEntry(*list, name, node))
-      list->Delete(i);
+  if (name.empty()) return;
+  for (TStringList* list : NameLists()) RemoveEntries(*list, name, node);
+}
+
+TTopicNameBatch::TTopicNameBatch() { ++batchDepth; }
+TTopicNameBatch::~TTopicNameBatch() {
+  if (--batchDepth == 0) FlushPendingRemovals();
 }
 
 void RebuildTopicNameLists() {
   if (QuorvelForm == nullptr) return;
+  pendingRemovals.clear();
   std::vector<std::pair<std::string, TTreeNode*>> entries;
   for (TTreeNode* n = Form().TopicsTreeView.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
     std::string name = TopicListName(n);
@@ -607,6 +673,7 @@ void DeleteTopic(bool permanent) {
   TQuorvelForm& w = Form();
   SetStatus(_("Deleting topics - this may take some time..."));
   {
+    TTopicNameBatch batch;
     TTopicCascade cascade;
     if (TTreeNode* topic = w.TopicsTreeView.Selected(); topic != nullptr) {
       std::string name = topic->Text();
@@ -871,6 +938,7 @@ void EditMoveToGlobalsActionExecute() {
   if (to.Keywords->Empty()) to.Keywords->Assign(*from->Keywords);
   TopicsTreeViewChange(member);
   {
+    TTopicNameBatch batch;
     TTopicCascade cascade;
     if (from->HierarchyNode != nullptr)
       from->HierarchyNode->Delete();
