@@ -8,6 +8,7 @@
 #include "../platform/tempfolder.h"
 #include "model/rtfprops.h"
 #include "model/topicgroups.h"
+#include "platform/files.h"
 #include "platform/textutil.h"
 #include "treefixture.h"
 
@@ -151,6 +152,29 @@ TEST_F(TreeEditTest, NameListsFollowEveryEdit) {
   EXPECT_TRUE(Consistent());
 }
 
+// A loaded project: its lists come from the reader in file order until they
+// are rebuilt; a delete then keeps them equal to a rebuild, every tree sound.
+TEST_F(TreeEditTest, NameListsOfALoadedProject) {
+  const std::string savedDir = GetCurrentDir();
+  ASSERT_TRUE(LoadTopicFile(std::string(QV_FIXTURES_DIR) + "/tpc/every_record.tpc", true));
+  SetCurrentDir(savedDir);
+  const int before = w().SeeAlsoEdit.Items.Count();
+  // Removals also find the entries the reader made, by a scan.
+  TTreeNode* first = w().TopicsTreeView.Items.GetFirstNode();
+  ASSERT_NE(first, nullptr);
+  RemoveTopicName(first);
+  EXPECT_EQ(w().SeeAlsoEdit.Items.IndexOfObject(first), -1);
+  RebuildTopicNameLists();
+  EXPECT_EQ(w().SeeAlsoEdit.Items.Count(), before);
+  w().TopicsTreeView.SetSelected(first);
+  DeleteTopic(false);
+  EXPECT_TRUE(ListsMatchTree());
+  std::set<std::string> chapters;
+  for (TTreeNode* c = w().ContentsTree.Items.GetFirstNode(); c != nullptr; c = c->GetNext())
+    if (c->IsEmpty()) chapters.insert(c->Text());
+  EXPECT_TRUE(Consistent(chapters));
+}
+
 TEST_F(TreeEditTest, AddedNamesIgnoreLetterCaseAndMembersFindAContentsPlace) {
   Class("NewComponent1");
   Class("newcomponent2");
@@ -227,7 +251,6 @@ TEST_F(RenameTest, SavedProjectAfterARename) {
                                (answer == mrYes ? "yes" : "no") + ".expected.tpc";
     SCOPED_TRACE(golden);
     Fresh();
-    FontTable.ResetFontTable();  // other tests of the run may have grown it
     testing::TempFolder tmp;
     w().ProjectFileName = tmp.Path() + "/Lib.tpc";
     dialogs_->PushAnswer(answer);
