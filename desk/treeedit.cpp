@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "desk/bookmarks.h"
 #include "desk/contentstrees.h"
@@ -91,32 +90,23 @@ void FlushPendingRemovals() {
   if (pendingRemovals.empty()) return;
   std::vector<std::pair<std::string, const void*>> pending;
   pending.swap(pendingRemovals);
-  std::unordered_set<const void*> nodes;
+  std::vector<const void*> nodes;  // sorted on first use: no allocation per node
   for (TStringList* list : NameLists()) {
     // A binary search costs about 2 log2(n) name comparisons; a pass over
-    // the list one hash look-up per entry.
+    // the list one look-up of a pointer per entry.
     if (pending.size() * 64 < static_cast<std::size_t>(list->Count()) && NamesKnown(pending)) {
       for (const auto& [name, node] : pending)
         if (!name.empty()) RemoveEntries(*list, name, node);
       continue;
     }
-    if (nodes.empty())
-      for (const auto& entry : pending) nodes.insert(entry.second);
-    std::vector<int> dying;
-    for (int i = 0; i < list->Count(); ++i)
-      if (nodes.count(list->Objects(i)) != 0) dying.push_back(i);
-    if (dying.size() * 2 < static_cast<std::size_t>(list->Count())) {
-      for (auto it = dying.rbegin(); it != dying.rend(); ++it) list->Delete(*it);
-      continue;
+    if (nodes.empty()) {
+      nodes.reserve(pending.size());
+      for (const auto& entry : pending) nodes.push_back(entry.second);
+      std::sort(nodes.begin(), nodes.end());
     }
-    // Most entries go: the survivors, in their order, make the list again.
-    std::vector<std::pair<std::string, void*>> kept;
-    for (int i = 0; i < list->Count(); ++i)
-      if (nodes.count(list->Objects(i)) == 0) kept.emplace_back(list->Strings(i), list->Objects(i));
-    list->BeginUpdate();
-    list->Clear();
-    for (const auto& [name, node] : kept) list->AddObject(name, node);
-    list->EndUpdate();
+    // From the back, so that each removal moves as little as possible.
+    for (int i = list->Count() - 1; i >= 0; --i)
+      if (std::binary_search(nodes.begin(), nodes.end(), list->Objects(i))) list->Delete(i);
   }
 }
 
