@@ -1,8 +1,6 @@
 #include "desk/treeedit.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <unordered_map>
 
 #include "desk/bookmarks.h"
