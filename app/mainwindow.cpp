@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "app/handoff.h"
-#include "app/richedit/sectioneditor.h"
 #include "app/treeediting.h"
+#include "app/richedit/sectioneditor.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 

@@ -127,13 +127,13 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
-  ConstructTreeEditing();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
   QuorvelForm->StatusProgress.SetPosition(0);
   QuorvelForm->StatusProgress.SetStep(1);
   QuorvelForm->ProjectModified = false;
+  ConstructTreeEditing();
   UpdateSaveActions();
   if (std::optional<bool> onTop = StoredStayOnTop(); onTop && *onTop && host != nullptr)
     host->SetStayOnTop(true);
