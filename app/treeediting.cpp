@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -11,8 +12,10 @@
 #include <QTreeView>
 
 #include "app/mainwindow.h"
+#include "app/topicidsdialog.h"
 #include "app/treemodel.h"
 #include "desk/contentstrees.h"
+#include "desk/topicids.h"
 #include "desk/topicpanel.h"
 #include "platform/codepage.h"
 #include "services/globals.h"
@@ -56,10 +59,33 @@ TreeEditing::TreeEditing(MainWindow& window) : QObject(&window), window_(window)
   };
   connect(pages, &QTabWidget::currentChanged, this, showPage);
   showPage();
+
+  // The tree menu's commands, with their keys while a tree has the focus
+  // (Del and F2 go through the tree keys).
+  for (const auto& row : QuorvelForm->Actions.Rows()) {
+    if (row->Group != kTreePopup) continue;
+    auto* action = new QAction(QString::fromStdString(Win1252ToUtf8(row->Caption)), this);
+    action->setObjectName(QString::fromStdString(row->Name));
+    if (row->Name != kDeleteComponent && row->Name != kRenameComponent)
+      action->setShortcut(QKeySequence(QString::fromStdString(row->ShortCut)));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    const std::string name = row->Name;
+    connect(action, &QAction::triggered, this, [name] { ExecuteTreeEditAction(name); });
+    for (QTreeView* view : {window_.hierarchyView(), window_.topicsView(), window_.contentsView()})
+      view->addAction(action);
+    menuActions_.push_back(action);
+  }
+
+  TopicIdDialogs().ShowMap = [this](TViewTopicIds& view) {
+    TopicIdsDialog dialog(view, &window_);
+    return dialog.exec() == QDialog::Accepted;
+  };
 }
 
 TreeEditing::~TreeEditing() {
-  if (TreeEdit().Host == this) TreeEdit().Host = nullptr;
+  if (TreeEdit().Host != this) return;
+  TreeEdit().Host = nullptr;
+  TopicIdDialogs().ShowMap = nullptr;
 }
 
 void TreeEditing::bind(QTreeView* view, TreeModel* model, bool drops) {
@@ -67,6 +93,20 @@ void TreeEditing::bind(QTreeView* view, TreeModel* model, bool drops) {
   model->canEdit = [tree](TTreeNode* node) { return TopicsTreeViewEditing(*tree, node); };
   model->commitEdit = [tree](TTreeNode* node, const std::string& text) {
     return TopicsTreeViewEdited(*tree, node, text);
+  };
+  model->foreground = [](TTreeNode* node) {
+    const TTreeNode* topic = node->HasRecord() ? node : node->Twin();
+    switch (ColourUnfinishedNode(topic, CurrentUnfinishedChecks())) {
+      case TNodeColour::Unfinished: {
+        const TColor c = QuorvelForm->UnfinishedNodeColor.SelectionColor;
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+      }
+      case TNodeColour::Grey:
+        return QColor(Qt::gray);
+      case TNodeColour::Default:
+        break;
+    }
+    return QColor();
   };
   if (drops) {
     view->setDragEnabled(true);
@@ -134,12 +174,13 @@ void TreeEditing::showMenu(QTreeView* view, const QPoint& pos) {
   }
   UpdateTreePopupMenu();
   QMenu menu;
-  for (const auto& row : QuorvelForm->Actions.Rows()) {
-    if (row->Group != kTreePopup || !row->Visible) continue;
-    QAction* a = menu.addAction(QString::fromStdString(Win1252ToUtf8(row->Caption)));
-    a->setEnabled(row->Enabled);
-    const std::string name = row->Name;
-    connect(a, &QAction::triggered, this, [name] { ExecuteTreeEditAction(name); });
+  for (QAction* action : menuActions_) {
+    const TAction* row = QuorvelForm->Actions.Find(action->objectName().toStdString());
+    if (row == nullptr || !row->Visible) continue;
+    action->setEnabled(row->Enabled);
+    action->setCheckable(row->Checkable);
+    action->setChecked(row->Checked);
+    menu.addAction(action);
   }
   menu.exec(view->viewport()->mapToGlobal(pos));
 }

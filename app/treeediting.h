@@ -5,12 +5,16 @@
 //
 // The contents view selects several entries of one parent at once; the drag
 // auto-expand delay of the views (1 second) expands a node held under a drag.
+// Unfinished topics are drawn in the unfinished colour, excluded ones grey.
 #pragma once
 
 #include <QObject>
 
+#include <vector>
+
 #include "desk/treeedit.h"
 
+class QAction;
 class QTreeView;
 
 namespace qv {
@@ -42,6 +46,7 @@ class TreeEditing : public QObject, public TTreeEditHost {
   QTreeView* viewOf(const TTreeView& tree) const;
 
   MainWindow& window_;
+  std::vector<QAction*> menuActions_;  // the tree menu's rows (children of this)
 };
 
 }  // namespace qv

@@ -59,6 +59,12 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
       return node->SelectedIndex();
     case StateIndexRole:
       return node->StateIndex();
+    case Qt::ForegroundRole:
+      if (foreground) {
+        const QColor colour = foreground(node);
+        if (colour.isValid()) return colour;
+      }
+      return {};
     default:
       return {};
   }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QColor>
 
 #include <functional>
 #include <string>
@@ -58,6 +59,8 @@ class TreeModel : public QAbstractItemModel, private TTreeObserver {
   std::function<bool(TTreeNode*)> canEdit;
   std::function<bool(TTreeNode*, const std::string&)> commitEdit;
   std::function<void(TTreeNode*)> dropOn;
+  // The text colour of a node; an invalid colour leaves the view's own.
+  std::function<QColor(TTreeNode*)> foreground;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::DropActions supportedDropActions() const override;
   QStringList mimeTypes() const override;

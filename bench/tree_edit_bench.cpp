@@ -3,10 +3,11 @@
 //   tree_edit_bench PROJECT.tpc
 //       opens the project as the main window does (name lists included) and
 //       times, one after the other: renaming the class with the most members,
-//       deleting the class with the most descendants in the hierarchy,
 //       removing the property, method and event contents entries of all
-//       classes, restoring them, and deleting every remaining class one by
-//       one through its hierarchy node (as Shift+Del does); prints
+//       classes, restoring them, deleting the class with the most descendants
+//       in the hierarchy, and, on the project loaded again, deleting every
+//       top-level class of the hierarchy one by one (as Shift+Del does);
+//       prints
 //       topics=N rename_s=S delete_s=S remove_pmes_s=S restore_pmes_s=S delete_all_s=S
 //
 // The output line is a stable interface: scripts read it.
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   RebuildTopicNameLists();
+  // Loading made the project's folder the current one: keep the full name.
+  const std::string projectFile = w.ProjectFileName;
   const int topics = TopicCount(w.TopicsTreeView);
 
   TTreeNode* widest = nullptr;
@@ -80,6 +83,9 @@ int main(int argc, char** argv) {
     if (widest != nullptr)
       TopicsTreeViewEdited(w.TopicsTreeView, widest, widest->Text() + "Renamed");
   });
+
+  const double removePmes = Seconds([] { RemovePMEsfromallClassesClick(); });
+  const double restorePmes = Seconds([] { RestorePMEsToAllClassesClick(); });
 
   TTreeNode* deepest = nullptr;
   int deepestCount = -1;
@@ -95,9 +101,9 @@ int main(int argc, char** argv) {
     DeleteTopic(true);
   });
 
-  const double removePmes = Seconds([] { RemovePMEsfromallClassesClick(); });
-  const double restorePmes = Seconds([] { RestorePMEsToAllClassesClick(); });
-
+  // Deleting everything class by class, on the project as it was loaded.
+  if (!LoadTopicFile(projectFile, true)) return 1;
+  RebuildTopicNameLists();
   const double deleteAll = Seconds([&] {
     while (TTreeNode* h = w.HierarchyTree.Items.GetFirstNode()) {
       TTreeNode* topic = h->Twin();

@@ -16,14 +16,8 @@ std::string Key(int index) { return "BookMark" + std::to_string(index); }
 
 bool ValidIndex(int index) { return index >= 0 && index < kBookmarkCount; }
 
-void ShowGlyph(TTreeNode* node, int image) {
-  if (NodeSection(node) != nullptr)
-    SetNodeImages(node, image, image, -1);
-  else if (node != nullptr) {
-    node->SetImageIndex(image);
-    node->SetSelectedIndex(image);
-  }
-}
+// The glyph on the node and its twins; the state images stay.
+void ShowGlyph(TTreeNode* node, int image) { SetNodeImages(node, image, image, -1); }
 
 }  // namespace
 

@@ -400,4 +400,12 @@ void RestorePMEsToAllClassesClick() {
 
 void ComponentParentChange() { MarkProjectModified(); }
 
+bool ComponentParentKeyPress(char key) {
+  if (key != '\r') return false;
+  TTreeView& topics = Form().TopicsTreeView;
+  TTreeNode* shown = topics.Selected();
+  if (shown != nullptr && topics.SetSelected(nullptr)) topics.SetSelected(shown);
+  return true;
+}
+
 }  // namespace qv

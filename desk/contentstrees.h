@@ -117,5 +117,8 @@ void RestoreContentsEntries(TTreeNode* classNode);
 
 // The topic fields ComponentParent, ComponentUnit and NameSpace changed.
 void ComponentParentChange();
+// A key in ComponentParent: Enter stores the shown topic and shows it again
+// (true: consumed; app/ gives the focus back to the field).
+bool ComponentParentKeyPress(char key);
 
 }  // namespace qv

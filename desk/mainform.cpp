@@ -146,7 +146,6 @@ void ConstructMainForm() {
   AddInsertFieldActions();
   AddTemplatesActions();
   RegisterEditCommands();
-  ConstructTreeEditing();
   RegisterLinkActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
@@ -154,6 +153,7 @@ void ConstructMainForm() {
   QuorvelForm->StatusProgress.SetPosition(0);
   QuorvelForm->StatusProgress.SetStep(1);
   QuorvelForm->ProjectModified = false;
+  ConstructTreeEditing();
   UpdateSaveActions();
   if (std::optional<bool> onTop = StoredStayOnTop(); onTop && *onTop && host != nullptr)
     host->SetStayOnTop(true);

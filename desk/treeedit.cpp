@@ -1,13 +1,12 @@
 #include "desk/treeedit.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <unordered_map>
 
 #include "desk/bookmarks.h"
 #include "desk/contentstrees.h"
 #include "desk/mainform.h"
+#include "desk/topicids.h"
 #include "desk/topicpanel.h"
 #include "model/helptopic.h"
 #include "model/project.h"
@@ -57,15 +56,56 @@ int LowerBound(const TStringList& list, std::string_view name) {
   return lo;
 }
 
-// The node's entry: among the entries of its name when the list is in name
-// order, else (a list filled in file order, or a name that changed) by a scan.
-int FindEntry(const TStringList& list, std::string_view name, const void* node) {
-  if (!name.empty()) {
-    for (int i = LowerBound(list, name);
-         i < list.Count() && CompareNames(list, list.Strings(i), name) == 0; ++i)
-      if (list.Objects(i) == node) return i;
+// Removes the node's entries: those among the entries of its name when the
+// list is in name order; only when none is there (a list filled in file
+// order) by a scan of the whole list.
+void RemoveEntries(TStringList& list, std::string_view name, const void* node) {
+  bool found = false;
+  for (int i = LowerBound(list, name);
+       i < list.Count() && CompareNames(list, list.Strings(i), name) == 0;) {
+    if (list.Objects(i) == node) {
+      list.Delete(i);
+      found = true;
+    } else {
+      ++i;
+    }
   }
-  return list.IndexOfObject(node);
+  if (found) return;
+  for (int i = list.IndexOfObject(node); i >= 0; i = list.IndexOfObject(node)) list.Delete(i);
+}
+
+// Removals waiting for the end of the outermost batch: name and node.
+int batchDepth = 0;
+std::vector<std::pair<std::string, const void*>> pendingRemovals;
+
+// Whether every waiting removal has its name (groups have none and need none:
+// an entry without a name is never in the lists).
+bool NamesKnown(const std::vector<std::pair<std::string, const void*>>& pending) {
+  return pending.size() * 64 < static_cast<std::size_t>(Form().SeeAlsoEdit.Items.Count());
+}
+
+void FlushPendingRemovals() {
+  if (pendingRemovals.empty()) return;
+  std::vector<std::pair<std::string, const void*>> pending;
+  pending.swap(pendingRemovals);
+  std::vector<const void*> nodes;  // sorted on first use: no allocation per node
+  for (TStringList* list : NameLists()) {
+    // A binary search costs about 2 log2(n) name comparisons; a pass over
+    // the list one look-up of a pointer per entry.
+    if (pending.size() * 64 < static_cast<std::size_t>(list->Count()) && NamesKnown(pending)) {
+      for (const auto& [name, node] : pending)
+        if (!name.empty()) RemoveEntries(*list, name, node);
+      continue;
+    }
+    if (nodes.empty()) {
+      nodes.reserve(pending.size());
+      for (const auto& entry : pending) nodes.push_back(entry.second);
+      std::sort(nodes.begin(), nodes.end());
+    }
+    // From the back, so that each removal moves as little as possible.
+    for (int i = list->Count() - 1; i >= 0; --i)
+      if (std::binary_search(nodes.begin(), nodes.end(), list->Objects(i))) list->Delete(i);
+  }
 }
 
 void InsertEntry(TStringList& list, const std::string& name, TTreeNode* node) {
@@ -215,19 +255,34 @@ std::string TopicListName(const TTreeNode* node) { return TTopicSearchList::Qual
 void AddTopicName(TTreeNode* node) {
   std::string name = TopicListName(node);
   if (name.empty()) return;
+  FlushPendingRemovals();
   for (TStringList* list : NameLists()) InsertEntry(*list, name, node);
 }
 
 void RemoveTopicName(TTreeNode* node) {
-  if (node == nullptr) return;
+  // A node without a name (a group, a chapter) never has an entry.
+  if (batchDepth > 0) {
+    // Names are needed only while a flush may still search by name; beyond
+    // that the flush passes over the lists (see FlushPendingRemovals).
+    if (pendingRemovals.size() * 64 < static_cast<std::size_t>(Form().SeeAlsoEdit.Items.Count()))
+      pendingRemovals.emplace_back(TopicListName(node), node);
+    else
+      pendingRemovals.emplace_back(std::string(), node);
+    return;
+  }
   const std::string name = TopicListName(node);
-  for (TStringList* list : NameLists())
-    for (int i = FindEntry(*list, name, node); i >= 0; i = FindEntry(*list, name, node))
-      list->Delete(i);
+  if (name.empty()) return;
+  for (TStringList* list : NameLists()) RemoveEntries(*list, name, node);
+}
+
+TTopicNameBatch::TTopicNameBatch() { ++batchDepth; }
+TTopicNameBatch::~TTopicNameBatch() {
+  if (--batchDepth == 0) FlushPendingRemovals();
 }
 
 void RebuildTopicNameLists() {
   if (QuorvelForm == nullptr) return;
+  pendingRemovals.clear();
   std::vector<std::pair<std::string, TTreeNode*>> entries;
   for (TTreeNode* n = Form().TopicsTreeView.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
     std::string name = TopicListName(n);
@@ -606,6 +661,7 @@ void DeleteTopic(bool permanent) {
   TQuorvelForm& w = Form();
   SetStatus(_("Deleting topics - this may take some time..."));
   {
+    TTopicNameBatch batch;
     TTopicCascade cascade;
     if (TTreeNode* topic = w.TopicsTreeView.Selected(); topic != nullptr) {
       std::string name = topic->Text();
@@ -870,6 +926,7 @@ void EditMoveToGlobalsActionExecute() {
   if (to.Keywords->Empty()) to.Keywords->Assign(*from->Keywords);
   TopicsTreeViewChange(member);
   {
+    TTopicNameBatch batch;
     TTopicCascade cascade;
     if (from->HierarchyNode != nullptr)
       from->HierarchyNode->Delete();
@@ -1046,6 +1103,9 @@ constexpr TTreeCommand kTreeCommands[] = {
     {kContextHelp, "&Context Help", "", kTreePopup, ContextHelpClick},
     {kGlyphAdd, "Set component &bitmap ...", "", kTreePopup, GlyphSelectClick},
     {kGlyphClear, "Clear component bitmap", "", kTreePopup, GlyphClearMenuClick},
+    {kFindTopicId1, "Find Topic I&d", "Ctrl+D", "Edit", FindTopicId1Click},
+    {kFindTopicIdAction, "Find &Topic #", "Ctrl+T", "Edit", FindTopicIdClick},
+    {kTopicIDMap, "&Topic ID Map", "", "Edit", TopicIDMapClick},
     {kSortClasses, "Topics/Class Trees s&orted", "", "View", SortClassesClick},
     {kExpand, "Expand", "", "View", ExpandClick},
     {kCollapse, "Collapse", "", "View", ColapseClick},
@@ -1069,6 +1129,23 @@ void AddTreeEditActions() {
     action.Checked = name == kSortClasses;
     Form().Actions.Add(std::move(action));
   }
+  for (int i = 0; i < kBookmarkCount; ++i) {
+    const std::string n = std::to_string(i);
+    TAction toggle;
+    toggle.Name = kToggleBookmarkAction + n;
+    toggle.Caption = _("Toggle &Bookmark") + " " + n;
+    toggle.ShortCut = "Ctrl+Shift+" + n;
+    toggle.Group = "Edit";
+    toggle.Tag = i;
+    Form().Actions.Add(std::move(toggle));
+    TAction go;
+    go.Name = kGotoBookmarkAction + n;
+    go.Caption = _("Bookmark &") + n;
+    go.ShortCut = "Ctrl+" + n;
+    go.Group = "Edit";
+    go.Tag = i;
+    Form().Actions.Add(std::move(go));
+  }
 }
 
 void ConstructTreeEditing() {
@@ -1079,6 +1156,15 @@ void ConstructTreeEditing() {
 
 bool ExecuteTreeEditAction(const std::string& name) {
   if (QuorvelForm == nullptr) return false;
+  for (const char* prefix : {kToggleBookmarkAction, kGotoBookmarkAction}) {
+    const TAction* row = Form().Actions.Find(name);
+    if (row == nullptr || name.rfind(prefix, 0) != 0) continue;
+    if (prefix == kToggleBookmarkAction)
+      BookmarkClick(row->Tag);
+    else
+      GotoBookmarkClick(row->Tag);
+    return true;
+  }
   for (const TTreeCommand& c : kTreeCommands) {
     if (name != c.Name) continue;
     c.Run();

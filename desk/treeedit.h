@@ -76,13 +76,25 @@ std::string TopicListName(const TTreeNode* node);
 // Adds the topic's entry (name and node) to the four lists, each at its place
 // in name order, so that a removal finds it by binary search.
 void AddTopicName(TTreeNode* node);
-// Removes every entry of the node from the four lists (call it while the
-// node still stands in its tree: its name leads to the entry, and only a
-// list that is out of name order is searched entry by entry).
+// Removes the node's entries from the four lists (call it while the node
+// still stands in its tree: its name leads to the entries, and only a list
+// that is out of name order is searched entry by entry).
 void RemoveTopicName(TTreeNode* node);
 // The four lists made again from the class/topic tree, in name order (after
 // a load and after an import, whose lists are in file order).
 void RebuildTopicNameLists();
+
+// While one lives, removals wait, and the outermost one's end carries them
+// out together: by binary search for a few, in one pass over each list for
+// many, so that deleting a large class costs no search per topic.
+// Adding a name carries out the waiting removals first.
+class TTopicNameBatch {
+ public:
+  TTopicNameBatch();
+  ~TTopicNameBatch();
+  TTopicNameBatch(const TTopicNameBatch&) = delete;
+  TTopicNameBatch& operator=(const TTopicNameBatch&) = delete;
+};
 
 // ---------------------------------------------------------------------------
 // Handlers
@@ -226,6 +238,12 @@ inline constexpr char kCollapse[] = "Collapse2";
 inline constexpr char kExpandAll[] = "ExpandAll1";
 inline constexpr char kCollapseAll[] = "CollapseAll1";
 inline constexpr char kTreePopup[] = "ComponentPopup";
+// Bookmark rows: these names followed by the slot number 0..9 (the row's tag).
+inline constexpr char kToggleBookmarkAction[] = "ToggleBookMarkAction";
+inline constexpr char kGotoBookmarkAction[] = "GotoBookmarkAction";
+inline constexpr char kFindTopicId1[] = "FindTopicId1";
+inline constexpr char kFindTopicIdAction[] = "FindTopicIdAction";
+inline constexpr char kTopicIDMap[] = "TopicIDMap";
 
 // Adds the rows of the tree commands.
 void AddTreeEditActions();

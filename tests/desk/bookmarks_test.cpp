@@ -59,6 +59,16 @@ TEST_F(BookmarkTest, GotoSelectsAndReloads) {
   EXPECT_FALSE(w().ProjectModified);
 }
 
+TEST_F(BookmarkTest, TheRowsReachTheSlotOfTheirTag) {
+  w().TopicsTreeView.SetSelected(color);
+  EXPECT_TRUE(ExecuteTreeEditAction(std::string(kToggleBookmarkAction) + "3"));
+  EXPECT_EQ(GetBookmark(3), color);
+  w().TopicsTreeView.SetSelected(foo);
+  EXPECT_TRUE(ExecuteTreeEditAction(std::string(kGotoBookmarkAction) + "3"));
+  EXPECT_EQ(w().TopicsTreeView.Selected(), color);
+  EXPECT_FALSE(ExecuteTreeEditAction("NoSuchRow"));
+}
+
 TEST_F(BookmarkTest, SettingsRoundTripLosesARenamedTopic) {
   testing::TempFolder tmp;
   const std::string file = tmp.Path() + "/p.ini";

@@ -6,7 +6,9 @@
 #include "desk/contentstrees.h"
 #include "../import/treedump.h"
 #include "../platform/tempfolder.h"
+#include "model/rtfprops.h"
 #include "model/topicgroups.h"
+#include "platform/files.h"
 #include "platform/textutil.h"
 #include "treefixture.h"
 
@@ -148,6 +150,29 @@ TEST_F(TreeEditTest, NameListsFollowEveryEdit) {
   EXPECT_LT(w().SeeAlsoEdit.Items.IndexOf("NewComponent1"), 0);
   EXPECT_TRUE(ListsMatchTree());
   EXPECT_TRUE(Consistent());
+}
+
+// A loaded project: its lists come from the reader in file order until they
+// are rebuilt; a delete then keeps them equal to a rebuild, every tree sound.
+TEST_F(TreeEditTest, NameListsOfALoadedProject) {
+  const std::string savedDir = GetCurrentDir();
+  ASSERT_TRUE(LoadTopicFile(std::string(QV_FIXTURES_DIR) + "/tpc/every_record.tpc", true));
+  SetCurrentDir(savedDir);
+  const int before = w().SeeAlsoEdit.Items.Count();
+  // Removals also find the entries the reader made, by a scan.
+  TTreeNode* first = w().TopicsTreeView.Items.GetFirstNode();
+  ASSERT_NE(first, nullptr);
+  RemoveTopicName(first);
+  EXPECT_EQ(w().SeeAlsoEdit.Items.IndexOfObject(first), -1);
+  RebuildTopicNameLists();
+  EXPECT_EQ(w().SeeAlsoEdit.Items.Count(), before);
+  w().TopicsTreeView.SetSelected(first);
+  DeleteTopic(false);
+  EXPECT_TRUE(ListsMatchTree());
+  std::set<std::string> chapters;
+  for (TTreeNode* c = w().ContentsTree.Items.GetFirstNode(); c != nullptr; c = c->GetNext())
+    if (c->IsEmpty()) chapters.insert(c->Text());
+  EXPECT_TRUE(Consistent(chapters));
 }
 
 TEST_F(TreeEditTest, AddedNamesIgnoreLetterCaseAndMembersFindAContentsPlace) {

@@ -16,6 +16,7 @@
 #include "desk/topicpanel.h"
 #include "desk/treeedit.h"
 #include "model/helptopic.h"
+#include "model/rtfprops.h"
 #include "model/section.h"
 #include "platform/dialogs.h"
 #include "platform/thread.h"
@@ -27,6 +28,8 @@ class TreeEditTest : public ::testing::Test {
  protected:
   void SetUp() override { Fresh(); }
   void TearDown() override {
+    // A loaded project grows the run's one font table; later tests expect it fresh.
+    FontTable.ResetFontTable();
     TreeEdit() = {};
     TopicPanel() = {};
     project_.reset();
