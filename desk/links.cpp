@@ -3,6 +3,7 @@
 #include "desk/editcommands.h"
 #include "desk/listgroups.h"
 #include "desk/mainform.h"
+#include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
 #include "desk/treeedit.h"
 #include "model/helptopic.h"
@@ -453,6 +454,8 @@ void RegisterLinkActions() {
     action.OnExecute = r.run;
     QuorvelForm->Actions.Add(std::move(action));
   }
+  // Opening or clearing a project empties the history.
+  if (!ProjectCommandHooks().ClearHistory) ProjectCommandHooks().ClearHistory = ClearHistory;
   // The buttons follow their menus (one subscription for the run).
   static const int subscription = HistoryChanged().Subscribe([] {
     if (QuorvelForm == nullptr) return;

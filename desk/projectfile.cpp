@@ -8,6 +8,7 @@
 #include "desk/projectcommands.h"
 #include "desk/projectoptions.h"
 #include "desk/topicpanel.h"
+#include "desk/treeedit.h"
 #include "model/rtfprops.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -168,12 +169,9 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
 
       ApplyProjectCharset();
       w.TopicsTreeView.SetSelected(topicNodes.GetFirstNode());
-      w.LinkedToComp.Items.Assign(w.SeeAlsoEdit.Items);
-      w.LinkedToExample.Items.Assign(w.SeeAlsoEdit.Items);
-      if (OptionsForm != nullptr) {
-        OptionsForm->HelpFileDefaultTopic.Items.Assign(w.SeeAlsoEdit.Items);
-        OptionsForm->HelpFileList.Items.Clear();
-      }
+      // The four topic-name lists, one entry per topic under one name rule.
+      RebuildTopicNameLists();
+      if (OptionsForm != nullptr) OptionsForm->HelpFileList.Items.Clear();
       if (!clear && w.TopicsTreeView.SortType() == stBoth) {
         w.TopicsTreeView.AlphaSort(true);
         w.HierarchyTree.AlphaSort(true);

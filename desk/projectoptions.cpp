@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "desk/bookmarks.h"
 #include "desk/mainform.h"
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
@@ -21,10 +22,8 @@ namespace qv {
 
 namespace {
 
-constexpr char kBookMarks[] = "BookMarks";
 constexpr char kOptions[] = "Options";
 
-std::string BookmarkKey(int i) { return "BookMark" + std::to_string(i); }
 
 bool ViewChecked(const char* name) {
   const TAction* row = QuorvelForm->Actions.Find(name);
@@ -69,12 +68,7 @@ void SaveProjectOptions() {
   bool written = false;
   try {
     TIniFile ini(name);
-    for (int i = 0; i < static_cast<int>(w.Bookmarks.size()); ++i) {
-      if (TTreeNode* node = w.Bookmarks[i].get(); node != nullptr)
-        ini.WriteString(kBookMarks, BookmarkKey(i), NodePath(node));
-      else
-        ini.DeleteKey(kBookMarks, BookmarkKey(i));
-    }
+    SaveBookmarks(ini, NodePath);
     if (TTreeNode* selected = w.TopicsTreeView.Selected(); selected != nullptr)
       ini.WriteString(kOptions, "Selected", NodePath(selected));
     else
@@ -116,13 +110,7 @@ void LoadProjectOptions() {
     return file ? file->ReadInteger(kOptions, key, def) : def;
   };
 
-  for (int i = 0; i < static_cast<int>(w.Bookmarks.size()); ++i) {
-    const std::string path = readString(kBookMarks, BookmarkKey(i), "");
-    if (path.empty()) continue;
-    TTreeNode* node = FindTopicByPath(w.TopicsTreeView, path);
-    w.Bookmarks[i] = node;
-    if (node != nullptr) SetNodeImages(node, i + 1, i + 1, -1);
-  }
+  if (file) LoadBookmarks(*file, w.TopicsTreeView);
   if (const std::string selected = readString(kOptions, "Selected", ""); !selected.empty()) {
     if (TTreeNode* node = FindTopicByPath(w.TopicsTreeView, selected); node != nullptr)
       w.TopicsTreeView.SetSelected(node);
