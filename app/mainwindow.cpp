@@ -506,6 +506,12 @@ void MainWindow::runAction(const std::string& name) {
   TMainFormHooks& hooks = MainFormHooks();
   const TAction* row = form_.Actions.Find(name);
   if (row == nullptr) return;
+  if (row->OnExecute) {
+    // A copy: the command may rebuild the rows.
+    const std::function<void()> run = row->OnExecute;
+    run();
+    return;
+  }
   if (row->Group == kVclVersionItems) {
     if (hooks.VclVersionClick) hooks.VclVersionClick(row->Tag);
     return;

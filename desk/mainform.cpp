@@ -3,6 +3,9 @@
 #include <exception>
 #include <optional>
 
+#include "desk/generatecommands.h"
+#include "desk/helpmenu.h"
+#include "desk/importcommands.h"
 #include "desk/projectfile.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
@@ -98,8 +101,10 @@ template <class MakeItem>
 int WalkHierarchyFiles(const std::string& prefix, MakeItem make) {
   TStringList files;
   files.SetSorted(true);
-  for (const FoundFile& f : FindFiles(DataFolder(), prefix + "*.trv"))
-    if (!f.IsFolder) files.Add(f.Name);
+  files.SetDuplicates(TDuplicates::dupIgnore);
+  for (const std::string& folder : HierarchyFolders())
+    for (const FoundFile& f : FindFiles(folder, prefix + "*.trv"))
+      if (!f.IsFolder) files.Add(f.Name);
   for (int i = files.Count() - 1; i >= 0; --i) {
     const std::string& name = files.Strings(i);
     if (name.size() < prefix.size() + 4) continue;
@@ -114,6 +119,7 @@ int WalkHierarchyFiles(const std::string& prefix, MakeItem make) {
 void SetMainWindowHost(TMainWindowHost* h) { host = h; }
 TMainWindowHost* MainWindowHost() { return host; }
 void SetHelpLauncher(THelpLauncher* launcher) { helpLauncher = launcher; }
+THelpLauncher* HelpLauncher() { return helpLauncher; }
 
 TMainFormHooks& MainFormHooks() {
   static TMainFormHooks hooks;
@@ -126,6 +132,9 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
+  RegisterImportCommands();
+  RegisterGenerateCommands();
+  RegisterHelpCommands();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);

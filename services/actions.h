@@ -9,6 +9,7 @@
 // GUI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct TAction {
   bool Checked = false;
   bool Visible = true;
   bool Checkable = false;
+  // The command the row runs when chosen (empty: the window's own table).
+  std::function<void()> OnExecute;
 };
 
 // The short part of a hint (before the first "|", or all of it).

@@ -280,12 +280,18 @@ std::string THelpTemplate::TokLoadHierarchy(TTreeNode*, sPageOptions& o) {
     TemplateLog(_("No 'Name' parameter given for #LoadHierarchy in Template file: "), TemplateName);
     return {};
   }
-  // Hierarchy files ship in the data folder; the file layer finds the name
-  // ignoring letter case.  A name that leads out of it names no hierarchy
-  // file.
-  const std::string path = DataFolder() + name;
+  // Hierarchy files are the user's own or ship in the data folder; the file
+  // layer finds the name ignoring letter case.  A name that leads out of the
+  // folder names no hierarchy file.
+  std::string path;
   std::string native;
-  if (!ConfineToFolder(DataFolder(), path, native)) {
+  bool confined = false;
+  for (const std::string& folder : HierarchyFolders()) {
+    path = folder + name;
+    confined = ConfineToFolder(folder, path, native);
+    if (!confined || FileExists(native)) break;
+  }
+  if (!confined) {
     TemplateLog(_("Hierarchy not found: "), path);
     return {};
   }
