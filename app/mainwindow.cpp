@@ -38,6 +38,7 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/generatecommands.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -470,6 +471,9 @@ void MainWindow::buildMenus() {
   }
   rebuildGroup(kVclVersionItems, vclMenu_);
   rebuildGroup(kDotNetVersionItems, dotNetMenu_);
+  // The ticks follow the project's version masks each time a menu opens.
+  connect(vclMenu_, &QMenu::aboutToShow, this, [] { VCLversionShowClick(); });
+  connect(dotNetMenu_, &QMenu::aboutToShow, this, [] { DotNetVersionsClick(); });
 
   logMenu_ = new QMenu(this);
   logMenu_->setObjectName(kLogPopup);
@@ -675,6 +679,22 @@ void MainWindow::SetStatusText(const std::string& text) {
 void MainWindow::RelayoutTopicsPage() {
   editPage_->setCurrentIndex(0);
   if (QLayout* l = editPage_->currentWidget()->layout()) l->activate();
+}
+
+void MainWindow::SetBusyCursor(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+// The menu bar stands in the band of tool bars and goes with them.
+void MainWindow::SetToolBarsEnabled(bool enabled) { menuBar()->setEnabled(enabled); }
+
+void MainWindow::ShowHelpTopicsPage() { editPage_->setCurrentIndex(0); }
+
+void MainWindow::FocusErrorLog() {
+  if (errorLogView_->isVisible()) errorLogView_->setFocus();
 }
 
 SectionEditor* MainWindow::sectionEditor(const std::string& name) const {

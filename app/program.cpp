@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/busydialog.h"
+#include "app/commandviews.h"
 #include "app/filelistform.h"
 #include "app/finddlg.h"
 #include "app/mainwindow.h"
@@ -20,7 +21,8 @@ ProgramWindows::ProgramWindows()
       previousDialogs_(SetDialogs(std::make_unique<QtDialogs>(main_.get()))),
       busy_(std::make_unique<BusyDialog>(*BusyForm, main_.get())),
       find_(std::make_unique<TFindDlg>(main_.get())),
-      fileList_(std::make_unique<TFileListForm>(main_.get())) {
+      fileList_(std::make_unique<TFileListForm>(main_.get())),
+      commandViews_(std::make_unique<CommandViews>(main_.get())) {
   FindDlg = find_.get();
   FileListForm = fileList_.get();
 }
@@ -28,6 +30,7 @@ ProgramWindows::ProgramWindows()
 ProgramWindows::~ProgramWindows() {
   FindDlg = nullptr;
   FileListForm = nullptr;
+  commandViews_.reset();
   fileList_.reset();
   find_.reset();
   busy_.reset();

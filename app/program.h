@@ -11,6 +11,7 @@
 namespace qv {
 
 class BusyDialog;
+class CommandViews;
 class Dialogs;
 class MainWindow;
 class TFileListForm;
@@ -38,6 +39,7 @@ class ProgramWindows {
   std::unique_ptr<BusyDialog> busy_;
   std::unique_ptr<TFindDlg> find_;
   std::unique_ptr<TFileListForm> fileList_;
+  std::unique_ptr<CommandViews> commandViews_;
 };
 
 }  // namespace qv
