@@ -472,8 +472,10 @@ void MainWindow::buildMenus() {
   rebuildGroup(kVclVersionItems, vclMenu_);
   rebuildGroup(kDotNetVersionItems, dotNetMenu_);
   // The ticks follow the project's version masks each time a menu opens.
-  connect(vclMenu_, &QMenu::aboutToShow, this, [] { VCLversionShowClick(); });
-  connect(dotNetMenu_, &QMenu::aboutToShow, this, [] { DotNetVersionsClick(); });
+  if (vclMenu_ != nullptr)
+    connect(vclMenu_, &QMenu::aboutToShow, this, [] { VCLversionShowClick(); });
+  if (dotNetMenu_ != nullptr)
+    connect(dotNetMenu_, &QMenu::aboutToShow, this, [] { DotNetVersionsClick(); });
 
   logMenu_ = new QMenu(this);
   logMenu_->setObjectName(kLogPopup);
