@@ -222,7 +222,9 @@ TEST_F(GenerateCommandsTest, SaveHierarchyLeavesTheReferenceTreeBoundAndGenerati
 
   // A write that fails shows no "saved as" box.
   {
-    ScopedFileFaults faults({.FailWrite = [](const std::string&) { return true; }});
+    FileFaultHooks hooks;
+    hooks.FailWrite = [](const std::string&) { return true; };
+    ScopedFileFaults faults(hooks);
     EXPECT_FALSE(SaveVCLhierarchyClick());
   }
   EXPECT_EQ(ClassHierarchy.Tree, &QuorvelForm->TreeView1);

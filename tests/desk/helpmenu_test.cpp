@@ -77,9 +77,10 @@ TEST(ProgramHelp, EveryHelpContextUsedNamesAShippedPage) {
     const std::string file = page.substr(0, page.find('#'));
     std::string html;
     ASSERT_TRUE(ReadFileBytes(HelpFolder() + file, html)) << context << " " << page;
-    if (page.find('#') != std::string::npos)
+    if (page.find('#') != std::string::npos) {
       EXPECT_NE(html.find("id=\"" + page.substr(page.find('#') + 1) + "\""), std::string::npos)
           << context << " " << page;
+    }
   }
   EXPECT_EQ(HelpPageForContext(12345), "");
   SetDataFolder("");
