@@ -292,5 +292,32 @@ TEST_F(GenerateCommandsTest, VersionItemsChangeTheirBitAndMarkOnlyAProjectWithCo
   EXPECT_TRUE(QuorvelForm->Actions.Checked("VclVersion7"));
 }
 
+TEST_F(GenerateCommandsTest, TheReportRunsOnOkAndIntoTheFileChosenInTheProjectFolder) {
+  MakeProject();
+  std::optional<TReportOptions> answer;  // Cancel
+  ReportOptionsDialog() = [&answer] { return answer; };
+  log.clear();
+  ReportClick();
+  EXPECT_TRUE(log.empty()) << "Cancel: no report";
+
+  answer = TReportOptions{};
+  answer->NoOverViewText = true;
+  answer->SaveReportToFile = true;
+  dialogs->PushFiles({});  // the save chooser cancelled: no report either
+  ReportClick();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(ReportSaveDialog().InitialDir, tmp.Path());
+
+  dialogs->PushFiles({tmp / "Report.txt"});
+  ReportClick();
+  ReportOptionsDialog() = nullptr;
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "Generating Report ...");
+  EXPECT_EQ(log.back(), "... Report completed");
+  std::string text;
+  ASSERT_TRUE(ReadFileBytes(tmp / "Report.txt", text));
+  EXPECT_NE(text.find("TShape"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv
