@@ -62,18 +62,13 @@ void ImportChosenFiles(bool examples) {
 // the last walk over the topics.
 void RebuildClassHierarchy() {
   LogMessage(_("Creating class hierarchy"), "...");
-  THelpTopicFile file;
   if (QuorvelForm->Project != nullptr) {
+    THelpTopicFile file;
     AttachProject(file, *QuorvelForm->Project);
-  } else {
-    file.TopicsTreeView = &QuorvelForm->TopicsTreeView;
-    file.HierarchyTree = &QuorvelForm->HierarchyTree;
-    file.ContentsTree = &QuorvelForm->ContentsTree;
-    file.ErrorLog = &QuorvelForm->ErrorLog;
+    file.ProgressBar = &QuorvelForm->StatusProgress;
+    file.BuildClassHierarchy();
+    file.ClearTopicMarks();
   }
-  file.ProgressBar = &QuorvelForm->StatusProgress;
-  file.BuildClassHierarchy();
-  file.ClearTopicMarks();
   LogMessage("...", _("Done"));
 }
 
