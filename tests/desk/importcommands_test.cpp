@@ -169,7 +169,10 @@ TEST(DeletedForm, RemoveForgetsTheSelectionAndSelectsTheEntryThatMovedInto) {
   for (const Case& c : cases) {
     TStringList deleted;
     deleted.SetSorted(true);
-    for (int i = 0; i < 10; ++i) deleted.Add("T" + std::to_string(i));
+    for (int i = 0; i < 10; ++i) {
+      std::string name(1, 'T');  // not "T" + ...: GCC 12 misreads that as an overlapping copy
+      deleted.Add(name += std::to_string(i));
+    }
     TDeletedForm form(deleted);
     form.FormActivate();
     for (int i : c.remove) form.SetSelected(i, true);
