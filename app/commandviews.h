@@ -1,8 +1,9 @@
 // The Qt side of the import, generation and Help menu commands (desk/): the
 // program's help window, the About box, the deleted-topics dialog, the report
 // options dialog and the desktop's handler for files and addresses.  Made
-// once with the main window; installs itself into the commands' seams and
-// takes itself out again when destroyed.
+// once with the main window and destroyed before it (the help window is a
+// child window of it); installs itself into the commands' seams and takes
+// itself out again when destroyed.
 #pragma once
 
 #include <memory>
