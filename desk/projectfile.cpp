@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "desk/generatecommands.h"
 #include "model/rtfprops.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -162,6 +163,7 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
     SetTitles(std::string("Combined Topics - ") + kAppName);
     w.ProjectModified = true;
   }
+  EnableGenerateCommands();
   LogMessage(_("Loaded: "), fullName);
   return true;
 }

@@ -294,6 +294,12 @@ TEST_F(GenerateCommandsTest, VersionItemsChangeTheirBitAndMarkOnlyAProjectWithCo
 
 TEST_F(GenerateCommandsTest, TheReportRunsOnOkAndIntoTheFileChosenInTheProjectFolder) {
   MakeProject();
+  // Loading a project makes WinHelp Files and Report usable.
+  QuorvelForm->Actions.SetEnabled(kGenWinHelpAction, false);
+  QuorvelForm->Actions.SetEnabled(kReport, false);
+  ASSERT_TRUE(LoadTopicFile(tmp / "Shapes.tpc", true));
+  EXPECT_TRUE(QuorvelForm->Actions.Enabled(kGenWinHelpAction));
+  EXPECT_TRUE(QuorvelForm->Actions.Enabled(kReport));
   std::optional<TReportOptions> answer;  // Cancel
   ReportOptionsDialog() = [&answer] { return answer; };
   log.clear();
