@@ -52,6 +52,7 @@
 #include "desk/templatestab.h"
 #include "desk/topicgroupsform.h"
 #include "app/treeediting.h"
+#include "desk/generatecommands.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -487,6 +488,11 @@ void MainWindow::buildMenus() {
   }
   rebuildGroup(kVclVersionItems, vclMenu_);
   rebuildGroup(kDotNetVersionItems, dotNetMenu_);
+  // The ticks follow the project's version masks each time a menu opens.
+  if (vclMenu_ != nullptr)
+    connect(vclMenu_, &QMenu::aboutToShow, this, [] { VCLversionShowClick(); });
+  if (dotNetMenu_ != nullptr)
+    connect(dotNetMenu_, &QMenu::aboutToShow, this, [] { DotNetVersionsClick(); });
 
   logMenu_ = new QMenu(this);
   logMenu_->setObjectName(kLogPopup);
@@ -524,7 +530,9 @@ void MainWindow::runAction(const std::string& name) {
   const TAction* row = form_.Actions.Find(name);
   if (row == nullptr) return;
   if (row->OnExecute) {
-    row->OnExecute();
+    // A copy: the command may rebuild the rows.
+    const std::function<void()> run = row->OnExecute;
+    run();
     return;
   }
   if (row->Group == kVclVersionItems) {
@@ -710,6 +718,22 @@ void MainWindow::SetStatusText(const std::string& text) {
 void MainWindow::RelayoutTopicsPage() {
   editPage_->setCurrentIndex(0);
   if (QLayout* l = editPage_->currentWidget()->layout()) l->activate();
+}
+
+void MainWindow::SetBusyCursor(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+// The menu bar stands in the band of tool bars and goes with them.
+void MainWindow::SetToolBarsEnabled(bool enabled) { menuBar()->setEnabled(enabled); }
+
+void MainWindow::ShowHelpTopicsPage() { editPage_->setCurrentIndex(0); }
+
+void MainWindow::FocusErrorLog() {
+  if (errorLogView_->isVisible()) errorLogView_->setFocus();
 }
 
 SectionEditor* MainWindow::sectionEditor(const std::string& name) const {

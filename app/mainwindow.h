@@ -81,6 +81,10 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   void SetClipboardText(const std::string& utf8) override;
   void SetStatusText(const std::string& text) override;
   void RelayoutTopicsPage() override;
+  void SetBusyCursor(bool busy) override;
+  void SetToolBarsEnabled(bool enabled) override;
+  void ShowHelpTopicsPage() override;
+  void FocusErrorLog() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

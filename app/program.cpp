@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/busydialog.h"
+#include "app/commandviews.h"
 #include "app/filelistform.h"
 #include "app/finddlg.h"
 #include "app/insertfieldfrm.h"
@@ -30,7 +31,8 @@ ProgramWindows::ProgramWindows()
       find_(std::make_unique<TFindDlg>(main_.get())),
       fileList_(std::make_unique<TFileListForm>(main_.get())),
       options_(std::make_unique<TOptionsDialogInstall>(main_.get())),
-      scriptFilter_(std::make_unique<ScriptInputFilter>(*main_)) {
+      scriptFilter_(std::make_unique<ScriptInputFilter>(*main_)),
+      commandViews_(std::make_unique<CommandViews>(main_.get())) {
   FindDlg = find_.get();
   FileListForm = fileList_.get();
   SetFileListView(fileList_.get());
@@ -48,6 +50,7 @@ ProgramWindows::~ProgramWindows() {
   FindDlg = nullptr;
   FileListForm = nullptr;
   options_.reset();
+  commandViews_.reset();
   fileList_.reset();
   find_.reset();
   busy_.reset();

@@ -11,6 +11,7 @@
 namespace qv {
 
 class BusyDialog;
+class CommandViews;
 class Dialogs;
 class MainWindow;
 class ScriptInputFilter;
@@ -44,6 +45,7 @@ class ProgramWindows {
   std::unique_ptr<TFileListForm> fileList_;
   std::unique_ptr<TOptionsDialogInstall> options_;
   std::unique_ptr<ScriptInputFilter> scriptFilter_;
+  std::unique_ptr<CommandViews> commandViews_;
 };
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 
+#include "desk/generatecommands.h"
+#include "desk/importcommands.h"
 #include "desk/mainform.h"
 #include "desk/optionscommands.h"
 #include "desk/projectcommands.h"
@@ -813,44 +815,6 @@ void RunTopLevelScript(const std::string& name) {
 
 namespace {
 
-bool ImportWithWorker(TStringList& files, bool examples) {
-  TQuorvelForm& w = Form();
-  CommitCurrentTopic();
-  TStringList& target = examples ? w.ImportedExampleFiles : w.ImportedFiles;
-  for (const std::string& f : files)
-    if (target.IndexOf(f) < 0) target.Add(f);
-  int result = mrOk;
-  {
-    TImportThread thread;
-    SetupImportThread(thread, files, examples);
-    result = RunImport(thread);
-  }
-  LogMessage(_("Creating class hierarchy") + "...");
-  {
-    THelpTopicFile h;
-    AttachProject(h, *OpenProject);
-    h.BuildClassHierarchy();
-    h.ClearTopicMarks();
-  }
-  LogMessage("...", "Done");
-  w.LinkedToComp.Items.Assign(w.SeeAlsoEdit.Items);
-  w.LinkedToExample.Items.Assign(w.SeeAlsoEdit.Items);
-  Options().HelpFileDefaultTopic.Items.Assign(w.SeeAlsoEdit.Items);
-  MarkProjectModified();
-  UpdateFileListActions();
-  return result == mrCancel;
-}
-
-void ReImportWithWorker() {
-  TQuorvelForm& w = Form();
-  for (TStringList* list : {&w.ImportedFiles, &w.ImportedExampleFiles}) {
-    TStringList copy;
-    copy.Assign(*list);
-    list->Clear();
-    ScriptActions().ImportFiles(copy, list == &w.ImportedExampleFiles);
-  }
-}
-
 bool GenerateWithWorker(const std::string& templateName) {
   TQuorvelForm& w = Form();
   if (w.ProjectFileName.empty()) {
@@ -919,8 +883,20 @@ void BindScriptActions() {
     else
       Fail("ERROR: Command not available: NEW");
   };
-  a.ImportFiles = ImportWithWorker;
-  a.ReImportFiles = ReImportWithWorker;
+  // Importing is the window's own command (the imported mark, the class
+  // hierarchy, the name lists, the topic shown again).
+  a.ImportFiles = [](TStringList& files, bool examples) {
+    std::vector<std::string> names;
+    for (int i = 0; i < files.Count(); ++i) names.push_back(files[i]);
+    const bool cancelled = ImportFiles(names, examples);
+    UpdateFileListActions();
+    return cancelled;
+  };
+  a.ReImportFiles = [] {
+    ReImportFilesClick();
+    UpdateFileListActions();
+  };
+  a.SaveVclHierarchy = [] { SaveVCLhierarchyClick(); };
   a.GenerateWinHelp = GenerateWithWorker;
   a.ExportHtml = ExportWithWorker;
   a.GenerateReport = ReportWithStoredChoices;

@@ -5,6 +5,9 @@
 
 #include "desk/optionscommands.h"
 #include "desk/projectcommands.h"
+#include "desk/generatecommands.h"
+#include "desk/helpmenu.h"
+#include "desk/importcommands.h"
 #include "desk/projectfile.h"
 #include "desk/projectoptions.h"
 #include "desk/topicpanel.h"
@@ -109,8 +112,10 @@ template <class MakeItem>
 int WalkHierarchyFiles(const std::string& prefix, MakeItem make) {
   TStringList files;
   files.SetSorted(true);
-  for (const FoundFile& f : FindFiles(DataFolder(), prefix + "*.trv"))
-    if (!f.IsFolder) files.Add(f.Name);
+  files.SetDuplicates(TDuplicates::dupIgnore);
+  for (const std::string& folder : HierarchyFolders())
+    for (const FoundFile& f : FindFiles(folder, prefix + "*.trv"))
+      if (!f.IsFolder) files.Add(f.Name);
   for (int i = files.Count() - 1; i >= 0; --i) {
     const std::string& name = files.Strings(i);
     if (name.size() < prefix.size() + 4) continue;
@@ -147,6 +152,9 @@ void ConstructMainForm() {
   AddTemplatesActions();
   RegisterEditCommands();
   RegisterLinkActions();
+  RegisterImportCommands();
+  RegisterGenerateCommands();
+  RegisterHelpCommands();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);

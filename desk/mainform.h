@@ -60,6 +60,12 @@ class TMainWindowHost {
   virtual void SetStatusText(const std::string& text) = 0;
   // Forces the layout of the Help Topics page once.
   virtual void RelayoutTopicsPage() = 0;
+
+  // What the import and generation commands do to the window around a job.
+  virtual void SetBusyCursor(bool /*busy*/) {}  // the hourglass, or back
+  virtual void SetToolBarsEnabled(bool /*enabled*/) {}
+  virtual void ShowHelpTopicsPage() {}  // the Help Topics page in front
+  virtual void FocusErrorLog() {}       // when the log is visible
 };
 
 void SetMainWindowHost(TMainWindowHost* host);  // not owned; null: none

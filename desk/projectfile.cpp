@@ -9,6 +9,7 @@
 #include "desk/projectoptions.h"
 #include "desk/topicpanel.h"
 #include "desk/treeedit.h"
+#include "desk/generatecommands.h"
 #include "model/rtfprops.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -201,6 +202,7 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
     UpdateSaveActions();
   }
   LoadProjectOptions();
+  EnableGenerateCommands();
   LogMessage(_("Loaded: "), fullName);
   if (w.Actions.Find("SortClasses") != nullptr)
     w.Actions.SetChecked("SortClasses", w.TopicsTreeView.SortType() != stNone);

@@ -351,4 +351,12 @@ bool TClassHierarchy::SaveHierarchy(const std::string& fileName) {
   return WriteFileBytes(fileName, out);
 }
 
+std::vector<std::string> HierarchyFolders() { return {UserDataFolder() + "/", DataFolder()}; }
+
+std::string HierarchyFilePath(const std::string& name) {
+  for (const std::string& folder : HierarchyFolders())
+    if (FileExists(folder + name)) return folder + name;
+  return DataFolder() + name;
+}
+
 }  // namespace qv

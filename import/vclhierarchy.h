@@ -140,6 +140,14 @@ class TClassHierarchy {
   std::unique_ptr<TClassIndex> ClassNames;  // null before the first load and after a clear
 };
 
+// Where hierarchy files are looked for, in this order, each ending in "/":
+// the user's data folder (where Save Hierarchy writes, since the program's
+// folder may not be writable) and the program's data folder (what ships).
+std::vector<std::string> HierarchyFolders();
+// The file `name` (no folder) in the first of HierarchyFolders() that holds
+// it; in the program's data folder when none does.
+std::string HierarchyFilePath(const std::string& name);
+
 // The one class hierarchy of the run.
 extern TClassHierarchy ClassHierarchy;
 

@@ -49,9 +49,8 @@ std::string CommonTemplatesFolder() {
 }
 
 std::string UserTemplatesFolder() {
-  std::string home = EnvValue("XDG_DATA_HOME");
-  if (home.empty() || home.front() != '/') home = HomeFolder() + "/.local/share";
-  return XdgTemplates(home);
+  const std::string folder = UserDataFolder() + "/Templates";
+  return DirectoryExists(folder) ? folder : std::string();
 }
 
 bool IsKeptFolder(std::string_view name) {

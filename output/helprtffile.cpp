@@ -135,7 +135,7 @@ int THelpRtfFile::GenerateRtf(const std::string& baseName, std::uint8_t mode) {
     try {
       if (VclVersion != 0) {
         const std::string path =
-            DataFolder() + "VclHierarchy" + std::to_string(VclVersion) + ".trv";
+            HierarchyFilePath("VclHierarchy" + std::to_string(VclVersion) + ".trv");
         if (LanguageMode != kModeApplication && !ClassHierarchy.IsLoaded(path)) {
           RtfLog(_("Loading Hierarchy File: "), path);
           // The worker and the status line serve this load only.

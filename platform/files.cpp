@@ -548,6 +548,12 @@ std::string ConfigFolder() {
   return HomeFolder() + "/.config";
 }
 
+std::string UserDataFolder() {
+  std::string data = Getenv("XDG_DATA_HOME");
+  if (data.empty() || data[0] != '/') data = HomeFolder() + "/.local/share";
+  return StripTrailingSlashes(data) + "/Quorvel";
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {

@@ -126,12 +126,31 @@ void SetDataFolder(const std::string& folder);  // empty: back to the program fo
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& path);
 
+// Remembers the current folder and changes it to `folder` (nothing when it
+// is empty or cannot be entered); the remembered folder comes back when the
+// scope ends, on every way out.  GUI thread only, like SetCurrentDir.
+class TCurrentDirScope {
+ public:
+  explicit TCurrentDirScope(const std::string& folder) : saved_(GetCurrentDir()) {
+    if (!folder.empty()) SetCurrentDir(folder);
+  }
+  ~TCurrentDirScope() { SetCurrentDir(saved_); }
+  TCurrentDirScope(const TCurrentDirScope&) = delete;
+  TCurrentDirScope& operator=(const TCurrentDirScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 // The user's home folder, the Wine prefix ($WINEPREFIX, else ~/.wine) and the
 // per-user configuration folder ($XDG_CONFIG_HOME when absolute, else
 // ~/.config); none ends in "/".  Read from the environment at each call.
 std::string HomeFolder();
 std::string WinePrefix();
 std::string ConfigFolder();
+// The per-user data folder of the program: "$XDG_DATA_HOME/Quorvel" when that
+// variable is absolute, else "~/.local/share/Quorvel"; no trailing "/".
+std::string UserDataFolder();
 
 // ---------------------------------------------------------------------------
 // Path names.  These only look at the text; "\" and "/" both separate, so they

@@ -160,37 +160,48 @@ bool IsWindowsProgram(const std::string& path) {
          !head.starts_with("#!");
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
-  ProcessResult result;
+namespace {
+
+// The argument vector that runs `program`: its full path `exe` (a Windows
+// program behind wine) and `args`.  False with `error` set when it cannot run.
+bool ProgramArgv(const std::string& program, const std::vector<std::string>& args,
+                 std::vector<std::string>& argv, std::string& exe, std::string& error) {
   bool hasFolder = program.find_first_of("/\\") != std::string::npos ||
                    (program.size() >= 2 && program[1] == ':');
-  std::string exe = hasFolder ? ToNativePath(program) : FindProgramOnPath(program);
+  exe = hasFolder ? ToNativePath(program) : FindProgramOnPath(program);
   // A bare name that is not on PATH may name a file in the current folder
   // (looked at after PATH, so a file there never hides a system program).
   if (exe.empty() && !hasFolder && FileExists(program)) exe = ToNativePath(program);
   if (exe.empty() || !FileExists(exe)) {
-    result.Error = "Program not found: " + program;
-    return result;
+    error = "Program not found: " + program;
+    return false;
   }
-
-  std::vector<std::string> argv;
   if (IsWindowsProgram(exe)) {
     std::string wine = FindProgramOnPath("wine");
     if (wine.empty()) {
-      result.Error =
-          "Cannot run " + exe + ": it is a Windows program and wine was not found on PATH";
-      return result;
+      error = "Cannot run " + exe + ": it is a Windows program and wine was not found on PATH";
+      return false;
     }
     argv = {wine, exe};
   } else {
     if (::access(exe.c_str(), X_OK) != 0) {
-      result.Error = "Cannot run " + exe + ": " + std::strerror(errno);
-      return result;
+      error = "Cannot run " + exe + ": " + std::strerror(errno);
+      return false;
     }
     argv = {exe};
   }
   argv.insert(argv.end(), args.begin(), args.end());
+  return true;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  ProcessResult result;
+  std::vector<std::string> argv;
+  std::string exe;
+  if (!ProgramArgv(program, args, argv, exe, result.Error)) return result;
 
   std::string folder;
   if (!options.WorkingFolder.empty()) {
@@ -291,6 +302,66 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     result.Error = exe + " ended by signal " + std::to_string(WTERMSIG(status));
   }
   return result;
+}
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::string* error) {
+  std::vector<std::string> argv;
+  std::string exe;
+  std::string why;
+  if (!ProgramArgv(program, args, argv, exe, why)) {
+    if (error != nullptr) *error = why;
+    return false;
+  }
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  const int nullfd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  int pipefd[2];
+  if (nullfd < 0 || ::pipe2(pipefd, O_CLOEXEC) != 0) {
+    if (error != nullptr) *error = std::string("Cannot run ") + exe + ": " + std::strerror(errno);
+    if (nullfd >= 0) ::close(nullfd);
+    return false;
+  }
+  // Two forks: the middle process ends at once and is reaped here, so the
+  // program is nobody's child and never left a zombie.  The exec error comes
+  // back through the close-on-exec pipe.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    if (::fork() == 0) {
+      int err = 0;
+      if (::dup2(nullfd, 0) < 0 || ::dup2(nullfd, 1) < 0 || ::dup2(nullfd, 2) < 0) {
+        err = errno;
+      } else {
+        ::execv(cargv[0], cargv.data());
+        err = errno;
+      }
+      ssize_t ignored = ::write(pipefd[1], &err, sizeof err);
+      (void)ignored;
+    }
+    ::_exit(0);
+  }
+  const int forkErr = errno;
+  ::close(nullfd);
+  ::close(pipefd[1]);
+  int childErr = 0;
+  ssize_t got = 0;
+  if (pid > 0) {
+    int status = 0;
+    Reap(pid, status);
+    do {
+      got = ::read(pipefd[0], &childErr, sizeof childErr);
+    } while (got < 0 && errno == EINTR);
+  }
+  ::close(pipefd[0]);
+  if (pid < 0 || got == static_cast<ssize_t>(sizeof childErr)) {
+    if (error != nullptr)
+      *error =
+          std::string("Cannot run ") + exe + ": " + std::strerror(pid < 0 ? forkErr : childErr);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qv

@@ -52,6 +52,13 @@ inline ProcessResult RunHidden(const std::string& program, const std::vector<std
   return RunProcess(program, args, options);
 }
 
+// Starts `program` with `args` (found and run as RunProcess does, wine for a
+// Windows program) and does not wait: the program outlives the caller's
+// interest and is never its child.  Its standard streams are /dev/null.
+// False, with the reason in `error`, when it could not be started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::string* error = nullptr);
+
 // The path a Windows program run under wine sees for the native `path`: the
 // absolute path in Windows form ("C:\x\y.hpj"), through the drive links of
 // the prefix's dosdevices folder (WinePrefix()): the drive whose folder is the

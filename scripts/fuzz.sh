@@ -50,3 +50,11 @@ build/fuzz/bin/fuzz_template -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_l
 
 # The topic file writer's footer expansion and section copy, seeded with the RTF corpus.
 cmake --build build/fuzz --target fuzz_helprtf; build/fuzz/bin/fuzz_helprtf -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 -artifact_prefix=build/fuzz/artifacts/ "$corpus"
+
+# The version resource reader of Windows programs, seeded with a small program image.
+cmake --build build/fuzz --target fuzz_peversion
+images=$(mktemp -d)
+trap 'rm -rf "$corpus" "$tokens" "$projects" "$templates" "$images"' EXIT
+cp tests/fixtures/platform/pe/*.exe "$images"/
+build/fuzz/bin/fuzz_peversion -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=8192 \
+  -artifact_prefix=build/fuzz/artifacts/ "$images"

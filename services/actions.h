@@ -29,7 +29,7 @@ struct TAction {
   bool Checked = false;
   bool Visible = true;
   bool Checkable = false;
-  // What choosing the action does (empty: the window's own dispatch).
+  // The command the row runs when chosen (empty: the window's own table).
   std::function<void()> OnExecute;
 };
 

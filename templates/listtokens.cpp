@@ -280,12 +280,25 @@ std::string THelpTemplate::TokLoadHierarchy(TTreeNode*, sPageOptions& o) {
     TemplateLog(_("No 'Name' parameter given for #LoadHierarchy in Template file: "), TemplateName);
     return {};
   }
-  // Hierarchy files ship in the data folder; the file layer finds the name
-  // ignoring letter case.  A name that leads out of it names no hierarchy
-  // file.
-  const std::string path = DataFolder() + name;
+  // Hierarchy files are the user's own or ship in the data folder; the file
+  // layer finds the name ignoring letter case.  A name that leads out of the
+  // folder names no hierarchy file.
+  std::string path = DataFolder() + name;
   std::string native;
-  if (!ConfineToFolder(DataFolder(), path, native)) {
+  bool confined = false;
+  for (const std::string& folder : HierarchyFolders()) {
+    std::string candidate = folder + name;
+    std::string candidateNative;
+    if (!ConfineToFolder(folder, candidate, candidateNative)) break;
+    // The data folder's name stands when no folder holds the file.
+    if (FileExists(candidateNative) || folder == DataFolder()) {
+      path = std::move(candidate);
+      native = std::move(candidateNative);
+      confined = true;
+      break;
+    }
+  }
+  if (!confined) {
     TemplateLog(_("Hierarchy not found: "), path);
     return {};
   }

@@ -1,0 +1,254 @@
+#include "desk/importcommands.h"
+
+#include <memory>
+#include <utility>
+
+#include "desk/deletedform.h"
+#include "desk/generatecommands.h"
+#include "desk/mainform.h"
+#include "desk/topicpanel.h"
+#include "model/helptopicfile.h"
+#include "model/messages.h"
+#include "model/project.h"
+#include "model/section.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
+#include "platform/scopes.h"
+#include "platform/stringlist.h"
+#include "services/globals.h"
+
+namespace qv {
+
+namespace {
+
+TActionList& Actions() { return QuorvelForm->Actions; }
+
+// Rows of other commands may not exist in every build of the window.
+void EnableIfPresent(const char* name, bool enabled) {
+  if (Actions().Find(name) != nullptr) Actions().SetEnabled(name, enabled);
+}
+
+// The hourglass for the life of a command.
+class BusyCursorScope {
+ public:
+  BusyCursorScope() {
+    if (MainWindowHost() != nullptr) MainWindowHost()->SetBusyCursor(true);
+  }
+  ~BusyCursorScope() {
+    if (MainWindowHost() != nullptr) MainWindowHost()->SetBusyCursor(false);
+  }
+  BusyCursorScope(const BusyCursorScope&) = delete;
+  BusyCursorScope& operator=(const BusyCursorScope&) = delete;
+};
+
+// A class/topic node at level 0 or 2 whose record no import matched.
+bool CountsAsNotImported(TTreeNode* node) {
+  const TSection* record = NodeSection(node);
+  return record != nullptr && record->Imported == 0 && (node->Level() == 0 || node->Level() == 2);
+}
+
+void ImportChosenFiles(bool examples) {
+  FileDialogRequest& dialog = ImportDialog();
+  dialog.Files.clear();
+  if (!Dlg().OpenFileDialog(dialog) || dialog.Files.empty()) return;
+  const std::string folder = ExtractFileDir(dialog.Files.front());
+  dialog.InitialDir = folder;
+  if (ProjectFileSeams().SetSaveFolder) ProjectFileSeams().SetSaveFolder(folder);
+  QuorvelForm->ImportMRUMgr.Add(folder);
+  ImportFiles(dialog.Files, examples);
+}
+
+// Rebuilds the project's class hierarchy after a run and clears the marks of
+// the last walk over the topics.
+void RebuildClassHierarchy() {
+  LogMessage(_("Creating class hierarchy"), "...");
+  if (QuorvelForm->Project != nullptr) {
+    THelpTopicFile file;
+    AttachProject(file, *QuorvelForm->Project);
+    file.ProgressBar = &QuorvelForm->StatusProgress;
+    file.BuildClassHierarchy();
+    file.ClearTopicMarks();
+  }
+  LogMessage("...", _("Done"));
+}
+
+// Shows `remembered` again (through the tree's handlers, as a click would),
+// or clears the editors when the import deleted it.
+void SelectAgain(const TNodeRef& remembered) {
+  TTreeView& tree = QuorvelForm->TopicsTreeView;
+  {
+    TRestoreScope<std::function<void(TTreeNode*, bool&)>> changing(tree.OnChanging, {});
+    tree.SetSelected(nullptr);
+  }
+  TTreeNode* node = remembered.get();
+  if (node == nullptr) {
+    ClearSectionEditors();
+    return;
+  }
+  tree.SetSelected(node);
+  if (TSection* record = NodeSection(tree.Selected()); record != nullptr && record->ContentsNode)
+    QuorvelForm->ContentsTree.SetSelected(record->ContentsNode);
+}
+
+TAction Row(const char* name, std::string caption, const char* group, std::function<void()> run,
+            std::string hint = {}, std::string shortCut = {}) {
+  TAction a;
+  a.Name = name;
+  a.Caption = std::move(caption);
+  a.Group = group;
+  a.Hint = std::move(hint);
+  a.ShortCut = std::move(shortCut);
+  a.OnExecute = std::move(run);
+  return a;
+}
+
+}  // namespace
+
+TProjectFileSeams& ProjectFileSeams() {
+  static TProjectFileSeams seams;
+  return seams;
+}
+
+TImporterFactory& ImportCommandImporters() {
+  static TImporterFactory factory;
+  return factory;
+}
+
+FileDialogRequest& ImportDialog() {
+  static FileDialogRequest request = [] {
+    FileDialogRequest r;
+    r.Title = _("Import Pascal / C++ Header files");
+    r.Filter = _("C++ Header files") + "|*.hpp;*.h|" + _("C/C++ Source files") + "|*.cpp;*.c|" +
+               _("C/C++ Source/Header files") + "|*.cpp;*.c;*.hpp;*.h|" + _("Pascal files") +
+               "|*.pas|" + _("C# files") + "|*.cs";
+    r.DefaultExt = "*.hpp";
+    r.MultiSelect = true;
+    r.FileMustExist = true;
+    return r;
+  }();
+  return request;
+}
+
+void RegisterImportCommands() {
+  TActionList& a = Actions();
+  a.Add(Row(kFileImportAction, _("&Import Files..."), "File", ImportHeaderMenuClick,
+            _("Import Pascal / C++ Header files"), "Ctrl+M"));
+  a.Add(Row(kImportExampleFiles, _("Import Example Files"), "File", ImportExampleFilesClick));
+  TAction& reimport = a.Add(Row(kReImportFiles, _("Re-Import &Files"), "File", ReImportFilesClick));
+  reimport.Enabled =
+      QuorvelForm->ImportedFiles.Count() + QuorvelForm->ImportedExampleFiles.Count() > 0;
+  a.Add(
+       Row(kImportHierarchyOnly, _("Import &VCL Hierarchy Only"), "File", ImportHierarchyOnlyClick))
+      .Checkable = true;
+  a.Add(Row(kImportSDKHierarchyOnly, _("Import SD&K Hierarchy Only"), "File",
+            ImportSDKHierarchyOnlyClick))
+      .Checkable = true;
+  a.Add(Row(kTopicsNotImported, _("Topics Not &Imported"), "View", TopicsNotImportedClick));
+  a.Add(
+      Row(kViewDeletedTopics, _("Permanently D&eleted Topics..."), "View", ViewDeletedTopicsClick));
+}
+
+void ImportHeaderMenuClick() { ImportChosenFiles(false); }
+void ImportExampleFilesClick() { ImportChosenFiles(true); }
+
+void ReImportFilesClick() {
+  for (bool examples : {false, true}) {
+    TStringList& list = examples ? QuorvelForm->ImportedExampleFiles : QuorvelForm->ImportedFiles;
+    std::vector<std::string> files;
+    files.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i) files.push_back(list.Strings(i));
+    list.Clear();
+    ImportFiles(files, examples);
+  }
+}
+
+bool ImportFiles(const std::vector<std::string>& files, bool examples) {
+  TQuorvelForm& f = *QuorvelForm;
+  const TNodeRef remembered = f.TopicsTreeView.Selected();
+  CommitCurrentTopic();
+
+  TStringList& target = examples ? f.ImportedExampleFiles : f.ImportedFiles;
+  TStringList fileList;
+  for (const std::string& file : files) {
+    fileList.Add(file);
+    bool known = false;
+    for (int i = 0; i < target.Count() && !known; ++i) known = target.Strings(i) == file;
+    if (!known) target.Add(file);
+  }
+  EnableIfPresent(kReImportFiles, f.ImportedFiles.Count() + f.ImportedExampleFiles.Count() > 0);
+
+  int result = mrOk;
+  {
+    TImportThread thread;
+    SetupImportThread(thread, fileList, examples);
+    if (ImportCommandImporters()) thread.ImporterFactory = ImportCommandImporters();
+    result = RunImport(thread);
+  }
+
+  BusyCursorScope hourglass;
+  EnableIfPresent(kFindTopicId, false);
+  // The HTML Help and manual commands stay hidden: nothing says what they make.
+  EnableGenerateCommands();
+  EnableIfPresent(kFileExportHtmlAction, true);
+  EnableIfPresent(kViewHtmlAction, Actions().Enabled(kFileExportHtmlAction));
+
+  RebuildClassHierarchy();
+  const TStringList& names = f.SeeAlsoEdit.Items;
+  f.LinkedToComp.Items.Assign(names);
+  f.LinkedToExample.Items.Assign(names);
+  if (OptionsForm != nullptr) OptionsForm->HelpFileDefaultTopic.Items.Assign(names);
+
+  SelectAgain(remembered);
+  MarkProjectModified();
+  if (AnyTopicNotImported()) LogMessage(_(kMsgTopicsRenamedOrDeleted));
+  EnableIfPresent(kRemoveFileContents, f.ImportedFiles.Count() > 0);
+  EnableIfPresent(kListImportedFiles, f.ImportedFiles.Count() > 0);
+  return result == mrCancel;
+}
+
+bool AnyTopicNotImported() {
+  for (TTreeNode* n = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); n != nullptr;
+       n = n->GetNext())
+    if (CountsAsNotImported(n)) return true;
+  return false;
+}
+
+void TopicsNotImportedClick() {
+  bool logged = false;
+  for (TTreeNode* n = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); n != nullptr;
+       n = n->GetNext()) {
+    const TSection* record = NodeSection(n);
+    if (record == nullptr || record->Imported != 0 || n->Level() == 1) continue;
+    if (!logged) LogMessage(_(kMsgNotImportedHeading));
+    logged = true;
+    if (n->Level() == 0) {
+      LogMessage(_(kMsgClassNotImported), n->Text());
+    } else if (n->Level() == 2) {
+      LogMessage(_(kMsgMemberNotImported), n->Parent()->Parent()->Text() + "." + n->Text());
+    }
+  }
+  if (!logged) LogMessage(_("No topics not imported"));
+}
+
+void ViewDeletedTopicsClick() {
+  TDeletedForm form(QuorvelForm->DeletedTopics);
+  if (form.ShowModal() == mrOk) MarkProjectModified();
+}
+
+void ImportHierarchyOnlyClick() {
+  TQuorvelForm& f = *QuorvelForm;
+  f.ImportHierarchyOnly.Checked = !f.ImportHierarchyOnly.Checked;
+  if (f.ImportHierarchyOnly.Checked) f.ImportSDKHierarchyOnly.Checked = false;
+  Actions().SetChecked(kImportHierarchyOnly, f.ImportHierarchyOnly.Checked);
+  Actions().SetChecked(kImportSDKHierarchyOnly, f.ImportSDKHierarchyOnly.Checked);
+}
+
+void ImportSDKHierarchyOnlyClick() {
+  TQuorvelForm& f = *QuorvelForm;
+  f.ImportSDKHierarchyOnly.Checked = !f.ImportSDKHierarchyOnly.Checked;
+  if (f.ImportSDKHierarchyOnly.Checked) f.ImportHierarchyOnly.Checked = false;
+  Actions().SetChecked(kImportHierarchyOnly, f.ImportHierarchyOnly.Checked);
+  Actions().SetChecked(kImportSDKHierarchyOnly, f.ImportSDKHierarchyOnly.Checked);
+}
+
+}  // namespace qv

@@ -1,0 +1,233 @@
+// Import Files, Re-Import Files and the views of what an import left alone,
+// driven through the real import worker and the Pascal importer.
+#include "desk/importcommands.h"
+
+#include <gtest/gtest.h>
+
+#include "deskcommands_fixture.h"
+#include "desk/deletedform.h"
+#include "model/section.h"
+#include "services/globals.h"
+
+namespace qv {
+namespace {
+
+using testing::ShapesUnit;
+
+class ImportCommandsTest : public testing::DeskCommandsTest {};
+
+TEST_F(ImportCommandsTest, AFileImportedTwiceIsOneEntryAndTheRunRebuildsTheHierarchy) {
+  const std::string a = tmp.Write("a.pas", ShapesUnit());
+  EXPECT_FALSE(ImportFiles({a}, false));
+  EXPECT_FALSE(ImportFiles({a}, false));
+  EXPECT_EQ(Texts(QuorvelForm->ImportedFiles), std::vector<std::string>{a});
+  EXPECT_EQ(QuorvelForm->ImportedExampleFiles.Count(), 0);
+  EXPECT_TRUE(QuorvelForm->Actions.Enabled(kReImportFiles));
+  EXPECT_TRUE(QuorvelForm->Actions.Enabled("GenWinHelpAction"));
+  EXPECT_TRUE(QuorvelForm->ProjectModified);
+  EXPECT_EQ(Count("Creating class hierarchy..."), 2);
+  EXPECT_EQ(Count("...Done"), 2);
+  // The topic-name lists follow the see-also list.
+  EXPECT_GT(QuorvelForm->SeeAlsoEdit.Items.Count(), 0);
+  EXPECT_EQ(Texts(QuorvelForm->LinkedToComp.Items), Texts(QuorvelForm->SeeAlsoEdit.Items));
+  EXPECT_EQ(Texts(OptionsForm->HelpFileDefaultTopic.Items), Texts(QuorvelForm->SeeAlsoEdit.Items));
+}
+
+TEST_F(ImportCommandsTest, ReImportRunsBothListsAlwaysAndACancelledFirstRunStillRunsTheSecond) {
+  // Empty lists: two empty runs, each with its hierarchy lines.
+  ReImportFilesClick();
+  EXPECT_EQ(Count("Creating class hierarchy..."), 2);
+  EXPECT_EQ(Count("...Done"), 2);
+
+  const std::string a = tmp.Write("a.pas", ShapesUnit());
+  const std::string b = tmp.Write("b.pas", ShapesUnit("Other", "TOther"));
+  const std::string ex = tmp.Write("ex.pas", "Example text\n");
+  ASSERT_FALSE(ImportFiles({a, b}, false));
+  ASSERT_FALSE(ImportFiles({ex}, true));
+  log.clear();
+  std::vector<std::string> seen;
+  onFile = [&seen](TImport& importer, const std::string& path) {
+    seen.push_back(ExtractFileName(path));
+    if (seen.size() != 1) return;
+    MainThreadQueue::Instance().Post([] { BusyForm->CancelClick(); });
+    while (!importer.Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ReImportFilesClick();
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.pas", "ex.pas"}));
+  EXPECT_EQ(Count("Creating class hierarchy..."), 2) << "steps 7 to 15 after the cancel too";
+  // Each run puts its files back, the cancelled one included.
+  EXPECT_EQ(Texts(QuorvelForm->ImportedFiles), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(Texts(QuorvelForm->ImportedExampleFiles), std::vector<std::string>{ex});
+}
+
+TEST_F(ImportCommandsTest, TheShownTopicIsShownAgainOrClearedWhenTheImportDeletedIt) {
+  const std::string a = tmp.Write("a.pas", ShapesUnit());
+  ASSERT_FALSE(ImportFiles({a}, false));
+  TTreeNode* shape = Topic("TShape");
+  ASSERT_NE(shape, nullptr);
+  QuorvelForm->TopicsTreeView.SetSelected(shape);
+  ASSERT_EQ(TopicPanel().CurrentNode, shape);
+
+  ASSERT_FALSE(ImportFiles({a}, false));
+  EXPECT_EQ(QuorvelForm->TopicsTreeView.Selected(), Topic("TShape"));
+  EXPECT_EQ(TopicPanel().CurrentNode, Topic("TShape"));
+  EXPECT_TRUE(editors[kOverviewEditor].Enabled);
+
+  // An importer that deletes the shown topic (on the worker, as importers do).
+  onFile = [](TImport&, const std::string&) {
+    TTreeNode* node = QuorvelForm->TopicsTreeView.Items.GetFirstNode();
+    while (node != nullptr && node->Text() != "TShape") node = node->getNextSibling();
+    if (node != nullptr) QuorvelForm->TopicsTreeView.Items.Delete(node);
+  };
+  const std::string other = tmp.Write("other.pas", ShapesUnit("Other", "TOther"));
+  ASSERT_FALSE(ImportFiles({other}, false));
+  EXPECT_EQ(Topic("TShape"), nullptr);
+  EXPECT_EQ(QuorvelForm->TopicsTreeView.Selected(), nullptr);
+  EXPECT_FALSE(TopicPanel().CurrentNode);
+  EXPECT_FALSE(editors[kOverviewEditor].Enabled) << "the editors are cleared";
+}
+
+TEST_F(ImportCommandsTest, TopicsNotImportedBeforeAndAfterImportingTheSources) {
+  const std::string a = tmp.Write("a.pas", ShapesUnit());
+  ASSERT_FALSE(ImportFiles({a}, false));
+  QuorvelForm->ProjectFileName = tmp / "Shapes.tpc";
+  ASSERT_FALSE(SaveTopicFile(false));
+  ASSERT_TRUE(LoadTopicFile(tmp / "Shapes.tpc", true));
+  EXPECT_TRUE(AnyTopicNotImported());
+
+  log.clear();
+  TopicsNotImportedClick();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Following Classes etc. not imported:",
+                     "Class not imported:TShape",
+                     "Property, Method or Event not imported:TShape.Draw",
+                     "Property, Method or Event not imported:TShape.Color",
+                 }));
+
+  log.clear();
+  ASSERT_FALSE(ImportFiles({a}, false));
+  EXPECT_EQ(Count("NOTE: Some Classes, Properties, Methods or Events renamed or deleted! (or not "
+                  "re-imported yet)"),
+            0);
+  EXPECT_FALSE(AnyTopicNotImported());
+  log.clear();
+  TopicsNotImportedClick();
+  EXPECT_EQ(log, std::vector<std::string>{"No topics not imported"});
+}
+
+TEST_F(ImportCommandsTest, TheHierarchyOnlyTicksFormOneRadioGroup) {
+  ImportHierarchyOnlyClick();
+  EXPECT_TRUE(QuorvelForm->ImportHierarchyOnly.Checked);
+  ImportSDKHierarchyOnlyClick();
+  EXPECT_FALSE(QuorvelForm->ImportHierarchyOnly.Checked);
+  EXPECT_TRUE(QuorvelForm->ImportSDKHierarchyOnly.Checked);
+  EXPECT_TRUE(QuorvelForm->Actions.Checked(kImportSDKHierarchyOnly));
+  ImportSDKHierarchyOnlyClick();
+  EXPECT_FALSE(QuorvelForm->ImportSDKHierarchyOnly.Checked);
+}
+
+TEST_F(ImportCommandsTest, ImportFilesTakesTheChosenFilesAndRemembersTheirFolder) {
+  const std::string a = tmp.Write("src/a.pas", ShapesUnit());
+  std::string saveFolder;
+  ProjectFileSeams().SetSaveFolder = [&saveFolder](const std::string& f) { saveFolder = f; };
+  dialogs->PushFiles({a});
+  ImportHeaderMenuClick();
+  ProjectFileSeams() = {};
+  EXPECT_EQ(Texts(QuorvelForm->ImportedFiles), std::vector<std::string>{a});
+  EXPECT_EQ(ImportDialog().InitialDir, tmp / "src");
+  EXPECT_EQ(saveFolder, tmp / "src");
+  EXPECT_EQ(QuorvelForm->ImportMRUMgr.Items().front(), tmp / "src");
+  // A cancelled chooser imports nothing.
+  log.clear();
+  dialogs->PushFiles({});
+  ImportExampleFilesClick();
+  EXPECT_TRUE(log.empty());
+}
+
+// --- The deleted-topics dialog.
+
+struct ScriptedDeletedView : TDeletedFormView {
+  std::function<void(TDeletedForm&)> script;
+  int ShowModal(TDeletedForm& form) override {
+    form.FormActivate();
+    script(form);
+    return form.CloseModalResult();
+  }
+};
+
+TEST(DeletedForm, RemoveForgetsTheSelectionAndSelectsTheEntryThatMovedInto) {
+  struct Case {
+    const char* name;
+    std::vector<int> remove;
+    std::vector<int> selectedAfter;
+  } cases[] = {
+      {"5 of 10", {5}, {5}},
+      {"the last", {9}, {8}},
+      {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+      {"3 and 7", {3, 7}, {2}},
+  };
+  for (const Case& c : cases) {
+    TStringList deleted;
+    deleted.SetSorted(true);
+    for (int i = 0; i < 10; ++i) {
+      std::string name(1, 'T');  // not "T" + ...: GCC 12 misreads that as an overlapping copy
+      deleted.Add(name += std::to_string(i));
+    }
+    TDeletedForm form(deleted);
+    form.FormActivate();
+    for (int i : c.remove) form.SetSelected(i, true);
+    form.DeletedTopicListClick();
+    EXPECT_TRUE(form.UnDeleteEnabled()) << c.name;
+    form.UnDeleteClick();
+    EXPECT_EQ(deleted.Count(), 10 - static_cast<int>(c.remove.size())) << c.name;
+    EXPECT_EQ(static_cast<int>(form.Items().size()), deleted.Count()) << c.name;
+    for (int i = 0; i < deleted.Count(); ++i) EXPECT_EQ(form.Items()[i], deleted.Strings(i));
+    std::vector<int> selected;
+    for (int i = 0; i < deleted.Count(); ++i)
+      if (form.Selected(i)) selected.push_back(i);
+    EXPECT_EQ(selected, c.selectedAfter) << c.name;
+    EXPECT_EQ(form.CloseModalResult(), mrOk) << c.name;
+  }
+}
+
+TEST(DeletedForm, RemovesTheNameShownWhateverItsByteOrder) {
+  // The list's collation puts "_b" before "a" and "B" beside "b"; byte order
+  // would not.  The item shown at an index is the entry removed.
+  TStringList deleted;
+  deleted.SetSorted(true);
+  for (const char* n : {"b", "a", "_b", "B2", "Z"}) deleted.Add(n);
+  TDeletedForm form(deleted);
+  for (int i = 0; i < deleted.Count(); ++i) ASSERT_EQ(form.Items()[i], deleted.Strings(i));
+  const std::string shown = form.Items()[1];
+  form.SetSelected(1, true);
+  form.UnDeleteClick();
+  EXPECT_EQ(deleted.IndexOf(shown), -1);
+  EXPECT_EQ(deleted.Count(), 4);
+}
+
+TEST_F(ImportCommandsTest, DeleteWithNothingSelectedChangesNothingAndTheProjectStaysUnchanged) {
+  QuorvelForm->DeletedTopics.Add("TGone");
+  ScriptedDeletedView view;
+  view.script = [](TDeletedForm& form) {
+    EXPECT_TRUE(form.DeletedTopicListKeyDown(kDeleteKey));
+    EXPECT_FALSE(form.UnDeleteEnabled());
+  };
+  SetDeletedFormView(&view);
+  QuorvelForm->ProjectModified = false;
+  ViewDeletedTopicsClick();
+  EXPECT_EQ(QuorvelForm->DeletedTopics.Count(), 1);
+  EXPECT_FALSE(QuorvelForm->ProjectModified);
+
+  view.script = [](TDeletedForm& form) {
+    form.SetSelected(0, true);
+    form.DeletedTopicListClick();
+    form.UnDeleteClick();
+  };
+  ViewDeletedTopicsClick();
+  SetDeletedFormView(nullptr);
+  EXPECT_EQ(QuorvelForm->DeletedTopics.Count(), 0);
+  EXPECT_TRUE(QuorvelForm->ProjectModified);
+}
+
+}  // namespace
+}  // namespace qv
