@@ -16,7 +16,6 @@
 #include "desk/projectlists.h"
 #include "desk/starter.h"
 #include "desk/topicpanel.h"
-#include "import/importthread.h"
 #include "model/helptopicfile.h"
 #include "model/misc.h"
 #include "output/hlpreport.h"

@@ -132,6 +132,5 @@ bool IsFailureLine(std::string_view line);
 void RegisterScriptCommands();
 
 // The name of the "Don't Run Compiler" row of the action table.
-inline constexpr char kDontRunCompiler[] = "DontRunCompiler";
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "desk/bullets.h"
 #include "desk/colourcommands.h"
+#include "desk/findtopics.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
 #include "platform/i18n.h"

@@ -128,8 +128,6 @@ inline constexpr char kPascalSyntaxAction[] = "PascalSyntaxAction";
 inline constexpr char kCppSyntaxAction[] = "CppSyntaxAction";
 inline constexpr char kCsSyntaxAction[] = "CsSyntaxAction";
 // Rows of other commands whose state the refresh sets when they exist.
-inline constexpr char kFindAction[] = "FindAction";
-inline constexpr char kFindNextAction[] = "FindNextAction";
 inline constexpr char kAddLinkAction[] = "AddLinkAction";
 inline constexpr char kLinkButton[] = "LinkButton";
 inline constexpr char kQuickLinkAction[] = "QuickLinkAction";

@@ -6,6 +6,7 @@
 #include "desk/deletedform.h"
 #include "desk/generatecommands.h"
 #include "desk/mainform.h"
+#include "desk/projectlists.h"
 #include "desk/topicpanel.h"
 #include "model/helptopicfile.h"
 #include "model/messages.h"

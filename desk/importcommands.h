@@ -37,8 +37,6 @@ inline constexpr char kTopicsNotImported[] = "TopicsNotImported";
 inline constexpr char kViewDeletedTopics[] = "ViewDeletedTopics";
 // Rows of other commands that an import enables when they exist.
 inline constexpr char kFindTopicId[] = "FindTopicId";
-inline constexpr char kRemoveFileContents[] = "RemoveFileContents";
-inline constexpr char kListImportedFiles[] = "ListImportedFiles";
 
 // Adds the import rows to the window's action table, each with its command.
 void RegisterImportCommands();

@@ -684,265 +684,268 @@ void SectionEditor::InsertTemplateTag(const std::string& tag) {
   }
   c.endEditBlock();
   setTextCursor(c);
-  // the editing commands and the ruler
+}
 
-  TRichEditState SectionEditor::RichState() const {
-    TRichEditState s;
-    s.Enabled = isEnabled();
-    s.Plain = plain_;
-    s.HasSelection = !SelectedText().isEmpty();
-    const Attributes a = SelectionAttributes();
-    s.Bold = a.bold.value_or(false);
-    s.Italic = a.italic.value_or(false);
-    s.Underline = a.underline.value_or(false);
-    const int start = SelStart();
-    s.Protected =
-        SelLength() > 0 ? IsProtectedAt(start) : (IsProtectedAt(start - 1) || IsProtectedAt(start));
-    if (a.font) s.Font = Utf8ToWin1252(a.font->toStdString());
-    const rich::ParagraphTwips p = Paragraph();
-    s.Alignment = p.align;
-    s.Bullet = HasBullet();
-    s.CanUndo = document()->isUndoAvailable();
-    s.CanRedo = document()->isRedoAvailable();
-    s.Line = CaretLine();
-    s.Column = CaretColumn();
-    return s;
+// ---------------------------------------------------------------------------
+// the editing commands and the ruler
+
+TRichEditState SectionEditor::RichState() const {
+  TRichEditState s;
+  s.Enabled = isEnabled();
+  s.Plain = plain_;
+  s.HasSelection = !SelectedText().isEmpty();
+  const Attributes a = SelectionAttributes();
+  s.Bold = a.bold.value_or(false);
+  s.Italic = a.italic.value_or(false);
+  s.Underline = a.underline.value_or(false);
+  const int start = SelStart();
+  s.Protected =
+      SelLength() > 0 ? IsProtectedAt(start) : (IsProtectedAt(start - 1) || IsProtectedAt(start));
+  if (a.font) s.Font = Utf8ToWin1252(a.font->toStdString());
+  const rich::ParagraphTwips p = Paragraph();
+  s.Alignment = p.align;
+  s.Bullet = HasBullet();
+  s.CanUndo = document()->isUndoAvailable();
+  s.CanRedo = document()->isRedoAvailable();
+  s.Line = CaretLine();
+  s.Column = CaretColumn();
+  return s;
+}
+
+bool SectionEditor::CanUndoEdit() const { return document()->isUndoAvailable(); }
+
+void SectionEditor::SetSelStyle(TFontStyle style, bool on) {
+  switch (style) {
+    case TFontStyle::Bold:
+      SetSelBold(on);
+      break;
+    case TFontStyle::Italic:
+      SetSelItalic(on);
+      break;
+    case TFontStyle::Underline:
+      SetSelUnderline(on);
+      break;
   }
+}
 
-  bool SectionEditor::CanUndoEdit() const { return document()->isUndoAvailable(); }
+void SectionEditor::SetSelFontName(const std::string& name1252) {
+  SetSelFont(QString::fromStdString(Win1252ToUtf8(name1252)));
+}
 
-  void SectionEditor::SetSelStyle(TFontStyle style, bool on) {
-    switch (style) {
-      case TFontStyle::Bold:
-        SetSelBold(on);
-        break;
-      case TFontStyle::Italic:
-        SetSelItalic(on);
-        break;
-      case TFontStyle::Underline:
-        SetSelUnderline(on);
-        break;
-    }
+void SectionEditor::SetHideSelection(bool hide) {
+  QPalette p = palette();
+  const QPalette normal = QApplication::palette(this);
+  for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    const QColor shown =
+        hide ? normal.color(QPalette::Inactive,
+                            role == QPalette::Highlight ? QPalette::Base : QPalette::Text)
+             : normal.color(QPalette::Inactive, role);
+    p.setColor(QPalette::Inactive, role, shown);
   }
+  setPalette(p);
+}
 
-  void SectionEditor::SetSelFontName(const std::string& name1252) {
-    SetSelFont(QString::fromStdString(Win1252ToUtf8(name1252)));
+void SectionEditor::SelectWholeLink() {
+  std::string text, target;
+  const bool blocked = signalsBlocked();
+  blockSignals(true);
+  SelectLinkAtCaret(*this, text, target);
+  blockSignals(blocked);
+}
+
+void SectionEditor::InsertBulletText(const std::string& font1252, const std::string& bytes) {
+  InsertSymbolText(QString::fromStdString(Win1252ToUtf8(font1252)), bytes);
+}
+
+std::string SectionEditor::SelectedPlainText() const {
+  return Utf8ToWin1252(SelectedText().toStdString());
+}
+
+void SectionEditor::RulerIndents(int& first, int& left, int& right) const {
+  const rich::ParagraphTwips p = Paragraph();
+  first = (p.left + p.first) / 20;
+  left = -p.first / 20;
+  right = p.right / 20;
+}
+
+void SectionEditor::SetRulerFirstLeft(int firstPt, int leftPt) {
+  ModifyParagraphs([&](rich::ParagraphTwips& p) {
+    p.left = (firstPt + leftPt) * 20;
+    p.first = -leftPt * 20;
+  });
+}
+
+void SectionEditor::SetRulerRight(int rightPt) {
+  ModifyParagraphs([&](rich::ParagraphTwips& p) { p.right = rightPt * 20; });
+}
+
+// ---------------------------------------------------------------------------
+// events
+
+bool SectionEditor::RefusedKey(QKeyEvent* e) const {
+  if (plain_) return false;
+  QTextCursor c = textCursor();
+  if (c.hasSelection()) return false;
+  const int pos = c.position();
+  if (e->key() == Qt::Key_Backspace) return IsProtectedAt(pos - 1) || LinkTargetAt(pos - 1);
+  if (e->key() == Qt::Key_Delete) return IsProtectedAt(pos) || LinkTargetAt(pos);
+  if (e->text() == QLatin1String(".") || e->text() == QLatin1String("\b"))
+    return IsProtectedAt(pos - 1);
+  return false;
+}
+
+void SectionEditor::CleanTypingFormat() {
+  QTextCursor c = textCursor();
+  if (c.hasSelection()) return;
+  QTextCharFormat f = c.charFormat();
+  if (f.objectType() != QTextFormat::NoObject || f.hasProperty(rich::HiddenText) ||
+      f.hasProperty(rich::PictureGroup) || f.hasProperty(rich::PictureImage)) {
+    RemoveObjectProperties(f);
+    setCurrentCharFormat(f);
   }
+}
 
-  void SectionEditor::SetHideSelection(bool hide) {
-    QPalette p = palette();
-    const QPalette normal = QApplication::palette(this);
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
-      const QColor shown =
-          hide ? normal.color(QPalette::Inactive,
-                              role == QPalette::Highlight ? QPalette::Base : QPalette::Text)
-               : normal.color(QPalette::Inactive, role);
-      p.setColor(QPalette::Inactive, role, shown);
-    }
-    setPalette(p);
+void SectionEditor::keyPressEvent(QKeyEvent* e) {
+  if (RefusedKey(e)) {
+    e->accept();
+    return;
   }
-
-  void SectionEditor::SelectWholeLink() {
-    std::string text, target;
-    const bool blocked = signalsBlocked();
-    blockSignals(true);
-    SelectLinkAtCaret(*this, text, target);
-    blockSignals(blocked);
-  }
-
-  void SectionEditor::InsertBulletText(const std::string& font1252, const std::string& bytes) {
-    InsertSymbolText(QString::fromStdString(Win1252ToUtf8(font1252)), bytes);
-  }
-
-  std::string SectionEditor::SelectedPlainText() const {
-    return Utf8ToWin1252(SelectedText().toStdString());
-  }
-
-  void SectionEditor::RulerIndents(int& first, int& left, int& right) const {
-    const rich::ParagraphTwips p = Paragraph();
-    first = (p.left + p.first) / 20;
-    left = -p.first / 20;
-    right = p.right / 20;
-  }
-
-  void SectionEditor::SetRulerFirstLeft(int firstPt, int leftPt) {
-    ModifyParagraphs([&](rich::ParagraphTwips& p) {
-      p.left = (firstPt + leftPt) * 20;
-      p.first = -leftPt * 20;
-    });
-  }
-
-  void SectionEditor::SetRulerRight(int rightPt) {
-    ModifyParagraphs([&](rich::ParagraphTwips& p) { p.right = rightPt * 20; });
-  }
-
-  // ---------------------------------------------------------------------------
-  // events
-
-  bool SectionEditor::RefusedKey(QKeyEvent * e) const {
-    if (plain_) return false;
-    QTextCursor c = textCursor();
-    if (c.hasSelection()) return false;
-    const int pos = c.position();
-    if (e->key() == Qt::Key_Backspace) return IsProtectedAt(pos - 1) || LinkTargetAt(pos - 1);
-    if (e->key() == Qt::Key_Delete) return IsProtectedAt(pos) || LinkTargetAt(pos);
-    if (e->text() == QLatin1String(".") || e->text() == QLatin1String("\b"))
-      return IsProtectedAt(pos - 1);
-    return false;
-  }
-
-  void SectionEditor::CleanTypingFormat() {
-    QTextCursor c = textCursor();
-    if (c.hasSelection()) return;
-    QTextCharFormat f = c.charFormat();
-    if (f.objectType() != QTextFormat::NoObject || f.hasProperty(rich::HiddenText) ||
-        f.hasProperty(rich::PictureGroup) || f.hasProperty(rich::PictureImage)) {
-      RemoveObjectProperties(f);
-      setCurrentCharFormat(f);
-    }
-  }
-
-  void SectionEditor::keyPressEvent(QKeyEvent * e) {
-    if (RefusedKey(e)) {
+  if (!e->text().isEmpty()) CleanTypingFormat();
+  // Typed into a symbol font, a key gives the character its byte draws there.
+  const QString typed = e->text();
+  const bool commandKey =
+      e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (!plain_ && !commandKey && !typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
+    const QTextCharFormat f = currentCharFormat();
+    const SymbolFontKind kind = SymbolKindOf(f);
+    if (kind != SymbolFontKind::None) {
+      QTextCursor c = textCursor();
+      c.insertText(KeepBytes(typed, SymbolFontKind::None, kind), f);
+      setTextCursor(c);
+      ensureCursorVisible();
       e->accept();
       return;
     }
-    if (!e->text().isEmpty()) CleanTypingFormat();
-    // Typed into a symbol font, a key gives the character its byte draws there.
-    const QString typed = e->text();
-    const bool commandKey =
-        e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (!plain_ && !commandKey && !typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
-      const QTextCharFormat f = currentCharFormat();
-      const SymbolFontKind kind = SymbolKindOf(f);
-      if (kind != SymbolFontKind::None) {
-        QTextCursor c = textCursor();
-        c.insertText(KeepBytes(typed, SymbolFontKind::None, kind), f);
-        setTextCursor(c);
-        ensureCursorVisible();
-        e->accept();
-        return;
-      }
-    }
-    QTextEdit::keyPressEvent(e);
   }
+  QTextEdit::keyPressEvent(e);
+}
 
-  void SectionEditor::mousePressEvent(QMouseEvent * e) {
-    QTextEdit::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton || plain_) return;
-    const QPointF docPoint =
-        e->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const int hit = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
-    if (hit < 0) return;
-    int at = hit;
-    if (!IsProtectedAt(at) && IsProtectedAt(at - 1)) at = hit - 1;
-    if (IsProtectedAt(at)) {
-      if (e->modifiers() & Qt::ControlModifier)
-        emit linkFollowRequested(at);
-      else
-        emit linkClicked(at);
+void SectionEditor::mousePressEvent(QMouseEvent* e) {
+  QTextEdit::mousePressEvent(e);
+  if (e->button() != Qt::LeftButton || plain_) return;
+  const QPointF docPoint =
+      e->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  const int hit = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
+  if (hit < 0) return;
+  int at = hit;
+  if (!IsProtectedAt(at) && IsProtectedAt(at - 1)) at = hit - 1;
+  if (IsProtectedAt(at)) {
+    if (e->modifiers() & Qt::ControlModifier)
+      emit linkFollowRequested(at);
+    else
+      emit linkClicked(at);
+    return;
+  }
+  // A web address shown as a link is selected, never opened.
+  QTextBlock b = document()->findBlock(hit);
+  auto it = UrlPattern().globalMatch(b.text());
+  while (it.hasNext()) {
+    auto m = it.next();
+    const int s = b.position() + static_cast<int>(m.capturedStart());
+    if (hit >= s && hit < s + m.capturedLength()) {
+      SetSelection(s, static_cast<int>(m.capturedLength()));
       return;
     }
-    // A web address shown as a link is selected, never opened.
-    QTextBlock b = document()->findBlock(hit);
-    auto it = UrlPattern().globalMatch(b.text());
-    while (it.hasNext()) {
-      auto m = it.next();
-      const int s = b.position() + static_cast<int>(m.capturedStart());
-      if (hit >= s && hit < s + m.capturedLength()) {
-        SetSelection(s, static_cast<int>(m.capturedLength()));
-        return;
-      }
+  }
+}
+
+QMimeData* SectionEditor::createMimeDataFromSelection() const {
+  auto* m = new QMimeData;
+  QTextCursor c = textCursor();
+  QString text = VisibleText(c.selectedText());
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  m->setText(text);
+  if (!plain_) {
+    RtfWriteResult r = WriteRtfFragment(c.selection(), document()->defaultFont());
+    m->setData(QString::fromLatin1(kRtfMimeType), QByteArray::fromStdString(r.rtf));
+  }
+  return m;
+}
+
+bool SectionEditor::canInsertFromMimeData(const QMimeData* source) const {
+  if (plain_) return source->hasText();
+  return source->hasFormat(QString::fromLatin1(kRtfMimeType)) || source->hasImage() ||
+         source->hasText();
+}
+
+void SectionEditor::insertFromMimeData(const QMimeData* source) {
+  if (!plain_) {
+    if (source->hasFormat(QString::fromLatin1(kRtfMimeType))) {
+      QByteArray b = source->data(QString::fromLatin1(kRtfMimeType));
+      ReplaceSelectionRtf(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+      return;
+    }
+    if (source->hasImage()) {
+      InsertPicture(qvariant_cast<QImage>(source->imageData()));
+      return;
     }
   }
-
-  QMimeData* SectionEditor::createMimeDataFromSelection() const {
-    auto* m = new QMimeData;
-    QTextCursor c = textCursor();
-    QString text = VisibleText(c.selectedText());
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    m->setText(text);
-    if (!plain_) {
-      RtfWriteResult r = WriteRtfFragment(c.selection(), document()->defaultFont());
-      m->setData(QString::fromLatin1(kRtfMimeType), QByteArray::fromStdString(r.rtf));
-    }
-    return m;
+  if (source->hasText()) {
+    CleanTypingFormat();
+    QTextEdit::insertFromMimeData(source);
   }
+}
 
-  bool SectionEditor::canInsertFromMimeData(const QMimeData* source) const {
-    if (plain_) return source->hasText();
-    return source->hasFormat(QString::fromLatin1(kRtfMimeType)) || source->hasImage() ||
-           source->hasText();
-  }
+// ---------------------------------------------------------------------------
 
-  void SectionEditor::insertFromMimeData(const QMimeData* source) {
-    if (!plain_) {
-      if (source->hasFormat(QString::fromLatin1(kRtfMimeType))) {
-        QByteArray b = source->data(QString::fromLatin1(kRtfMimeType));
-        ReplaceSelectionRtf(std::string_view(b.constData(), static_cast<size_t>(b.size())));
-        return;
-      }
-      if (source->hasImage()) {
-        InsertPicture(qvariant_cast<QImage>(source->imageData()));
-        return;
-      }
-    }
-    if (source->hasText()) {
-      CleanTypingFormat();
-      QTextEdit::insertFromMimeData(source);
-    }
-  }
-
-  // ---------------------------------------------------------------------------
-
-  bool SelectLinkAtCaret(SectionEditor & e, std::string & text, std::string & target) {
-    const int s0 = e.SelStart(), l0 = e.SelLength();
-    const bool isProtected =
-        l0 > 0 ? e.IsProtectedAt(s0) : (e.IsProtectedAt(s0 - 1) || e.IsProtectedAt(s0));
-    if (!isProtected) {
-      text = Utf8ToWin1252(e.SelectedText().toStdString());
-      target.clear();
-      return false;
-    }
-    const bool blocked = e.signalsBlocked();
-    e.blockSignals(true);
-    int s = s0;
-    while (s > 0 && e.IsProtectedAt(s - 1)) --s;
-    if (s == s0 && l0 == 0 && !e.IsProtectedAt(s0 - 1)) {
-      // The caret stands directly in front of a link: type plain text there.
-      e.SetSelection(s0, 0);
-      QTextCharFormat f = e.currentCharFormat();
-      f.clearProperty(rich::Protected);
-      f.clearForeground();
-      e.setCurrentCharFormat(f);
-      e.blockSignals(blocked);
-      return true;
-    }
-    int end = s;
-    while (end < e.TextLength() && e.IsProtectedAt(end)) ++end;
-    e.SetSelection(s, end - s);
+bool SelectLinkAtCaret(SectionEditor& e, std::string& text, std::string& target) {
+  const int s0 = e.SelStart(), l0 = e.SelLength();
+  const bool isProtected =
+      l0 > 0 ? e.IsProtectedAt(s0) : (e.IsProtectedAt(s0 - 1) || e.IsProtectedAt(s0));
+  if (!isProtected) {
     text = Utf8ToWin1252(e.SelectedText().toStdString());
-    QString t = e.HiddenTextAt(end);
-    if (t.endsWith(QLatin1Char('\r'))) t.chop(1);
-    target = Utf8ToWin1252(t.toStdString());
-    e.SetSelection(s, end - s);
+    target.clear();
+    return false;
+  }
+  const bool blocked = e.signalsBlocked();
+  e.blockSignals(true);
+  int s = s0;
+  while (s > 0 && e.IsProtectedAt(s - 1)) --s;
+  if (s == s0 && l0 == 0 && !e.IsProtectedAt(s0 - 1)) {
+    // The caret stands directly in front of a link: type plain text there.
+    e.SetSelection(s0, 0);
+    QTextCharFormat f = e.currentCharFormat();
+    f.clearProperty(rich::Protected);
+    f.clearForeground();
+    e.setCurrentCharFormat(f);
     e.blockSignals(blocked);
     return true;
   }
+  int end = s;
+  while (end < e.TextLength() && e.IsProtectedAt(end)) ++end;
+  e.SetSelection(s, end - s);
+  text = Utf8ToWin1252(e.SelectedText().toStdString());
+  QString t = e.HiddenTextAt(end);
+  if (t.endsWith(QLatin1Char('\r'))) t.chop(1);
+  target = Utf8ToWin1252(t.toStdString());
+  e.SetSelection(s, end - s);
+  e.blockSignals(blocked);
+  return true;
+}
 
-  void CopyJumpLinksToClipboard(const TJumpList& list) {
-    auto* m = new QMimeData;
-    m->setData(QString::fromLatin1(kJumpLinksMimeType),
-               QByteArray::fromStdString(list.CopyJumpLinks()));
-    QApplication::clipboard()->setMimeData(m);
-  }
+void CopyJumpLinksToClipboard(const TJumpList& list) {
+  auto* m = new QMimeData;
+  m->setData(QString::fromLatin1(kJumpLinksMimeType),
+             QByteArray::fromStdString(list.CopyJumpLinks()));
+  QApplication::clipboard()->setMimeData(m);
+}
 
-  int PasteJumpLinksFromClipboard(TJumpList & list) {
-    const QMimeData* m = QApplication::clipboard()->mimeData();
-    if (!m || !m->hasFormat(QString::fromLatin1(kJumpLinksMimeType))) return 0;
-    QByteArray b = m->data(QString::fromLatin1(kJumpLinksMimeType));
-    return list.PasteJumpLinks(std::string_view(b.constData(), static_cast<size_t>(b.size())));
-  }
+int PasteJumpLinksFromClipboard(TJumpList& list) {
+  const QMimeData* m = QApplication::clipboard()->mimeData();
+  if (!m || !m->hasFormat(QString::fromLatin1(kJumpLinksMimeType))) return 0;
+  QByteArray b = m->data(QString::fromLatin1(kJumpLinksMimeType));
+  return list.PasteJumpLinks(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+}
 
 }  // namespace qv
 

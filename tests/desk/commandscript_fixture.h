@@ -9,6 +9,7 @@
 
 #include "../platform/tempfolder.h"
 #include "desk/commandscript.h"
+#include "desk/generatecommands.h"
 #include "desk/projectfile.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"

@@ -66,7 +66,7 @@ class DeskCommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     ImportCommandImporters() = nullptr;
-    TopicPanel() = TTopicPanel{};
+    ResetTopicPanel();
     MainFormHooks() = {};
     SetCurrentDir(savedDir);
   }

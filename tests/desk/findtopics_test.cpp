@@ -38,7 +38,7 @@ class FindTopics : public ::testing::Test {
   void SetUp() override {
     MainThreadQueue::Instance().SetMainThread();
     dialogs_ = &UseHeadlessDialogs();
-    TopicPanel() = TTopicPanel{};
+    ResetTopicPanel();
     FindState() = TFindState{};
     FindDlgState() = TFindDlgState{};
     FindHooks() = TFindHooks{};
@@ -60,7 +60,7 @@ class FindTopics : public ::testing::Test {
     FindHooks().ExecuteFindDialog = [] { return true; };
   }
   void TearDown() override {
-    TopicPanel() = TTopicPanel{};
+    ResetTopicPanel();
     FindHooks() = TFindHooks{};
   }
 

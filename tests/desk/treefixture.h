@@ -31,7 +31,7 @@ class TreeEditTest : public ::testing::Test {
     // A loaded project grows the run's one font table; later tests expect it fresh.
     FontTable.ResetFontTable();
     TreeEdit() = {};
-    TopicPanel() = {};
+    ResetTopicPanel();
     project_.reset();
     globals_.reset();
   }
