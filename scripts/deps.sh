@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config gettext
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libpugixml-dev
+  libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libsodium-dev libssl-dev libpugixml-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-dejavu-core
 )
