@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "desk/projectfile.h"
+#include "desk/webupdate.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -126,6 +127,7 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
+  RegisterWebUpdateActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
@@ -147,7 +149,10 @@ void FormShow(const std::vector<std::string>& arguments) {
   TMainFormHooks& hooks = MainFormHooks();
   if (hooks.RestoreOptions) hooks.RestoreOptions();
   if (hooks.ArrangeLanguagePanels) hooks.ArrangeLanguagePanels();
-  if (Actions().Checked(kCheckForUpdatesAtStartup) && hooks.CheckForUpdates)
+  // An unattended run (a command script) must never stop at a question.
+  const bool script =
+      !arguments.empty() && !arguments.front().empty() && arguments.front()[0] == '@';
+  if (Actions().Checked(kCheckForUpdatesAtStartup) && hooks.CheckForUpdates && !script)
     hooks.CheckForUpdates();
   // Reference hierarchies load into the invisible tree, never the visible one.
   ClassHierarchy.ProgressBar = &QuorvelForm->StatusProgress;
