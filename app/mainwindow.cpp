@@ -38,6 +38,7 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/webupdate.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -514,6 +515,8 @@ void MainWindow::runAction(const std::string& name) {
     if (hooks.DotNetVersionClick) hooks.DotNetVersionClick(row->Tag);
     return;
   }
+  if (name == kCheckForUpdates) return CheckforUpdatesClick();
+  if (name == kCheckForUpdatesAtStartup) return CheckforUpdatesAtStartupClick();
   static const std::map<std::string, void (*)()> handlers = {
       {kStayOnTop, StayOnTopClick},         {kViewErrorLog, ViewErrorLogClick},
       {kNextWindow, GotoNextWindowClick},   {kPreviousWindow, GotoPreviousWindowClick},

@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "app/busydialog.h"
 #include "app/filelistform.h"
 #include "app/finddlg.h"
@@ -7,6 +10,7 @@
 #include "app/qtdialogs.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
+#include "desk/webupdate.h"
 #include "services/globals.h"
 
 namespace qv {
@@ -23,6 +27,10 @@ ProgramWindows::ProgramWindows()
       fileList_(std::make_unique<TFileListForm>(main_.get())) {
   FindDlg = find_.get();
   FileListForm = fileList_.get();
+  // A downloaded update's folder opens without the GUI thread waiting.
+  WebUpdateHooks().OpenFolder = [](const std::string& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  };
 }
 
 ProgramWindows::~ProgramWindows() {

@@ -650,9 +650,9 @@ void RegisterWebUpdateActions() {
     MainFormHooks().CheckForUpdates = [] { CheckforUpdatesClick(); };
 }
 
-int CheckforUpdatesClick() {
+void CheckforUpdatesClick() {
   const TUpdateSettings settings = ReadUpdateSettings();
-  if (!settings.Configured()) return mrNone;
+  if (!settings.Configured()) return;
   InitLibraries();
   TWebUpdateInputs in;
   in.Url = settings.UpdateUrl;
@@ -673,8 +673,7 @@ int CheckforUpdatesClick() {
     in.JobToken = BusyForm->JobToken() + 1;
   }
   TWebUpdate worker(std::move(in));
-  const int result = RunJob(worker, kCaption, -1);
-  return result;
+  RunJob(worker, kCaption, -1);
 }
 
 void CheckforUpdatesAtStartupClick() {

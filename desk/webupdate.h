@@ -144,9 +144,9 @@ inline constexpr char kCheckForUpdates[] = "CheckforUpdates";
 // binds the start-up check unless one is bound.  ConstructMainForm calls it.
 void RegisterWebUpdateActions();
 
-// Runs one check behind the progress dialog; returns the showing's modal
-// result (1 finished, 2 cancelled), 0 when the check is off.
-int CheckforUpdatesClick();
+// Runs one check behind the progress dialog, which keeps the showing's
+// modal result (1 finished, 2 cancelled); nothing when the check is off.
+void CheckforUpdatesClick();
 void CheckforUpdatesAtStartupClick();
 
 // Download progress: status "Downloading...", the file's name, the bar.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -115,6 +116,13 @@ class WebUpdateTest : public ::testing::Test {
     return o;
   }
 
+  // Runs a check; the modal result that ended its showing.
+  int Check() {
+    BusyForm->SetModalResult(mrNone);
+    CheckforUpdatesClick();
+    return BusyForm->ModalResult();
+  }
+
   // The files of the update folder but the log.
   std::vector<std::string> Downloads() {
     std::vector<std::string> out;
@@ -217,7 +225,7 @@ TEST_F(WebUpdateTest, NewerVersionIsDownloadedVerifiedKeptPrivateAndItsFolderOpe
   ASSERT_TRUE(server.Start());
   Configure(server.Url(Serve({}, server.Port(), "the new version")));
 
-  EXPECT_EQ(CheckforUpdatesClick(), mrOk);
+  EXPECT_EQ(Check(), mrOk);
 
   EXPECT_EQ(Downloads(), std::vector<std::string>{"QuorvelDesk-99.1.tar.gz"});
   const std::string file = UpdateFolder() + "/QuorvelDesk-99.1.tar.gz";
@@ -299,7 +307,7 @@ TEST_F(WebUpdateTest, RefusedChecksTellWhyAndLeaveNoFile) {
     ASSERT_TRUE(server.Start());
     Configure(server.Url(Serve(c.info, server.Port(), c.payload)));
 
-    EXPECT_EQ(CheckforUpdatesClick(), mrOk);
+    EXPECT_EQ(Check(), mrOk);
 
     const std::vector<std::string> messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -342,7 +350,7 @@ TEST_F(WebUpdateTest, CancelStopsTheDownloadAtOnceAndALateDoneNeverEndsTheNextCh
       BusyForm->CancelClick();
     }
   });
-  EXPECT_EQ(CheckforUpdatesClick(), mrCancel);
+  EXPECT_EQ(Check(), mrCancel);
   BusyForm->OnChange.Unsubscribe(sub);
   EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(2));
   EXPECT_TRUE(Downloads().empty());
@@ -361,7 +369,7 @@ TEST_F(WebUpdateTest, CancelStopsTheDownloadAtOnceAndALateDoneNeverEndsTheNextCh
   InfoFields equal;
   equal.version = ProgramVersion();
   Configure(server.Url(Serve(equal, server.Port(), "x")));
-  EXPECT_EQ(CheckforUpdatesClick(), mrOk);
+  EXPECT_EQ(Check(), mrOk);
   EXPECT_EQ(resultDuringSecond, mrNone);
   EXPECT_GT(BusyForm->JobToken(), firstToken);
   std::vector<std::string> shown;
@@ -387,7 +395,7 @@ TEST_F(WebUpdateTest, ProxyLoginServesTheTransferOnlyAndIsNeverWritten) {
   ASSERT_TRUE(reg.OpenKey("Software\\Kestrane\\QuorvelPro", true));
   reg.WriteString("StayOnTop_Checked", "False");
 
-  EXPECT_EQ(CheckforUpdatesClick(), mrOk);
+  EXPECT_EQ(Check(), mrOk);
 
   EXPECT_EQ(Downloads(), std::vector<std::string>{"QuorvelDesk-99.1.tar.gz"});
   const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(server.Port());
@@ -410,12 +418,29 @@ TEST_F(WebUpdateTest, ServerLoginIsAskedOnceAndKeptNowhere) {
   dialogs_->PushInput("bob");
   dialogs_->PushInput("door-pw");
 
-  EXPECT_EQ(CheckforUpdatesClick(), mrOk);
+  EXPECT_EQ(Check(), mrOk);
 
   EXPECT_EQ(Downloads(), std::vector<std::string>{"QuorvelDesk-99.1.tar.gz"});
   EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /update.txt", "GET /update.txt auth",
                                                          "GET /QuorvelDesk-99.1.tar.gz auth"}));
   EXPECT_EQ(Slurp(UpdateFolder() + "/QuorvelUpdate.log").find("door-pw"), std::string::npos);
+}
+
+TEST_F(WebUpdateTest, AnUpdateFolderThatIsALinkIsRefused) {
+  HttpsFixtureServer server(Options());
+  ASSERT_TRUE(server.Start());
+  Configure(server.Url(Serve({}, server.Port(), "the new version")));
+  ForceDirectories(tmp_.Path() + "/elsewhere");
+  ForceDirectories(tmp_.Path() + "/cache/Kestrane/QuorvelPro");
+  ASSERT_EQ(::symlink((tmp_.Path() + "/elsewhere").c_str(), UpdateFolder().c_str()), 0);
+
+  EXPECT_EQ(Check(), mrOk);
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "Can't check for updates: the update folder is a link or no folder: " +
+                            UpdateFolder()});
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_.Path() + "/elsewhere"));
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(WebUpdateTest, WithoutSettingsTheItemsAreDisabledAndStartUpChecksNothing) {
@@ -429,7 +454,7 @@ TEST_F(WebUpdateTest, WithoutSettingsTheItemsAreDisabledAndStartUpChecksNothing)
   QuorvelForm->Actions.SetChecked(kCheckForUpdatesAtStartup, true);
   ASSERT_TRUE(MainFormHooks().CheckForUpdates);
   MainFormHooks().CheckForUpdates();
-  EXPECT_EQ(CheckforUpdatesClick(), mrNone);
+  CheckforUpdatesClick();
   EXPECT_TRUE(dialogs_->Asked().empty());
 
   // Both values in the per-user key turn it on, with the items' own hints.
