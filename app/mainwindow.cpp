@@ -38,6 +38,7 @@
 
 #include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/optionscommands.h"
 #include "desk/webupdate.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
@@ -525,6 +526,9 @@ void MainWindow::runAction(const std::string& name) {
   };
   if (name == kExitAction) {
     close();
+  } else if (name == kFileOptionsAction) {
+    OptionsButtonClick();
+    for (QTreeView* view : {topicsView_, hierarchyView_, contentsView_}) view->viewport()->update();
   } else if (auto it = handlers.find(name); it != handlers.end()) {
     it->second();
   }

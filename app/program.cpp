@@ -7,6 +7,7 @@
 #include "app/filelistform.h"
 #include "app/finddlg.h"
 #include "app/mainwindow.h"
+#include "app/optionsdialog.h"
 #include "app/qtdialogs.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
@@ -24,7 +25,8 @@ ProgramWindows::ProgramWindows()
       previousDialogs_(SetDialogs(std::make_unique<QtDialogs>(main_.get()))),
       busy_(std::make_unique<BusyDialog>(*BusyForm, main_.get())),
       find_(std::make_unique<TFindDlg>(main_.get())),
-      fileList_(std::make_unique<TFileListForm>(main_.get())) {
+      fileList_(std::make_unique<TFileListForm>(main_.get())),
+      options_(std::make_unique<TOptionsDialogInstall>(main_.get())) {
   FindDlg = find_.get();
   FileListForm = fileList_.get();
   // A downloaded update's folder opens without the GUI thread waiting.
@@ -36,6 +38,7 @@ ProgramWindows::ProgramWindows()
 ProgramWindows::~ProgramWindows() {
   FindDlg = nullptr;
   FileListForm = nullptr;
+  options_.reset();
   fileList_.reset();
   find_.reset();
   busy_.reset();

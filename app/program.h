@@ -16,6 +16,7 @@ class MainWindow;
 class TFileListForm;
 class TFindDlg;
 class TOpenProject;
+class TOptionsDialogInstall;
 
 class ProgramWindows {
  public:
@@ -38,6 +39,7 @@ class ProgramWindows {
   std::unique_ptr<BusyDialog> busy_;
   std::unique_ptr<TFindDlg> find_;
   std::unique_ptr<TFileListForm> fileList_;
+  std::unique_ptr<TOptionsDialogInstall> options_;
 };
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "desk/optionscommands.h"
 #include "desk/projectfile.h"
 #include "desk/webupdate.h"
 #include "import/vclhierarchy.h"
@@ -115,6 +116,7 @@ int WalkHierarchyFiles(const std::string& prefix, MakeItem make) {
 void SetMainWindowHost(TMainWindowHost* h) { host = h; }
 TMainWindowHost* MainWindowHost() { return host; }
 void SetHelpLauncher(THelpLauncher* launcher) { helpLauncher = launcher; }
+THelpLauncher* HelpLauncher() { return helpLauncher; }
 
 TMainFormHooks& MainFormHooks() {
   static TMainFormHooks hooks;
@@ -127,6 +129,7 @@ TMainFormHooks& MainFormHooks() {
 void ConstructMainForm() {
   if (QuorvelForm == nullptr) return;
   AddActionRows();
+  ConstructOptionsForm();
   RegisterWebUpdateActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());

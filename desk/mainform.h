@@ -73,6 +73,7 @@ class THelpLauncher {
 };
 
 void SetHelpLauncher(THelpLauncher* launcher);  // not owned; null: none
+THelpLauncher* HelpLauncher();                  // null: none
 
 // Commands of other parts of the window, run at their step of start-up and
 // shutdown or from a menu item made here.

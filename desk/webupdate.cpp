@@ -23,6 +23,7 @@
 #include "platform/inifile.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/secretstore.h"
 #include "platform/textutil.h"
 #include "services/globals.h"
 
@@ -118,6 +119,13 @@ void InitLibraries() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
     curl_global_init(CURL_GLOBAL_DEFAULT);
   });
+}
+
+// The proxy password: the session's (typed in the options dialog this run),
+// else the one kept in the secret store.
+std::string ProxyPassword() {
+  if (!OptionsForm->ProxyPasswordEdit.Text.empty()) return OptionsForm->ProxyPasswordEdit.Text;
+  return SecretStore().Lookup(kProxyPasswordSecret).value_or(std::string());
 }
 
 bool IsCurrentJob(int token) { return BusyForm == nullptr || BusyForm->JobToken() == token; }
@@ -312,9 +320,6 @@ std::string UpdateFolder() {
 TWebUpdateHooks& WebUpdateHooks() {
   static TWebUpdateHooks hooks = [] {
     TWebUpdateHooks h;
-    h.ProxyPassword = [] {
-      return OptionsForm != nullptr ? OptionsForm->ProxyPasswordEdit.Text : std::string();
-    };
     h.OpenFolder = [](const std::string& folder) {
       const std::string opener = FindProgramOnPath("xdg-open");
       if (opener.empty()) return;
@@ -333,6 +338,8 @@ TWebUpdateHooks& WebUpdateHooks() {
 // One run of the check on the worker thread: the log, the transfers and the
 // steps.  The login a server asks for lives here for this run only.
 struct TWebUpdate::Run {
+  Run(TWebUpdate& worker, const TWebUpdateInputs& inputs) : self(worker), in(inputs) {}
+
   TWebUpdate& self;
   const TWebUpdateInputs& in;
   int folderFd = -1;
@@ -351,7 +358,7 @@ struct TWebUpdate::Run {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     ::gmtime_r(&now, &tm);
-    char stamp[32];
+    char stamp[80];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     const std::string line = stamp + text + "\n";
@@ -612,7 +619,7 @@ TWebUpdate::~TWebUpdate() { TerminateAndWait(); }
 
 void TWebUpdate::Execute() {
   {
-    Run run{*this, in_};
+    Run run(*this, in_);
     run.Execute();
   }
   if (!Terminated()) {
@@ -658,11 +665,11 @@ void CheckforUpdatesClick() {
   in.Url = settings.UpdateUrl;
   in.PublicKey = settings.UpdatePublicKey;
   in.CurrentVersion = ProgramVersion();
-  if (OptionsForm != nullptr) {
+  if (OptionsForm != nullptr && !OptionsForm->ProxyServerEdit.Text.empty()) {
     in.ProxyServer = OptionsForm->ProxyServerEdit.Text;
     in.ProxyLogin = OptionsForm->ProxyLoginEdit.Text;
+    in.ProxyPassword = ProxyPassword();
   }
-  if (WebUpdateHooks().ProxyPassword) in.ProxyPassword = WebUpdateHooks().ProxyPassword();
   in.Folder = UpdateFolder();
   in.CaFile = WebUpdateHooks().CaFile;
   if (BusyForm != nullptr) {

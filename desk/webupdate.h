@@ -95,9 +95,6 @@ std::string UpdateFolder();
 
 // What the check needs from outside, with defaults for the program.
 struct TWebUpdateHooks {
-  // The proxy password for this transfer (default: the session's value in
-  // the options dialog).
-  std::function<std::string()> ProxyPassword;
   // Opens a folder with the desktop's default handler (default: xdg-open).
   std::function<void(const std::string& folder)> OpenFolder;
   // A CA file that replaces the system's certificates.  Tests only.

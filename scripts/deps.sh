@@ -9,6 +9,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libsodium-dev libssl-dev libpugixml-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-dejavu-core
+  libsecret-1-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,7 @@
 #include "services/options.h"
 
+#include "platform/collation.h"
+
 namespace qv {
 
 TOptionsForm* OptionsForm = nullptr;
@@ -10,7 +12,72 @@ const std::array<const char*, kCommentSectionCount> kCommentSectionNames = {
     "Linked to Example", "Topic Id",       "Context Help",
 };
 
+const std::array<TOptionsPageInfo, kOptionsPageCount> kOptionsPages = {{
+    {"ProjectPage", 10},
+    {"WinHelpPage", 12},
+    {"HtmlHelpPage", 90},
+    {"ManualPage", 88},
+    {"HtmlExportPage", 87},
+    {"ViewPage", 13},
+    {"ExtraFilesPage", 14},
+    {"ImportingPage", 11},
+    {"CommentsPage", 29},
+    {"TokensPage", 29},
+    {"LanguagePage", 70},
+    {"WindowDetails", 89},
+    {"TemplateVarsPage", 91},
+    {"FooterPage", 96},
+    {"WebAccessPage", 0},
+}};
+
+int OptionsPageByName(std::string_view name) {
+  for (int i = 0; i < kOptionsPageCount; ++i)
+    if (AnsiSameText(kOptionsPages[i].Name, name)) return i;
+  return -1;
+}
+
+int TMultiListBox::SelCount() const {
+  int n = 0;
+  for (int i = 0; i < Items.Count(); ++i) n += IsSelected(i) ? 1 : 0;
+  return n;
+}
+
+void TMultiListBox::SelectOnly(int index) {
+  Selected.assign(Items.Count(), false);
+  if (index >= 0 && index < Items.Count()) Selected[index] = true;
+  ItemIndex = index < Items.Count() ? index : -1;
+}
+
 namespace {
+
+// The page tree as the dialog is built: text, level, page number.
+struct PageNode {
+  const char* text;
+  int level;
+  int page;
+};
+constexpr PageNode kPageTree[] = {
+    {"Help Files", 1, pgProject},
+    {"WinHelp", 2, pgWinHelpFile},
+    {"Language", 3, pgLanguage},
+    {"Extra Files", 3, pgExtraHelpFiles},
+    {"Windows", 3, pgWindowDetails},
+    {"HtmlHelp", 2, pgHtmlHelp},
+    {"Windows", 3, pgWindowDetails},
+    {"Manual", 2, pgManual},
+    {"Html Export", 2, pgHtmlExport},
+    {"Template Vars", 2, pgTemplateVars},
+    {"Topic Footer", 2, pgTopicFooter},
+    {"Importing", 1, pgImporting},
+    {"Comments", 2, pgImportingComments},
+    {"Comment Tokens", 2, pgCommentTokens},
+    {"View", 1, pgView},
+    {"Web Access", 1, pgWebAccess},
+};
+
+constexpr char kTokenObjectValue[] = "TokenListBox_Object";
+constexpr char kDefaultCommentTypeValue[] = "DefaultCommentType";
+constexpr char kTokenListValue[] = "TokenListBox_Items";
 
 struct CharSetEntry {
   const char* name;
@@ -20,7 +87,9 @@ constexpr CharSetEntry kCharSets[] = {
     {"ANSI", 0},
     {"ARABIC Simplified", 178},
     {"ARABIC Traditional", 179},
-    {"ARABIC User", 179},
+    // Not the 179 of "ARABIC Traditional": with two entries on one number
+    // the project would reopen on the other one.
+    {"ARABIC User", 180},
     {"BALTIC", 186},
     {"CHINESEBIG5", 136},
     {"DEFAULT", 1},
@@ -96,6 +165,7 @@ TOptionsForm::TOptionsForm() {
   UnfinishedNodeColor.SelectionColor = clRed;
 
   HelpFileList.Items.SetSorted(true);
+  TemplateVarList.Items.SetSorted(true);
 
   ImportProtectedFuncs.Checked = true;
   PtrButtsVars.Checked = true;
@@ -119,6 +189,109 @@ TOptionsForm::TOptionsForm() {
   for (const CharSetEntry& c : kCharSets) CharSet.AddItem(c.name, c.number);
   CharSet.Text = "DEFAULT";
   CharSet.ItemIndex = CharSet.Items.IndexOf("DEFAULT");
+
+  BuildOptionsTree();
+  BindStoredProperties();
+}
+
+void TOptionsForm::BuildOptionsTree() {
+  std::vector<TTreeNode*> parents;  // by level - 1
+  for (const PageNode& n : kPageTree) {
+    parents.resize(n.level - 1);
+    TTreeNode* node =
+        OptionsTree.Items.AddChild(parents.empty() ? nullptr : parents.back(), n.text);
+    node->SetImageIndex(n.page);
+    node->SetSelectedIndex(n.page);
+    parents.push_back(node);
+  }
+}
+
+void TOptionsForm::BindStoredProperties() {
+  TFormStorage& s = ReportStorage;
+  auto check = [&s](const char* name, TCheckBox& box) { s.AddBool(name, box.Checked); };
+  s.AddText(
+      "OptionsPage_ActivePage",
+      [this] {
+        return ActivePage >= 0 && ActivePage < kOptionsPageCount
+                   ? std::string(kOptionsPages[ActivePage].Name)
+                   : std::string();
+      },
+      [this](const std::string& name) {
+        int page = OptionsPageByName(name);
+        if (page >= 0) ActivePage = page;
+      });
+  s.AddInteger("CommentPos_ItemIndex", CommentPos.ItemIndex);
+  s.AddInteger("FunctionComments_ItemIndex", FunctionComments.ItemIndex);
+  s.AddText("SpecialCommentToken_Text", SpecialCommentToken.Text);
+  check("SpecialCommentTokens_Checked", SpecialCommentTokens);
+  s.AddText("SpecialIgnoreToken_Text", SpecialIgnoreToken.Text);
+  check("SpecialIgnoreTokens_Checked", SpecialIgnoreTokens);
+  check("JavaDoc_Checked", JavaDoc);
+  check("XmlDoc_Checked", XmlDoc);
+  s.AddStrings(kTokenListValue, TokenListBox.Items);
+  check("IgnoreAllComments_Checked", IgnoreAllComments);
+  check("NoPMEContents_Checked", NoPMEContents);
+  check("ModelMakerComments_Checked", ModelMakerComments);
+  check("IgnoreSymbols_Checked", IgnoreSymbols);
+  check("IgnoreNonSpacing_Checked", IgnoreNonSpacing);
+  s.AddText("IndexSeparators_Text", IndexSeparators.Text);
+  check("ContentsBrowseSeq_Checked", ContentsBrowseSeq);
+  check("PtrButtsVars_Checked", PtrButtsVars);
+  check("ImportPrivateFuncs_Checked", ImportPrivateFuncs);
+  check("ImportProtectedVars_Checked", ImportProtectedVars);
+  check("ImportLocalFuncs_Checked", ImportLocalFuncs);
+  check("ImportProtectedFuncs_Checked", ImportProtectedFuncs);
+  check("ImportPrivateVars_Checked", ImportPrivateVars);
+  check("ImportLocalVars_Checked", ImportLocalVars);
+  check("CheckBcbSyntax_Checked", CheckBcbSyntax);
+  check("CheckComponent_Checked", CheckComponent);
+  check("CheckCsSyntax_Checked", CheckCsSyntax);
+  check("CheckDelphiSyntax_Checked", CheckDelphiSyntax);
+  check("CheckDescription_Checked", CheckDescription);
+  check("CheckOverview_Checked", CheckOverview);
+  check("NoComponentSyntax_Checked", NoComponentSyntax);
+  s.AddText("ProxyLoginEdit_Text", ProxyLoginEdit.Text);
+  // ProxyPasswordEdit.Text is not stored here: it lives in the secret store.
+  s.AddText("ProxyServerEdit_Text", ProxyServerEdit.Text);
+  check("PasDoc_Checked", PasDoc);
+  s.OnRestorePlacement = [this] { ReportStorageRestorePlacement(); };
+  s.OnSavePlacement = [this] { ReportStorageSavePlacement(); };
+}
+
+void TOptionsForm::ReportStorageRestorePlacement() {
+  int section = ReportStorage.ReadInteger(kDefaultCommentTypeValue, -1);
+  if (section >= DefaultSection.Items.Count()) section = -1;
+  DefaultSection.ItemIndex = section;
+  DefaultSection.Text = section >= 0 ? DefaultSection.Items.Strings(section) : std::string();
+  if (section >= 0)
+    for (int i = 0; i < TokenListBox.Items.Count(); ++i)
+      TokenListBox.SetItemValue(
+          i, ReportStorage.ReadInteger(kTokenObjectValue + std::to_string(i), 0));
+  // With no stored list the list's design value is empty, so the defaults
+  // come in below: a cancelled edit of a never-stored list reverts too.
+  if (!ReportStorage.ReadStrings(kTokenListValue)) TokenListBox.Items.Clear();
+  AddDefaultTokens();
+  if (ActivePage < 0) ActivePage = pgProject;
+  SetActivePage(ActivePage);
+}
+
+void TOptionsForm::ReportStorageSavePlacement() {
+  for (int i = 0; i < TokenListBox.Items.Count(); ++i)
+    ReportStorage.WriteInteger(kTokenObjectValue + std::to_string(i), TokenListBox.ItemValue(i));
+  ReportStorage.WriteInteger(kDefaultCommentTypeValue, DefaultSection.ItemIndex);
+  ReportStorage.DeleteValue(kProxyPasswordValue);
+}
+
+void TOptionsForm::SetActivePage(int page) {
+  if (page < 0 || page >= kOptionsPageCount) return;
+  ActivePage = page;
+  TTreeNode* selected = OptionsTree.Selected();
+  if (selected != nullptr && selected->ImageIndex() == page) return;
+  for (TTreeNode* n = OptionsTree.Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+    if (n->ImageIndex() == page) {
+      OptionsTree.SetSelected(n);
+      return;
+    }
 }
 
 TOptionsForm::~TOptionsForm() = default;

@@ -5,15 +5,19 @@
 // during a run (the progress dialog is modal and command scripts change them
 // only between commands), so a worker may read them without a hand-off.
 //
-// One instance, the global OptionsForm (services/globals.h).  Storing and
-// restoring the user's settings, and the dialog's own handlers, live above.
+// One instance, the global OptionsForm (services/globals.h).  The user's
+// settings persist through ReportStorage (services/formstorage.h); the
+// dialog's handlers live above (desk/optionscommands.h).
 #pragma once
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/stringlist.h"
+#include "platform/treeview.h"
 #include "services/controls.h"
+#include "services/formstorage.h"
 
 namespace qv {
 
@@ -47,6 +51,81 @@ inline bool TokenKeepsText(int value) { return (value & kKeepTokenTextFlag) != 0
 // "Files Created" choices of the four outputs.
 enum TFilesCreatedChoice { fcApplicationFile = 0, fcSingleFilePerLanguage = 1, fcCombinedFile = 2 };
 
+// The dialog's pages.  A node of the page tree shows the page whose number is
+// its image number.
+enum TOptionsPageNumber {
+  pgProject = 0,
+  pgWinHelpFile = 1,
+  pgHtmlHelp = 2,
+  pgManual = 3,
+  pgHtmlExport = 4,
+  pgView = 5,
+  pgExtraHelpFiles = 6,
+  pgImporting = 7,
+  pgImportingComments = 8,
+  pgCommentTokens = 9,
+  pgLanguage = 10,
+  pgWindowDetails = 11,
+  pgTemplateVars = 12,
+  pgTopicFooter = 13,
+  pgWebAccess = 14,
+};
+inline constexpr int kOptionsPageCount = 15;
+struct TOptionsPageInfo {
+  const char* Name;  // the page's component name: what "OptionsPage_ActivePage" stores
+  int HelpContext;   // 0: none
+};
+// By page number.
+extern const std::array<TOptionsPageInfo, kOptionsPageCount> kOptionsPages;
+// The page of that name (letter case ignored), or -1.
+int OptionsPageByName(std::string_view name);
+
+// Where the dialog's user settings are stored.
+inline constexpr char kOptionsStorageKey[] = "Software\\Kestrane\\QuorvelPro\\Options1";
+// The name under which the proxy password is kept in the secret store; never in the settings file.
+inline constexpr char kProxyPasswordSecret[] = "QuorvelPro proxy password";
+// The value name a former version stored the proxy password under in clear
+// text: ignored on reading and deleted at the next save.
+inline constexpr char kProxyPasswordValue[] = "ProxyPasswordEdit_Text";
+
+// A button's state.  Default: the button that Enter presses.
+struct TButton {
+  bool Enabled = true;
+  bool Visible = true;
+  bool Default = false;
+};
+
+// An edit or memo that can be made read-only.
+struct TMemo {
+  std::string Text;
+  bool ReadOnly = false;
+  bool Enabled = true;
+};
+
+// The system's info-background colour as a colour value, and the fixed
+// colour a help window gets in its place.
+inline constexpr TColor clInfoBk = 0x80000018;
+inline constexpr TColor kInfoBkColor = 0x00E1FFFF;
+
+// A colour drop-down that may be disabled.
+struct TColorPick {
+  TColor SelectionColor = clWhite;
+  bool Enabled = true;
+};
+
+// A list box where several entries may be selected: Selected[i] for entry i
+// (entries beyond the vector's end are not selected).  ItemIndex is the entry
+// with the focus.
+struct TMultiListBox : TListBox {
+  std::vector<bool> Selected;
+  bool IsSelected(int index) const {
+    return index >= 0 && index < static_cast<int>(Selected.size()) && Selected[index];
+  }
+  int SelCount() const;
+  // Selects this entry alone (-1: none) and gives it the focus.
+  void SelectOnly(int index);
+};
+
 class TOptionsForm {
  public:
   TOptionsForm();
@@ -67,6 +146,12 @@ class TOptionsForm {
   std::string HtmlHelpTemplateName;
   std::string ManualTemplateName;
   std::string HtmlTemplateName;
+
+  // --- The frame: the page tree (node image = page number), the page shown
+  // (-1: none), the buttons.
+  TTreeView OptionsTree{"OptionsTree"};
+  int ActivePage = -1;
+  TButton OptionsOk{true, true, true};
 
   // --- Project page
   TEdit HelpFileTitle;
@@ -115,7 +200,9 @@ class TOptionsForm {
   TColorBox UnfinishedNodeColor;
 
   // --- Extra Help Files page
-  TListBox HelpFileList;  // sorted, file names without folder
+  TMultiListBox HelpFileList;  // sorted, file names without folder
+  TButton AddFile;
+  TButton DelFile{false};
 
   // --- Importing page
   TCheckBox IgnorePropFuncs;
@@ -144,6 +231,9 @@ class TOptionsForm {
   TEdit TokenName;
   TComboBox DefaultSection;  // the first 12 section names; ItemIndex -1 for none
   TCheckBox KeepTokenText;
+  TButton AddTokenButton{false};
+  TButton DeleteTokenButton{false};
+  TButton ReplaceTokenButton;
 
   // --- Language page
   TComboBox HelpLanguage;  // sorted; entries carry language identifiers; "English (United Kingdom)"
@@ -151,11 +241,40 @@ class TOptionsForm {
   TCheckBox IgnoreNonSpacing, IgnoreSymbols;
   TEdit IndexSeparators;
 
+  // --- WindowDetails page (help-window definitions)
+  TComboBox SelWindow;
+  TMemo WindowTitle{"", true};
+  TCheckBox UseBorlandDefaults{true};
+  TColorPick NonScrollColorPick{kInfoBkColor, false};
+  TColorPick ScrollColorPick{clWhite, false};
+  TColor ColorPanelTop = kInfoBkColor;
+  TColor ColorPanelBottom = clWhite;
+  TButton AddWindow{false}, DeleteWindow{false};
+  TMemo WindowLeft{"0", true}, WindowTop{"0", true}, WindowWidth{"0", true},
+      WindowHeight{"0", true};
+  TButton WindowAuto{false};
+  TButton WindowDefaults{false, false};
+  TCheckBox WindowResAdj{true, false, false};
+
+  // --- Template Vars page
+  TListBox TemplateVarList;  // sorted
+  TMemo TemplateValue;
+  TEdit TemplateVarEdit;
+  TButton AddVar, RenameVar, DeleteVar;
+
   // --- Topic Footer page
   TEdit Footer;
 
   // --- Web Access page
   TEdit ProxyServerEdit, ProxyLoginEdit, ProxyPasswordEdit;
+  // The password as the secret store gave it when the dialog was shown (OK
+  // stores a change against it), and the page's note on where it is kept.
+  std::string StoredProxyPassword;
+  std::string ProxyPasswordNote;
+
+  // The dialog's user settings, under kOptionsStorageKey; its two hooks are
+  // ReportStorageRestorePlacement and ReportStorageSavePlacement.
+  TFormStorage ReportStorage{kOptionsStorageKey};
 
   // Shows each "Languages Created" group exactly while its "Files Created"
   // choice is 1 (single file per language).
@@ -165,6 +284,21 @@ class TOptionsForm {
   void AddDefaultTokens();
   // The token's number, or -1 when the list lacks it (letter case ignored).
   int TokenValue(const std::string& token) const;
+
+  // After the stored properties were read: the default section and each
+  // token's number; the default tokens when no list is stored; the active
+  // page (Project when none) and its tree node.
+  void ReportStorageRestorePlacement();
+  // Before the properties are written: each token's number and the default
+  // section; a clear-text proxy password left by a former version is deleted.
+  void ReportStorageSavePlacement();
+
+  // Shows the page (no change for a number out of range).
+  void SetActivePage(int page);
+
+ private:
+  void BuildOptionsTree();
+  void BindStoredProperties();
 };
 
 // The options dialog of the run (null outside CreateGlobals/DestroyGlobals).

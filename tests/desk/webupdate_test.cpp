@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/secretstore.h"
 #include "platform/thread.h"
 #include "server.h"
 #include "services/globals.h"
@@ -76,12 +77,13 @@ class WebUpdateTest : public ::testing::Test {
     ForceDirectories(tmp_.Path() + "/data");
     ForceDirectories(tmp_.Path() + "/www");
     MainFormHooks() = {};
+    savedHooks_ = WebUpdateHooks();
     WebUpdateHooks().CaFile = kTls + "ca.pem";
     WebUpdateHooks().OpenFolder = [this](const std::string& f) { opened_.push_back(f); };
-    WebUpdateHooks().ProxyPassword = [] { return std::string(); };
   }
   void TearDown() override {
-    WebUpdateHooks() = {};
+    WebUpdateHooks() = savedHooks_;
+    SetSecretStore(nullptr);
     MainFormHooks() = {};
     SetDataFolder("");
   }
@@ -145,6 +147,7 @@ class WebUpdateTest : public ::testing::Test {
   GlobalsScope globals_;
   HeadlessDialogs* dialogs_ = nullptr;
   std::vector<std::string> opened_;
+  TWebUpdateHooks savedHooks_;
 };
 
 TEST(UpdateVersionTest, ComparesDottedNumbersPartByPart) {
@@ -389,7 +392,9 @@ TEST_F(WebUpdateTest, ProxyLoginServesTheTransferOnlyAndIsNeverWritten) {
   Configure(server.Url(Serve({}, server.Port(), "the new version")));
   OptionsForm->ProxyServerEdit.Text = proxy.Url("");
   OptionsForm->ProxyLoginEdit.Text = "alice";
-  WebUpdateHooks().ProxyPassword = [secret] { return secret; };
+  // The password kept from an earlier run, none typed in this one.
+  SetSecretStore(std::make_unique<TMemorySecretStore>());
+  ASSERT_TRUE(SecretStore().Store(kProxyPasswordSecret, secret));
   // Something in the per-user store, so that a leak would have a file to go to.
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("Software\\Kestrane\\QuorvelPro", true));
