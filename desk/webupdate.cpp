@@ -367,7 +367,10 @@ struct TWebUpdate::Run {
     }
   }
 
+  // Questions and messages stop once the check was cancelled: the starter is
+  // only waiting for the worker to end.
   bool Ask(const std::string& question) {
+    if (self.Terminated()) return false;
     int answer = mrNone;
     self.Synchronize([&] { answer = Dlg().MessageDlg(question, mtConfirmation, mbYes | mbNo, 0); });
     return answer == mrYes;
@@ -375,12 +378,12 @@ struct TWebUpdate::Run {
 
   void Fail(const std::string& reason) {
     Log("failed: " + reason);
-    self.Synchronize([&] { Tell(_("Can't check for updates: "), reason); });
+    if (!self.Terminated()) self.Synchronize([&] { Tell(_("Can't check for updates: "), reason); });
   }
 
   // The server asked for a login: asked once per check through input boxes.
   bool AskLogin() {
-    if (loginAsked) return false;
+    if (loginAsked || self.Terminated()) return false;
     loginAsked = true;
     bool given = false;
     self.Synchronize([&] {
@@ -526,7 +529,7 @@ struct TWebUpdate::Run {
     if (verdict == TUpdateVerdict::Refused) return Fail(error);
     Log("update information verified: version " + info.Version);
     if (verdict == TUpdateVerdict::UpToDate) {
-      self.Synchronize([] { Tell(_("Quorvel is up to date."), {}); });
+      if (!self.Terminated()) self.Synchronize([] { Tell(_("Quorvel is up to date."), {}); });
       return;
     }
     if (!Ask(_("Version ") + info.Version + _(" of Quorvel is available (") + info.Date + ").\n\n" +
@@ -551,11 +554,13 @@ struct TWebUpdate::Run {
     crypto_hash_sha256_state hash;
     crypto_hash_sha256_init(&hash);
     bool writeFailed = false;
+    int writeError = 0;
     auto sink = [&](const char* d, std::size_t n) {
       for (std::size_t done = 0; done < n;) {
         const ssize_t w = ::write(fd, d + done, n - done);
         if (w <= 0) {
           writeFailed = true;
+          writeError = errno;
           return false;
         }
         done += static_cast<std::size_t>(w);
@@ -564,7 +569,10 @@ struct TWebUpdate::Run {
       return true;
     };
     auto restart = [&] {
-      if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) writeFailed = true;
+      if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        writeFailed = true;
+        writeError = errno;
+      }
       crypto_hash_sha256_init(&hash);
     };
     const int token = in.JobToken;
@@ -589,8 +597,9 @@ struct TWebUpdate::Run {
     }
     if (got == Got::Failed || writeFailed) {
       drop();
-      return Fail(writeFailed ? _("cannot write the download: ") + std::string(std::strerror(errno))
-                              : error);
+      return Fail(writeFailed
+                      ? _("cannot write the download: ") + std::string(std::strerror(writeError))
+                      : error);
     }
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&hash, digest);
