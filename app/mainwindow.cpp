@@ -53,6 +53,7 @@
 #include "desk/topicgroupsform.h"
 #include "app/treeediting.h"
 #include "desk/generatecommands.h"
+#include "desk/webupdate.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -544,6 +545,8 @@ void MainWindow::runAction(const std::string& name) {
     return;
   }
   if (ExecuteTreeEditAction(name)) return;
+  if (name == kCheckForUpdates) return CheckforUpdatesClick();
+  if (name == kCheckForUpdatesAtStartup) return CheckforUpdatesAtStartupClick();
   static const std::map<std::string, void (*)()> handlers = {
       {kStayOnTop, StayOnTopClick},
       {kViewErrorLog, ViewErrorLogClick},

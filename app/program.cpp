@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "app/busydialog.h"
 #include "app/commandviews.h"
 #include "app/filelistform.h"
@@ -16,6 +19,7 @@
 #include "desk/insertfield.h"
 #include "desk/projectfile.h"
 #include "desk/topicgroupsform.h"
+#include "desk/webupdate.h"
 #include "services/globals.h"
 
 namespace qv {
@@ -39,6 +43,10 @@ ProgramWindows::ProgramWindows()
   BindScriptWindow(main_.get(), scriptFilter_.get());
   InstallTopicGroupsDialog(main_.get());
   InstallInsertFieldDialog(main_.get());
+  // A downloaded update's folder opens without the GUI thread waiting.
+  WebUpdateHooks().OpenFolder = [](const std::string& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  };
 }
 
 ProgramWindows::~ProgramWindows() {

@@ -18,6 +18,7 @@
 #include "desk/editcommands.h"
 #include "desk/links.h"
 #include "desk/treeedit.h"
+#include "desk/webupdate.h"
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
@@ -155,6 +156,7 @@ void ConstructMainForm() {
   RegisterImportCommands();
   RegisterGenerateCommands();
   RegisterHelpCommands();
+  RegisterWebUpdateActions();
   QuorvelForm->SetApplicationTitle(kAppTitle);
   QuorvelForm->SetCaption(QuorvelForm->ApplicationTitle());
   QuorvelForm->StatusProgress.SetVisible(false);
@@ -178,7 +180,10 @@ void FormShow(const std::vector<std::string>& arguments) {
   TMainFormHooks& hooks = MainFormHooks();
   if (hooks.RestoreOptions) hooks.RestoreOptions();
   if (hooks.ArrangeLanguagePanels) hooks.ArrangeLanguagePanels();
-  if (Actions().Checked(kCheckForUpdatesAtStartup) && hooks.CheckForUpdates)
+  // An unattended run (a command script) must never stop at a question.
+  const bool script =
+      !arguments.empty() && !arguments.front().empty() && arguments.front()[0] == '@';
+  if (Actions().Checked(kCheckForUpdatesAtStartup) && hooks.CheckForUpdates && !script)
     hooks.CheckForUpdates();
   // Reference hierarchies load into the invisible tree, never the visible one.
   ClassHierarchy.ProgressBar = &QuorvelForm->StatusProgress;

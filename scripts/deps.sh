@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libpugixml-dev libxml2-dev
+  libsodium-dev libssl-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-dejavu-core
   libsecret-1-dev

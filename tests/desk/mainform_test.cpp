@@ -105,13 +105,19 @@ TEST_F(MainFormTest, StartUpRunsItsStepsInOrderAndEndsWithTheCommandLine) {
   check.Checked = true;
   Actions().Add(check);
   FormShow({"@build", "ignored.tpc"});
-  EXPECT_EQ(steps_, (std::vector<std::string>{"restore options", "language panels", "update check",
-                                              "relayout", "script build"}));
+  // A command script runs unattended: no update check stops it at a question.
+  EXPECT_EQ(steps_, (std::vector<std::string>{"restore options", "language panels", "relayout",
+                                              "script build"}));
   // Reference hierarchies load into the invisible tree.
   EXPECT_EQ(ClassHierarchy.Tree, &QuorvelForm->TreeView1);
   EXPECT_EQ(ClassHierarchy.ProgressBar, &QuorvelForm->StatusProgress);
   EXPECT_FALSE(Actions().Enabled(kHelpOnHtmlHelp));
   EXPECT_EQ(QuorvelForm->MRUManager.Items(), std::vector<std::string>{"build"});
+
+  steps_.clear();
+  FormShow({});
+  EXPECT_EQ(steps_, (std::vector<std::string>{"restore options", "language panels", "update check",
+                                              "relayout"}));
 
   steps_.clear();
   Actions().SetChecked(kCheckForUpdatesAtStartup, false);
