@@ -37,7 +37,9 @@
 #include <vector>
 
 #include "app/handoff.h"
+#include "app/editactions.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/editcommands.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -239,6 +241,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   SetMainWindowHost(this);
   ConstructMainForm();
   buildMenus();
+  InstallEditActions(*this);
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 
@@ -250,6 +253,8 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
 }
 
 MainWindow::~MainWindow() {
+  // The editing commands follow the window's widgets: they go first.
+  delete findChild<EditActions*>(QString(), Qt::FindDirectChildrenOnly);
   if (MainWindowHost() == this) SetMainWindowHost(nullptr);
   qApp->removeEventFilter(this);
   form_.OnTitleChange.Unsubscribe(titleSubscription_);
@@ -520,11 +525,17 @@ void MainWindow::runAction(const std::string& name) {
       {kClearMessages, ClearMessagesClick}, {kCopyLog, CopyLogClick},
       {kSaveMessages, SaveMessagesClick},   {kWhatsThis, WhatsThisClick},
   };
+  if (RunEditCommand(name)) return;
   if (name == kExitAction) {
     close();
   } else if (auto it = handlers.find(name); it != handlers.end()) {
     it->second();
   }
+}
+
+QAction* MainWindow::actionFor(const std::string& name) {
+  const TAction* row = form_.Actions.Find(name);
+  return row == nullptr ? nullptr : mirror(*row);
 }
 
 QAction* MainWindow::action(const std::string& name) const {

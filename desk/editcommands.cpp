@@ -356,6 +356,10 @@ void UndoMenuClick() {
   }
 }
 
+void EnhRuler1IndentChange() {
+  if (TSectionEditor* e = RichTarget()) FollowUndo(*e);
+}
+
 void RedoMenuClick() {
   if (TSectionEditor* e = RichTarget()) {
     e->RedoEdit();

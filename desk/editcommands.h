@@ -186,6 +186,9 @@ void PasteButtonClick();
 void UndoMenuClick();
 void RedoMenuClick();
 void SelectAllMenuClick();
+// The ruler dropped a marker or changed a tab stop: Undo and Redo follow the
+// tracked rich editor.
+void EnhRuler1IndentChange();
 // Runs the command of an action row made here; false for another row.
 bool RunEditCommand(const std::string& name);
 
