@@ -54,7 +54,7 @@ class QtEditClipboard : public TEditClipboard {
     TClipboardKinds k;
     const QMimeData* m = QApplication::clipboard()->mimeData();
     if (m == nullptr) return k;
-    k.Text = m->hasText();
+    k.Text = m->hasText() || m->hasHtml();  // HTML is pasted as its text
     k.Image = m->hasImage();
     k.Rtf = m->hasFormat(QString::fromLatin1(kRtfMimeType));
     k.JumpLinks = m->hasFormat(QString::fromLatin1(kJumpLinksMimeType));
@@ -123,8 +123,12 @@ TControlKind KindOfWidget(QWidget* w) {
 
 }  // namespace
 
+TEditClipboard& SystemEditClipboard() {
+  static QtEditClipboard clipboard;
+  return clipboard;
+}
+
 struct EditActions::Tracked {
-  QtEditClipboard clipboard;
   std::map<QWidget*, std::unique_ptr<QtEditControl>> controls;
   std::unique_ptr<QtEditControl> label;
 
@@ -187,7 +191,7 @@ void ColorPickerButton::showSelected() {
 EditActions::EditActions(MainWindow& window)
     : QObject(&window), window_(window), tracked_(new Tracked) {
   setObjectName("EditActions");
-  SetEditClipboard(&tracked_->clipboard);
+  SetEditClipboard(&SystemEditClipboard());
   TEditCommands& ec = EditCommands();
   ec.LabelEditor = [this]() -> TEditControl* {
     for (QLineEdit* e : window_.topicsView()->findChildren<QLineEdit*>())

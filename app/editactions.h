@@ -19,6 +19,7 @@ class QToolBar;
 namespace qv {
 
 class MainWindow;
+class TEditClipboard;
 class SectionEditor;
 class TEnhRuler;
 
@@ -82,6 +83,9 @@ class EditActions : public QObject {
   int refreshSubscription_ = 0;
   int rowsSubscription_ = 0;
 };
+
+// The system clipboard as the commands see it.
+TEditClipboard& SystemEditClipboard();
 
 // Installs the editing commands into the window (its constructor calls it).
 EditActions* InstallEditActions(MainWindow& window);

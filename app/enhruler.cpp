@@ -139,6 +139,8 @@ int TEnhRuler::editorX(int rulerX) const {
   return editor_->viewport()->mapFromGlobal(mapToGlobal(QPoint(rulerX, 0))).x();
 }
 
+QWidget* TEnhRuler::marker(int indentId) const { return markers_[static_cast<size_t>(indentId)]; }
+
 int TEnhRuler::guideViewportX() const { return guide_ ? guide_->x_ : -1; }
 
 void TEnhRuler::layoutMarkers() {

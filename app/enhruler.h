@@ -33,7 +33,7 @@ class TEnhRuler : public QWidget {
   void UpdateRulerFromEditor() { core_.UpdateRulerFromEditor(); }
   // The guide line's X in the bound editor's viewport, or -1 for none.
   int guideViewportX() const;
-  RulerMarker* marker(int indentId) const { return markers_[static_cast<size_t>(indentId)]; }
+  QWidget* marker(int indentId) const;
 
   QSize sizeHint() const override { return {300, 25}; }
 
