@@ -213,18 +213,14 @@ EditActions::EditActions(MainWindow& window)
 
   buildToolBar();
   buildMenus();
+  // A checkable action shows its row's state after its command, also when
+  // the command changed nothing.
+  for (const char* name : {kBoldAction, kItalicsAction, kUnderlineAction, kAlignLeftAction,
+                           kAlignCentreAction, kAlignRightAction, kBulletParaAction})
+    if (QAction* a = window_.actionFor(name))
+      connect(a, &QAction::triggered, this, [this, name] { window_.actionFor(name); });
 
-  for (SectionEditor* editor : window_.findChildren<SectionEditor*>()) {
-    auto refresh = [editor] { SelectionChange({editor, nullptr}); };
-    connect(editor, &QTextEdit::cursorPositionChanged, this, refresh);
-    connect(editor, &QTextEdit::selectionChanged, this, refresh);
-    connect(editor->document(), &QTextDocument::undoAvailable, this, refresh);
-    editor->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint& p) {
-      rtfPopup_->popup(editor->viewport()->mapToGlobal(p));
-    });
-    editor->viewport()->installEventFilter(this);
-  }
+  for (SectionEditor* editor : window_.findChildren<SectionEditor*>()) follow(editor);
   for (const char* name : {"ComponentUnit", "ComponentParent"})
     if (QWidget* w = window_.findChild<QWidget*>(name)) w->installEventFilter(this);
 
@@ -337,9 +333,25 @@ void EditActions::buildMenus() {
                      kPasteMenu, kSelectAllMenu});
 }
 
+void EditActions::follow(SectionEditor* editor) {
+  if (!followed_.insert(editor).second) return;
+  connect(editor, &QObject::destroyed, this, [this, editor] { followed_.erase(editor); });
+  auto refresh = [editor] { SelectionChange({editor, nullptr}); };
+  connect(editor, &QTextEdit::cursorPositionChanged, this, refresh);
+  connect(editor, &QTextEdit::selectionChanged, this, refresh);
+  connect(editor->document(), &QTextDocument::undoAvailable, this, refresh);
+  editor->viewport()->installEventFilter(this);
+  if (editor->IsTemplateEditor()) return;  // the templates page has its own menu
+  editor->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint& p) {
+    rtfPopup_->popup(editor->viewport()->mapToGlobal(p));
+  });
+}
+
 void EditActions::trackFocus(QWidget* now) {
   for (QWidget* w = now; w != nullptr && w->window() == &window_; w = w->parentWidget()) {
     if (auto* editor = qobject_cast<SectionEditor*>(w)) {
+      follow(editor);  // also the editors made after the window
       OnRtfEnterEvent({editor, nullptr});
       return;
     }

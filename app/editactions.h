@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <set>
 
 class QFontComboBox;
 class QMenu;
@@ -68,6 +69,8 @@ class EditActions : public QObject {
   void buildMenus();
   void rebuildBulletPopup();
   void trackFocus(QWidget* now);
+  // Refreshes on the editor's selection changes; its context menu.
+  void follow(SectionEditor* editor);
   void refresh();
 
   MainWindow& window_;
@@ -80,6 +83,7 @@ class EditActions : public QObject {
   QToolBar* toolBar_ = nullptr;
   struct Tracked;
   Tracked* tracked_ = nullptr;
+  std::set<SectionEditor*> followed_;
   int refreshSubscription_ = 0;
   int rowsSubscription_ = 0;
 };

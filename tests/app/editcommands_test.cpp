@@ -147,6 +147,12 @@ TEST_F(EditCommandsApp, ColoursFontsAndBulletsAreStored) {
   Load(overview_, "\\pard\\sa80 x\\par");
   BulletClick(3);
   EXPECT_EQ(Store(overview_), "\\sa80 \x96\\tab x\\par");
+  // A Wingdings star shows as the star and keeps its byte.
+  ASSERT_TRUE(AddUserBullet("Star", "Wingdings", "\xAB"));
+  Load(overview_, "\\pard\\sa80 x\\par");
+  BulletClick(4);
+  EXPECT_EQ(overview_.toPlainText().left(2), QString::fromUtf8("\u2605\t"));
+  EXPECT_NE(Store(overview_).find(" \xab\\f0\\tab x"), std::string::npos) << Store(overview_);
 }
 
 TEST_F(EditCommandsApp, ColouringReplacesTheSelection) {
