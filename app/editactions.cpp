@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QToolBar>
@@ -220,6 +221,17 @@ EditActions::EditActions(MainWindow& window)
     if (QAction* a = window_.actionFor(name))
       connect(a, &QAction::triggered, this, [this, name] { window_.actionFor(name); });
 
+  // The clipboard and undo keys belong to the topic page and the trees: the
+  // message log keeps its own Ctrl+C.  Inside an editor the editor's own keys
+  // run first (Undo and Redo through the commands: see eventFilter).
+  for (const char* name :
+       {kCutMenu, kCopyMenu, kPasteMenu, kSelectAllMenu, kUndoAction, kRedoAction}) {
+    QAction* a = window_.actionFor(name);
+    if (a == nullptr) continue;
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window_.pageControl()->addAction(a);
+    window_.treePages()->addAction(a);
+  }
   for (SectionEditor* editor : window_.findChildren<SectionEditor*>()) follow(editor);
   for (const char* name : {"ComponentUnit", "ComponentParent"})
     if (QWidget* w = window_.findChild<QWidget*>(name)) w->installEventFilter(this);
@@ -341,6 +353,7 @@ void EditActions::follow(SectionEditor* editor) {
   connect(editor, &QTextEdit::selectionChanged, this, refresh);
   connect(editor->document(), &QTextDocument::undoAvailable, this, refresh);
   editor->viewport()->installEventFilter(this);
+  editor->installEventFilter(this);
   if (editor->IsTemplateEditor()) return;  // the templates page has its own menu
   editor->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint& p) {
@@ -383,6 +396,21 @@ void EditActions::refresh() {
 }
 
 bool EditActions::eventFilter(QObject* watched, QEvent* event) {
+  // Undo and Redo typed in the tracked editor run the commands, so that the
+  // project's mark follows the undo rule.
+  auto* editor = qobject_cast<SectionEditor*>(watched);
+  if (event->type() == QEvent::KeyPress && editor != nullptr &&
+      static_cast<TSectionEditor*>(editor) == EditCommands().Current.Editor) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Undo)) {
+      UndoMenuClick();
+      return true;
+    }
+    if (key->matches(QKeySequence::Redo)) {
+      RedoMenuClick();
+      return true;
+    }
+  }
   // A right-button release gives the control the focus, so that the context
   // menu acts on it.
   if (event->type() == QEvent::MouseButtonRelease &&

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -332,6 +333,17 @@ TEST(EditActionsWindow, ToolBarMenusAndFocus) {
   overview->SetSelection(0, 4);
   actions->colourPicker()->swatch(16)->click();
   EXPECT_EQ(Store(*overview), "\\sa80\\cf16 text\\par");
+  // Ctrl+Z in the editor runs the undo command: back at the loaded state.
+  QuorvelForm->ProjectModified = true;
+  QTest::keyClick(overview, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Store(*overview), "\\sa80 text\\par");
+  EXPECT_FALSE(QuorvelForm->ProjectModified);
+  // A user bullet goes before the separator.
+  AddUserBullet("Star", "Wingdings", "\xAB");
+  const QList<QAction*> items = actions->bulletPopup()->actions();
+  ASSERT_EQ(items.size(), 5);
+  EXPECT_EQ(items[2]->text(), "Star");
+  EXPECT_TRUE(items[3]->isSeparator());
   TopicPanel().Editors.fill(nullptr);
 }
 
