@@ -133,9 +133,17 @@ struct EditActions::Tracked {
   std::map<QWidget*, std::unique_ptr<QtEditControl>> controls;
   std::unique_ptr<QtEditControl> label;
 
-  TEditControl* ControlFor(QWidget* w) {
+  TEditControl* ControlFor(QWidget* w, QObject* context) {
     auto& slot = controls[w];
-    if (!slot) slot = std::make_unique<QtEditControl>(w, KindOfWidget(w));
+    if (!slot) {
+      slot = std::make_unique<QtEditControl>(w, KindOfWidget(w));
+      QObject::connect(w, &QObject::destroyed, context, [this, w] {
+        auto it = controls.find(w);
+        if (it == controls.end()) return;
+        ForgetEditTarget(static_cast<TEditControl*>(it->second.get()));
+        controls.erase(it);
+      });
+    }
     return slot.get();
   }
 };
@@ -347,7 +355,11 @@ void EditActions::buildMenus() {
 
 void EditActions::follow(SectionEditor* editor) {
   if (!followed_.insert(editor).second) return;
-  connect(editor, &QObject::destroyed, this, [this, editor] { followed_.erase(editor); });
+  TSectionEditor* section = editor;  // taken now: at destroyed() only the QObject is left
+  connect(editor, &QObject::destroyed, this, [this, editor, section] {
+    followed_.erase(editor);
+    ForgetEditTarget(section);
+  });
   auto refresh = [editor] { SelectionChange({editor, nullptr}); };
   connect(editor, &QTextEdit::cursorPositionChanged, this, refresh);
   connect(editor, &QTextEdit::selectionChanged, this, refresh);
@@ -369,7 +381,7 @@ void EditActions::trackFocus(QWidget* now) {
       return;
     }
     if (TrackedNames().count(w->objectName()) != 0) {
-      OnRtfEnterEvent({nullptr, tracked_->ControlFor(w)});
+      OnRtfEnterEvent({nullptr, tracked_->ControlFor(w, this)});
       return;
     }
   }

@@ -132,7 +132,8 @@ void InsertBullet(int tag) {
   const TBullets& b = Bullets();
   TSectionEditor* e = EditCommands().Current.Editor;
   if (e == nullptr || tag <= 0 || tag > static_cast<int>(b.Lines.size())) return;
-  if (e->RichState().Plain) return;  // plain text cannot hold the bullet's font
+  // Plain text cannot hold the bullet's font; a disabled editor is read-only.
+  if (const TRichEditState s = e->RichState(); s.Plain || !s.Enabled) return;
   const TBulletLine line = ParseBulletLine(b.Lines[static_cast<size_t>(tag - 1)]);
   e->InsertBulletText(line.Font, line.Chars);
   SelectionChange();

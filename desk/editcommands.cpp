@@ -47,8 +47,12 @@ TControlKind KindOf(const TEditTarget& t) {
   return TControlKind::None;
 }
 
-// The rich editor the commands act on, or null.
-TSectionEditor* RichTarget() { return EditCommands().Current.Editor; }
+// The rich editor the commands act on, or null.  A disabled editor shows a
+// read-only section (an inherited member's): no command changes it.
+TSectionEditor* RichTarget() {
+  TSectionEditor* e = EditCommands().Current.Editor;
+  return e != nullptr && e->SectionEnabled() ? e : nullptr;
+}
 
 // Undo and Redo follow the editor after a command changed it.
 void FollowUndo(const TSectionEditor& editor) {
@@ -373,6 +377,13 @@ void SelectAllMenuClick() {
   } else if (CurrentKind() == TControlKind::PlainEdit || CurrentKind() == TControlKind::ComboEdit) {
     CurrentControl()->SelectAll();
   }
+}
+
+void ForgetEditTarget(const void* gone) {
+  TEditCommands& ec = EditCommands();
+  if (ec.Current.Editor == gone || ec.Current.Control == gone) ec.Current = {};
+  if (ec.States.RulerEditor == gone) ec.States.RulerEditor = nullptr;
+  if (TopicPanel().CurrentEditor == gone) TopicPanel().CurrentEditor = nullptr;
 }
 
 void NoteProjectMarked() { EditCommands().OtherChanges = true; }

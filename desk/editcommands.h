@@ -192,6 +192,9 @@ void EnhRuler1IndentChange();
 // Runs the command of an action row made here; false for another row.
 bool RunEditCommand(const std::string& name);
 
+// A tracked editor or control is being destroyed: nothing refers to it after.
+void ForgetEditTarget(const void* gone);
+
 // MarkProjectModified's note (see above); UpdateSaveActions forgets it once
 // the project is unmodified.
 void NoteProjectMarked();

@@ -30,7 +30,10 @@ struct FakeEditor : THeadlessSectionEditor {
   bool canUndo = false;
   bool templateEditor = false;
 
-  FakeEditor() { state.Enabled = true; }
+  FakeEditor() {
+    state.Enabled = true;
+    Enabled = true;
+  }
   TRichEditState RichState() const override { return state; }
   bool IsTemplateEditor() const override { return templateEditor; }
   void SetSelStyle(TFontStyle style, bool on) override {
@@ -243,6 +246,17 @@ TEST_F(EditCommandsTest, RefreshAppliesRowsAndSelectsAClickedLinkOnce) {
   e.calls.clear();
   BoldButtonClick();
   EXPECT_EQ(e.calls.front(), "bold+");
+  // A disabled editor holds a read-only section: nothing changes it.
+  e.calls.clear();
+  e.Enabled = e.state.Enabled = false;
+  BoldButtonClick();
+  IndentButtonClick();
+  BulletClick(1);
+  EXPECT_TRUE(e.calls.empty());
+  // An editor that goes away is no longer the target.
+  ForgetEditTarget(&e);
+  EXPECT_EQ(EditCommands().Current.Editor, nullptr);
+  EXPECT_EQ(TopicPanel().CurrentEditor, nullptr);
 }
 
 TEST_F(EditCommandsTest, CutInADropDownEditMovesPlainTextAndUndoDoesNothing) {
