@@ -36,8 +36,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/handoff.h"
 #include "app/editactions.h"
+#include "app/handoff.h"
 #include "app/richedit/sectioneditor.h"
 #include "desk/editcommands.h"
 #include "platform/codepage.h"
