@@ -423,15 +423,17 @@ bool EditActions::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+    RtfMouseUp(qobject_cast<QWidget*>(watched));
+  return false;
+}
+
+void EditActions::RtfMouseUp(QWidget* w) {
   // A right-button release gives the control the focus, so that the context
   // menu acts on it.
-  if (event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (w != nullptr && w->objectName() == "qt_scrollarea_viewport") w = w->parentWidget();
-    if (w != nullptr) w->setFocus(Qt::MouseFocusReason);
-  }
-  return false;
+  if (w != nullptr && w->objectName() == "qt_scrollarea_viewport") w = w->parentWidget();
+  if (w != nullptr) w->setFocus(Qt::MouseFocusReason);
 }
 
 EditActions* InstallEditActions(MainWindow& window) { return new EditActions(window); }

@@ -72,6 +72,7 @@ class EditActions : public QObject {
   // Refreshes on the editor's selection changes; its context menu.
   void follow(SectionEditor* editor);
   void refresh();
+  void RtfMouseUp(QWidget* control);
 
   MainWindow& window_;
   TEnhRuler* ruler_ = nullptr;
