@@ -13,6 +13,7 @@
 #include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
+#include "platform/registry.h"
 #include "platform/thread.h"
 #include "services/globals.h"
 
@@ -368,6 +369,13 @@ TEST_F(EditCommandsTest, BulletsInsertPersistAndRefuseATilde) {
   EXPECT_EQ(a["BulletItem2"].Caption, "Star");
   EXPECT_EQ(Bullets().ButtonTag, 2);  // the new bullet is not selected
 
+  // Stored in the settings store's layout of a string list.
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Kestrane\\QuorvelPro\\BulletList_Items"));
+    EXPECT_EQ(reg.ReadInteger("Count"), 3);
+    EXPECT_EQ(reg.ReadString("Item2"), "Star~Wingdings~\xAB");
+  }
   // A restart reads the lines and the selection back.
   Bullets() = TBullets{};
   RestoreBulletMenu();
