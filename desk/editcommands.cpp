@@ -32,6 +32,10 @@ class TRunClipboard : public TEditClipboard {
 
 TEditClipboard* installedClipboard = nullptr;
 
+// The find commands' rows (named where those commands are made).
+constexpr char kFindRow[] = "FindAction";
+constexpr char kFindNextRow[] = "FindNextAction";
+
 TActionList* Actions() { return QuorvelForm == nullptr ? nullptr : &QuorvelForm->Actions; }
 
 bool IsSyntaxEditor(const TSectionEditor* editor) {
@@ -88,8 +92,8 @@ void ApplyStates(const TEditStates& s) {
   Apply(kUndoAction, s.Undo);
   Apply(kRedoAction, s.Redo);
   Apply(kSelectAllMenu, s.SelectAll);
-  Apply(kFindAction, s.Find);
-  Apply(kFindNextAction, s.FindNext);
+  Apply(kFindRow, s.Find);
+  Apply(kFindNextRow, s.FindNext);
   Apply(kAddLinkAction, s.LinkJump);
   Apply(kLinkButton, s.LinkJump);  // never shown pressed
   Apply(kQuickLinkAction, s.QuickLink);

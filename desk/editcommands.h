@@ -127,9 +127,8 @@ inline constexpr char kSelectAllMenu[] = "SelectAllMenu";
 inline constexpr char kPascalSyntaxAction[] = "PascalSyntaxAction";
 inline constexpr char kCppSyntaxAction[] = "CppSyntaxAction";
 inline constexpr char kCsSyntaxAction[] = "CsSyntaxAction";
-// Rows of other commands whose state the refresh sets when they exist.
-inline constexpr char kFindAction[] = "FindAction";
-inline constexpr char kFindNextAction[] = "FindNextAction";
+// Rows of other commands whose state the refresh sets when they exist (and
+// the find commands' "FindAction" and "FindNextAction").
 inline constexpr char kAddLinkAction[] = "AddLinkAction";
 inline constexpr char kLinkButton[] = "LinkButton";
 inline constexpr char kQuickLinkAction[] = "QuickLinkAction";
