@@ -390,6 +390,12 @@ void ForgetEditTarget(const void* gone) {
   if (TopicPanel().CurrentEditor == gone) TopicPanel().CurrentEditor = nullptr;
 }
 
+void MarkProjectModifiedByEditor() {
+  if (QuorvelForm == nullptr) return;
+  QuorvelForm->ProjectModified = true;
+  UpdateSaveActions();
+}
+
 void NoteProjectMarked() { EditCommands().OtherChanges = true; }
 void ForgetProjectMarks() { EditCommands().OtherChanges = false; }
 

@@ -193,7 +193,7 @@ TEST_F(EditCommandsApp, UndoWithEditsInTwoEditors) {
     Enter(*e);
     e->SetSelection(0, 0);
     e->insertPlainText("new ");
-    QuorvelForm->ProjectModified = true;  // what the editors' change event does
+    MarkProjectModifiedByEditor();  // what the editors' change event does
   }
   UndoMenuClick();  // the description is back, the overview is not
   EXPECT_TRUE(QuorvelForm->ProjectModified);
@@ -334,7 +334,7 @@ TEST(EditActionsWindow, ToolBarMenusAndFocus) {
   actions->colourPicker()->swatch(16)->click();
   EXPECT_EQ(Store(*overview), "\\sa80\\cf16 text\\par");
   // Ctrl+Z in the editor runs the undo command: back at the loaded state.
-  QuorvelForm->ProjectModified = true;
+  MarkProjectModifiedByEditor();
   QTest::keyClick(overview, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Store(*overview), "\\sa80 text\\par");
   EXPECT_FALSE(QuorvelForm->ProjectModified);

@@ -313,8 +313,7 @@ TEST_F(EditCommandsTest, UndoClearsTheMarkOnlyWhenNothingIsLost) {
     e.templateEditor = c.templateEditor;
     e.canUndo = true;
     editors_[1].canUndo = c.otherEditorCanUndo;
-    QuorvelForm->ProjectModified = true;  // the editors' own edits
-    UpdateSaveActions();
+    MarkProjectModifiedByEditor();  // the editors' own edits
     if (c.otherChange) MarkProjectModified();
     OnRtfEnterEvent({&e, nullptr});
     UndoMenuClick();
