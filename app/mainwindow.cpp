@@ -36,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/editactions.h"
 #include "app/handoff.h"
 #include "app/linkviews.h"
 #include "app/richedit/sectioneditor.h"
@@ -54,6 +55,7 @@
 #include "app/treeediting.h"
 #include "desk/generatecommands.h"
 #include "desk/webupdate.h"
+#include "desk/editcommands.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
 
@@ -256,6 +258,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   buildMenus();
   new RecentMenus(*this);
   new LinkViews(*this);
+  InstallEditActions(*this);
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 
@@ -267,6 +270,8 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
 }
 
 MainWindow::~MainWindow() {
+  // The editing commands follow the window's widgets: they go first.
+  delete findChild<EditActions*>(QString(), Qt::FindDirectChildrenOnly);
   if (MainWindowHost() == this) SetMainWindowHost(nullptr);
   TemplatesHooks().ShowTemplatesPage = nullptr;
   qApp->removeEventFilter(this);
@@ -568,6 +573,7 @@ void MainWindow::runAction(const std::string& name) {
       {kViewTemplatesAction, TemplateEditor1Click},
       {kSaveTemplateAction, [] { TemplatesTab().SaveTemplateButtonClick(); }},
   };
+  if (RunEditCommand(name)) return;
   if (name == kExitAction) {
     close();
   } else if (name == kFileOptionsAction) {
@@ -580,6 +586,11 @@ void MainWindow::runAction(const std::string& name) {
   } else if (!RunProjectCommand(name)) {
     RunTopicPanelCommand(name);
   }
+}
+
+QAction* MainWindow::actionFor(const std::string& name) {
+  const TAction* row = form_.Actions.Find(name);
+  return row == nullptr ? nullptr : mirror(*row);
 }
 
 QAction* MainWindow::action(const std::string& name) const {

@@ -63,6 +63,9 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   SectionEditor* sectionEditor(const std::string& name) const;
   // The QAction mirroring an action row, or null.
   QAction* action(const std::string& name) const;
+  // The QAction of an action row, made on first use (rows outside the menu
+  // bar's groups); null when there is no such row.
+  QAction* actionFor(const std::string& name);
   QProgressBar* statusProgress() const;
   QWidget* statusPanel(int index) const;
   QMenu* logMenu() const { return logMenu_; }

@@ -13,7 +13,9 @@ namespace qv {
 namespace {
 
 constexpr char kSettingsKey[] = "Software\\Kestrane\\QuorvelPro";
-constexpr char kLinesValue[] = "BulletList_Items";
+// A string list as the settings store keeps one: a sub-key with "Count" and
+// "Item0", "Item1", ...
+constexpr char kLinesKey[] = "Software\\Kestrane\\QuorvelPro\\BulletList_Items";
 constexpr char kSelectedValue[] = "SelectedBullet";
 constexpr size_t kMaxBulletChars = 999;
 
@@ -76,15 +78,16 @@ void RestoreBulletMenu() {
   TBullets& b = Bullets();
   try {
     TRegistry reg;
-    if (reg.OpenKeyReadOnly(kSettingsKey)) {
+    if (reg.OpenKeyReadOnly(kSettingsKey))
       if (std::optional<int> selected = reg.TryReadInteger(kSelectedValue)) b.Selected = *selected;
-      if (std::optional<int> count = reg.TryReadInteger(kLinesValue); count && *count >= 0) {
+    reg.CloseKey();
+    if (reg.OpenKeyReadOnly(kLinesKey))
+      if (std::optional<int> count = reg.TryReadInteger("Count"); count && *count >= 0) {
         std::vector<std::string> lines;
         for (int i = 0; i < *count; ++i)
-          lines.push_back(reg.ReadString(std::string(kLinesValue) + "_" + std::to_string(i)));
+          lines.push_back(reg.ReadString("Item" + std::to_string(i)));
         b.Lines = std::move(lines);
       }
-    }
   } catch (const std::exception& e) {
     LogMessage(_("Can't read the bullet settings: "), e.what());
   }
@@ -95,15 +98,16 @@ void SaveBulletMenu() {
   const TBullets& b = Bullets();
   try {
     TRegistry reg;
-    if (!reg.OpenKey(kSettingsKey, true)) return;
-    reg.WriteInteger(kSelectedValue, b.Selected);
+    if (reg.OpenKey(kSettingsKey, true)) reg.WriteInteger(kSelectedValue, b.Selected);
+    reg.CloseKey();
+    if (!reg.OpenKey(kLinesKey, true)) return;
     // Lines that are gone are removed, so a shorter list reads back as it is.
-    if (std::optional<int> old = reg.TryReadInteger(kLinesValue))
+    if (std::optional<int> old = reg.TryReadInteger("Count"))
       for (int i = static_cast<int>(b.Lines.size()); i < *old; ++i)
-        reg.DeleteValue(std::string(kLinesValue) + "_" + std::to_string(i));
+        reg.DeleteValue("Item" + std::to_string(i));
     for (size_t i = 0; i < b.Lines.size(); ++i)
-      reg.WriteString(std::string(kLinesValue) + "_" + std::to_string(i), b.Lines[i]);
-    reg.WriteInteger(kLinesValue, static_cast<int>(b.Lines.size()));
+      reg.WriteString("Item" + std::to_string(i), b.Lines[i]);
+    reg.WriteInteger("Count", static_cast<int>(b.Lines.size()));
   } catch (const std::exception& e) {
     LogMessage(_("Can't save the bullet settings: "), e.what());
   }
@@ -132,7 +136,8 @@ void InsertBullet(int tag) {
   const TBullets& b = Bullets();
   TSectionEditor* e = EditCommands().Current.Editor;
   if (e == nullptr || tag <= 0 || tag > static_cast<int>(b.Lines.size())) return;
-  if (e->RichState().Plain) return;  // plain text cannot hold the bullet's font
+  // Plain text cannot hold the bullet's font; a disabled editor is read-only.
+  if (const TRichEditState s = e->RichState(); s.Plain || !s.Enabled) return;
   const TBulletLine line = ParseBulletLine(b.Lines[static_cast<size_t>(tag - 1)]);
   e->InsertBulletText(line.Font, line.Chars);
   SelectionChange();

@@ -5,8 +5,9 @@
 // holds one radio row per line, in line order, with the tag line index + 1,
 // then "User defined...".  The selected bullet is the one the tool button
 // inserts; its row is checked and the button carries its tag and caption.
-// The lines and the selected bullet persist per user (the settings key's
-// "BulletList_Items" and "SelectedBullet").
+// The lines and the selected bullet persist per user: "SelectedBullet" under
+// the settings key, the lines as the string list "BulletList_Items" in the
+// settings store's layout.
 //
 // GUI thread only.
 #pragma once

@@ -33,6 +33,10 @@ class TRunClipboard : public TEditClipboard {
 
 TEditClipboard* installedClipboard = nullptr;
 
+// The find commands' rows (named where those commands are made).
+constexpr char kFindRow[] = "FindAction";
+constexpr char kFindNextRow[] = "FindNextAction";
+
 TActionList* Actions() { return QuorvelForm == nullptr ? nullptr : &QuorvelForm->Actions; }
 
 bool IsSyntaxEditor(const TSectionEditor* editor) {
@@ -48,8 +52,12 @@ TControlKind KindOf(const TEditTarget& t) {
   return TControlKind::None;
 }
 
-// The rich editor the commands act on, or null.
-TSectionEditor* RichTarget() { return EditCommands().Current.Editor; }
+// The rich editor the commands act on, or null.  A disabled editor shows a
+// read-only section (an inherited member's): no command changes it.
+TSectionEditor* RichTarget() {
+  TSectionEditor* e = EditCommands().Current.Editor;
+  return e != nullptr && e->SectionEnabled() ? e : nullptr;
+}
 
 // Undo and Redo follow the editor after a command changed it.
 void FollowUndo(const TSectionEditor& editor) {
@@ -85,8 +93,8 @@ void ApplyStates(const TEditStates& s) {
   Apply(kUndoAction, s.Undo);
   Apply(kRedoAction, s.Redo);
   Apply(kSelectAllMenu, s.SelectAll);
-  Apply(kFindAction, s.Find);
-  Apply(kFindNextAction, s.FindNext);
+  Apply(kFindRow, s.Find);
+  Apply(kFindNextRow, s.FindNext);
   Apply(kAddLinkAction, s.LinkJump);
   Apply(kLinkButton, s.LinkJump);  // never shown pressed
   Apply(kQuickLinkAction, s.QuickLink);
@@ -357,6 +365,10 @@ void UndoMenuClick() {
   }
 }
 
+void EnhRuler1IndentChange() {
+  if (TSectionEditor* e = RichTarget()) FollowUndo(*e);
+}
+
 void RedoMenuClick() {
   if (TSectionEditor* e = RichTarget()) {
     e->RedoEdit();
@@ -370,6 +382,19 @@ void SelectAllMenuClick() {
   } else if (CurrentKind() == TControlKind::PlainEdit || CurrentKind() == TControlKind::ComboEdit) {
     CurrentControl()->SelectAll();
   }
+}
+
+void ForgetEditTarget(const void* gone) {
+  TEditCommands& ec = EditCommands();
+  if (ec.Current.Editor == gone || ec.Current.Control == gone) ec.Current = {};
+  if (ec.States.RulerEditor == gone) ec.States.RulerEditor = nullptr;
+  if (TopicPanel().CurrentEditor == gone) TopicPanel().CurrentEditor = nullptr;
+}
+
+void MarkProjectModifiedByEditor() {
+  if (QuorvelForm == nullptr) return;
+  QuorvelForm->ProjectModified = true;
+  UpdateSaveActions();
 }
 
 void NoteProjectMarked() { EditCommands().OtherChanges = true; }

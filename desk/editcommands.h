@@ -127,7 +127,8 @@ inline constexpr char kSelectAllMenu[] = "SelectAllMenu";
 inline constexpr char kPascalSyntaxAction[] = "PascalSyntaxAction";
 inline constexpr char kCppSyntaxAction[] = "CppSyntaxAction";
 inline constexpr char kCsSyntaxAction[] = "CsSyntaxAction";
-// Rows of other commands whose state the refresh sets when they exist.
+// Rows of other commands whose state the refresh sets when they exist (and
+// the find commands' "FindAction" and "FindNextAction").
 inline constexpr char kAddLinkAction[] = "AddLinkAction";
 inline constexpr char kLinkButton[] = "LinkButton";
 inline constexpr char kQuickLinkAction[] = "QuickLinkAction";
@@ -184,8 +185,18 @@ void PasteButtonClick();
 void UndoMenuClick();
 void RedoMenuClick();
 void SelectAllMenuClick();
+// The ruler dropped a marker or changed a tab stop: Undo and Redo follow the
+// tracked rich editor.
+void EnhRuler1IndentChange();
 // Runs the command of an action row made here; false for another row.
 bool RunEditCommand(const std::string& name);
+
+// A tracked editor or control is being destroyed: nothing refers to it after.
+void ForgetEditTarget(const void* gone);
+
+// A section editor's own change marks the project (its TopicRtfChange):
+// like MarkProjectModified, but undoable, so it leaves no note.
+void MarkProjectModifiedByEditor();
 
 // MarkProjectModified's note (see above); UpdateSaveActions forgets it once
 // the project is unmodified.

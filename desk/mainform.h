@@ -145,8 +145,8 @@ void BuildVersionMenus();
 // Recomputes Save (enabled, hint) and Save All; nothing while Loading.
 void UpdateSaveActions();
 // The one helper every command that changes the project calls.  A section
-// editor's own edits set ProjectModified without it: they can be undone,
-// marks made here cannot (desk/editcommands.h).
+// editor's own edits use MarkProjectModifiedByEditor instead: they can be
+// undone, marks made here cannot (desk/editcommands.h).
 void MarkProjectModified();
 
 // Shutdown.  FormCloseQuery asks about unsaved changes and, when the close

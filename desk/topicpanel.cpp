@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "model/project.h"
 #include "model/section.h"
@@ -250,7 +251,8 @@ void DisableSectionEditor(TSectionEditor& editor) {
 void TopicRtfChange(TSectionEditor* /*sender*/) {
   const TTopicPanel& panel = TopicPanel();
   if (panel.LoadingTopic || panel.QuietEditors > 0 || QuorvelForm == nullptr) return;
-  MarkProjectModified();
+  // An editor's own edit: undoing it back to the loaded text may clear the mark.
+  MarkProjectModifiedByEditor();
 }
 
 // ---------------------------------------------------------------------------

@@ -873,9 +873,9 @@ QMimeData* SectionEditor::createMimeDataFromSelection() const {
 }
 
 bool SectionEditor::canInsertFromMimeData(const QMimeData* source) const {
-  if (plain_) return source->hasText();
+  if (plain_) return source->hasText() || source->hasHtml();
   return source->hasFormat(QString::fromLatin1(kRtfMimeType)) || source->hasImage() ||
-         source->hasText();
+         source->hasText() || source->hasHtml();
 }
 
 void SectionEditor::insertFromMimeData(const QMimeData* source) {
@@ -893,6 +893,10 @@ void SectionEditor::insertFromMimeData(const QMimeData* source) {
   if (source->hasText()) {
     CleanTypingFormat();
     QTextEdit::insertFromMimeData(source);
+  } else if (source->hasHtml()) {
+    // Other programs' HTML goes in as its text: the store cannot hold it.
+    CleanTypingFormat();
+    textCursor().insertText(QTextDocumentFragment::fromHtml(source->html()).toPlainText());
   }
 }
 

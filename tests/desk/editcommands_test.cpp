@@ -13,6 +13,7 @@
 #include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
+#include "platform/registry.h"
 #include "platform/thread.h"
 #include "services/globals.h"
 
@@ -30,7 +31,10 @@ struct FakeEditor : THeadlessSectionEditor {
   bool canUndo = false;
   bool templateEditor = false;
 
-  FakeEditor() { state.Enabled = true; }
+  FakeEditor() {
+    state.Enabled = true;
+    Enabled = true;
+  }
   TRichEditState RichState() const override { return state; }
   bool IsTemplateEditor() const override { return templateEditor; }
   void SetSelStyle(TFontStyle style, bool on) override {
@@ -243,6 +247,17 @@ TEST_F(EditCommandsTest, RefreshAppliesRowsAndSelectsAClickedLinkOnce) {
   e.calls.clear();
   BoldButtonClick();
   EXPECT_EQ(e.calls.front(), "bold+");
+  // A disabled editor holds a read-only section: nothing changes it.
+  e.calls.clear();
+  e.Enabled = e.state.Enabled = false;
+  BoldButtonClick();
+  IndentButtonClick();
+  BulletClick(1);
+  EXPECT_TRUE(e.calls.empty());
+  // An editor that goes away is no longer the target.
+  ForgetEditTarget(&e);
+  EXPECT_EQ(EditCommands().Current.Editor, nullptr);
+  EXPECT_EQ(TopicPanel().CurrentEditor, nullptr);
 }
 
 TEST_F(EditCommandsTest, CutInADropDownEditMovesPlainTextAndUndoDoesNothing) {
@@ -298,8 +313,7 @@ TEST_F(EditCommandsTest, UndoClearsTheMarkOnlyWhenNothingIsLost) {
     e.templateEditor = c.templateEditor;
     e.canUndo = true;
     editors_[1].canUndo = c.otherEditorCanUndo;
-    QuorvelForm->ProjectModified = true;  // the editors' own edits
-    UpdateSaveActions();
+    MarkProjectModifiedByEditor();  // the editors' own edits
     if (c.otherChange) MarkProjectModified();
     OnRtfEnterEvent({&e, nullptr});
     UndoMenuClick();
@@ -354,6 +368,13 @@ TEST_F(EditCommandsTest, BulletsInsertPersistAndRefuseATilde) {
   EXPECT_EQ(a["BulletItem2"].Caption, "Star");
   EXPECT_EQ(Bullets().ButtonTag, 2);  // the new bullet is not selected
 
+  // Stored in the settings store's layout of a string list.
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Kestrane\\QuorvelPro\\BulletList_Items"));
+    EXPECT_EQ(reg.ReadInteger("Count"), 3);
+    EXPECT_EQ(reg.ReadString("Item2"), "Star~Wingdings~\xAB");
+  }
   // A restart reads the lines and the selection back.
   Bullets() = TBullets{};
   RestoreBulletMenu();

@@ -109,6 +109,18 @@ TEST(RulerCore, SettersRefuseWhatTheyMust) {
   EXPECT_EQ(r.TabGrid(), 10);
 }
 
+TEST(RulerCore, IncreaseAndDecreaseMoveBothLeftMarkers) {
+  TRulerCore r;
+  std::vector<int> changes;
+  r.OnIndentChange = [&](int id) { changes.push_back(id); };
+  r.IncreaseIndent();  // from the markers' positions (value + 1 here) by RulerTab
+  EXPECT_EQ(r.IndentFirst(), 56);
+  EXPECT_EQ(r.IndentLeft(), 56);
+  r.DecreaseIndent();
+  EXPECT_EQ(r.IndentLeft(), 47);
+  EXPECT_EQ(changes, (std::vector<int>{kLeftIndent, kLeftIndent}));
+}
+
 TEST(RulerCore, ScaleCountsFromTheLeftMarginBothWays) {
   TRulerCore r;
   r.Width = 160;
