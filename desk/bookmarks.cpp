@@ -78,10 +78,19 @@ void SaveBookmarks(TIniFile& ini, const TNodePathFn& nodePath) {
 }
 
 void LoadBookmarks(const TIniFile& ini, TTreeView& topics) {
+  if (QuorvelForm == nullptr) return;
   for (int i = 0; i < kBookmarkCount; ++i) {
     const std::string path = ini.ReadString(kSection, Key(i), "");
-    if (path.empty()) continue;
-    if (TTreeNode* node = FindTopicByPath(topics, path); node != nullptr) ToggleBookmark(node, i);
+    if (path.empty()) continue;  // no key: the slot keeps what it holds
+    TNodeRef& slot = QuorvelForm->Bookmarks[static_cast<std::size_t>(i)];
+    TTreeNode* node = FindTopicByPath(topics, path);
+    if (node == nullptr) {
+      // A topic renamed or gone since: the bookmark is empty.
+      if (TTreeNode* old = slot.get(); old != nullptr) ShowGlyph(old, -1);
+      slot.reset();
+    } else if (slot.get() != node) {
+      ToggleBookmark(node, i);
+    }
   }
 }
 

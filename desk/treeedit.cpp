@@ -987,6 +987,9 @@ void GlyphSelectClick() {
   const std::string folder = ExtractFilePath(Form().ProjectFileName);
   std::string file = request.FileName;
   if (!folder.empty() && file.compare(0, folder.size(), folder) == 0) file.erase(0, folder.size());
+  // The commit replaced the shown record: take it again.
+  rec = NodeSection(Form().TopicsTreeView.Selected());
+  if (rec == nullptr) return;
   rec->GlyphFile = file;
   initialDir = ExtractFilePath(request.FileName);
   TopicsTreeViewChange(Form().TopicsTreeView.Selected());
@@ -997,6 +1000,8 @@ void GlyphClearMenuClick() {
   TSection* rec = NodeSection(Form().TopicsTreeView.Selected());
   if (rec == nullptr) return;
   CommitCurrentTopic();
+  rec = NodeSection(Form().TopicsTreeView.Selected());  // the commit replaced it
+  if (rec == nullptr) return;
   rec->GlyphFile.clear();
   TopicsTreeViewChange(Form().TopicsTreeView.Selected());
   MarkProjectModified();

@@ -53,7 +53,8 @@ TEST_F(ScriptWindowTest, WhileAScriptRunsTheWindowTakesNoInputButSeesEsc) {
   overview->setFocus();
   int triggered = 0;
   auto* action = new QAction(&window);
-  action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  // A key combination the window itself leaves free.
+  action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_K));
   window.addAction(action);
   QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
 
@@ -62,7 +63,7 @@ TEST_F(ScriptWindowTest, WhileAScriptRunsTheWindowTakesNoInputButSeesEsc) {
   ScriptActions().ScriptRunning(true);
   QTest::keyClick(overview, Qt::Key_A);
   EXPECT_TRUE(overview->toPlainText().isEmpty()) << "typing is swallowed";
-  QTest::keyClick(overview, Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(overview, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
   EXPECT_EQ(triggered, 0) << "no shortcut runs";
   QTest::keyPress(overview, Qt::Key_Escape);
   ScriptActions().ProcessEvents();
@@ -73,7 +74,7 @@ TEST_F(ScriptWindowTest, WhileAScriptRunsTheWindowTakesNoInputButSeesEsc) {
 
   QTest::keyClick(overview, Qt::Key_A);
   EXPECT_EQ(overview->toPlainText(), "a");
-  QTest::keyClick(overview, Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(overview, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
   EXPECT_EQ(triggered, 1);
   BindScriptWindow(nullptr, nullptr);
 }

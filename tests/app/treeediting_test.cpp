@@ -65,6 +65,8 @@ TEST_F(TreeEditingView, ADropOnAnOwnChildChangesNothing) {
   TreeModel* model = window.contentsModel();
   view->selectionModel()->select(model->indexOf(entry),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // The headless tree follows the view's selection (and the topic shown).
+  QuorvelForm->ContentsTree.SetSelected(entry);
   QuorvelForm->ProjectModified = false;
   std::unique_ptr<QMimeData> data(model->mimeData({model->indexOf(entry)}));
   ASSERT_NE(data, nullptr);
@@ -74,6 +76,7 @@ TEST_F(TreeEditingView, ADropOnAnOwnChildChangesNothing) {
   EXPECT_FALSE(QuorvelForm->ProjectModified);
   // A drop on the other class's entry moves it there.
   TTreeNode* other = NodeSection(AddClass("TBar"))->ContentsNode;
+  QuorvelForm->ContentsTree.SetSelected(entry);
   model->dropMimeData(data.get(), Qt::MoveAction, -1, 0, model->indexOf(other));
   EXPECT_EQ(entry->Parent(), other);
   EXPECT_TRUE(QuorvelForm->ProjectModified);

@@ -9,6 +9,7 @@
 #include "../model/projectfile_fixture.h"
 #include "../platform/tempfolder.h"
 #include "desk/mainform.h"
+#include "desk/projectoptions.h"
 #include "desk/projectfile.h"
 #include "import/vclhierarchy.h"
 #include "platform/dialogs.h"
@@ -114,6 +115,9 @@ TEST_F(MainFormTest, StartUpRunsItsStepsInOrderAndEndsWithTheCommandLine) {
   EXPECT_FALSE(Actions().Enabled(kHelpOnHtmlHelp));
   EXPECT_EQ(QuorvelForm->MRUManager.Items(), std::vector<std::string>{"build"});
 
+  // The tick is a stored per-user setting: the show restores it first.
+  Actions().SetChecked(kCheckForUpdatesAtStartup, true);
+  SaveMainFormStorage();
   steps_.clear();
   FormShow({});
   EXPECT_EQ(steps_, (std::vector<std::string>{"restore options", "language panels", "update check",
@@ -121,6 +125,7 @@ TEST_F(MainFormTest, StartUpRunsItsStepsInOrderAndEndsWithTheCommandLine) {
 
   steps_.clear();
   Actions().SetChecked(kCheckForUpdatesAtStartup, false);
+  SaveMainFormStorage();
   FormShow({});
   EXPECT_EQ(steps_, (std::vector<std::string>{"restore options", "language panels", "relayout"}));
 }

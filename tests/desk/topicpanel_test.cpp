@@ -167,7 +167,8 @@ TEST_F(TopicPanelTest, LeavingATopicStoresEveryControl) {
   p.SeeAlsoList.Items.Add("TChild");
   p.KeyWordList.Items.Add("Bar");
   p.ContextHelp.Down = true;
-  p.EditExcludeTopicAction.Checked = true;
+  // The Exclude command's row (made by the tree commands) holds the tick.
+  w.Actions.SetChecked("EditExcludeTopicAction", true);
   p.TopicId.Text = "";
   w.LinkedToExample.Text = "  TBase ";
   p.TopicGroups.Text = "Visual";

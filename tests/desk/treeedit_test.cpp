@@ -433,14 +433,16 @@ TEST_F(TreeEditTest, FlagButtonsAndBitmap) {
   EXPECT_EQ(color->StateIndex(), 4);
   EXPECT_EQ(rec.HierarchyNode->StateIndex(), 4);
   EXPECT_EQ(rec.ContentsNode->StateIndex(), 4);
+  // Each command commits the shown topic first, which replaces its record:
+  // read it afresh every time.
   dialogs_->PushFiles({"/work/lib/img/foo.bmp"});
   GlyphSelectClick();
-  EXPECT_EQ(rec.GlyphFile, "img/foo.bmp");
+  EXPECT_EQ(NodeSection(color)->GlyphFile, "img/foo.bmp");
   dialogs_->PushFiles({"/elsewhere/bar.bmp"});
   GlyphSelectClick();
-  EXPECT_EQ(rec.GlyphFile, "/elsewhere/bar.bmp");
+  EXPECT_EQ(NodeSection(color)->GlyphFile, "/elsewhere/bar.bmp");
   GlyphClearMenuClick();
-  EXPECT_EQ(rec.GlyphFile, "");
+  EXPECT_EQ(NodeSection(color)->GlyphFile, "");
   EXPECT_TRUE(w().ProjectModified);
 }
 
