@@ -869,10 +869,14 @@ bool TPasImport::In(std::initializer_list<std::uint8_t> states) const {
 void TPasImport::CommentPreStep() {
   SectionFromTag = false;  // a tag's section holds for the comment text up to the next token
   if (In({psIdle, psMemberIdle, psRecordBody})) {
-    const bool directive = TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") ||
-                           TokenIs("reintroduce") || TokenIs("override") || TokenIs("final") ||
-                           TokenIs("safecall") || TokenIs("deprecated");
-    if (!(CommentOrder == 2 && directive)) {
+    // The directive test runs for every token of these states: only asked
+    // when its answer matters.
+    const auto directive = [this] {
+      return TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") ||
+             TokenIs("reintroduce") || TokenIs("override") || TokenIs("final") ||
+             TokenIs("safecall") || TokenIs("deprecated");
+    };
+    if (!(CommentOrder == 2 && directive())) {
       if ((AfterMode() || CommentOrder == 4) && TokenText != ";") {
         ClearComments();
         CommentOrder = 0;
