@@ -1,7 +1,5 @@
 #include "import/import.h"
 
-#include <sstream>
-
 #include "import/doccomments.h"
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
@@ -252,9 +250,8 @@ bool TImport::ImportFile(const std::string& path) {
   } else {
     CLanguage = IsCLanguage();
     BusyProgressMax(static_cast<int>(bytes.size()));
-    std::istringstream stream(std::move(bytes));
     try {
-      Parse(stream);
+      Parse(std::string_view(bytes));
     } catch (const EParserStack& e) {
       // The topics made so far stay; the file counts as failed.
       ImportLog(StackErrorLine(e));
@@ -308,7 +305,7 @@ void TImport::AppendSyntaxToken(const std::string& token) {
     Syntax.pop_back();
   if (c == '{' || c == '}' || c == '\\') Syntax += '\\';
   if (IsAsciiLetter(c) && SyntaxColour && SyntaxColour->IsKeyword(token)) {
-    Syntax += "\\b " + token + "\\b0 ";
+    Syntax.append("\\b ").append(token).append("\\b0 ");
   } else if (c == '\'' || c == '"') {
     for (char t : token) {
       if (t == '{' || t == '}' || t == '\\') Syntax += '\\';

@@ -3,7 +3,11 @@
 // not know.  Comment lines are handled in pasimport_comments.cpp.
 #include "import/pasimport.h"
 
+#include <array>
+#include <cassert>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "import/parsestates.h"
 #include "model/helptopic.h"
@@ -606,13 +610,56 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
   return rules;
 }
 
+namespace {
+
+// For every state, the positions of the rules whose state column holds it, in
+// table order, built once from the table.  The dispatch tries only those, so
+// a token is not tested against the rules of other states; the first of them
+// that matches still wins.
+class TRulesByState {
+ public:
+  explicit TRulesByState(std::span<const TPasImport::TRule> rules) {
+    for (int s = 0; s < kStates; ++s) {
+      starts_[static_cast<std::size_t>(s)] = positions_.size();
+      for (std::size_t i = 0; i < rules.size(); ++i)
+        if (rules[i].States.Has(static_cast<std::uint8_t>(s)))
+          positions_.push_back(static_cast<std::uint16_t>(i));
+    }
+    starts_[kStates] = positions_.size();
+  }
+  std::span<const std::uint16_t> For(std::uint8_t s) const {
+    if (s >= kStates) return {};
+    return std::span(positions_).subspan(starts_[s], starts_[s + 1u] - starts_[s]);
+  }
+
+ private:
+  static constexpr int kStates = 128;  // every state code is below 128
+  std::array<std::size_t, kStates + 1> starts_{};
+  std::vector<std::uint16_t> positions_;
+};
+
+}  // namespace
+
 int TPasImport::DispatchIndex() const {
+  static const TRulesByState interfaceIndex(InterfaceRules());
+  static const TRulesByState implementationIndex(ImplementationRules());
   const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
   const std::uint8_t s = State();
-  for (std::size_t i = 0; i < rules.size(); ++i)
+  int found = -1;
+  for (const std::uint16_t i : (InImplementation ? implementationIndex : interfaceIndex).For(s))
+    if (!rules[i].Matches || rules[i].Matches(*this)) {
+      found = i;
+      break;
+    }
+#ifndef NDEBUG
+  // The index must never hide a rule that would have taken the token.
+  int plain = -1;
+  for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
     if (rules[i].States.Has(s) && (!rules[i].Matches || rules[i].Matches(*this)))
-      return static_cast<int>(i);
-  return -1;
+      plain = static_cast<int>(i);
+  assert(plain == found);
+#endif
+  return found;
 }
 
 const char* TPasImport::DispatchRuleFor() const {
@@ -822,10 +869,14 @@ bool TPasImport::In(std::initializer_list<std::uint8_t> states) const {
 void TPasImport::CommentPreStep() {
   SectionFromTag = false;  // a tag's section holds for the comment text up to the next token
   if (In({psIdle, psMemberIdle, psRecordBody})) {
-    const bool directive = TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") ||
-                           TokenIs("reintroduce") || TokenIs("override") || TokenIs("final") ||
-                           TokenIs("safecall") || TokenIs("deprecated");
-    if (!(CommentOrder == 2 && directive)) {
+    // The directive test runs for every token of these states: only asked
+    // when its answer matters.
+    const auto directive = [this] {
+      return TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") ||
+             TokenIs("reintroduce") || TokenIs("override") || TokenIs("final") ||
+             TokenIs("safecall") || TokenIs("deprecated");
+    };
+    if (!(CommentOrder == 2 && directive())) {
       if ((AfterMode() || CommentOrder == 4) && TokenText != ";") {
         ClearComments();
         CommentOrder = 0;

@@ -86,7 +86,7 @@ bool TSrcParser::FillBuffer() {
   bufferPos_ = 0;
   bufferEnd_ = 0;
   if (!stream_ || !*stream_) return false;
-  stream_->read(reinterpret_cast<char*>(buffer_.get()), kBufferSize);
+  stream_->read(reinterpret_cast<char*>(owned_.get()), kBufferSize);
   std::streamsize n = stream_->gcount();
   if (n < 0) n = 0;
   bufferEnd_ = static_cast<int>(n);
@@ -113,16 +113,14 @@ void TSrcParser::Parse(std::istream& stream) {
   struct Release {
     TSrcParser& p;
     ~Release() {
-      p.buffer_.reset();
+      p.owned_.reset();
       p.stream_ = nullptr;
-      p.bufferPos_ = p.bufferEnd_ = 0;
     }
   } release{*this};
 
   stream_ = &stream;
-  StopParsing = false;
-  buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
-  AtLineStart = true;
+  owned_ = std::make_unique<unsigned char[]>(kBufferSize);
+  buffer_ = owned_.get();
   std::streamoff start = stream.tellg();
   if (start < 0) {
     start = 0;
@@ -130,13 +128,38 @@ void TSrcParser::Parse(std::istream& stream) {
   }
   streamPos_ = start;
   TokenPos = static_cast<std::int32_t>(start);
+  FillBuffer();
+  ParseBuffered();
+}
+
+void TSrcParser::Parse(std::string_view text) {
+  // The whole text is the buffer: with no stream, the first refill ends it.
+  stream_ = nullptr;
+  buffer_ = reinterpret_cast<const unsigned char*>(text.data());
+  bufferPos_ = 0;
+  bufferEnd_ = static_cast<int>(text.size());
+  streamPos_ = static_cast<std::int64_t>(text.size());
+  TokenPos = 0;
+  ParseBuffered();
+}
+
+void TSrcParser::ParseBuffered() {
+  struct Release {
+    TSrcParser& p;
+    ~Release() {
+      p.buffer_ = nullptr;
+      p.bufferPos_ = p.bufferEnd_ = 0;
+    }
+  } release{*this};
+
+  StopParsing = false;
+  AtLineStart = true;
   TokenText.clear();
   LineNo = 1;
   PendingText.clear();
   DocParenDepth = 0;
   TagName.clear();
   parenTagName_.clear();
-  FillBuffer();
 
   while (!StopParsing && NextToken()) {
     ProcessToken();
@@ -251,7 +274,7 @@ void TSrcParser::ReadIdentifier(unsigned char first) {
     if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return;
     int end = bufferPos_;
     while (end < bufferEnd_ && IsIdentChar(buffer_[end])) ++end;
-    TokenText.append(reinterpret_cast<const char*>(buffer_.get()) + bufferPos_,
+    TokenText.append(reinterpret_cast<const char*>(buffer_) + bufferPos_,
                      static_cast<std::size_t>(end - bufferPos_));
     const bool stopped = end < bufferEnd_;
     bufferPos_ = end;

@@ -1,11 +1,11 @@
 // TSrcParser: the tokenizer under every source importer.
 //
 // It reads one source stream through a fixed 8192-byte buffer (with one
-// character of put-back), splits it into tokens of Pascal or C/C++, counts
-// lines, reads comments of every form line by line, splits documentation
-// tags out of comment lines, and hands each token, comment line and tag to
-// four virtual operations that the importers implement.  It knows nothing of
-// topics or trees.
+// character of put-back), or text already in memory in place, splits it into
+// tokens of Pascal or C/C++, counts lines, reads comments of every form line
+// by line, splits documentation tags out of comment lines, and hands each
+// token, comment line and tag to four virtual operations that the importers
+// implement.  It knows nothing of topics or trees.
 //
 // Comment modes:
 //   none         every comment is delivered line by line;
@@ -66,6 +66,9 @@ class TSrcParser {
   // is not closed.  Exceptions thrown by the virtual operations pass through
   // after the buffer has been released.
   void Parse(std::istream& stream);
+  // Tokenizes text that is already in memory, reading it in place (no copy);
+  // positions count from its first byte.  text must outlive the call.
+  void Parse(std::string_view text);
 
   // The current token is an identifier equal to word, ASCII case ignored.
   // (Asked several times for every token: kept inline and cheap.)
@@ -135,6 +138,8 @@ class TSrcParser {
   std::int64_t StreamPosition() const { return streamPos_ - (bufferEnd_ - bufferPos_); }
 
  private:
+  // The body of both Parse forms, once the first bytes are in the buffer.
+  void ParseBuffered();
   bool FillBuffer();
   bool GetChar(unsigned char& c);
   void PutBack();
@@ -167,11 +172,13 @@ class TSrcParser {
   // Hands a text piece to ProcessCommentLine.
   void HandOnText(std::string text);
 
-  std::unique_ptr<unsigned char[]> buffer_;
+  // The bytes being read: the stream's buffer (owned_) or the text itself.
+  const unsigned char* buffer_ = nullptr;
+  std::unique_ptr<unsigned char[]> owned_;
   int bufferPos_ = 0;
   int bufferEnd_ = 0;
-  std::istream* stream_ = nullptr;
-  std::int64_t streamPos_ = 0;  // stream offset just past the last byte read
+  std::istream* stream_ = nullptr;  // none when parsing text in memory
+  std::int64_t streamPos_ = 0;      // stream offset just past the last byte read
   // Name of the open parenthesised PasDoc tag (TagName is empty on its
   // continuation lines).
   std::string parenTagName_;
