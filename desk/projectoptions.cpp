@@ -24,7 +24,6 @@ namespace {
 
 constexpr char kOptions[] = "Options";
 
-
 bool ViewChecked(const char* name) {
   const TAction* row = QuorvelForm->Actions.Find(name);
   return row == nullptr || row->Checked;
