@@ -176,7 +176,7 @@ void NewTopicFileClick() {
   w.KeyWordEdit.Text.clear();
   w.HtmlDirectory.clear();
   TopicPanel().TopicLabel.clear();
-  s.HtmlHelpVersion = "1";
+  s.HtmlHelpVersion.assign(1, '1');  // not = "1": GCC 12 misreads that as an overlapping copy
 
   w.ImportedFiles.Clear();
   w.ImportedExampleFiles.Clear();
@@ -344,8 +344,13 @@ std::vector<std::string> LoadRecentCaptions(const TRecentList& list) { return li
 std::vector<std::string> ImportRecentCaptions(const TRecentList& list) {
   std::vector<std::string> captions;
   int number = 1;
-  for (const std::string& folder : list.Items())
-    captions.push_back("&" + std::to_string(number++) + " " + folder);
+  for (const std::string& folder : list.Items()) {
+    std::string caption(1, '&');  // not "&" + ...: GCC 12 misreads that as an overlapping copy
+    caption += std::to_string(number++);
+    caption += ' ';
+    caption += folder;
+    captions.push_back(std::move(caption));
+  }
   return captions;
 }
 
