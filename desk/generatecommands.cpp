@@ -177,18 +177,6 @@ void VersionShow(const char* group, int mask) {
       Actions().SetChecked(row->Name, (static_cast<unsigned>(mask) >> row->Tag) & 1u);
 }
 
-TAction Row(const char* name, std::string caption, const char* group, std::function<void()> run,
-            std::string hint = {}, std::string shortCut = {}) {
-  TAction a;
-  a.Name = name;
-  a.Caption = std::move(caption);
-  a.Group = group;
-  a.Hint = std::move(hint);
-  a.ShortCut = std::move(shortCut);
-  a.OnExecute = std::move(run);
-  return a;
-}
-
 }  // namespace
 
 TGenerateState& GenerateState() {
@@ -236,24 +224,26 @@ FileDialogRequest& ReportSaveDialog() {
 
 void RegisterGenerateCommands() {
   TActionList& a = Actions();
-  a.Add(Row(kGenWinHelpAction, _("&WinHelp Files"), "Generate", CompileButtonClick,
-            _("Create selected WinHelp file")))
+  a.Add(ActionRow(kGenWinHelpAction, _("&WinHelp Files"), "Generate", CompileButtonClick,
+                  _("Create selected WinHelp file")))
       .Enabled = false;
-  a.Add(Row(kFileExportHtmlAction, _("&Export HTML..."), "Generate", FileExportHtmlActionExecute,
-            _("Export Topics as HTML File(s)")));
-  TAction& dont = a.Add(Row(kDontRunCompiler, _("Don't &Run Compiler"), "Generate",
-                            DontRunCompilerClick, _("Generate all files except final help file")));
+  a.Add(ActionRow(kFileExportHtmlAction, _("&Export HTML..."), "Generate",
+                  FileExportHtmlActionExecute, _("Export Topics as HTML File(s)")));
+  TAction& dont =
+      a.Add(ActionRow(kDontRunCompiler, _("Don't &Run Compiler"), "Generate", DontRunCompilerClick,
+                      _("Generate all files except final help file")));
   dont.Checkable = true;
-  a.Add(Row(kViewHelpAfterCompile, _("&Show Help After Compile"), "Generate",
-            ViewHelpAfterCompileClick))
+  a.Add(ActionRow(kViewHelpAfterCompile, _("&Show Help After Compile"), "Generate",
+                  ViewHelpAfterCompileClick))
       .Checkable = true;
-  a.Add(Row(kReport, _("&Report"), "Generate", ReportClick, _("Generate Report"))).Enabled = false;
-  a.Add(Row(
+  a.Add(ActionRow(kReport, _("&Report"), "Generate", ReportClick, _("Generate Report"))).Enabled =
+      false;
+  a.Add(ActionRow(
       kSaveVCLhierarchy, _("Save .NET/VCL &Hierarchy"), "File", [] { SaveVCLhierarchyClick(); },
       _("Save new VCL/.NET hierarchy to internal file")));
-  a.Add(Row(kViewHtmlAction, _("View Html Contents"), "Help", ViewHtmlActionExecute,
-            _("View HTML (Contents)")));
-  a.Add(Row(
+  a.Add(ActionRow(kViewHtmlAction, _("View Html Contents"), "Help", ViewHtmlActionExecute,
+                  _("View HTML (Contents)")));
+  a.Add(ActionRow(
             kHelpButton, _("View Help File"), kHelpPopup, [] { HelpButtonClick(kHelpButton); },
             _("View Help File for this Help Topic File")))
       .Enabled = false;
@@ -263,7 +253,7 @@ void RegisterGenerateCommands() {
       // The Help menu shows its twins in the menu itself: they name what they view.
       const std::string caption =
           group == kHelpPopup ? _(c.Caption) : _("View Help File") + ": " + _(c.Caption);
-      TAction& row = a.Add(Row(
+      TAction& row = a.Add(ActionRow(
           name, caption, group, [item] { HelpButtonClick(item); }, _(c.Hint)));
       row.Checkable = true;
       row.Checked = c.Mode == kModeCpp;

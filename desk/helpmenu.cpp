@@ -25,15 +25,10 @@ TAboutBoxView* aboutView = nullptr;
 constexpr char kRtfTokensKeyword[] = "RTF Tokens";
 constexpr char kCompilerHelpFile[] = "hcw.hlp";
 
+// A row of the Help menu.
 TAction Row(const char* name, std::string caption, std::function<void()> run,
             std::string hint = {}) {
-  TAction a;
-  a.Name = name;
-  a.Caption = std::move(caption);
-  a.Group = "Help";
-  a.Hint = std::move(hint);
-  a.OnExecute = std::move(run);
-  return a;
+  return ActionRow(name, std::move(caption), "Help", std::move(run), std::move(hint));
 }
 
 }  // namespace

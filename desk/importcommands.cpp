@@ -91,18 +91,6 @@ void SelectAgain(const TNodeRef& remembered) {
     QuorvelForm->ContentsTree.SetSelected(record->ContentsNode);
 }
 
-TAction Row(const char* name, std::string caption, const char* group, std::function<void()> run,
-            std::string hint = {}, std::string shortCut = {}) {
-  TAction a;
-  a.Name = name;
-  a.Caption = std::move(caption);
-  a.Group = group;
-  a.Hint = std::move(hint);
-  a.ShortCut = std::move(shortCut);
-  a.OnExecute = std::move(run);
-  return a;
-}
-
 }  // namespace
 
 TProjectFileSeams& ProjectFileSeams() {
@@ -132,21 +120,22 @@ FileDialogRequest& ImportDialog() {
 
 void RegisterImportCommands() {
   TActionList& a = Actions();
-  a.Add(Row(kFileImportAction, _("&Import Files..."), "File", ImportHeaderMenuClick,
-            _("Import Pascal / C++ Header files"), "Ctrl+M"));
-  a.Add(Row(kImportExampleFiles, _("Import Example Files"), "File", ImportExampleFilesClick));
-  TAction& reimport = a.Add(Row(kReImportFiles, _("Re-Import &Files"), "File", ReImportFilesClick));
+  a.Add(ActionRow(kFileImportAction, _("&Import Files..."), "File", ImportHeaderMenuClick,
+                  _("Import Pascal / C++ Header files"), "Ctrl+M"));
+  a.Add(ActionRow(kImportExampleFiles, _("Import Example Files"), "File", ImportExampleFilesClick));
+  TAction& reimport =
+      a.Add(ActionRow(kReImportFiles, _("Re-Import &Files"), "File", ReImportFilesClick));
   reimport.Enabled =
       QuorvelForm->ImportedFiles.Count() + QuorvelForm->ImportedExampleFiles.Count() > 0;
-  a.Add(
-       Row(kImportHierarchyOnly, _("Import &VCL Hierarchy Only"), "File", ImportHierarchyOnlyClick))
+  a.Add(ActionRow(kImportHierarchyOnly, _("Import &VCL Hierarchy Only"), "File",
+                  ImportHierarchyOnlyClick))
       .Checkable = true;
-  a.Add(Row(kImportSDKHierarchyOnly, _("Import SD&K Hierarchy Only"), "File",
-            ImportSDKHierarchyOnlyClick))
+  a.Add(ActionRow(kImportSDKHierarchyOnly, _("Import SD&K Hierarchy Only"), "File",
+                  ImportSDKHierarchyOnlyClick))
       .Checkable = true;
-  a.Add(Row(kTopicsNotImported, _("Topics Not &Imported"), "View", TopicsNotImportedClick));
-  a.Add(
-      Row(kViewDeletedTopics, _("Permanently D&eleted Topics..."), "View", ViewDeletedTopicsClick));
+  a.Add(ActionRow(kTopicsNotImported, _("Topics Not &Imported"), "View", TopicsNotImportedClick));
+  a.Add(ActionRow(kViewDeletedTopics, _("Permanently D&eleted Topics..."), "View",
+                  ViewDeletedTopicsClick));
 }
 
 void ImportHeaderMenuClick() { ImportChosenFiles(false); }

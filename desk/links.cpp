@@ -444,14 +444,8 @@ void RegisterLinkActions() {
       {kFwdButton, "Forward", "", "Goto Next topic", "", [] { FwdButtonClick(); }},
   };
   for (const Row& r : rows) {
-    TAction action;
-    action.Name = r.name;
-    action.Caption = _(r.caption);
-    action.ShortCut = r.shortCut;
-    action.Hint = _(r.hint);
-    action.Group = r.group;
+    TAction action = ActionRow(r.name, _(r.caption), r.group, r.run, _(r.hint), r.shortCut);
     action.Enabled = false;
-    action.OnExecute = r.run;
     QuorvelForm->Actions.Add(std::move(action));
   }
   // Opening or clearing a project empties the history.

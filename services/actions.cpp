@@ -17,6 +17,18 @@ std::string LongHint(const std::string& hint) {
   return bar == std::string::npos ? hint : hint.substr(bar + 1);
 }
 
+TAction ActionRow(std::string name, std::string caption, std::string group,
+                  std::function<void()> run, std::string hint, std::string shortCut) {
+  TAction a;
+  a.Name = std::move(name);
+  a.Caption = std::move(caption);
+  a.Group = std::move(group);
+  a.Hint = std::move(hint);
+  a.ShortCut = std::move(shortCut);
+  a.OnExecute = std::move(run);
+  return a;
+}
+
 TAction& TActionList::Add(TAction action) {
   if (TAction* row = Find(action.Name)) {
     *row = std::move(action);

@@ -38,6 +38,10 @@ std::string ShortHint(const std::string& hint);
 // The long part of a hint (after the first "|", or all of it).
 std::string LongHint(const std::string& hint);
 
+// A row that runs `run` when chosen.
+TAction ActionRow(std::string name, std::string caption, std::string group,
+                  std::function<void()> run, std::string hint = {}, std::string shortCut = {});
+
 class TActionList {
  public:
   TActionList() = default;
