@@ -178,7 +178,7 @@ void LinkViews::bindGroup(GroupView& view, TListGroup& group, const char* entryN
     refreshGroup(*v->group);
   });
   connect(view.list, &QListWidget::itemClicked, this, [this, v](QListWidgetItem* item) {
-    v->group->List.ItemIndex = v->list->row(item);
+    v->group->List().ItemIndex = v->list->row(item);
     ListClick(*v->group);
     refreshGroup(*v->group);
   });
@@ -211,8 +211,9 @@ void LinkViews::refreshGroup(TListGroup& group) {
     for (int i = 0; i < entry.Items.Count(); ++i) v.entry->addItem(Shown(entry.Items[i]));
     v.entry->setEditText(Shown(entry.Text));
     v.list->clear();
-    for (int i = 0; i < group.List.Items.Count(); ++i) v.list->addItem(Shown(group.List.Items[i]));
-    v.list->setCurrentRow(group.List.ItemIndex);
+    for (int i = 0; i < group.List().Items.Count(); ++i)
+      v.list->addItem(Shown(group.List().Items[i]));
+    v.list->setCurrentRow(group.List().ItemIndex);
     v.buttons[0]->setEnabled(group.AddEnabled);
     v.buttons[1]->setEnabled(group.ReplaceEnabled);
     v.buttons[2]->setEnabled(group.DeleteEnabled);
@@ -231,7 +232,7 @@ bool LinkViews::eventFilter(QObject* watched, QEvent* event) {
     if (watched == v->entry) {
       consumed = ComboEditKeyDown(*v->group, vk);
     } else {
-      v->group->List.ItemIndex = v->list->currentRow();
+      v->group->List().ItemIndex = v->list->currentRow();
       ComboListKeyDown(*v->group, vk);
     }
     refreshGroup(*v->group);

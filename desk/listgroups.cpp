@@ -1,6 +1,7 @@
 #include "desk/listgroups.h"
 
 #include "desk/mainform.h"
+#include "desk/topicpanel.h"
 #include "platform/collation.h"
 #include "platform/textutil.h"
 #include "platform/treeview.h"
@@ -35,45 +36,46 @@ void AddToDropDown(TComboBox& entry, const std::string& text) {
 
 }  // namespace
 
-TListGroup::TListGroup(TComboBox TQuorvelForm::*entry) : entry_(entry) {
-  List.Items.SetDuplicates(TDuplicates::dupAccept);
-  List.Items.SetSorted(true);
-}
+TListGroup::TListGroup(TComboBox TQuorvelForm::*entry, TListBox TTopicPanel::*list)
+    : entry_(entry), list_(list) {}
 
 TComboBox& TListGroup::Entry() const { return QuorvelForm->*entry_; }
 
+TListBox& TListGroup::List() const { return TopicPanel().*list_; }
+
 bool TListGroup::InList(const std::string& text) const {
-  for (int i = 0; i < List.Items.Count(); ++i) {
-    if (SameFolded(List.Items[i], text)) return true;
+  for (int i = 0; i < List().Items.Count(); ++i) {
+    if (SameFolded(List().Items[i], text)) return true;
   }
   return false;
 }
 
-void TListGroup::AddLine(const std::string& text) { List.ItemIndex = List.Items.Add(text); }
+void TListGroup::AddLine(const std::string& text) { List().ItemIndex = List().Items.Add(text); }
 
 TListGroup& SeeAlsoGroup() {
-  static TListGroup group(&TQuorvelForm::SeeAlsoEdit);
+  static TListGroup group(&TQuorvelForm::SeeAlsoEdit, &TTopicPanel::SeeAlsoList);
   return group;
 }
 
 TListGroup& KeyWordGroup() {
-  static TListGroup group(&TQuorvelForm::KeyWordEdit);
+  static TListGroup group(&TQuorvelForm::KeyWordEdit, &TTopicPanel::KeyWordList);
   return group;
 }
 
 void ListClick(TListGroup& group) {
   group.AddEnabled = false;
   group.ReplaceEnabled = false;
-  group.DeleteEnabled = !group.List.Items.Empty();
-  const int i = group.List.ItemIndex;
-  group.Entry().Text = i >= 0 && i < group.List.Items.Count() ? group.List.Items[i] : std::string();
+  group.DeleteEnabled = !group.List().Items.Empty();
+  const int i = group.List().ItemIndex;
+  group.Entry().Text =
+      i >= 0 && i < group.List().Items.Count() ? group.List().Items[i] : std::string();
 }
 
 void ListChange(TListGroup& group) {
   const std::string text = Trim(group.Entry().Text);
   const bool ok = !text.empty() && !group.InList(text);
   group.AddEnabled = ok;
-  group.ReplaceEnabled = ok && !group.List.Items.Empty();
+  group.ReplaceEnabled = ok && !group.List().Items.Empty();
 }
 
 void AddListClick(TListGroup& group) {
@@ -89,9 +91,9 @@ void AddListClick(TListGroup& group) {
 
 void ReplaceListClick(TListGroup& group) {
   const std::string text = Trim(group.Entry().Text);
-  const int selected = group.List.ItemIndex;
-  if (!text.empty() && selected >= 0 && selected < group.List.Items.Count()) {
-    group.List.Items.Delete(selected);
+  const int selected = group.List().ItemIndex;
+  if (!text.empty() && selected >= 0 && selected < group.List().Items.Count()) {
+    group.List().Items.Delete(selected);
     group.AddLine(text);
     AddToDropDown(group.Entry(), text);
     group.OnSelectEntryText();
@@ -101,16 +103,16 @@ void ReplaceListClick(TListGroup& group) {
 }
 
 void DeleteListClick(TListGroup& group) {
-  int i = group.List.ItemIndex;
-  if (i >= 0 && i < group.List.Items.Count()) {
-    group.List.Items.Delete(i);
-    if (i >= group.List.Items.Count()) i = group.List.Items.Count() - 1;
-    group.List.ItemIndex = i;
+  int i = group.List().ItemIndex;
+  if (i >= 0 && i < group.List().Items.Count()) {
+    group.List().Items.Delete(i);
+    if (i >= group.List().Items.Count()) i = group.List().Items.Count() - 1;
+    group.List().ItemIndex = i;
     if (i < 0) {
       group.DeleteEnabled = false;
       group.Entry().Text.clear();
     } else {
-      group.Entry().Text = group.List.Items[i];
+      group.Entry().Text = group.List().Items[i];
     }
     ListChange(group);  // the entry line changed
   }
@@ -124,7 +126,7 @@ bool ComboEditKeyDown(TListGroup& group, int key) {
 }
 
 void ComboListKeyDown(TListGroup& group, int key) {
-  const bool selected = group.List.ItemIndex >= 0;
+  const bool selected = group.List().ItemIndex >= 0;
   if (key == kEnterKey && !selected) {
     if (group.AddEnabled) AddListClick(group);
   } else if (key == kDeleteKey && selected) {

@@ -1,8 +1,8 @@
 // The see-also and keyword lists of the topic shown: each group is an entry
-// line with a drop-down (the main window's SeeAlsoEdit / KeyWordEdit), a list
-// of the topic's lines and three buttons.  The list keeps the list box's order
-// (the shared collation, letter case ignored, equal lines allowed); "in the
-// list" is an exact look-up of the whole text ignoring letter case.
+// line with a drop-down (the main window's SeeAlsoEdit / KeyWordEdit), the
+// topic panel's list of the topic's lines and three buttons.  Equal lines are
+// allowed; "in the list" is an exact look-up of the whole text ignoring letter
+// case.
 //
 // The topic panel fills the lists when a topic is shown and stores them back
 // when the selection leaves it; the handlers here are the user's edits.
@@ -18,16 +18,19 @@ namespace qv {
 class TTreeNode;
 
 class TQuorvelForm;
+struct TTopicPanel;
 
 struct TListGroup {
-  // `entry`: the main window's entry line of this group.
-  explicit TListGroup(TComboBox TQuorvelForm::*entry);
+  // `entry`: the main window's entry line of this group; `list`: the topic
+  // panel's list, which the panel loads from and stores into the record.
+  TListGroup(TComboBox TQuorvelForm::*entry, TListBox TTopicPanel::*list);
   TListGroup(const TListGroup&) = delete;
   TListGroup& operator=(const TListGroup&) = delete;
 
   // The entry line and its drop-down (sorted), in the main window of the run.
   TComboBox& Entry() const;
-  TListBox List;  // the lines, sorted; ItemIndex is the selected line
+  // The lines; ItemIndex is the selected line.
+  TListBox& List() const;
   bool AddEnabled = false;
   bool ReplaceEnabled = false;
   bool DeleteEnabled = false;
@@ -42,6 +45,7 @@ struct TListGroup {
 
  private:
   TComboBox TQuorvelForm::*entry_;
+  TListBox TTopicPanel::*list_;
 };
 
 // The two groups of the main window (its entry lines are QuorvelForm's).

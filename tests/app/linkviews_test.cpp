@@ -51,7 +51,7 @@ TEST(LinkViews, HistoryButtonsAndListWidgets) {
 
   // Typing into the keyword entry enables Add; Add puts the line in the list.
   TListGroup& keywords = KeyWordGroup();
-  keywords.List.Items.Clear();
+  keywords.List().Items.Clear();
   auto* entry = window.findChild<QComboBox*>("KeyWordEdit");
   auto* list = window.findChild<QListWidget*>("KeyWordList");
   ASSERT_NE(entry, nullptr);
@@ -63,11 +63,11 @@ TEST(LinkViews, HistoryButtonsAndListWidgets) {
   add->click();
   ASSERT_EQ(list->count(), 1);
   EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("Caf\xC3\xA9"));
-  EXPECT_EQ(keywords.List.Items[0], "Caf\xE9");
+  EXPECT_EQ(keywords.List().Items[0], "Caf\xE9");
   EXPECT_FALSE(add->isEnabled());
   EXPECT_TRUE(views->listButton(keywords, 2)->isEnabled());
   ClearHistory();
-  keywords.List.Items.Clear();
+  keywords.List().Items.Clear();
 }
 
 }  // namespace

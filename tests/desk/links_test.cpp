@@ -279,8 +279,8 @@ class ListGroups : public Links {
   void SetUp() override {
     Links::SetUp();
     for (TListGroup* g : {&SeeAlsoGroup(), &KeyWordGroup()}) {
-      g->List.Items.Clear();
-      g->List.ItemIndex = -1;
+      g->List().Items.Clear();
+      g->List().ItemIndex = -1;
       g->AddEnabled = g->ReplaceEnabled = g->DeleteEnabled = false;
     }
   }
@@ -288,7 +288,7 @@ class ListGroups : public Links {
     g.Entry().Text = text;
     ListChange(g);
   }
-  std::string Lines(const TListGroup& g) { return g.List.Items.CommaText(); }
+  std::string Lines(const TListGroup& g) { return g.List().Items.CommaText(); }
 };
 
 TEST_F(ListGroups, ButtonsFollowTheEntryAndTheList) {
@@ -309,31 +309,31 @@ TEST_F(ListGroups, ButtonsFollowTheEntryAndTheList) {
   ComboEditKeyDown(g, 13);  // Enter adds
   Type(g, "gamma");
   AddListClick(g);
-  EXPECT_EQ(Lines(g), "alpha,beta,gamma");
+  EXPECT_EQ(Lines(g), "beta,alpha,gamma");  // the topic's own order: new lines go last
   // Replace the selected line (gamma).
   Type(g, "delta");
   ReplaceListClick(g);
-  EXPECT_EQ(Lines(g), "alpha,beta,delta");
-  EXPECT_EQ(g.List.Items[g.List.ItemIndex], "delta");
+  EXPECT_EQ(Lines(g), "beta,alpha,delta");
+  EXPECT_EQ(g.List().Items[g.List().ItemIndex], "delta");
 
   // Blanks add nothing, yet mark the project.
   QuorvelForm->ProjectModified = false;
   Type(g, "   ");
   AddListClick(g);
-  EXPECT_EQ(Lines(g), "alpha,beta,delta");
+  EXPECT_EQ(Lines(g), "beta,alpha,delta");
   EXPECT_TRUE(QuorvelForm->ProjectModified);
 
   // Delete: the middle line gives its place to the next, the bottom line to
   // the new bottom, the last line empties the entry and disables Delete.
-  g.List.ItemIndex = 1;
+  g.List().ItemIndex = 1;
   DeleteListClick(g);
-  EXPECT_EQ(Lines(g), "alpha,delta");
+  EXPECT_EQ(Lines(g), "beta,delta");
   EXPECT_EQ(g.Entry().Text, "delta");
   DeleteListClick(g);
-  EXPECT_EQ(g.List.ItemIndex, 0);
-  EXPECT_EQ(g.Entry().Text, "alpha");
+  EXPECT_EQ(g.List().ItemIndex, 0);
+  EXPECT_EQ(g.Entry().Text, "beta");
   ComboListKeyDown(g, 13);  // Enter with a selected line: nothing
-  EXPECT_EQ(Lines(g), "alpha");
+  EXPECT_EQ(Lines(g), "beta");
   ComboListKeyDown(g, 46);
   EXPECT_EQ(Lines(g), "");
   EXPECT_EQ(g.Entry().Text, "");
@@ -346,7 +346,7 @@ TEST_F(ListGroups, DroppedTopicsAndKeywordsFromTheEditor) {
   SeeAlsoListDragDrop(bar_);
   SeeAlsoListDragDrop(bar_);                               // dropped twice: two equal lines
   SeeAlsoListDragDrop(FindChildOfKind(foo_, KindMethod));  // a group arrives as its caption
-  EXPECT_EQ(Lines(s), "Methods,TFoo.Bar,TFoo.Bar");
+  EXPECT_EQ(Lines(s), "TFoo.Bar,TFoo.Bar,Methods");
   EXPECT_EQ(s.Entry().Items.IndexOf("TFoo.Bar"), -1);  // the drop-down is left alone
 
   TListGroup& k = KeyWordGroup();
@@ -358,10 +358,10 @@ TEST_F(ListGroups, DroppedTopicsAndKeywordsFromTheEditor) {
   EXPECT_EQ(Lines(k), "");
   AddAsKeywordActionExecute(" Zeta ");
   AddAsKeywordActionExecute("alpha");
-  EXPECT_EQ(Lines(k), "alpha,Zeta");
+  EXPECT_EQ(Lines(k), "Zeta,alpha");
   // A listed keyword leaves the selection where it was.
   AddAsKeywordActionExecute("ZETA");
-  EXPECT_EQ(Lines(k), "alpha,Zeta");
+  EXPECT_EQ(Lines(k), "Zeta,alpha");
   EXPECT_EQ(k.Entry().Text, "alpha");
 }
 
