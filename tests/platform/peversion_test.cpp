@@ -12,7 +12,7 @@
 namespace qv {
 namespace {
 
-struct ImageSpec {
+struct ImageLayout {
   bool Plus = false;  // PE32+
   std::uint32_t VersionMS = 0x00040003;
   std::uint32_t VersionLS = 0x00000001;
@@ -32,21 +32,21 @@ void Put32(std::string& b, std::size_t at, std::uint32_t v) {
 
 // A one-section image whose ".rsrc" section (RVA 0x1000, file offset 0x200)
 // holds type 16 / id 1 / language 0x409 and a VS_VERSIONINFO.
-std::string BuildImage(const ImageSpec& spec) {
+std::string BuildImage(const ImageLayout& layout) {
   std::string b(0x200, '\0');
   Put16(b, 0, 0x5A4D);
   Put32(b, 0x3C, 0x40);
   Put32(b, 0x40, 0x00004550);
   const std::size_t coff = 0x44;
-  const std::uint32_t optSize = spec.Plus ? 240 : 224;
-  Put16(b, coff, spec.Plus ? 0x8664 : 0x14C);
+  const std::uint32_t optSize = layout.Plus ? 240 : 224;
+  Put16(b, coff, layout.Plus ? 0x8664 : 0x14C);
   Put16(b, coff + 2, 1);
   Put16(b, coff + 16, optSize);
   const std::size_t opt = coff + 20;
-  Put16(b, opt, spec.Plus ? 0x20B : 0x10B);
-  Put32(b, opt + (spec.Plus ? 108 : 92), 16);
-  const std::size_t dirs = opt + (spec.Plus ? 112 : 96);
-  if (spec.Resources) {
+  Put16(b, opt, layout.Plus ? 0x20B : 0x10B);
+  Put32(b, opt + (layout.Plus ? 108 : 92), 16);
+  const std::size_t dirs = opt + (layout.Plus ? 112 : 96);
+  if (layout.Resources) {
     Put32(b, dirs + 16, 0x1000);
     Put32(b, dirs + 20, 0x100);
   }
@@ -75,9 +75,9 @@ std::string BuildImage(const ImageSpec& spec) {
   const std::string key = "VS_VERSION_INFO";
   for (std::size_t i = 0; i < key.size(); ++i) Put16(b, v + 6 + 2 * i, key[i]);
   Put16(b, v + 6 + 2 * key.size(), 0);
-  Put32(b, v + 40, spec.Signature);
-  Put32(b, v + 40 + 8, spec.VersionMS);
-  Put32(b, v + 40 + 12, spec.VersionLS);
+  Put32(b, v + 40, layout.Signature);
+  Put32(b, v + 40 + 8, layout.VersionMS);
+  Put32(b, v + 40 + 12, layout.VersionLS);
   b.resize(0x300, '\0');
   return b;
 }
@@ -85,7 +85,7 @@ std::string BuildImage(const ImageSpec& spec) {
 TEST(PeVersion, ReadsTheFixedFileVersionOfBothImageFormats) {
   struct Case {
     const char* name;
-    ImageSpec spec;
+    ImageLayout layout;
     const char* want;
   } cases[] = {
       {"PE32 4.3.0.1", {}, "4.3.0.1"},
@@ -93,7 +93,7 @@ TEST(PeVersion, ReadsTheFixedFileVersionOfBothImageFormats) {
       {"no resource table", {.Resources = false}, ""},
       {"wrong signature", {.Signature = 0xFEEF04BC}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileVersionOfImage(BuildImage(c.spec)), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FileVersionOfImage(BuildImage(c.layout)), c.want) << c.name;
 }
 
 TEST(PeVersion, DamagedFilesGiveNoVersionAndNoReadOutsideThem) {
