@@ -158,6 +158,9 @@ class TSrcParser {
   void ReadLineComment();
   // closer: ')' for "(*", '/' for "/*"; a comment ends only at its own closer.
   void ReadBlockComment(unsigned char closer);
+  // Appends the comment text that follows in the buffer up to a line end or
+  // `stop` (neither taken).
+  void TakeCommentRun(unsigned char stop);
   bool AnyCommentMode() const;
   // An LF inside a comment: counts the line and delivers or drops it.
   void CommentLineBreak(bool deliver);
