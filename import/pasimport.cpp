@@ -3,7 +3,9 @@
 // not know.  Comment lines are handled in pasimport_comments.cpp.
 #include "import/pasimport.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <span>
@@ -47,7 +49,6 @@ namespace {
 constexpr TStateSet kAnyState = TStateSet::All();
 
 bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
-bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
 void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
 
 }  // namespace
@@ -59,7 +60,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
   using S = TStateSet;
   static const TRule rules[] = {
       {"inline record", S{psGlobalVar, psGlobalConst, psField},
-       [](const P& p) { return p.TokenIs("record"); },
+       "record", nullptr,
        [](P& p) {
          // A variable or field of an anonymous record type: its syntax shows
          // "record ... end", its fields make no topics.
@@ -69,9 +70,9 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        }},
       // Rows of the states that only last for a token or two of a header:
       // they see every token first.
-      {"type helper", S{psTypeKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+      {"type helper", S{psTypeKeyword}, "helper", nullptr,
        [](P& p) { p.BeginHelper("type helper"); }},
-      {"distinct type name", S{psTypeKeyword}, nullptr,
+      {"distinct type name", S{psTypeKeyword}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psTypeAlias);
          if (Tok(p, ";"))
@@ -79,66 +80,66 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          else
            Append(p);
        }},
-      {"class helper", S{psClassHeader}, [](const P& p) { return p.TokenIs("helper"); },
+      {"class helper", S{psClassHeader}, "helper", nullptr,
        [](P& p) { p.BeginHelper("class helper"); }},
-      {"helper header", S{psHelperHeader}, nullptr,
+      {"helper header", S{psHelperHeader}, nullptr, nullptr,
        [](P& p) {
          if (p.TokenIs("for")) p.SetState(psHelperTarget);
        }},
-      {"helper target", S{psHelperTarget}, nullptr, [](P& p) { p.HelperTargetRule(); }},
-      {"generic parameters", S{psDeclName}, [](const P& p) { return Tok(p, "<"); },
+      {"helper target", S{psHelperTarget}, nullptr, nullptr, [](P& p) { p.HelperTargetRule(); }},
+      {"generic parameters", S{psDeclName}, "<", nullptr,
        [](P& p) {
          p.Top().Name += "<";
          p.genericDepth_ = 1;
          p.SetState(psGenericParams);
        }},
-      {"in generic parameters", S{psGenericParams}, nullptr,
+      {"in generic parameters", S{psGenericParams}, nullptr, nullptr,
        [](P& p) { p.GenericParameterRule(); }},
       {"generic keyword", S{psDeclName},
-       [](const P& p) {
+       nullptr, [](const P& p) {
          return p.TokenType == ttIdentifier && SameText(p.Top().Name, "generic");
        },
        [](P& p) { p.Top().Name = p.TokenText; }},
-      {"record helper", S{psRecordKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+      {"record helper", S{psRecordKeyword}, "helper", nullptr,
        [](P& p) { p.BeginHelper("record helper"); }},
-      {"record opened", S{psRecordKeyword}, nullptr,
+      {"record opened", S{psRecordKeyword}, nullptr, nullptr,
        [](P& p) {
          p.OpenRecord();
          p.Redispatch();
        }},
       {"interface keyword", kAnyState,
-       [](const P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
+       "interface", [](const P& p) { return p.State() != psDeclEquals; },
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"unit heading", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "unit"); },
+      {"unit heading", kAnyState, "unit", [](const P& p) { return p.AtLineStart; },
        [](P& p) {
          p.SetState(psUnitName);
          p.CommentOrder = 0;
          if (p.SkipDecl) ++p.NoImportDepth;
        }},
-      {"uses clause", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "uses"); },
+      {"uses clause", kAnyState, "uses", [](const P& p) { return p.AtLineStart; },
        [](P& p) {
          p.SetState(psUses);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"in uses", S{psUses}, nullptr,
+      {"in uses", S{psUses}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ";")) p.SetState(psIdle);
          p.CommentOrder = 0;
        }},
       {"attribute start", kAnyState,
-       [](const P& p) { return p.AtLineStart && Tok(p, "[") && p.State() != psClassHeader; },
+       "[", [](const P& p) { return p.AtLineStart && p.State() != psClassHeader; },
        [](P& p) {
          p.Stack.Push();
          p.SetState(psAttribute);
          p.Top().OpenBracket = '[';
          Append(p);
        }},
-      {"in attribute", S{psAttribute}, nullptr,
+      {"in attribute", S{psAttribute}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "]")) {
@@ -146,7 +147,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            if (p.CommentOrder == 2) p.CommentOrder = 1;
          }
        }},
-      {"after end", S{psAfterEnd}, nullptr,
+      {"after end", S{psAfterEnd}, nullptr, nullptr,
        [](P& p) {
          if (!Tok(p, ";")) return;
          p.SetState(psIdle);
@@ -154,23 +155,20 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.CommentOrder = 0;
        }},
       {"end of class or record", kAnyState,
-       [](const P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
+       "end", [](const P& p) { return p.AtLineStart || p.endClosesBody_; },
        [](P& p) { p.ClassEndRule(); }},
-      {"unit name", S{psUnitName}, nullptr, [](P& p) { p.UnitNameRule(); }},
-      {"strict", kAnyState, [](const P& p) { return p.AtLineStart && p.TokenIs("strict"); },
+      {"unit name", S{psUnitName}, nullptr, nullptr, [](P& p) { p.UnitNameRule(); }},
+      {"strict", kAnyState, "strict", [](const P& p) { return p.AtLineStart; },
        [](P& p) { p.Syntax = "strict "; }},
-      {"visibility section", kAnyState,
-       [](const P& p) {
-         return (p.AtLineStart || p.Syntax == "strict ") && p.VisibilityOfToken() != 0;
-       },
+      {"visibility section", kAnyState, "public protected published private",
+       [](const P& p) { return p.AtLineStart || p.Syntax == "strict "; },
        [](P& p) {
          p.IsVisibilityKeyword();
          p.VisibilityRule();
        }},
       {"global routine", kAnyState,
-       [](const P& p) {
-         return p.Base() && !p.In({psDeclEquals, psClassHeader, psProcReference}) &&
-                (p.TokenIs("procedure") || p.TokenIs("function"));
+       "procedure function", [](const P& p) {
+         return p.Base() && !p.In({psDeclEquals, psClassHeader, psProcReference});
        },
        [](P& p) {
          p.Top().NameComplete = false;
@@ -183,26 +181,26 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.SetState(psGlobalRoutine);
        }},
       {"operator", kAnyState,
-       [](const P& p) { return p.Base() && p.AtLineStart && p.TokenIs("operator"); },
+       "operator", [](const P& p) { return p.Base() && p.AtLineStart; },
        [](P& p) {
          // An operator overload: no rule reads it; skipped to the end of its heading.
          p.valueParens_ = 0;
          p.SetState(psSkipHeading);
        }},
-      {"skipped heading", S{psSkipHeading}, nullptr,
+      {"skipped heading", S{psSkipHeading}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, "(")) ++p.valueParens_;
          if (Tok(p, ")")) --p.valueParens_;
          if (Tok(p, ";") && p.valueParens_ <= 0) p.SetState(psIdle);
        }},
-      {"name list start", S{psDeclName}, [](const P& p) { return p.Base() && Tok(p, ","); },
+      {"name list start", S{psDeclName}, ",", [](const P& p) { return p.Base(); },
        [](P& p) {
          p.DeclaredNames.Clear();
          p.DeclaredNames.Add(p.Top().Name);
          p.SetState(psNameList);
        }},
       {"global variable", S{psDeclName, psNameList},
-       [](const P& p) { return p.Base() && Tok(p, ":"); },
+       ":", [](const P& p) { return p.Base(); },
        [](P& p) {
          sParseStackEntry& e = p.Top();
          e.NameComplete = true;
@@ -217,7 +215,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.valueParens_ = 0;
          p.SetState(psGlobalVar);
        }},
-      {"in name list", S{psNameList}, nullptr,
+      {"in name list", S{psNameList}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.SetState(psIdle);
@@ -225,41 +223,40 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.DeclaredNames.Add(p.TokenText);
        }},
       {"nested types", S{psMemberIdle, psClassBody, psRecordBody, psClassHeader},
-       [](const P& p) {
-         return p.AtLineStart && p.TokenIs("type") &&
-                (p.Stack.Level > 0 || p.State() == psClassHeader);
+       "type", [](const P& p) {
+         return p.AtLineStart && (p.Stack.Level > 0 || p.State() == psClassHeader);
        },
        [](P& p) {
          // A class whose header ends at its nested types.
          if (p.State() == psClassHeader) p.EndClassHeader(psMemberIdle, p.Top().Visibility);
          p.BeginSkip(TSkip::NestedTypes, "nested types of " + p.ClassNodeText(), p.LineNo);
        }},
-      {"distinct type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("type"); },
+      {"distinct type", S{psDeclEquals}, "type", nullptr,
        [](P& p) {
          Append(p);
          p.SetState(psTypeKeyword);
        }},
-      {"type section", kAnyState, [](const P& p) { return p.TokenIs("type"); },
+      {"type section", kAnyState, "type", nullptr,
        [](P& p) {
          p.SectionKind = 2;
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"const section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("const"); },
+      {"const section", S{psIdle}, "const", [](const P& p) { return p.Base(); },
        [](P& p) {
          p.SectionKind = 1;
          p.ClearComments();
        }},
-      {"var section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("var"); },
+      {"var section", S{psIdle}, "var", [](const P& p) { return p.Base(); },
        [](P& p) {
          p.SectionKind = 3;
          p.ClearComments();
        }},
       {"section after constants", S{psGlobalConst, psResourceName},
-       [](const P& p) {
-         return p.TokenIs("type") || p.TokenIs("var") ||
-                (p.State() == psResourceName && p.TokenIs("const"));
+       "type var const", [](const P& p) {
+         // "const" only after resource strings.
+         return p.State() == psResourceName || !p.TokenIs("const");
        },
        [](P& p) {
          if (p.TokenIs("const")) {
@@ -269,9 +266,9 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
          p.SetState(psIdle);
        }},
-      {"global declaration", S{psGlobalRoutine, psGlobalVar, psGlobalConst}, nullptr,
+      {"global declaration", S{psGlobalRoutine, psGlobalVar, psGlobalConst}, nullptr, nullptr,
        [](P& p) { p.GlobalDeclarationRule(); }},
-      {"global parameters", S{psGlobalParams}, nullptr,
+      {"global parameters", S{psGlobalParams}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (p.TokenType == ttIdentifier) {
@@ -284,25 +281,25 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
        }},
       {"class method keyword", S{psField},
-       [](const P& p) { return p.IsRoutineKeyword() || p.TokenIs("operator"); },
+       "procedure function constructor destructor operator", nullptr,
        [](P& p) {
          p.SetState(psRoutineName);
          p.ParamNames.Clear();
          Append(p);
        }},
       {"member start", S{psMemberIdle, psClassBody},
-       [](const P& p) { return p.AtLineStart || p.Syntax == "public"; },
+       nullptr, [](const P& p) { return p.AtLineStart || p.Syntax == "public"; },
        [](P& p) { p.MemberStartRule(); }},
       {"class variables", S{psField},
-       [](const P& p) { return p.TokenIs("var") || p.TokenIs("threadvar"); },
+       "var threadvar", nullptr,
        [](P& p) {
          // "class var": the names that follow are fields.
          Append(p);
          p.Top().MemberKind = 1;
          p.fieldNamePending_ = true;
        }},
-      {"field", S{psField}, nullptr, [](P& p) { p.FieldRule(); }},
-      {"member parameters", S{psMemberParams}, nullptr,
+      {"field", S{psField}, nullptr, nullptr, [](P& p) { p.FieldRule(); }},
+      {"member parameters", S{psMemberParams}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (p.TokenType == ttIdentifier) {
@@ -314,17 +311,17 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.SetState(psMemberTail);
          }
        }},
-      {"member tail", S{psMemberTail}, nullptr, [](P& p) { p.MemberTailRule(); }},
-      {"member index", S{psMemberIndex}, nullptr,
+      {"member tail", S{psMemberTail}, nullptr, nullptr, [](P& p) { p.MemberTailRule(); }},
+      {"member index", S{psMemberIndex}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "]")) p.SetState(psMemberTail);
        }},
-      {"one-line class", S{psClassBody}, [](const P& p) { return Tok(p, ";"); },
+      {"one-line class", S{psClassBody}, ";", nullptr,
        [](P& p) { p.OneLineClassEnd(); }},
-      {"member directive", S{psMemberIdle, psClassBody}, nullptr,
+      {"member directive", S{psMemberIdle, psClassBody}, nullptr, nullptr,
        [](P& p) { p.MemberDirectiveRule(); }},
-      {"property name", S{psPropertyName}, nullptr,
+      {"property name", S{psPropertyName}, nullptr, nullptr,
        [](P& p) {
          p.MemberName = p.TokenText;
          p.SetState(psMemberTail);
@@ -333,7 +330,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          e.HasRead = e.HasWrite = e.SkipAccessor = false;
          p.Syntax += p.TokenText + " ";
        }},
-      {"routine name", S{psRoutineName}, nullptr,
+      {"routine name", S{psRoutineName}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          p.MemberName = p.TokenText;
@@ -344,75 +341,72 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.Top().MemberKind = 2;
        }},
       {"type declaration", S{psDeclName},
-       [](const P& p) { return Tok(p, "=") && p.Top().Visibility != 4; },
+       "=", [](const P& p) { return p.Top().Visibility != 4; },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax = p.Top().Name + " = ";
        }},
       {"private type declaration", S{psDeclName},
-       [](const P& p) { return Tok(p, "=") && p.Top().Visibility == 4 && !p.Syntax.empty(); },
+       "=", [](const P& p) { return p.Top().Visibility == 4 && !p.Syntax.empty(); },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax += p.Top().Name + " = ";
        }},
       {"class header", S{psDeclEquals},
-       [](const P& p) {
-         return p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class") ||
-                p.TokenIs("object");
-       },
+       "interface dispinterface class object", nullptr,
        [](P& p) { p.ClassHeaderRule(); }},
-      {"pointer type", S{psDeclEquals}, [](const P& p) { return Tok(p, "^"); },
+      {"pointer type", S{psDeclEquals}, "^", nullptr,
        [](P& p) {
          p.SetState(psPointer);
          p.Syntax = p.Top().Name + "=^";
        }},
-      {"array type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("array"); },
+      {"array type", S{psDeclEquals}, "array", nullptr,
        [](P& p) {
          p.SetState(psArrayType);
          p.Syntax += p.TokenText;
        }},
       {"procedural type", S{psDeclEquals},
-       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
+       "procedure function", nullptr,
        [](P& p) {
          p.SetState(psProcType);
          Append(p);
        }},
-      {"procedure reference", S{psDeclEquals}, [](const P& p) { return p.TokenIs("reference"); },
+      {"procedure reference", S{psDeclEquals}, "reference", nullptr,
        [](P& p) {
          p.SetState(psProcReference);
          Append(p);
        }},
       {"procedure reference type", S{psProcReference},
-       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
+       "procedure function", nullptr,
        [](P& p) {
          p.SetState(psProcType);
          Append(p);
        }},
-      {"in procedure reference", S{psProcReference}, [](const P& p) { return p.TokenIs("to"); },
+      {"in procedure reference", S{psProcReference}, "to", nullptr,
        [](P& p) { Append(p); }},
-      {"pointer target", S{psPointer}, nullptr,
+      {"pointer target", S{psPointer}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psPointerTarget);
          Append(p);
        }},
-      {"pointer complete", S{psPointerTarget}, [](const P& p) { return Tok(p, ";"); },
+      {"pointer complete", S{psPointerTarget}, ";", nullptr,
        [](P& p) { p.CompleteType(TPasImport::tkPointer, false); }},
-      {"procedural parameters", S{psProcType}, [](const P& p) { return Tok(p, "("); },
+      {"procedural parameters", S{psProcType}, "(", nullptr,
        [](P& p) {
          p.SetState(psProcTypeParams);
          Append(p);
        }},
       {"procedural invoke", S{psProcType},
-       [](const P& p) { return p.Base() && p.TokenIs("invoke"); }, [](P& p) { Append(p); }},
-      {"in procedural parameters", S{psProcTypeParams}, nullptr,
+       "invoke", [](const P& p) { return p.Base(); }, [](P& p) { Append(p); }},
+      {"in procedural parameters", S{psProcTypeParams}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ")")) p.SetState(psProcTypeTail);
        }},
       {"record type", S{psDeclEquals, psPackedRecord},
-       [](const P& p) {
-         return ((p.TokenIs("packed") || p.TokenIs("bitpacked")) && p.State() == psDeclEquals) ||
-                p.TokenIs("record");
+       "packed bitpacked record", [](const P& p) {
+         // "packed" and "bitpacked" only right after "=".
+         return p.State() == psDeclEquals || p.TokenIs("record");
        },
        [](P& p) {
          if (p.TokenIs("record"))
@@ -421,9 +415,10 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.RecordRule();
        }},
       {"record body", S{psRecordBody, psRecordCase, psVariantLabel, psVariantFields}, nullptr,
+       nullptr,
        [](P& p) { p.RecordRule(); }},
       {"set", S{psDeclEquals, psSetOf},
-       [](const P& p) {
+       "set of", [](const P& p) {
          return !p.OptImportHierarchyOnly &&
                 (p.State() == psDeclEquals ? p.TokenIs("set") : p.TokenIs("of"));
        },
@@ -438,7 +433,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
        }},
       {"enumeration", S{psDeclEquals},
-       [](const P& p) { return Tok(p, "(") && !p.OptImportHierarchyOnly && p.SectionKind != 1; },
+       "(", [](const P& p) { return !p.OptImportHierarchyOnly && p.SectionKind != 1; },
        [](P& p) {
          Append(p);
          p.CommentOrder = 0;
@@ -448,24 +443,25 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.enumOrdinal_ = false;
          p.SetState(psEnumFirst);
        }},
-      {"enumeration or array", S{psEnumFirst, psArrayType}, nullptr,
+      {"enumeration or array", S{psEnumFirst, psArrayType}, nullptr, nullptr,
        [](P& p) { p.EnumArrayRule(); }},
-      {"procedural tail", S{psProcType, psProcTypeTail}, nullptr,
+      {"procedural tail", S{psProcType, psProcTypeTail}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteType(TPasImport::tkProc, false);
        }},
-      {"enumeration values", S{psEnumNext}, nullptr, [](P& p) { p.EnumNextRule(); }},
+      {"enumeration values", S{psEnumNext}, nullptr, nullptr, [](P& p) { p.EnumNextRule(); }},
       {"class header end", S{psClassHeader},
-       [](const P& p) { return Tok(p, "(") || p.AtLineStart || Tok(p, "["); },
+       nullptr, [](const P& p) { return Tok(p, "(") || p.AtLineStart || Tok(p, "["); },
        [](P& p) { p.AncestorRule(); }},
-      {"ancestors", S{psAncestorStart, psAncestors}, nullptr, [](P& p) { p.AncestorRule(); }},
-      {"resourcestring", kAnyState, [](const P& p) { return p.TokenIs("resourcestring"); },
+      {"ancestors", S{psAncestorStart, psAncestors}, nullptr, nullptr,
+       [](P& p) { p.AncestorRule(); }},
+      {"resourcestring", kAnyState, "resourcestring", nullptr,
        [](P& p) {
          p.SetState(psResourceName);
          p.Syntax.clear();
        }},
-      {"resource name", S{psResourceName}, nullptr,
+      {"resource name", S{psResourceName}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "="))
@@ -473,20 +469,20 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          else
            p.Top().Name = p.TokenText;
        }},
-      {"resource value", S{psResourceValue}, nullptr,
+      {"resource value", S{psResourceValue}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteResourceString();
        }},
       {"declaration name", kAnyState,
-       [](const P& p) {
+       nullptr, [](const P& p) {
          return p.TokenType == ttIdentifier && (p.In({psIdle, psTopVisibility}) || p.AtLineStart);
        },
        [](P& p) {
          p.SetState(psDeclName);
          p.Top().Name = p.TokenText;
        }},
-      {"other type or constant", S{psDeclEquals}, nullptr,
+      {"other type or constant", S{psDeclEquals}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (p.SectionKind == 2) {
@@ -498,7 +494,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.SetState(psGlobalConst);
          }
        }},
-      {"type alias", S{psTypeAlias}, nullptr,
+      {"type alias", S{psTypeAlias}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.CompleteTypeAlias();
@@ -506,15 +502,15 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            Append(p);
        }},
       {"class modifier", S{psClassHeader},
-       [](const P& p) { return p.TokenIs("abstract") || p.TokenIs("sealed"); }, [](P&) {}},
-      {"forward class", S{psClassHeader}, nullptr,
+       "abstract sealed", nullptr, [](P&) {}},
+      {"forward class", S{psClassHeader}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
        }},
-      {"declaration without type", S{psDeclName}, [](const P& p) { return Tok(p, ";"); },
+      {"declaration without type", S{psDeclName}, ";", nullptr,
        [](P& p) { p.SetState(psIdle); }},
-      {"anything else", kAnyState, nullptr,
+      {"anything else", kAnyState, nullptr, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          if (Tok(p, ";")) p.CommentOrder = 0;
@@ -527,19 +523,20 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
   using P = TPasImport;
   using S = TStateSet;
   static const TRule rules[] = {
-      {"routine header", kAnyState,
+      {"routine header", kAnyState, "constructor destructor function procedure",
        [](const P& p) {
-         return (p.TokenIs("constructor") && p.AtLineStart) || p.TokenIs("destructor") ||
-                p.TokenIs("function") || p.TokenIs("procedure");
+         // A constructor only at the start of a line.
+         return p.AtLineStart || !p.TokenIs("constructor");
        },
        [](P& p) {
          p.SetState(psImplHeader);
          p.Top().BraceLevel = 0;
          if (p.AfterMode() || p.PendingTrailing) p.ClearComments();
        }},
-      {"header end", S{psImplVar, psImplSignature, psImplHeader},
+      {"header end", S{psImplVar, psImplSignature, psImplHeader}, "; begin",
        [](const P& p) {
-         return (Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode());
+         // ";" when comments come before declarations, "begin" when they come after.
+         return Tok(p, ";") ? p.BeforeMode() : p.AfterMode();
        },
        [](P& p) {
          sParseStackEntry& e = p.Top();
@@ -553,7 +550,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          }
          p.SetState(psImplBody);
        }},
-      {"header parameters", S{psImplHeader}, [](const P& p) { return Tok(p, "("); },
+      {"header parameters", S{psImplHeader}, "(", nullptr,
        [](P& p) {
          p.SetState(psImplParams);
          TTreeNode* node = p.FindPath(p.RoutinePath());
@@ -562,7 +559,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          p.Select(node);
          p.PrepareImplementationTopic(node);
        }},
-      {"in header parameters", S{psImplParams}, nullptr,
+      {"in header parameters", S{psImplParams}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ")")) {
            p.SetState(psImplBody);
@@ -571,12 +568,12 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          }
          p.Token1 = p.TokenText;
        }},
-      {"local variables", S{psImplBody}, [](const P& p) { return p.TokenIs("var"); },
+      {"local variables", S{psImplBody}, "var", nullptr,
        [](P& p) {
          p.SetState(psImplVar);
          ++p.Top().BraceLevel;
        }},
-      {"routine body", S{psImplBody}, nullptr,
+      {"routine body", S{psImplBody}, nullptr, nullptr,
        [](P& p) {
          sParseStackEntry& e = p.Top();
          if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
@@ -590,7 +587,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
            p.SetState(psAfterEnd);
          }
        }},
-      {"after end", S{psAfterEnd}, [](const P& p) { return Tok(p, ";"); },
+      {"after end", S{psAfterEnd}, ";", nullptr,
        [](P& p) {
          if (p.Top().BraceLevel == 0) {
            p.SetState(psIdle);
@@ -599,7 +596,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
            p.SetState(psImplBody);
          }
        }},
-      {"header name", S{psImplHeader}, [](const P& p) { return p.Top().BraceLevel == 0; },
+      {"header name", S{psImplHeader}, nullptr, [](const P& p) { return p.Top().BraceLevel == 0; },
        [](P& p) {
          if (Tok(p, ";") || Tok(p, "(") || Tok(p, ":"))
            p.SetState(psImplSignature);
@@ -612,51 +609,171 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
 
 namespace {
 
-// For every state, the positions of the rules whose state column holds it, in
-// table order, built once from the table.  The dispatch tries only those, so
-// a token is not tested against the rules of other states; the first of them
-// that matches still wins.
-class TRulesByState {
+// A set of words, each with its number (1, 2, ... in the order given; 0 for
+// none), and the look-up of the word a token spells, ASCII letter case
+// ignored: one hash of the token's length and its first and last bytes.
+class TWordSet {
  public:
-  explicit TRulesByState(std::span<const TPasImport::TRule> rules) {
-    for (int s = 0; s < kStates; ++s) {
-      starts_[static_cast<std::size_t>(s)] = positions_.size();
-      for (std::size_t i = 0; i < rules.size(); ++i)
-        if (rules[i].States.Has(static_cast<std::uint8_t>(s)))
-          positions_.push_back(static_cast<std::uint16_t>(i));
-    }
-    starts_[kStates] = positions_.size();
+  TWordSet() : words_(1) {}
+  // Words are blank-separated.
+  explicit TWordSet(std::string_view list) : TWordSet() {
+    for (const std::string& word : Split(list)) Add(word);
   }
-  std::span<const std::uint16_t> For(std::uint8_t s) const {
-    if (s >= kStates) return {};
-    return std::span(positions_).subspan(starts_[s], starts_[s + 1u] - starts_[s]);
+
+  // The number of word (added when new).
+  std::size_t Add(const std::string& word) {
+    for (std::size_t id = 1; id < words_.size(); ++id)
+      if (words_[id] == word) return id;
+    assert(words_.size() < 256 && !word.empty());
+    words_.push_back(word);
+    maxLength_ = std::max(maxLength_, word.size());
+    std::size_t slot = Hash(word);
+    while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
+    slots_[slot] = static_cast<std::uint8_t>(words_.size() - 1);
+    return words_.size() - 1;
+  }
+  std::size_t Size() const { return words_.size(); }
+
+  // The number of the word `token` spells; 0 for none.
+  std::size_t Find(std::string_view token) const {
+    if (token.empty() || token.size() > maxLength_) return 0;
+    for (std::size_t slot = Hash(token); slots_[slot] != 0; slot = (slot + 1) % kSlots) {
+      const std::string& word = words_[slots_[slot]];
+      if (word.size() != token.size()) continue;
+      std::size_t i = 0;
+      while (i < word.size() && Folded(token[i]) == word[i]) ++i;
+      if (i == word.size()) return slots_[slot];
+    }
+    return 0;
+  }
+
+  // The words of a blank-separated list, in lower case.
+  static std::vector<std::string> Split(std::string_view list) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < list.size()) {
+      const std::size_t end = std::min(list.find(' ', at), list.size());
+      if (end > at) {
+        std::string word(list.substr(at, end - at));
+        for (char& c : word) c = Folded(c);
+        out.push_back(std::move(word));
+      }
+      at = end + 1;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+
+  static char Folded(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + 32) : c; }
+  static std::size_t Hash(std::string_view word) {
+    const auto first = static_cast<unsigned char>(Folded(word.front()));
+    const auto last = static_cast<unsigned char>(Folded(word.back()));
+    return (first * 7u + last * 3u + word.size() * 31u) % kSlots;
+  }
+
+  std::vector<std::string> words_;  // [0] stands for no word
+  std::size_t maxLength_ = 0;
+  std::array<std::uint8_t, kSlots> slots_{};
+};
+
+// A rule table's dispatch index, built once from the table: the words of its
+// Words columns, and for every state and every word the rules (one bit each,
+// in table order) that the state or the word allows.  A token is classified
+// once (which word it spells, if any), and only the rules both allow are
+// tried; the first of them that matches still wins.
+class TRuleIndex {
+ public:
+  // A set of rules, one bit per row.
+  struct TRows {
+    std::uint64_t Bits[2] = {0, 0};
+    void Add(std::size_t i) { Bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  };
+
+  explicit TRuleIndex(std::span<const TPasImport::TRule> rules) {
+    assert(rules.size() <= 128);
+    // Word 0 stands for every token that spells none of the words.
+    byWord_.emplace_back();
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      for (int s = 0; s < kStates; ++s)
+        if (rules[i].States.Has(static_cast<std::uint8_t>(s))) byState_[s].Add(i);
+      if (!rules[i].Words) {
+        for (TRows& rows : byWord_) rows.Add(i);
+        withoutWords_.Add(i);
+        continue;
+      }
+      for (const std::string& word : TWordSet::Split(rules[i].Words)) {
+        const std::size_t id = words_.Add(word);
+        if (id == byWord_.size()) byWord_.push_back(withoutWords_);
+        byWord_[id].Add(i);
+      }
+    }
+  }
+
+  // The number of the word `token` spells; 0 for none.
+  std::size_t WordOf(std::string_view token) const { return words_.Find(token); }
+  // The rules that state s and word w both allow.
+  TRows Candidates(std::uint8_t s, std::size_t word) const {
+    TRows rows;
+    if (s >= kStates) return rows;
+    for (int k = 0; k < 2; ++k) rows.Bits[k] = byState_[s].Bits[k] & byWord_[word].Bits[k];
+    return rows;
+  }
+  // Rule i allows word w (a rule without words allows every token).
+  bool Allows(std::size_t i, std::size_t word) const {
+    return (byWord_[word].Bits[i >> 6] >> (i & 63)) & 1;
   }
 
  private:
   static constexpr int kStates = 128;  // every state code is below 128
-  std::array<std::size_t, kStates + 1> starts_{};
-  std::vector<std::uint16_t> positions_;
+
+  TWordSet words_;
+  std::array<TRows, kStates> byState_{};
+  TRows withoutWords_;
+  std::vector<TRows> byWord_;
 };
+
+const TRuleIndex& IndexOf(bool implementation) {
+  static const TRuleIndex interfaceIndex(TPasImport::InterfaceRules());
+  static const TRuleIndex implementationIndex(TPasImport::ImplementationRules());
+  return implementation ? implementationIndex : interfaceIndex;
+}
 
 }  // namespace
 
 int TPasImport::DispatchIndex() const {
-  static const TRulesByState interfaceIndex(InterfaceRules());
-  static const TRulesByState implementationIndex(ImplementationRules());
   const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
+  const TRuleIndex& index = IndexOf(InImplementation);
   const std::uint8_t s = State();
+  const std::size_t word = index.WordOf(TokenText);
+  const TRuleIndex::TRows candidates = index.Candidates(s, word);
   int found = -1;
-  for (const std::uint16_t i : (InImplementation ? implementationIndex : interfaceIndex).For(s))
-    if (!rules[i].Matches || rules[i].Matches(*this)) {
-      found = i;
-      break;
+  for (int k = 0; k < 2 && found < 0; ++k)
+    for (std::uint64_t bits = candidates.Bits[k]; bits != 0; bits &= bits - 1) {
+      const int i = k * 64 + std::countr_zero(bits);
+      if (!rules[static_cast<std::size_t>(i)].Matches ||
+          rules[static_cast<std::size_t>(i)].Matches(*this)) {
+        found = i;
+        break;
+      }
     }
 #ifndef NDEBUG
-  // The index must never hide a rule that would have taken the token.
+  // The index must never hide a rule that would have taken the token: the
+  // full scan tests every row's words by comparing the token itself.
   int plain = -1;
-  for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
-    if (rules[i].States.Has(s) && (!rules[i].Matches || rules[i].Matches(*this)))
-      plain = static_cast<int>(i);
+  for (std::size_t i = 0; i < rules.size() && plain < 0; ++i) {
+    const TRule& rule = rules[i];
+    if (!rule.States.Has(s)) continue;
+    bool spelled = !rule.Words;
+    for (std::string_view list = rule.Words ? rule.Words : ""; !spelled && !list.empty();) {
+      const std::size_t end = std::min(list.find(' '), list.size());
+      spelled = SameText(TokenText, list.substr(0, end));
+      list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    assert(spelled == index.Allows(i, word));
+    if (spelled && (!rule.Matches || rule.Matches(*this))) plain = static_cast<int>(i);
+  }
   assert(plain == found);
 #endif
   return found;
@@ -901,15 +1018,20 @@ bool TPasImport::Deleted(const std::string& name) const {
   return DeletedTopics && DeletedTopics->IndexOf(name) >= 0;
 }
 
+bool TPasImport::MemberDeleted(const std::string& name) const {
+  // (The path is only built when the list holds anything.)
+  return DeletedTopics && DeletedTopics->Count() > 0 && Deleted(ClassNodeText() + "." + name);
+}
+
 bool TPasImport::GlobalDeleted(const std::string& name) const {
   return Deleted(GlobalsName) || Deleted(GlobalsName + "." + name);
 }
 
-TTreeNode* TPasImport::FindTopLevelType(const std::string& name) {
+TTreeNode* TPasImport::FindTopLevelType(std::string_view name) {
   return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
 }
 
-TTreeNode* TPasImport::FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name) {
+TTreeNode* TPasImport::FindMember(TTreeNode* cls, std::uint8_t kind, std::string_view name) {
   if (!cls) return nullptr;
   if (kind == KindNone) {
     for (std::uint8_t k : {KindMethod, KindProperty, KindEvent})
@@ -921,15 +1043,15 @@ TTreeNode* TPasImport::FindMember(TTreeNode* cls, std::uint8_t kind, const std::
   return group->FindChild(name);
 }
 
-TTreeNode* TPasImport::FindPath(const std::string& path) {
+TTreeNode* TPasImport::FindPath(std::string_view path) {
   if (TTreeNode* whole = FindTopLevelType(path)) return whole;
   const std::size_t dot = path.find('.');
   if (dot == std::string::npos) return nullptr;
   TTreeNode* cls = FindTopLevelType(path.substr(0, dot));
   if (!cls) return nullptr;
-  const std::string rest = path.substr(dot + 1);
+  const std::string_view rest = path.substr(dot + 1);
   const std::size_t dot2 = rest.find('.');
-  const std::string group = dot2 == std::string::npos ? rest : rest.substr(0, dot2);
+  const std::string_view group = dot2 == std::string::npos ? rest : rest.substr(0, dot2);
   if (const int kind = GroupKindOf(group); kind != 0)
     return FindMember(cls, static_cast<std::uint8_t>(kind),
                       dot2 == std::string::npos ? "" : rest.substr(dot2 + 1));
@@ -1410,9 +1532,9 @@ void TPasImport::MemberDirectiveRule() {
 }
 
 bool TPasImport::ConstructorOrDestructor() const {
+  if (!OptCreateDestroyInherited) return false;
   const std::string plain = LowerCase(StripRtf(Syntax));
-  return OptCreateDestroyInherited &&
-         (plain.starts_with("constructor") || plain.starts_with("destructor"));
+  return plain.starts_with("constructor") || plain.starts_with("destructor");
 }
 
 TTreeNode* TPasImport::FindOrAddMember(const std::string& name, std::uint8_t kind, bool& isNew) {
@@ -1468,7 +1590,7 @@ void TPasImport::FieldRule() {
     MemberName = name;
     PendingDelphiSyntax.Text = pendingSyntax;
     if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
-        !Deleted(ClassNodeText() + "." + MemberName)) {
+        !MemberDeleted(MemberName)) {
       StoreMember(ConstructorOrDestructor());
     }
   }
@@ -1526,7 +1648,7 @@ void TPasImport::EndMember() {
     SetState(psMemberIdle);
     return;
   }
-  if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(ClassNodeText() + "." + MemberName)) {
+  if (!SkipDecl && !SkipMember && SelectedNode() && !MemberDeleted(MemberName)) {
     bool inherited = false;
     if (method) {
       inherited = ConstructorOrDestructor();
@@ -1690,8 +1812,7 @@ void TPasImport::RecordFieldToken(bool variant) {
   }
   DeclaredNames.Add(t);
   if (!variant && !FieldTypeSeen) {
-    const std::string cls = ClassNodeText();
-    if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(cls + "." + t)) {
+    if (!SkipDecl && !SkipMember && SelectedNode() && !MemberDeleted(t)) {
       bool isNew = false;
       TTreeNode* member = FindOrAddMember(t, KindProperty, isNew);
       if (TSection* rec = RecordOf(member)) {
@@ -1811,61 +1932,93 @@ void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
 // ---------------------------------------------------------------------------
 // Raw nesting and recovery
 
+namespace {
+
+// The tokens the raw nesting looks at, numbered as kNestingWords lists them.
+enum TNestingWord : std::uint8_t {
+  nwOther,
+  nwEnd,
+  nwBegin,
+  nwTry,
+  nwAsm,
+  nwCase,
+  nwRecord,
+  nwHelper,
+  nwClass,
+  nwObject,
+  nwInterface,
+  nwDispinterface,
+  nwAbstract,
+  nwSealed,
+  nwType,
+  nwEquals,
+  nwPacked,
+  nwBitpacked,
+  nwGreaterEqual,
+  nwOpen,
+  nwClose,
+  nwSemicolon,
+  nwOf,
+};
+const TWordSet& NestingWords() {
+  static const TWordSet words(
+      "end begin try asm case record helper class object interface dispinterface abstract sealed "
+      "type = packed bitpacked >= ( ) ; of");
+  return words;
+}
+
+}  // namespace
+
 TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
   closedByEnd = false;
   Opener closed = Opener::Block;
-  const bool ident = TokenType == ttIdentifier;
-  std::string& lowered = raw_.token;
-  lowered.assign(TokenText);
-  if (ident)
-    for (char& c : lowered)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  const std::string_view low = lowered;
+  // (Only an identifier can spell a word of letters.)
+  const auto w = static_cast<std::uint8_t>(NestingWords().Find(TokenText));
   bool consumed = false;
   if (raw_.pendingClass) {
     if (raw_.pendingParens > 0) {
-      if (low == "(") ++raw_.pendingParens;
-      if (low == ")" && --raw_.pendingParens == 0) raw_.pendingAfterParens = true;
+      if (w == nwOpen) ++raw_.pendingParens;
+      if (w == nwClose && --raw_.pendingParens == 0) raw_.pendingAfterParens = true;
       consumed = true;
-    } else if (!raw_.pendingAfterParens && low == "(") {
+    } else if (!raw_.pendingAfterParens && w == nwOpen) {
       raw_.pendingParens = 1;
       consumed = true;
-    } else if (!raw_.pendingAfterParens && (low == "abstract" || low == "sealed")) {
+    } else if (!raw_.pendingAfterParens && (w == nwAbstract || w == nwSealed)) {
       consumed = true;  // "class abstract(TBase)": the ancestors may follow
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".
       raw_.pendingClass = false;
-      const bool opens = raw_.pendingAfterParens ? low != ";" : (low != ";" && low != "of");
+      const bool opens =
+          raw_.pendingAfterParens ? w != nwSemicolon : (w != nwSemicolon && w != nwOf);
       raw_.pendingAfterParens = false;
       if (opens) raw_.open.push_back(Opener::Class);
     }
   }
-  if (!consumed && ident) {
-    if (low == "end") {
+  if (!consumed && TokenType == ttIdentifier) {
+    const std::uint8_t prev = raw_.prevWord;
+    if (w == nwEnd) {
       if (!raw_.open.empty()) {
         closed = raw_.open.back();
         raw_.open.pop_back();
         closedByEnd = true;
       }
-    } else if (low == "begin" || low == "try" || low == "asm") {
+    } else if (w == nwBegin || w == nwTry || w == nwAsm) {
       raw_.open.push_back(Opener::Block);
-    } else if (low == "case") {
+    } else if (w == nwCase) {
       // The variant part of a record shares the record's "end".
       if (raw_.open.empty() || raw_.open.back() != Opener::Record)
         raw_.open.push_back(Opener::Block);
-    } else if (low == "record") {
+    } else if (w == nwRecord) {
       raw_.open.push_back(Opener::Record);
-    } else if (low == "helper" && raw_.prevToken == "type") {
+    } else if (w == nwHelper && prev == nwType) {
       raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
-    } else if ((low == "class" || low == "object" || low == "interface" ||
-                low == "dispinterface") &&
-               (raw_.prevToken == "=" || raw_.prevToken == "packed" ||
-                raw_.prevToken == "bitpacked" ||
-                raw_.prevToken == ">=")) {  // (">=": "TBox<T>=class")
+    } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface) &&
+               (prev == nwEquals || prev == nwPacked || prev == nwBitpacked ||
+                prev == nwGreaterEqual)) {  // (">=": "TBox<T>=class")
       raw_.pendingClass = true;
     }
   }
-  raw_.prevToken.swap(lowered);
+  raw_.prevWord = w;
   return closed;
 }
 
