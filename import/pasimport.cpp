@@ -625,8 +625,10 @@ class TWordSet {
     for (std::size_t id = 1; id < words_.size(); ++id)
       if (words_[id] == word) return id;
     assert(words_.size() < 256 && !word.empty());
+    assert(word.size() < 32);
     words_.push_back(word);
     maxLength_ = std::max(maxLength_, word.size());
+    lengthsByFirst_[static_cast<unsigned char>(word[0])] |= std::uint32_t{1} << word.size();
     std::size_t slot = Hash(word);
     while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
     slots_[slot] = static_cast<std::uint8_t>(words_.size() - 1);
@@ -637,6 +639,9 @@ class TWordSet {
   // The number of the word `token` spells; 0 for none.
   std::size_t Find(std::string_view token) const {
     if (token.empty() || token.size() > maxLength_) return 0;
+    // Most tokens are ruled out by their first byte and length alone.
+    if (!((lengthsByFirst_[static_cast<unsigned char>(Folded(token[0]))] >> token.size()) & 1))
+      return 0;
     for (std::size_t slot = Hash(token); slots_[slot] != 0; slot = (slot + 1) % kSlots) {
       const std::string& word = words_[slots_[slot]];
       if (word.size() != token.size()) continue;
@@ -676,6 +681,8 @@ class TWordSet {
   std::vector<std::string> words_;  // [0] stands for no word
   std::size_t maxLength_ = 0;
   std::array<std::uint8_t, kSlots> slots_{};
+  // For each first byte, the lengths of the words that begin with it (one bit each).
+  std::array<std::uint32_t, 256> lengthsByFirst_{};
 };
 
 // A rule table's dispatch index, built once from the table: the words of its
@@ -735,9 +742,11 @@ class TRuleIndex {
 };
 
 const TRuleIndex& IndexOf(bool implementation) {
-  static const TRuleIndex interfaceIndex(TPasImport::InterfaceRules());
-  static const TRuleIndex implementationIndex(TPasImport::ImplementationRules());
-  return implementation ? implementationIndex : interfaceIndex;
+  static const struct {
+    TRuleIndex interfaceIndex{TPasImport::InterfaceRules()};
+    TRuleIndex implementationIndex{TPasImport::ImplementationRules()};
+  } indexes;
+  return implementation ? indexes.implementationIndex : indexes.interfaceIndex;
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ bool TSrcParser::NextToken() {
   if (c == '\'' || c == '"') {
     ReadString(c);
   } else if (IsAsciiLetter(c) || c == '_') {
-    ReadIdentifier(c);
+    ReadIdentifier();
   } else if (IsAsciiDigit(c)) {
     ReadNumber(c);
   } else if (IsOperatorStart(c)) {
@@ -287,19 +287,20 @@ void TSrcParser::ReadString(unsigned char quote) {
   }
 }
 
-void TSrcParser::ReadIdentifier(unsigned char first) {
+void TSrcParser::ReadIdentifier() {
   TokenType = ttIdentifier;
-  TokenText.assign(1, static_cast<char>(first));
-  // The rest of the word a buffer at a time.
+  TokenText.clear();
+  // The first byte was just read from the buffer: the word is copied from
+  // there, a buffer at a time.
+  int start = bufferPos_ - 1;
   for (;;) {
-    if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return;
     int end = bufferPos_;
     while (end < bufferEnd_ && Is(buffer_[end], kIdentByte)) ++end;
-    TokenText.append(reinterpret_cast<const char*>(buffer_) + bufferPos_,
-                     static_cast<std::size_t>(end - bufferPos_));
-    const bool stopped = end < bufferEnd_;
+    TokenText.append(reinterpret_cast<const char*>(buffer_) + start,
+                     static_cast<std::size_t>(end - start));
     bufferPos_ = end;
-    if (stopped) return;
+    if (end < bufferEnd_ || !FillBuffer()) return;
+    start = 0;
   }
 }
 

@@ -149,7 +149,8 @@ class TSrcParser {
   // first character of the next token.
   bool SkipBlanks(unsigned char& c);
   void ReadString(unsigned char quote);
-  void ReadIdentifier(unsigned char first);
+  // The identifier whose first byte GetChar has just returned.
+  void ReadIdentifier();
   void ReadNumber(unsigned char first);
   void ReadOperator(unsigned char first);
 
