@@ -24,6 +24,8 @@
 
 namespace qv {
 
+using namespace std::string_view_literals;
+
 static_assert(psProcTypeParams == passtate::ParamList, "the comment routing knows this code");
 static_assert(psImplParams == passtate::ParamList, "the comment routing knows this code");
 
@@ -48,7 +50,7 @@ namespace {
 
 constexpr TStateSet kAnyState = TStateSet::All();
 
-bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
+bool Tok(const TPasImport& p, std::string_view text) { return p.TokenText == text; }
 void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
 
 }  // namespace
@@ -161,7 +163,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
       {"strict", kAnyState, "strict", [](const P& p) { return p.AtLineStart; },
        [](P& p) { p.Syntax = "strict "; }},
       {"visibility section", kAnyState, "public protected published private",
-       [](const P& p) { return p.AtLineStart || p.Syntax == "strict "; },
+       [](const P& p) { return p.AtLineStart || p.Syntax == "strict "sv; },
        [](P& p) {
          p.IsVisibilityKeyword();
          p.VisibilityRule();
@@ -288,7 +290,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          Append(p);
        }},
       {"member start", S{psMemberIdle, psClassBody},
-       nullptr, [](const P& p) { return p.AtLineStart || p.Syntax == "public"; },
+       nullptr, [](const P& p) { return p.AtLineStart || p.Syntax == "public"sv; },
        [](P& p) { p.MemberStartRule(); }},
       {"class variables", S{psField},
        "var threadvar", nullptr,
@@ -1003,7 +1005,7 @@ void TPasImport::CommentPreStep() {
              TokenIs("safecall") || TokenIs("deprecated");
     };
     if (!(CommentOrder == 2 && directive())) {
-      if ((AfterMode() || CommentOrder == 4) && TokenText != ";") {
+      if ((AfterMode() || CommentOrder == 4) && TokenText != ";"sv) {
         ClearComments();
         CommentOrder = 0;
       } else if (BeforeMode() && CommentOrder == 2) {
@@ -1122,7 +1124,7 @@ void TPasImport::UnitNameRule() {
 void TPasImport::GlobalDeclarationRule() {
   AppendSyntaxToken(TokenText);
   const bool routine = State() == psGlobalRoutine;
-  if (TokenText == "(") {
+  if (TokenText == "("sv) {
     if (routine) {
       Top().NameComplete = true;
       SetState(psGlobalParams);
@@ -1130,11 +1132,11 @@ void TPasImport::GlobalDeclarationRule() {
     }
     // The value of a typed constant or variable: not a parameter list.
     ++valueParens_;
-  } else if (TokenText == ")" && !routine) {
+  } else if (TokenText == ")"sv && !routine) {
     --valueParens_;
-  } else if (TokenText == ":" && !Top().NameComplete) {
+  } else if (TokenText == ":"sv && !Top().NameComplete) {
     Top().NameComplete = true;
-  } else if (TokenText == ";") {
+  } else if (TokenText == ";"sv) {
     if (routine || valueParens_ <= 0) CompleteGlobal();
   } else if (!Top().NameComplete) {
     MemberName = TokenText;
@@ -1247,28 +1249,28 @@ void TPasImport::FinishEnumValue() {
 }
 
 void TPasImport::EnumArrayRule() {
-  if (State() == psEnumFirst && TokenText == ")" && !PendingDescription.Text.empty() &&
+  if (State() == psEnumFirst && TokenText == ")"sv && !PendingDescription.Text.empty() &&
       !Token1.empty() && IsAsciiLetter(Token1[0])) {
     // An enumeration of one value ends like one of several.
     SetState(psEnumNext);
     EnumNextRule();
     return;
   }
-  const bool comma = TokenText == ",";
+  const bool comma = TokenText == ","sv;
   // The ordinal value of an enumeration value is not a value of its own.
-  if (State() == psEnumFirst && TokenText == "=") enumOrdinal_ = true;
-  if (comma || TokenText == ")") enumOrdinal_ = false;
+  if (State() == psEnumFirst && TokenText == "="sv) enumOrdinal_ = true;
+  if (comma || TokenText == ")"sv) enumOrdinal_ = false;
   if (!comma && !enumOrdinal_) {
-    if (PendingDescription.Text.empty() && TokenText == "(")
+    if (PendingDescription.Text.empty() && TokenText == "("sv)
       EnumHeading();
-    else if ((!TokenText.empty() && IsAsciiLetter(TokenText[0])) || TokenText == ";")
+    else if ((!TokenText.empty() && IsAsciiLetter(TokenText[0])) || TokenText == ";"sv)
       Token1 = TokenText;
   }
   AppendSyntaxToken(TokenText);
   CommentOrder = 0;
   if (comma && State() == psEnumFirst) {
     SetState(psEnumNext);
-  } else if (TokenText == ";") {
+  } else if (TokenText == ";"sv) {
     if (State() == psArrayType || Syntax.find(',') != std::string::npos ||
         Syntax.find("set") != std::string::npos)
       CompleteType(tkSet, false);
@@ -1280,16 +1282,16 @@ void TPasImport::EnumNextRule() {
   AppendSyntaxToken(TokenText);
   CommentOrder = 0;
   const std::string& t = TokenText;
-  if (t == "=") {
+  if (t == "="sv) {
     // The ordinal value of the value just read, up to the next "," or ")".
     enumOrdinal_ = true;
     return;
   }
-  if (t == "," || t == ")") enumOrdinal_ = false;
+  if (t == ","sv || t == ")"sv) enumOrdinal_ = false;
   if (enumOrdinal_) return;
-  if (t != "," && t != ";" && !Token1.empty()) FinishEnumValue();
-  if (t != "(" && t != ")" && t != ";" && t != ",") Token1 = t;
-  if (t == ";") CompleteType(tkSet, true);
+  if (t != ","sv && t != ";"sv && !Token1.empty()) FinishEnumValue();
+  if (t != "("sv && t != ")"sv && t != ";"sv && t != ","sv) Token1 = t;
+  if (t == ";"sv) CompleteType(tkSet, true);
 }
 
 void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
@@ -1392,19 +1394,19 @@ void TPasImport::AncestorRule() {
   sParseStackEntry& e = Top();
   const std::uint8_t s = State();
   const std::string& t = TokenText;
-  if (s == psClassHeader && t == "(") {
+  if (s == psClassHeader && t == "("sv) {
     SetState(psAncestorStart);
     e.Ancestors.clear();
     Syntax += t;
     return;
   }
-  if (s == psAncestorStart && t != ")") {
+  if (s == psAncestorStart && t != ")"sv) {
     SetState(psAncestors);
     e.Ancestors = t;
     Syntax += t;
     return;
   }
-  if (s == psAncestors && t != ")") {
+  if (s == psAncestors && t != ")"sv) {
     Syntax += t;
     return;
   }
@@ -1417,7 +1419,7 @@ void TPasImport::AncestorRule() {
   if (ExcludedType(false)) {
     SetState(psIdle);
     PushClassLevel(nullptr, psClassBody, 3);
-    if (atMember && t != "[") {
+    if (atMember && t != "["sv) {
       SetState(psRoutineName);
       Syntax.clear();
       AppendSyntaxToken(t);
@@ -1439,7 +1441,7 @@ void TPasImport::AncestorRule() {
   } else if (SameText(t, "class")) {
     SetState(psField);
     Syntax = "\\b class\\b0  ";
-  } else if (t == "[") {
+  } else if (t == "["sv) {
     // An interface's GUID line: read past as an attribute.
     Stack.Push();
     SetState(psAttribute);
@@ -1504,7 +1506,7 @@ void TPasImport::MemberStartRule() {
     // A field section: its fields follow one by one.
   } else if (SameText(TokenText, "const")) {
     InPreprocessor = true;
-  } else if (State() == psClassBody && TokenText == "[") {
+  } else if (State() == psClassBody && TokenText == "["sv) {
     // an attribute in the middle of a line
   } else if (v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) ||
              (v == 2 && OptProtectedVars)) {
@@ -1561,8 +1563,16 @@ void TPasImport::StoreMember(bool inherited) {
   TSection* rec = RecordOf(member);
   if (!rec) return;
   AddMemberContentsNode(member);
-  if (rec->Mark) PendingDelphiSyntax.Text = "\\par " + rec->DelphiSyntax.Text;
-  PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
+  // The wrapped syntax, then an overload's earlier syntax or what is pending;
+  // built in one piece.
+  std::string& pending = PendingDelphiSyntax.Text;
+  const std::string_view after = rec->Mark ? std::string_view(rec->DelphiSyntax.Text) : pending;
+  std::string text;
+  text.reserve(sizeof SyntaxBegin + Syntax.size() + sizeof SyntaxEnd + 5 + after.size());
+  text.append(SyntaxBegin).append(Syntax).append(SyntaxEnd);
+  if (rec->Mark) text.append("\\par ");
+  text.append(after);
+  pending = std::move(text);
   NoteDeclaration(*rec, isNew);
   StoreComments(*rec, member);
   rec->Imported = 1;
@@ -1585,13 +1595,13 @@ void TPasImport::FieldRule() {
     fieldNamePending_ = false;
     return;
   }
-  if (TokenText == ":") fieldTypeSeen_ = true;
-  if (TokenText == "," && !fieldTypeSeen_) {
+  if (TokenText == ":"sv) fieldTypeSeen_ = true;
+  if (TokenText == ","sv && !fieldTypeSeen_) {
     classFieldNames_.push_back(MemberName);
     fieldNamePending_ = true;
     return;
   }
-  if (TokenText != ";") return;
+  if (TokenText != ";"sv) return;
   // Every name of a list is a field of its own, with the declaration as written.
   classFieldNames_.push_back(MemberName);
   const std::string pendingSyntax = PendingDelphiSyntax.Text;
@@ -1636,16 +1646,16 @@ void TPasImport::MemberTailRule() {
   else if (skip)
     e.SkipAccessor = false;
 
-  if (t == "(")
+  if (t == "("sv)
     SetState(psMemberParams);
-  else if (t == "[")
+  else if (t == "["sv)
     SetState(psMemberIndex);
   else if (SameText(t, "write"))
     e.HasWrite = true;
   else if (SameText(t, "read") || SameText(t, "readonly"))
     e.HasRead = true;
 
-  if (t == ";") EndMember();
+  if (t == ";"sv) EndMember();
 }
 
 void TPasImport::EndMember() {
@@ -1767,19 +1777,19 @@ void TPasImport::RecordRule() {
     return;
   }
   if (s == psVariantLabel) {
-    if (t == ":") {
+    if (t == ":"sv) {
       SetState(psVariantFields);
       variantParens_ = 0;
       fieldNames_ = -1;
     }
     return;
   }
-  if (t == ";") {
+  if (t == ";"sv) {
     RecordFieldEnd();
     return;
   }
-  if (s == psVariantFields && (t == "(" || t == ")")) {
-    variantParens_ += t == "(" ? 1 : -1;
+  if (s == psVariantFields && (t == "("sv || t == ")"sv)) {
+    variantParens_ += t == "("sv ? 1 : -1;
     return;
   }
   if (TokenIs("record")) {
@@ -1796,18 +1806,18 @@ void TPasImport::RecordRule() {
 
 void TPasImport::RecordFieldToken(bool variant) {
   const std::string& t = TokenText;
-  if (t == ":") {
+  if (t == ":"sv) {
     if (!variant) FieldTypeSeen = true;
     if (fieldNames_ < 0) fieldNames_ = DeclaredNames.Count();
     return;
   }
-  if (t == ",") {
+  if (t == ","sv) {
     if (InArrayBounds) AppendSyntaxToken(t);
     return;
   }
   if (InArrayBounds) {
     AppendSyntaxToken(t);
-    if (t == "]") InArrayBounds = false;
+    if (t == "]"sv) InArrayBounds = false;
     return;
   }
   if (SameText(t, "array")) {
@@ -2044,7 +2054,7 @@ void TPasImport::BeginRecovery(bool overflow) {
   ++RecoveryCount;
   recovering_ = true;
   inlineRecord_ = false;
-  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
+  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";"sv) ResetToUnitLevel();
 }
 
 bool TPasImport::RecoveryToken() {
@@ -2059,7 +2069,7 @@ bool TPasImport::RecoveryToken() {
       return false;
     }
   }
-  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
+  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";"sv) ResetToUnitLevel();
   return true;
 }
 
@@ -2092,7 +2102,7 @@ bool TPasImport::SkipToken() {
     }
     return true;
   }
-  if (depth < skipDepth_ || (depth == skipDepth_ && raw_.Settled() && TokenText == ";")) {
+  if (depth < skipDepth_ || (depth == skipDepth_ && raw_.Settled() && TokenText == ";"sv)) {
     skip_ = TSkip::None;
     SetState(psIdle);
     ClearComments();
@@ -2115,7 +2125,7 @@ void TPasImport::HelperTargetRule() {
     helperTarget_ += TokenText;
     return;
   }
-  if (TokenText == "." && !helperTarget_.empty()) {
+  if (TokenText == "."sv && !helperTarget_.empty()) {
     helperTarget_ += ".";
     return;
   }
@@ -2136,24 +2146,24 @@ void TPasImport::HelperTargetRule() {
   PushClassLevel(node, psMemberIdle, 1);
   ClearComments();
   Syntax.clear();
-  if (TokenText != ";") Redispatch();
+  if (TokenText != ";"sv) Redispatch();
 }
 
 void TPasImport::GenericParameterRule() {
   std::string& name = Top().Name;
   const std::string& t = TokenText;
-  if (t == "<") ++genericDepth_;
-  if (t == ">" || t == ">=") --genericDepth_;
-  if (t == ">=") {
+  if (t == "<"sv) ++genericDepth_;
+  if (t == ">"sv || t == ">="sv) --genericDepth_;
+  if (t == ">="sv) {
     name += ">";
-  } else if (t == "," || t == ":" || t == ";") {
+  } else if (t == ","sv || t == ":"sv || t == ";"sv) {
     name += t + " ";
   } else {
     name += t;
   }
   if (genericDepth_ > 0) return;
   SetState(psDeclName);
-  if (t == ">=") {
+  if (t == ">="sv) {
     // "TBox<T>= class": the "=" of the declaration came with the ">".
     SetState(psDeclEquals);
     Syntax = name + " = ";
