@@ -1983,6 +1983,7 @@ const TWordSet& NestingWords() {
   static const TWordSet words(
       "end begin try asm case record helper class object interface dispinterface abstract sealed "
       "type = packed bitpacked >= ( ) ; of");
+  assert(words.Size() == nwOf + 1u);
   return words;
 }
 
