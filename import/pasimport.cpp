@@ -3,7 +3,9 @@
 // not know.  Comment lines are handled in pasimport_comments.cpp.
 #include "import/pasimport.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <span>
@@ -21,6 +23,8 @@
 #include "services/options.h"
 
 namespace qv {
+
+using namespace std::string_view_literals;
 
 static_assert(psProcTypeParams == passtate::ParamList, "the comment routing knows this code");
 static_assert(psImplParams == passtate::ParamList, "the comment routing knows this code");
@@ -46,8 +50,7 @@ namespace {
 
 constexpr TStateSet kAnyState = TStateSet::All();
 
-bool Tok(const TPasImport& p, const char* text) { return p.TokenText == text; }
-bool TokCI(const TPasImport& p, const char* text) { return SameText(p.TokenText, text); }
+bool Tok(const TPasImport& p, std::string_view text) { return p.TokenText == text; }
 void Append(TPasImport& p) { p.AppendSyntaxToken(p.TokenText); }
 
 }  // namespace
@@ -59,7 +62,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
   using S = TStateSet;
   static const TRule rules[] = {
       {"inline record", S{psGlobalVar, psGlobalConst, psField},
-       [](const P& p) { return p.TokenIs("record"); },
+       "record", nullptr,
        [](P& p) {
          // A variable or field of an anonymous record type: its syntax shows
          // "record ... end", its fields make no topics.
@@ -69,9 +72,9 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        }},
       // Rows of the states that only last for a token or two of a header:
       // they see every token first.
-      {"type helper", S{psTypeKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+      {"type helper", S{psTypeKeyword}, "helper", nullptr,
        [](P& p) { p.BeginHelper("type helper"); }},
-      {"distinct type name", S{psTypeKeyword}, nullptr,
+      {"distinct type name", S{psTypeKeyword}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psTypeAlias);
          if (Tok(p, ";"))
@@ -79,66 +82,66 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          else
            Append(p);
        }},
-      {"class helper", S{psClassHeader}, [](const P& p) { return p.TokenIs("helper"); },
+      {"class helper", S{psClassHeader}, "helper", nullptr,
        [](P& p) { p.BeginHelper("class helper"); }},
-      {"helper header", S{psHelperHeader}, nullptr,
+      {"helper header", S{psHelperHeader}, nullptr, nullptr,
        [](P& p) {
          if (p.TokenIs("for")) p.SetState(psHelperTarget);
        }},
-      {"helper target", S{psHelperTarget}, nullptr, [](P& p) { p.HelperTargetRule(); }},
-      {"generic parameters", S{psDeclName}, [](const P& p) { return Tok(p, "<"); },
+      {"helper target", S{psHelperTarget}, nullptr, nullptr, [](P& p) { p.HelperTargetRule(); }},
+      {"generic parameters", S{psDeclName}, "<", nullptr,
        [](P& p) {
          p.Top().Name += "<";
          p.genericDepth_ = 1;
          p.SetState(psGenericParams);
        }},
-      {"in generic parameters", S{psGenericParams}, nullptr,
+      {"in generic parameters", S{psGenericParams}, nullptr, nullptr,
        [](P& p) { p.GenericParameterRule(); }},
       {"generic keyword", S{psDeclName},
-       [](const P& p) {
+       nullptr, [](const P& p) {
          return p.TokenType == ttIdentifier && SameText(p.Top().Name, "generic");
        },
        [](P& p) { p.Top().Name = p.TokenText; }},
-      {"record helper", S{psRecordKeyword}, [](const P& p) { return p.TokenIs("helper"); },
+      {"record helper", S{psRecordKeyword}, "helper", nullptr,
        [](P& p) { p.BeginHelper("record helper"); }},
-      {"record opened", S{psRecordKeyword}, nullptr,
+      {"record opened", S{psRecordKeyword}, nullptr, nullptr,
        [](P& p) {
          p.OpenRecord();
          p.Redispatch();
        }},
       {"interface keyword", kAnyState,
-       [](const P& p) { return p.TokenIs("interface") && p.State() != psDeclEquals; },
+       "interface", [](const P& p) { return p.State() != psDeclEquals; },
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"unit heading", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "unit"); },
+      {"unit heading", kAnyState, "unit", [](const P& p) { return p.AtLineStart; },
        [](P& p) {
          p.SetState(psUnitName);
          p.CommentOrder = 0;
          if (p.SkipDecl) ++p.NoImportDepth;
        }},
-      {"uses clause", kAnyState, [](const P& p) { return p.AtLineStart && TokCI(p, "uses"); },
+      {"uses clause", kAnyState, "uses", [](const P& p) { return p.AtLineStart; },
        [](P& p) {
          p.SetState(psUses);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"in uses", S{psUses}, nullptr,
+      {"in uses", S{psUses}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ";")) p.SetState(psIdle);
          p.CommentOrder = 0;
        }},
       {"attribute start", kAnyState,
-       [](const P& p) { return p.AtLineStart && Tok(p, "[") && p.State() != psClassHeader; },
+       "[", [](const P& p) { return p.AtLineStart && p.State() != psClassHeader; },
        [](P& p) {
          p.Stack.Push();
          p.SetState(psAttribute);
          p.Top().OpenBracket = '[';
          Append(p);
        }},
-      {"in attribute", S{psAttribute}, nullptr,
+      {"in attribute", S{psAttribute}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "]")) {
@@ -146,7 +149,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            if (p.CommentOrder == 2) p.CommentOrder = 1;
          }
        }},
-      {"after end", S{psAfterEnd}, nullptr,
+      {"after end", S{psAfterEnd}, nullptr, nullptr,
        [](P& p) {
          if (!Tok(p, ";")) return;
          p.SetState(psIdle);
@@ -154,23 +157,20 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.CommentOrder = 0;
        }},
       {"end of class or record", kAnyState,
-       [](const P& p) { return TokCI(p, "end") && (p.AtLineStart || p.endClosesBody_); },
+       "end", [](const P& p) { return p.AtLineStart || p.endClosesBody_; },
        [](P& p) { p.ClassEndRule(); }},
-      {"unit name", S{psUnitName}, nullptr, [](P& p) { p.UnitNameRule(); }},
-      {"strict", kAnyState, [](const P& p) { return p.AtLineStart && p.TokenIs("strict"); },
+      {"unit name", S{psUnitName}, nullptr, nullptr, [](P& p) { p.UnitNameRule(); }},
+      {"strict", kAnyState, "strict", [](const P& p) { return p.AtLineStart; },
        [](P& p) { p.Syntax = "strict "; }},
-      {"visibility section", kAnyState,
-       [](const P& p) {
-         return (p.AtLineStart || p.Syntax == "strict ") && p.VisibilityOfToken() != 0;
-       },
+      {"visibility section", kAnyState, "public protected published private",
+       [](const P& p) { return p.AtLineStart || p.Syntax == "strict "sv; },
        [](P& p) {
          p.IsVisibilityKeyword();
          p.VisibilityRule();
        }},
       {"global routine", kAnyState,
-       [](const P& p) {
-         return p.Base() && !p.In({psDeclEquals, psClassHeader, psProcReference}) &&
-                (p.TokenIs("procedure") || p.TokenIs("function"));
+       "procedure function", [](const P& p) {
+         return p.Base() && !p.In({psDeclEquals, psClassHeader, psProcReference});
        },
        [](P& p) {
          p.Top().NameComplete = false;
@@ -183,26 +183,26 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.SetState(psGlobalRoutine);
        }},
       {"operator", kAnyState,
-       [](const P& p) { return p.Base() && p.AtLineStart && p.TokenIs("operator"); },
+       "operator", [](const P& p) { return p.Base() && p.AtLineStart; },
        [](P& p) {
          // An operator overload: no rule reads it; skipped to the end of its heading.
          p.valueParens_ = 0;
          p.SetState(psSkipHeading);
        }},
-      {"skipped heading", S{psSkipHeading}, nullptr,
+      {"skipped heading", S{psSkipHeading}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, "(")) ++p.valueParens_;
          if (Tok(p, ")")) --p.valueParens_;
          if (Tok(p, ";") && p.valueParens_ <= 0) p.SetState(psIdle);
        }},
-      {"name list start", S{psDeclName}, [](const P& p) { return p.Base() && Tok(p, ","); },
+      {"name list start", S{psDeclName}, ",", [](const P& p) { return p.Base(); },
        [](P& p) {
          p.DeclaredNames.Clear();
          p.DeclaredNames.Add(p.Top().Name);
          p.SetState(psNameList);
        }},
       {"global variable", S{psDeclName, psNameList},
-       [](const P& p) { return p.Base() && Tok(p, ":"); },
+       ":", [](const P& p) { return p.Base(); },
        [](P& p) {
          sParseStackEntry& e = p.Top();
          e.NameComplete = true;
@@ -217,7 +217,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.valueParens_ = 0;
          p.SetState(psGlobalVar);
        }},
-      {"in name list", S{psNameList}, nullptr,
+      {"in name list", S{psNameList}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.SetState(psIdle);
@@ -225,41 +225,40 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.DeclaredNames.Add(p.TokenText);
        }},
       {"nested types", S{psMemberIdle, psClassBody, psRecordBody, psClassHeader},
-       [](const P& p) {
-         return p.AtLineStart && p.TokenIs("type") &&
-                (p.Stack.Level > 0 || p.State() == psClassHeader);
+       "type", [](const P& p) {
+         return p.AtLineStart && (p.Stack.Level > 0 || p.State() == psClassHeader);
        },
        [](P& p) {
          // A class whose header ends at its nested types.
          if (p.State() == psClassHeader) p.EndClassHeader(psMemberIdle, p.Top().Visibility);
          p.BeginSkip(TSkip::NestedTypes, "nested types of " + p.ClassNodeText(), p.LineNo);
        }},
-      {"distinct type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("type"); },
+      {"distinct type", S{psDeclEquals}, "type", nullptr,
        [](P& p) {
          Append(p);
          p.SetState(psTypeKeyword);
        }},
-      {"type section", kAnyState, [](const P& p) { return p.TokenIs("type"); },
+      {"type section", kAnyState, "type", nullptr,
        [](P& p) {
          p.SectionKind = 2;
          p.SetState(psIdle);
          p.ClearComments();
          p.CommentOrder = 0;
        }},
-      {"const section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("const"); },
+      {"const section", S{psIdle}, "const", [](const P& p) { return p.Base(); },
        [](P& p) {
          p.SectionKind = 1;
          p.ClearComments();
        }},
-      {"var section", S{psIdle}, [](const P& p) { return p.Base() && p.TokenIs("var"); },
+      {"var section", S{psIdle}, "var", [](const P& p) { return p.Base(); },
        [](P& p) {
          p.SectionKind = 3;
          p.ClearComments();
        }},
       {"section after constants", S{psGlobalConst, psResourceName},
-       [](const P& p) {
-         return p.TokenIs("type") || p.TokenIs("var") ||
-                (p.State() == psResourceName && p.TokenIs("const"));
+       "type var const", [](const P& p) {
+         // "const" only after resource strings.
+         return p.State() == psResourceName || !p.TokenIs("const");
        },
        [](P& p) {
          if (p.TokenIs("const")) {
@@ -269,9 +268,9 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
          p.SetState(psIdle);
        }},
-      {"global declaration", S{psGlobalRoutine, psGlobalVar, psGlobalConst}, nullptr,
+      {"global declaration", S{psGlobalRoutine, psGlobalVar, psGlobalConst}, nullptr, nullptr,
        [](P& p) { p.GlobalDeclarationRule(); }},
-      {"global parameters", S{psGlobalParams}, nullptr,
+      {"global parameters", S{psGlobalParams}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (p.TokenType == ttIdentifier) {
@@ -284,25 +283,25 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
        }},
       {"class method keyword", S{psField},
-       [](const P& p) { return p.IsRoutineKeyword() || p.TokenIs("operator"); },
+       "procedure function constructor destructor operator", nullptr,
        [](P& p) {
          p.SetState(psRoutineName);
          p.ParamNames.Clear();
          Append(p);
        }},
       {"member start", S{psMemberIdle, psClassBody},
-       [](const P& p) { return p.AtLineStart || p.Syntax == "public"; },
+       nullptr, [](const P& p) { return p.AtLineStart || p.Syntax == "public"sv; },
        [](P& p) { p.MemberStartRule(); }},
       {"class variables", S{psField},
-       [](const P& p) { return p.TokenIs("var") || p.TokenIs("threadvar"); },
+       "var threadvar", nullptr,
        [](P& p) {
          // "class var": the names that follow are fields.
          Append(p);
          p.Top().MemberKind = 1;
          p.fieldNamePending_ = true;
        }},
-      {"field", S{psField}, nullptr, [](P& p) { p.FieldRule(); }},
-      {"member parameters", S{psMemberParams}, nullptr,
+      {"field", S{psField}, nullptr, nullptr, [](P& p) { p.FieldRule(); }},
+      {"member parameters", S{psMemberParams}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (p.TokenType == ttIdentifier) {
@@ -314,17 +313,17 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.SetState(psMemberTail);
          }
        }},
-      {"member tail", S{psMemberTail}, nullptr, [](P& p) { p.MemberTailRule(); }},
-      {"member index", S{psMemberIndex}, nullptr,
+      {"member tail", S{psMemberTail}, nullptr, nullptr, [](P& p) { p.MemberTailRule(); }},
+      {"member index", S{psMemberIndex}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "]")) p.SetState(psMemberTail);
        }},
-      {"one-line class", S{psClassBody}, [](const P& p) { return Tok(p, ";"); },
+      {"one-line class", S{psClassBody}, ";", nullptr,
        [](P& p) { p.OneLineClassEnd(); }},
-      {"member directive", S{psMemberIdle, psClassBody}, nullptr,
+      {"member directive", S{psMemberIdle, psClassBody}, nullptr, nullptr,
        [](P& p) { p.MemberDirectiveRule(); }},
-      {"property name", S{psPropertyName}, nullptr,
+      {"property name", S{psPropertyName}, nullptr, nullptr,
        [](P& p) {
          p.MemberName = p.TokenText;
          p.SetState(psMemberTail);
@@ -333,7 +332,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          e.HasRead = e.HasWrite = e.SkipAccessor = false;
          p.Syntax += p.TokenText + " ";
        }},
-      {"routine name", S{psRoutineName}, nullptr,
+      {"routine name", S{psRoutineName}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          p.MemberName = p.TokenText;
@@ -344,75 +343,72 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.Top().MemberKind = 2;
        }},
       {"type declaration", S{psDeclName},
-       [](const P& p) { return Tok(p, "=") && p.Top().Visibility != 4; },
+       "=", [](const P& p) { return p.Top().Visibility != 4; },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax = p.Top().Name + " = ";
        }},
       {"private type declaration", S{psDeclName},
-       [](const P& p) { return Tok(p, "=") && p.Top().Visibility == 4 && !p.Syntax.empty(); },
+       "=", [](const P& p) { return p.Top().Visibility == 4 && !p.Syntax.empty(); },
        [](P& p) {
          p.SetState(psDeclEquals);
          p.Syntax += p.Top().Name + " = ";
        }},
       {"class header", S{psDeclEquals},
-       [](const P& p) {
-         return p.TokenIs("interface") || p.TokenIs("dispinterface") || p.TokenIs("class") ||
-                p.TokenIs("object");
-       },
+       "interface dispinterface class object", nullptr,
        [](P& p) { p.ClassHeaderRule(); }},
-      {"pointer type", S{psDeclEquals}, [](const P& p) { return Tok(p, "^"); },
+      {"pointer type", S{psDeclEquals}, "^", nullptr,
        [](P& p) {
          p.SetState(psPointer);
          p.Syntax = p.Top().Name + "=^";
        }},
-      {"array type", S{psDeclEquals}, [](const P& p) { return p.TokenIs("array"); },
+      {"array type", S{psDeclEquals}, "array", nullptr,
        [](P& p) {
          p.SetState(psArrayType);
          p.Syntax += p.TokenText;
        }},
       {"procedural type", S{psDeclEquals},
-       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
+       "procedure function", nullptr,
        [](P& p) {
          p.SetState(psProcType);
          Append(p);
        }},
-      {"procedure reference", S{psDeclEquals}, [](const P& p) { return p.TokenIs("reference"); },
+      {"procedure reference", S{psDeclEquals}, "reference", nullptr,
        [](P& p) {
          p.SetState(psProcReference);
          Append(p);
        }},
       {"procedure reference type", S{psProcReference},
-       [](const P& p) { return p.TokenIs("procedure") || p.TokenIs("function"); },
+       "procedure function", nullptr,
        [](P& p) {
          p.SetState(psProcType);
          Append(p);
        }},
-      {"in procedure reference", S{psProcReference}, [](const P& p) { return p.TokenIs("to"); },
+      {"in procedure reference", S{psProcReference}, "to", nullptr,
        [](P& p) { Append(p); }},
-      {"pointer target", S{psPointer}, nullptr,
+      {"pointer target", S{psPointer}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psPointerTarget);
          Append(p);
        }},
-      {"pointer complete", S{psPointerTarget}, [](const P& p) { return Tok(p, ";"); },
+      {"pointer complete", S{psPointerTarget}, ";", nullptr,
        [](P& p) { p.CompleteType(TPasImport::tkPointer, false); }},
-      {"procedural parameters", S{psProcType}, [](const P& p) { return Tok(p, "("); },
+      {"procedural parameters", S{psProcType}, "(", nullptr,
        [](P& p) {
          p.SetState(psProcTypeParams);
          Append(p);
        }},
       {"procedural invoke", S{psProcType},
-       [](const P& p) { return p.Base() && p.TokenIs("invoke"); }, [](P& p) { Append(p); }},
-      {"in procedural parameters", S{psProcTypeParams}, nullptr,
+       "invoke", [](const P& p) { return p.Base(); }, [](P& p) { Append(p); }},
+      {"in procedural parameters", S{psProcTypeParams}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ")")) p.SetState(psProcTypeTail);
        }},
       {"record type", S{psDeclEquals, psPackedRecord},
-       [](const P& p) {
-         return ((p.TokenIs("packed") || p.TokenIs("bitpacked")) && p.State() == psDeclEquals) ||
-                p.TokenIs("record");
+       "packed bitpacked record", [](const P& p) {
+         // "packed" and "bitpacked" only right after "=".
+         return p.State() == psDeclEquals || p.TokenIs("record");
        },
        [](P& p) {
          if (p.TokenIs("record"))
@@ -421,9 +417,10 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.RecordRule();
        }},
       {"record body", S{psRecordBody, psRecordCase, psVariantLabel, psVariantFields}, nullptr,
+       nullptr,
        [](P& p) { p.RecordRule(); }},
       {"set", S{psDeclEquals, psSetOf},
-       [](const P& p) {
+       "set of", [](const P& p) {
          return !p.OptImportHierarchyOnly &&
                 (p.State() == psDeclEquals ? p.TokenIs("set") : p.TokenIs("of"));
        },
@@ -438,7 +435,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
        }},
       {"enumeration", S{psDeclEquals},
-       [](const P& p) { return Tok(p, "(") && !p.OptImportHierarchyOnly && p.SectionKind != 1; },
+       "(", [](const P& p) { return !p.OptImportHierarchyOnly && p.SectionKind != 1; },
        [](P& p) {
          Append(p);
          p.CommentOrder = 0;
@@ -448,24 +445,25 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.enumOrdinal_ = false;
          p.SetState(psEnumFirst);
        }},
-      {"enumeration or array", S{psEnumFirst, psArrayType}, nullptr,
+      {"enumeration or array", S{psEnumFirst, psArrayType}, nullptr, nullptr,
        [](P& p) { p.EnumArrayRule(); }},
-      {"procedural tail", S{psProcType, psProcTypeTail}, nullptr,
+      {"procedural tail", S{psProcType, psProcTypeTail}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteType(TPasImport::tkProc, false);
        }},
-      {"enumeration values", S{psEnumNext}, nullptr, [](P& p) { p.EnumNextRule(); }},
+      {"enumeration values", S{psEnumNext}, nullptr, nullptr, [](P& p) { p.EnumNextRule(); }},
       {"class header end", S{psClassHeader},
-       [](const P& p) { return Tok(p, "(") || p.AtLineStart || Tok(p, "["); },
+       nullptr, [](const P& p) { return Tok(p, "(") || p.AtLineStart || Tok(p, "["); },
        [](P& p) { p.AncestorRule(); }},
-      {"ancestors", S{psAncestorStart, psAncestors}, nullptr, [](P& p) { p.AncestorRule(); }},
-      {"resourcestring", kAnyState, [](const P& p) { return p.TokenIs("resourcestring"); },
+      {"ancestors", S{psAncestorStart, psAncestors}, nullptr, nullptr,
+       [](P& p) { p.AncestorRule(); }},
+      {"resourcestring", kAnyState, "resourcestring", nullptr,
        [](P& p) {
          p.SetState(psResourceName);
          p.Syntax.clear();
        }},
-      {"resource name", S{psResourceName}, nullptr,
+      {"resource name", S{psResourceName}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, "="))
@@ -473,20 +471,20 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          else
            p.Top().Name = p.TokenText;
        }},
-      {"resource value", S{psResourceValue}, nullptr,
+      {"resource value", S{psResourceValue}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (Tok(p, ";")) p.CompleteResourceString();
        }},
       {"declaration name", kAnyState,
-       [](const P& p) {
+       nullptr, [](const P& p) {
          return p.TokenType == ttIdentifier && (p.In({psIdle, psTopVisibility}) || p.AtLineStart);
        },
        [](P& p) {
          p.SetState(psDeclName);
          p.Top().Name = p.TokenText;
        }},
-      {"other type or constant", S{psDeclEquals}, nullptr,
+      {"other type or constant", S{psDeclEquals}, nullptr, nullptr,
        [](P& p) {
          Append(p);
          if (p.SectionKind == 2) {
@@ -498,7 +496,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            p.SetState(psGlobalConst);
          }
        }},
-      {"type alias", S{psTypeAlias}, nullptr,
+      {"type alias", S{psTypeAlias}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ";"))
            p.CompleteTypeAlias();
@@ -506,15 +504,15 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            Append(p);
        }},
       {"class modifier", S{psClassHeader},
-       [](const P& p) { return p.TokenIs("abstract") || p.TokenIs("sealed"); }, [](P&) {}},
-      {"forward class", S{psClassHeader}, nullptr,
+       "abstract sealed", nullptr, [](P&) {}},
+      {"forward class", S{psClassHeader}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          p.ClearComments();
        }},
-      {"declaration without type", S{psDeclName}, [](const P& p) { return Tok(p, ";"); },
+      {"declaration without type", S{psDeclName}, ";", nullptr,
        [](P& p) { p.SetState(psIdle); }},
-      {"anything else", kAnyState, nullptr,
+      {"anything else", kAnyState, nullptr, nullptr,
        [](P& p) {
          p.SetState(psIdle);
          if (Tok(p, ";")) p.CommentOrder = 0;
@@ -527,19 +525,20 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
   using P = TPasImport;
   using S = TStateSet;
   static const TRule rules[] = {
-      {"routine header", kAnyState,
+      {"routine header", kAnyState, "constructor destructor function procedure",
        [](const P& p) {
-         return (p.TokenIs("constructor") && p.AtLineStart) || p.TokenIs("destructor") ||
-                p.TokenIs("function") || p.TokenIs("procedure");
+         // A constructor only at the start of a line.
+         return p.AtLineStart || !p.TokenIs("constructor");
        },
        [](P& p) {
          p.SetState(psImplHeader);
          p.Top().BraceLevel = 0;
          if (p.AfterMode() || p.PendingTrailing) p.ClearComments();
        }},
-      {"header end", S{psImplVar, psImplSignature, psImplHeader},
+      {"header end", S{psImplVar, psImplSignature, psImplHeader}, "; begin",
        [](const P& p) {
-         return (Tok(p, ";") && p.BeforeMode()) || (TokCI(p, "begin") && p.AfterMode());
+         // ";" when comments come before declarations, "begin" when they come after.
+         return Tok(p, ";") ? p.BeforeMode() : p.AfterMode();
        },
        [](P& p) {
          sParseStackEntry& e = p.Top();
@@ -553,7 +552,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          }
          p.SetState(psImplBody);
        }},
-      {"header parameters", S{psImplHeader}, [](const P& p) { return Tok(p, "("); },
+      {"header parameters", S{psImplHeader}, "(", nullptr,
        [](P& p) {
          p.SetState(psImplParams);
          TTreeNode* node = p.FindPath(p.RoutinePath());
@@ -562,7 +561,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          p.Select(node);
          p.PrepareImplementationTopic(node);
        }},
-      {"in header parameters", S{psImplParams}, nullptr,
+      {"in header parameters", S{psImplParams}, nullptr, nullptr,
        [](P& p) {
          if (Tok(p, ")")) {
            p.SetState(psImplBody);
@@ -571,12 +570,12 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          }
          p.Token1 = p.TokenText;
        }},
-      {"local variables", S{psImplBody}, [](const P& p) { return p.TokenIs("var"); },
+      {"local variables", S{psImplBody}, "var", nullptr,
        [](P& p) {
          p.SetState(psImplVar);
          ++p.Top().BraceLevel;
        }},
-      {"routine body", S{psImplBody}, nullptr,
+      {"routine body", S{psImplBody}, nullptr, nullptr,
        [](P& p) {
          sParseStackEntry& e = p.Top();
          if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
@@ -590,7 +589,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
            p.SetState(psAfterEnd);
          }
        }},
-      {"after end", S{psAfterEnd}, [](const P& p) { return Tok(p, ";"); },
+      {"after end", S{psAfterEnd}, ";", nullptr,
        [](P& p) {
          if (p.Top().BraceLevel == 0) {
            p.SetState(psIdle);
@@ -599,7 +598,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
            p.SetState(psImplBody);
          }
        }},
-      {"header name", S{psImplHeader}, [](const P& p) { return p.Top().BraceLevel == 0; },
+      {"header name", S{psImplHeader}, nullptr, [](const P& p) { return p.Top().BraceLevel == 0; },
        [](P& p) {
          if (Tok(p, ";") || Tok(p, "(") || Tok(p, ":"))
            p.SetState(psImplSignature);
@@ -612,51 +611,180 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
 
 namespace {
 
-// For every state, the positions of the rules whose state column holds it, in
-// table order, built once from the table.  The dispatch tries only those, so
-// a token is not tested against the rules of other states; the first of them
-// that matches still wins.
-class TRulesByState {
+// A set of words, each with its number (1, 2, ... in the order given; 0 for
+// none), and the look-up of the word a token spells, ASCII letter case
+// ignored: one hash of the token's length and its first and last bytes.
+class TWordSet {
  public:
-  explicit TRulesByState(std::span<const TPasImport::TRule> rules) {
-    for (int s = 0; s < kStates; ++s) {
-      starts_[static_cast<std::size_t>(s)] = positions_.size();
-      for (std::size_t i = 0; i < rules.size(); ++i)
-        if (rules[i].States.Has(static_cast<std::uint8_t>(s)))
-          positions_.push_back(static_cast<std::uint16_t>(i));
-    }
-    starts_[kStates] = positions_.size();
+  TWordSet() : words_(1) {}
+  // Words are blank-separated.
+  explicit TWordSet(std::string_view list) : TWordSet() {
+    for (const std::string& word : Split(list)) Add(word);
   }
-  std::span<const std::uint16_t> For(std::uint8_t s) const {
-    if (s >= kStates) return {};
-    return std::span(positions_).subspan(starts_[s], starts_[s + 1u] - starts_[s]);
+
+  // The number of word (added when new).
+  std::size_t Add(const std::string& word) {
+    for (std::size_t id = 1; id < words_.size(); ++id)
+      if (words_[id] == word) return id;
+    assert(words_.size() < 256 && !word.empty());
+    assert(word.size() < 32);
+    words_.push_back(word);
+    maxLength_ = std::max(maxLength_, word.size());
+    lengthsByFirst_[static_cast<unsigned char>(word[0])] |= std::uint32_t{1} << word.size();
+    std::size_t slot = Hash(word);
+    while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
+    slots_[slot] = static_cast<std::uint8_t>(words_.size() - 1);
+    return words_.size() - 1;
+  }
+  std::size_t Size() const { return words_.size(); }
+
+  // The number of the word `token` spells; 0 for none.
+  std::size_t Find(std::string_view token) const {
+    if (token.empty() || token.size() > maxLength_) return 0;
+    // Most tokens are ruled out by their first byte and length alone.
+    if (!((lengthsByFirst_[static_cast<unsigned char>(Folded(token[0]))] >> token.size()) & 1))
+      return 0;
+    for (std::size_t slot = Hash(token); slots_[slot] != 0; slot = (slot + 1) % kSlots) {
+      const std::string& word = words_[slots_[slot]];
+      if (word.size() != token.size()) continue;
+      std::size_t i = 0;
+      while (i < word.size() && Folded(token[i]) == word[i]) ++i;
+      if (i == word.size()) return slots_[slot];
+    }
+    return 0;
+  }
+
+  // The words of a blank-separated list, in lower case.
+  static std::vector<std::string> Split(std::string_view list) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < list.size()) {
+      const std::size_t end = std::min(list.find(' ', at), list.size());
+      if (end > at) {
+        std::string word(list.substr(at, end - at));
+        for (char& c : word) c = Folded(c);
+        out.push_back(std::move(word));
+      }
+      at = end + 1;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+
+  static char Folded(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + 32) : c; }
+  static std::size_t Hash(std::string_view word) {
+    const auto first = static_cast<unsigned char>(Folded(word.front()));
+    const auto last = static_cast<unsigned char>(Folded(word.back()));
+    return (first * 7u + last * 3u + word.size() * 31u) % kSlots;
+  }
+
+  std::vector<std::string> words_;  // [0] stands for no word
+  std::size_t maxLength_ = 0;
+  std::array<std::uint8_t, kSlots> slots_{};
+  // For each first byte, the lengths of the words that begin with it (one bit each).
+  std::array<std::uint32_t, 256> lengthsByFirst_{};
+};
+
+// A rule table's dispatch index, built once from the table: the words of its
+// Words columns, and for every state and every word the rules (one bit each,
+// in table order) that the state or the word allows.  A token is classified
+// once (which word it spells, if any), and only the rules both allow are
+// tried; the first of them that matches still wins.
+class TRuleIndex {
+ public:
+  // A set of rules, one bit per row.
+  struct TRows {
+    std::uint64_t Bits[2] = {0, 0};
+    void Add(std::size_t i) { Bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  };
+
+  explicit TRuleIndex(std::span<const TPasImport::TRule> rules) {
+    assert(rules.size() <= 128);
+    // Word 0 stands for every token that spells none of the words.
+    byWord_.emplace_back();
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      for (int s = 0; s < kStates; ++s)
+        if (rules[i].States.Has(static_cast<std::uint8_t>(s))) byState_[s].Add(i);
+      if (!rules[i].Words) {
+        for (TRows& rows : byWord_) rows.Add(i);
+        withoutWords_.Add(i);
+        continue;
+      }
+      for (const std::string& word : TWordSet::Split(rules[i].Words)) {
+        const std::size_t id = words_.Add(word);
+        if (id == byWord_.size()) byWord_.push_back(withoutWords_);
+        byWord_[id].Add(i);
+      }
+    }
+  }
+
+  // The number of the word `token` spells; 0 for none.
+  std::size_t WordOf(std::string_view token) const { return words_.Find(token); }
+  // The rules that state s and word w both allow.
+  TRows Candidates(std::uint8_t s, std::size_t word) const {
+    TRows rows;
+    if (s >= kStates) return rows;
+    for (int k = 0; k < 2; ++k) rows.Bits[k] = byState_[s].Bits[k] & byWord_[word].Bits[k];
+    return rows;
+  }
+  // Rule i allows word w (a rule without words allows every token).
+  bool Allows(std::size_t i, std::size_t word) const {
+    return (byWord_[word].Bits[i >> 6] >> (i & 63)) & 1;
   }
 
  private:
   static constexpr int kStates = 128;  // every state code is below 128
-  std::array<std::size_t, kStates + 1> starts_{};
-  std::vector<std::uint16_t> positions_;
+
+  TWordSet words_;
+  std::array<TRows, kStates> byState_{};
+  TRows withoutWords_;
+  std::vector<TRows> byWord_;
 };
+
+const TRuleIndex& IndexOf(bool implementation) {
+  static const struct {
+    TRuleIndex interfaceIndex{TPasImport::InterfaceRules()};
+    TRuleIndex implementationIndex{TPasImport::ImplementationRules()};
+  } indexes;
+  return implementation ? indexes.implementationIndex : indexes.interfaceIndex;
+}
 
 }  // namespace
 
 int TPasImport::DispatchIndex() const {
-  static const TRulesByState interfaceIndex(InterfaceRules());
-  static const TRulesByState implementationIndex(ImplementationRules());
   const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
+  const TRuleIndex& index = IndexOf(InImplementation);
   const std::uint8_t s = State();
+  const std::size_t word = index.WordOf(TokenText);
+  const TRuleIndex::TRows candidates = index.Candidates(s, word);
   int found = -1;
-  for (const std::uint16_t i : (InImplementation ? implementationIndex : interfaceIndex).For(s))
-    if (!rules[i].Matches || rules[i].Matches(*this)) {
-      found = i;
-      break;
+  for (int k = 0; k < 2 && found < 0; ++k)
+    for (std::uint64_t bits = candidates.Bits[k]; bits != 0; bits &= bits - 1) {
+      const int i = k * 64 + std::countr_zero(bits);
+      if (!rules[static_cast<std::size_t>(i)].Matches ||
+          rules[static_cast<std::size_t>(i)].Matches(*this)) {
+        found = i;
+        break;
+      }
     }
 #ifndef NDEBUG
-  // The index must never hide a rule that would have taken the token.
+  // The index must never hide a rule that would have taken the token: the
+  // full scan tests every row's words by comparing the token itself.
   int plain = -1;
-  for (std::size_t i = 0; i < rules.size() && plain < 0; ++i)
-    if (rules[i].States.Has(s) && (!rules[i].Matches || rules[i].Matches(*this)))
-      plain = static_cast<int>(i);
+  for (std::size_t i = 0; i < rules.size() && plain < 0; ++i) {
+    const TRule& rule = rules[i];
+    if (!rule.States.Has(s)) continue;
+    bool spelled = !rule.Words;
+    for (std::string_view list = rule.Words ? rule.Words : ""; !spelled && !list.empty();) {
+      const std::size_t end = std::min(list.find(' '), list.size());
+      spelled = SameText(TokenText, list.substr(0, end));
+      list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    assert(spelled == index.Allows(i, word));
+    if (spelled && (!rule.Matches || rule.Matches(*this))) plain = static_cast<int>(i);
+  }
   assert(plain == found);
 #endif
   return found;
@@ -877,7 +1005,7 @@ void TPasImport::CommentPreStep() {
              TokenIs("safecall") || TokenIs("deprecated");
     };
     if (!(CommentOrder == 2 && directive())) {
-      if ((AfterMode() || CommentOrder == 4) && TokenText != ";") {
+      if ((AfterMode() || CommentOrder == 4) && TokenText != ";"sv) {
         ClearComments();
         CommentOrder = 0;
       } else if (BeforeMode() && CommentOrder == 2) {
@@ -901,15 +1029,20 @@ bool TPasImport::Deleted(const std::string& name) const {
   return DeletedTopics && DeletedTopics->IndexOf(name) >= 0;
 }
 
+bool TPasImport::MemberDeleted(const std::string& name) const {
+  // (The path is only built when the list holds anything.)
+  return DeletedTopics && DeletedTopics->Count() > 0 && Deleted(ClassNodeText() + "." + name);
+}
+
 bool TPasImport::GlobalDeleted(const std::string& name) const {
   return Deleted(GlobalsName) || Deleted(GlobalsName + "." + name);
 }
 
-TTreeNode* TPasImport::FindTopLevelType(const std::string& name) {
+TTreeNode* TPasImport::FindTopLevelType(std::string_view name) {
   return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
 }
 
-TTreeNode* TPasImport::FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name) {
+TTreeNode* TPasImport::FindMember(TTreeNode* cls, std::uint8_t kind, std::string_view name) {
   if (!cls) return nullptr;
   if (kind == KindNone) {
     for (std::uint8_t k : {KindMethod, KindProperty, KindEvent})
@@ -921,15 +1054,15 @@ TTreeNode* TPasImport::FindMember(TTreeNode* cls, std::uint8_t kind, const std::
   return group->FindChild(name);
 }
 
-TTreeNode* TPasImport::FindPath(const std::string& path) {
+TTreeNode* TPasImport::FindPath(std::string_view path) {
   if (TTreeNode* whole = FindTopLevelType(path)) return whole;
   const std::size_t dot = path.find('.');
   if (dot == std::string::npos) return nullptr;
   TTreeNode* cls = FindTopLevelType(path.substr(0, dot));
   if (!cls) return nullptr;
-  const std::string rest = path.substr(dot + 1);
+  const std::string_view rest = path.substr(dot + 1);
   const std::size_t dot2 = rest.find('.');
-  const std::string group = dot2 == std::string::npos ? rest : rest.substr(0, dot2);
+  const std::string_view group = dot2 == std::string::npos ? rest : rest.substr(0, dot2);
   if (const int kind = GroupKindOf(group); kind != 0)
     return FindMember(cls, static_cast<std::uint8_t>(kind),
                       dot2 == std::string::npos ? "" : rest.substr(dot2 + 1));
@@ -991,7 +1124,7 @@ void TPasImport::UnitNameRule() {
 void TPasImport::GlobalDeclarationRule() {
   AppendSyntaxToken(TokenText);
   const bool routine = State() == psGlobalRoutine;
-  if (TokenText == "(") {
+  if (TokenText == "("sv) {
     if (routine) {
       Top().NameComplete = true;
       SetState(psGlobalParams);
@@ -999,11 +1132,11 @@ void TPasImport::GlobalDeclarationRule() {
     }
     // The value of a typed constant or variable: not a parameter list.
     ++valueParens_;
-  } else if (TokenText == ")" && !routine) {
+  } else if (TokenText == ")"sv && !routine) {
     --valueParens_;
-  } else if (TokenText == ":" && !Top().NameComplete) {
+  } else if (TokenText == ":"sv && !Top().NameComplete) {
     Top().NameComplete = true;
-  } else if (TokenText == ";") {
+  } else if (TokenText == ";"sv) {
     if (routine || valueParens_ <= 0) CompleteGlobal();
   } else if (!Top().NameComplete) {
     MemberName = TokenText;
@@ -1116,28 +1249,28 @@ void TPasImport::FinishEnumValue() {
 }
 
 void TPasImport::EnumArrayRule() {
-  if (State() == psEnumFirst && TokenText == ")" && !PendingDescription.Text.empty() &&
+  if (State() == psEnumFirst && TokenText == ")"sv && !PendingDescription.Text.empty() &&
       !Token1.empty() && IsAsciiLetter(Token1[0])) {
     // An enumeration of one value ends like one of several.
     SetState(psEnumNext);
     EnumNextRule();
     return;
   }
-  const bool comma = TokenText == ",";
+  const bool comma = TokenText == ","sv;
   // The ordinal value of an enumeration value is not a value of its own.
-  if (State() == psEnumFirst && TokenText == "=") enumOrdinal_ = true;
-  if (comma || TokenText == ")") enumOrdinal_ = false;
+  if (State() == psEnumFirst && TokenText == "="sv) enumOrdinal_ = true;
+  if (comma || TokenText == ")"sv) enumOrdinal_ = false;
   if (!comma && !enumOrdinal_) {
-    if (PendingDescription.Text.empty() && TokenText == "(")
+    if (PendingDescription.Text.empty() && TokenText == "("sv)
       EnumHeading();
-    else if ((!TokenText.empty() && IsAsciiLetter(TokenText[0])) || TokenText == ";")
+    else if ((!TokenText.empty() && IsAsciiLetter(TokenText[0])) || TokenText == ";"sv)
       Token1 = TokenText;
   }
   AppendSyntaxToken(TokenText);
   CommentOrder = 0;
   if (comma && State() == psEnumFirst) {
     SetState(psEnumNext);
-  } else if (TokenText == ";") {
+  } else if (TokenText == ";"sv) {
     if (State() == psArrayType || Syntax.find(',') != std::string::npos ||
         Syntax.find("set") != std::string::npos)
       CompleteType(tkSet, false);
@@ -1149,16 +1282,16 @@ void TPasImport::EnumNextRule() {
   AppendSyntaxToken(TokenText);
   CommentOrder = 0;
   const std::string& t = TokenText;
-  if (t == "=") {
+  if (t == "="sv) {
     // The ordinal value of the value just read, up to the next "," or ")".
     enumOrdinal_ = true;
     return;
   }
-  if (t == "," || t == ")") enumOrdinal_ = false;
+  if (t == ","sv || t == ")"sv) enumOrdinal_ = false;
   if (enumOrdinal_) return;
-  if (t != "," && t != ";" && !Token1.empty()) FinishEnumValue();
-  if (t != "(" && t != ")" && t != ";" && t != ",") Token1 = t;
-  if (t == ";") CompleteType(tkSet, true);
+  if (t != ","sv && t != ";"sv && !Token1.empty()) FinishEnumValue();
+  if (t != "("sv && t != ")"sv && t != ";"sv && t != ","sv) Token1 = t;
+  if (t == ";"sv) CompleteType(tkSet, true);
 }
 
 void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
@@ -1261,19 +1394,19 @@ void TPasImport::AncestorRule() {
   sParseStackEntry& e = Top();
   const std::uint8_t s = State();
   const std::string& t = TokenText;
-  if (s == psClassHeader && t == "(") {
+  if (s == psClassHeader && t == "("sv) {
     SetState(psAncestorStart);
     e.Ancestors.clear();
     Syntax += t;
     return;
   }
-  if (s == psAncestorStart && t != ")") {
+  if (s == psAncestorStart && t != ")"sv) {
     SetState(psAncestors);
     e.Ancestors = t;
     Syntax += t;
     return;
   }
-  if (s == psAncestors && t != ")") {
+  if (s == psAncestors && t != ")"sv) {
     Syntax += t;
     return;
   }
@@ -1286,7 +1419,7 @@ void TPasImport::AncestorRule() {
   if (ExcludedType(false)) {
     SetState(psIdle);
     PushClassLevel(nullptr, psClassBody, 3);
-    if (atMember && t != "[") {
+    if (atMember && t != "["sv) {
       SetState(psRoutineName);
       Syntax.clear();
       AppendSyntaxToken(t);
@@ -1308,7 +1441,7 @@ void TPasImport::AncestorRule() {
   } else if (SameText(t, "class")) {
     SetState(psField);
     Syntax = "\\b class\\b0  ";
-  } else if (t == "[") {
+  } else if (t == "["sv) {
     // An interface's GUID line: read past as an attribute.
     Stack.Push();
     SetState(psAttribute);
@@ -1373,7 +1506,7 @@ void TPasImport::MemberStartRule() {
     // A field section: its fields follow one by one.
   } else if (SameText(TokenText, "const")) {
     InPreprocessor = true;
-  } else if (State() == psClassBody && TokenText == "[") {
+  } else if (State() == psClassBody && TokenText == "["sv) {
     // an attribute in the middle of a line
   } else if (v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) ||
              (v == 2 && OptProtectedVars)) {
@@ -1410,9 +1543,9 @@ void TPasImport::MemberDirectiveRule() {
 }
 
 bool TPasImport::ConstructorOrDestructor() const {
+  if (!OptCreateDestroyInherited) return false;
   const std::string plain = LowerCase(StripRtf(Syntax));
-  return OptCreateDestroyInherited &&
-         (plain.starts_with("constructor") || plain.starts_with("destructor"));
+  return plain.starts_with("constructor") || plain.starts_with("destructor");
 }
 
 TTreeNode* TPasImport::FindOrAddMember(const std::string& name, std::uint8_t kind, bool& isNew) {
@@ -1430,8 +1563,16 @@ void TPasImport::StoreMember(bool inherited) {
   TSection* rec = RecordOf(member);
   if (!rec) return;
   AddMemberContentsNode(member);
-  if (rec->Mark) PendingDelphiSyntax.Text = "\\par " + rec->DelphiSyntax.Text;
-  PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
+  // The wrapped syntax, then an overload's earlier syntax or what is pending;
+  // built in one piece.
+  std::string& pending = PendingDelphiSyntax.Text;
+  const std::string_view after = rec->Mark ? std::string_view(rec->DelphiSyntax.Text) : pending;
+  std::string text;
+  text.reserve(sizeof SyntaxBegin + Syntax.size() + sizeof SyntaxEnd + 5 + after.size());
+  text.append(SyntaxBegin).append(Syntax).append(SyntaxEnd);
+  if (rec->Mark) text.append("\\par ");
+  text.append(after);
+  pending = std::move(text);
   NoteDeclaration(*rec, isNew);
   StoreComments(*rec, member);
   rec->Imported = 1;
@@ -1454,13 +1595,13 @@ void TPasImport::FieldRule() {
     fieldNamePending_ = false;
     return;
   }
-  if (TokenText == ":") fieldTypeSeen_ = true;
-  if (TokenText == "," && !fieldTypeSeen_) {
+  if (TokenText == ":"sv) fieldTypeSeen_ = true;
+  if (TokenText == ","sv && !fieldTypeSeen_) {
     classFieldNames_.push_back(MemberName);
     fieldNamePending_ = true;
     return;
   }
-  if (TokenText != ";") return;
+  if (TokenText != ";"sv) return;
   // Every name of a list is a field of its own, with the declaration as written.
   classFieldNames_.push_back(MemberName);
   const std::string pendingSyntax = PendingDelphiSyntax.Text;
@@ -1468,7 +1609,7 @@ void TPasImport::FieldRule() {
     MemberName = name;
     PendingDelphiSyntax.Text = pendingSyntax;
     if (!SameText(MemberName, "virtual") && !SkipDecl && !SkipMember && SelectedNode() &&
-        !Deleted(ClassNodeText() + "." + MemberName)) {
+        !MemberDeleted(MemberName)) {
       StoreMember(ConstructorOrDestructor());
     }
   }
@@ -1505,16 +1646,16 @@ void TPasImport::MemberTailRule() {
   else if (skip)
     e.SkipAccessor = false;
 
-  if (t == "(")
+  if (t == "("sv)
     SetState(psMemberParams);
-  else if (t == "[")
+  else if (t == "["sv)
     SetState(psMemberIndex);
   else if (SameText(t, "write"))
     e.HasWrite = true;
   else if (SameText(t, "read") || SameText(t, "readonly"))
     e.HasRead = true;
 
-  if (t == ";") EndMember();
+  if (t == ";"sv) EndMember();
 }
 
 void TPasImport::EndMember() {
@@ -1526,7 +1667,7 @@ void TPasImport::EndMember() {
     SetState(psMemberIdle);
     return;
   }
-  if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(ClassNodeText() + "." + MemberName)) {
+  if (!SkipDecl && !SkipMember && SelectedNode() && !MemberDeleted(MemberName)) {
     bool inherited = false;
     if (method) {
       inherited = ConstructorOrDestructor();
@@ -1636,19 +1777,19 @@ void TPasImport::RecordRule() {
     return;
   }
   if (s == psVariantLabel) {
-    if (t == ":") {
+    if (t == ":"sv) {
       SetState(psVariantFields);
       variantParens_ = 0;
       fieldNames_ = -1;
     }
     return;
   }
-  if (t == ";") {
+  if (t == ";"sv) {
     RecordFieldEnd();
     return;
   }
-  if (s == psVariantFields && (t == "(" || t == ")")) {
-    variantParens_ += t == "(" ? 1 : -1;
+  if (s == psVariantFields && (t == "("sv || t == ")"sv)) {
+    variantParens_ += t == "("sv ? 1 : -1;
     return;
   }
   if (TokenIs("record")) {
@@ -1665,18 +1806,18 @@ void TPasImport::RecordRule() {
 
 void TPasImport::RecordFieldToken(bool variant) {
   const std::string& t = TokenText;
-  if (t == ":") {
+  if (t == ":"sv) {
     if (!variant) FieldTypeSeen = true;
     if (fieldNames_ < 0) fieldNames_ = DeclaredNames.Count();
     return;
   }
-  if (t == ",") {
+  if (t == ","sv) {
     if (InArrayBounds) AppendSyntaxToken(t);
     return;
   }
   if (InArrayBounds) {
     AppendSyntaxToken(t);
-    if (t == "]") InArrayBounds = false;
+    if (t == "]"sv) InArrayBounds = false;
     return;
   }
   if (SameText(t, "array")) {
@@ -1690,8 +1831,7 @@ void TPasImport::RecordFieldToken(bool variant) {
   }
   DeclaredNames.Add(t);
   if (!variant && !FieldTypeSeen) {
-    const std::string cls = ClassNodeText();
-    if (!SkipDecl && !SkipMember && SelectedNode() && !Deleted(cls + "." + t)) {
+    if (!SkipDecl && !SkipMember && SelectedNode() && !MemberDeleted(t)) {
       bool isNew = false;
       TTreeNode* member = FindOrAddMember(t, KindProperty, isNew);
       if (TSection* rec = RecordOf(member)) {
@@ -1811,61 +1951,94 @@ void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
 // ---------------------------------------------------------------------------
 // Raw nesting and recovery
 
+namespace {
+
+// The tokens the raw nesting looks at, numbered as kNestingWords lists them.
+enum TNestingWord : std::uint8_t {
+  nwOther,
+  nwEnd,
+  nwBegin,
+  nwTry,
+  nwAsm,
+  nwCase,
+  nwRecord,
+  nwHelper,
+  nwClass,
+  nwObject,
+  nwInterface,
+  nwDispinterface,
+  nwAbstract,
+  nwSealed,
+  nwType,
+  nwEquals,
+  nwPacked,
+  nwBitpacked,
+  nwGreaterEqual,
+  nwOpen,
+  nwClose,
+  nwSemicolon,
+  nwOf,
+};
+const TWordSet& NestingWords() {
+  static const TWordSet words(
+      "end begin try asm case record helper class object interface dispinterface abstract sealed "
+      "type = packed bitpacked >= ( ) ; of");
+  assert(words.Size() == nwOf + 1u);
+  return words;
+}
+
+}  // namespace
+
 TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
   closedByEnd = false;
   Opener closed = Opener::Block;
-  const bool ident = TokenType == ttIdentifier;
-  std::string& lowered = raw_.token;
-  lowered.assign(TokenText);
-  if (ident)
-    for (char& c : lowered)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  const std::string_view low = lowered;
+  // (Only an identifier can spell a word of letters.)
+  const auto w = static_cast<std::uint8_t>(NestingWords().Find(TokenText));
   bool consumed = false;
   if (raw_.pendingClass) {
     if (raw_.pendingParens > 0) {
-      if (low == "(") ++raw_.pendingParens;
-      if (low == ")" && --raw_.pendingParens == 0) raw_.pendingAfterParens = true;
+      if (w == nwOpen) ++raw_.pendingParens;
+      if (w == nwClose && --raw_.pendingParens == 0) raw_.pendingAfterParens = true;
       consumed = true;
-    } else if (!raw_.pendingAfterParens && low == "(") {
+    } else if (!raw_.pendingAfterParens && w == nwOpen) {
       raw_.pendingParens = 1;
       consumed = true;
-    } else if (!raw_.pendingAfterParens && (low == "abstract" || low == "sealed")) {
+    } else if (!raw_.pendingAfterParens && (w == nwAbstract || w == nwSealed)) {
       consumed = true;  // "class abstract(TBase)": the ancestors may follow
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".
       raw_.pendingClass = false;
-      const bool opens = raw_.pendingAfterParens ? low != ";" : (low != ";" && low != "of");
+      const bool opens =
+          raw_.pendingAfterParens ? w != nwSemicolon : (w != nwSemicolon && w != nwOf);
       raw_.pendingAfterParens = false;
       if (opens) raw_.open.push_back(Opener::Class);
     }
   }
-  if (!consumed && ident) {
-    if (low == "end") {
+  if (!consumed && TokenType == ttIdentifier) {
+    const std::uint8_t prev = raw_.prevWord;
+    if (w == nwEnd) {
       if (!raw_.open.empty()) {
         closed = raw_.open.back();
         raw_.open.pop_back();
         closedByEnd = true;
       }
-    } else if (low == "begin" || low == "try" || low == "asm") {
+    } else if (w == nwBegin || w == nwTry || w == nwAsm) {
       raw_.open.push_back(Opener::Block);
-    } else if (low == "case") {
+    } else if (w == nwCase) {
       // The variant part of a record shares the record's "end".
       if (raw_.open.empty() || raw_.open.back() != Opener::Record)
         raw_.open.push_back(Opener::Block);
-    } else if (low == "record") {
+    } else if (w == nwRecord) {
       raw_.open.push_back(Opener::Record);
-    } else if (low == "helper" && raw_.prevToken == "type") {
+    } else if (w == nwHelper && prev == nwType) {
       raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
-    } else if ((low == "class" || low == "object" || low == "interface" ||
-                low == "dispinterface") &&
-               (raw_.prevToken == "=" || raw_.prevToken == "packed" ||
-                raw_.prevToken == "bitpacked" ||
-                raw_.prevToken == ">=")) {  // (">=": "TBox<T>=class")
+    } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface) &&
+               (prev == nwEquals || prev == nwPacked || prev == nwBitpacked ||
+                prev == nwGreaterEqual)) {  // (">=": "TBox<T>=class")
       raw_.pendingClass = true;
     }
   }
-  raw_.prevToken.swap(lowered);
+  raw_.prevWord = w;
   return closed;
 }
 
@@ -1882,7 +2055,7 @@ void TPasImport::BeginRecovery(bool overflow) {
   ++RecoveryCount;
   recovering_ = true;
   inlineRecord_ = false;
-  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
+  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";"sv) ResetToUnitLevel();
 }
 
 bool TPasImport::RecoveryToken() {
@@ -1897,7 +2070,7 @@ bool TPasImport::RecoveryToken() {
       return false;
     }
   }
-  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";") ResetToUnitLevel();
+  if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";"sv) ResetToUnitLevel();
   return true;
 }
 
@@ -1930,7 +2103,7 @@ bool TPasImport::SkipToken() {
     }
     return true;
   }
-  if (depth < skipDepth_ || (depth == skipDepth_ && raw_.Settled() && TokenText == ";")) {
+  if (depth < skipDepth_ || (depth == skipDepth_ && raw_.Settled() && TokenText == ";"sv)) {
     skip_ = TSkip::None;
     SetState(psIdle);
     ClearComments();
@@ -1953,7 +2126,7 @@ void TPasImport::HelperTargetRule() {
     helperTarget_ += TokenText;
     return;
   }
-  if (TokenText == "." && !helperTarget_.empty()) {
+  if (TokenText == "."sv && !helperTarget_.empty()) {
     helperTarget_ += ".";
     return;
   }
@@ -1974,24 +2147,24 @@ void TPasImport::HelperTargetRule() {
   PushClassLevel(node, psMemberIdle, 1);
   ClearComments();
   Syntax.clear();
-  if (TokenText != ";") Redispatch();
+  if (TokenText != ";"sv) Redispatch();
 }
 
 void TPasImport::GenericParameterRule() {
   std::string& name = Top().Name;
   const std::string& t = TokenText;
-  if (t == "<") ++genericDepth_;
-  if (t == ">" || t == ">=") --genericDepth_;
-  if (t == ">=") {
+  if (t == "<"sv) ++genericDepth_;
+  if (t == ">"sv || t == ">="sv) --genericDepth_;
+  if (t == ">="sv) {
     name += ">";
-  } else if (t == "," || t == ":" || t == ";") {
+  } else if (t == ","sv || t == ":"sv || t == ";"sv) {
     name += t + " ";
   } else {
     name += t;
   }
   if (genericDepth_ > 0) return;
   SetState(psDeclName);
-  if (t == ">=") {
+  if (t == ">="sv) {
     // "TBox<T>= class": the "=" of the declaration came with the ">".
     SetState(psDeclEquals);
     Syntax = name + " = ";

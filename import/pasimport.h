@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -105,11 +106,16 @@ class TPasImport : public TImport {
   bool ImportFile(const std::string& path) override;
 
   // One rule of the token tables: it takes the token when the state is one
-  // of States and Matches holds; a rule without Matches is decided by its
-  // state alone.  The first rule that takes the token applies.
+  // of States, the token is one of Words (when it has any) and Matches holds
+  // (when it has one).  The first rule that takes the token applies.
+  // Words are blank-separated and compared with ASCII letter case ignored;
+  // only an identifier can spell a word of letters.  The dispatch classifies
+  // the token once against the words of the whole table, so a rule is only
+  // tried when its state and its words allow.
   struct TRule {
     const char* Name;
     TStateSet States;
+    const char* Words;
     bool (*Matches)(const TPasImport&);
     void (*Apply)(TPasImport&);
   };
@@ -161,13 +167,15 @@ class TPasImport : public TImport {
 
   // Look-ups.
   bool Deleted(const std::string& name) const;
+  // The class node's text + "." + name is on the deleted list.
+  bool MemberDeleted(const std::string& name) const;
   // "Globals" or "Globals." + name is on the deleted list.
   bool GlobalDeleted(const std::string& name) const;
-  TTreeNode* FindTopLevelType(const std::string& name);
+  TTreeNode* FindTopLevelType(std::string_view name);
   // A member of a class by kind (0: methods, properties, events in turn).
-  TTreeNode* FindMember(TTreeNode* cls, std::uint8_t kind, const std::string& name);
+  TTreeNode* FindMember(TTreeNode* cls, std::uint8_t kind, std::string_view name);
   // A topic by a dotted path, as FindTopicByPath finds it.
-  TTreeNode* FindPath(const std::string& path);
+  TTreeNode* FindPath(std::string_view path);
   TTreeNode* FindOrMakeGlobals();
   TTreeNode* TypesNode();
   std::string ClassNodeText() const;
@@ -239,8 +247,9 @@ class TPasImport : public TImport {
     bool pendingClass = false;
     int pendingParens = 0;  // parentheses of its ancestor list
     bool pendingAfterParens = false;
-    std::string prevToken;  // identifiers in lower case
-    std::string token;      // the current token, kept here to reuse its buffer
+    // What the previous token was, of the tokens the nesting looks at
+    // (0: another token).
+    std::uint8_t prevWord = 0;
     std::size_t Depth() const { return open.size(); }
     bool Settled() const { return !pendingClass; }
     void Clear() { *this = TRawNesting{}; }

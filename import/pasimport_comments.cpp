@@ -5,6 +5,7 @@
 // topic at once; one that belongs to what follows waits in the collected
 // comment.
 #include <string>
+#include <string_view>
 
 #include "import/doccomments.h"
 #include "import/pasimport.h"
@@ -14,6 +15,8 @@
 #include "services/options.h"
 
 namespace qv {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -41,7 +44,7 @@ void TPasImport::ProcessCommentLine() {
   LastLineEmpty = line.empty();
   if (line.empty()) line = '\r';
 
-  if (line != "\r") {
+  if (line != "\r"sv) {
     const int marker = ImportMarkerKind(line);
     if (marker < 0) {
       if (NoImportDepth > 0) --NoImportDepth;
@@ -55,7 +58,7 @@ void TPasImport::ProcessCommentLine() {
       skip_ != TSkip::None)
     return;
 
-  bool counts = line == "\r";
+  bool counts = line == "\r"sv;
   if (!counts && line[0] != '$')
     for (char c : line)
       if (IsTextChar(c)) {
@@ -122,7 +125,7 @@ void TPasImport::ProcessCommentLine() {
   // Section of the line.
   const std::uint8_t saved = CurrentSection;
   if (!DocTags && !XmlDocMode) MatchSectionToken(line, CurrentSection);
-  if (CurrentSection == saved && prevEmpty && !line.empty() && line != "\r" &&
+  if (CurrentSection == saved && prevEmpty && !line.empty() && line != "\r"sv &&
       CurrentSection >= csOverview && CurrentSection <= csDelphiExample) {
     const TRtfProps* sections[] = {&PendingOverview,   &PendingDescription, &PendingDelphiSyntax,
                                    &PendingCppExample, &PendingCsExample,   &PendingDelphiExample};
@@ -160,7 +163,7 @@ void TPasImport::ProcessCommentLine() {
 
 void TPasImport::RouteLine(const std::string& line) {
   if (StoreReferenceLine(line)) return;
-  const bool cr = line == "\r";
+  const bool cr = line == "\r"sv;
   switch (CurrentSection) {
     case csOverview:
       if (!(cr && PendingOverview.Text.empty())) PendingOverview.CommentToRtf(line);
@@ -237,7 +240,7 @@ void TPasImport::StoreByState(const std::string& line) {
       break;
     case psEnumFirst:
     case psEnumNext:
-      if (!line.empty() && line != "\r") EnumComment += line + " ";
+      if (!line.empty() && line != "\r"sv) EnumComment += line + " ";
       if (before && !startsLine) CommentOrder = 0;
       break;
     case psImplHeader:  // also psProcType

@@ -12,8 +12,27 @@ namespace {
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 
-bool IsIdentChar(char c) { return IsAsciiAlnum(c) || c == '_' || c == '.'; }
 bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Byte classes, looked up once per byte in the scanning loops.
+enum : std::uint8_t {
+  kIdentByte = 1,   // continues an identifier: ASCII letters and digits, "_", "."
+  kPlainBlank = 2,  // a blank that is not a line end (every byte up to " " but CR and LF)
+  kLineStop = 4,    // ends a run of comment text: CR and LF
+};
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (IsAsciiAlnum(c) || c == '_' || c == '.') t[b] |= kIdentByte;
+    if (b == kCR || b == kLF)
+      t[b] |= kLineStop;
+    else if (IsTrimmedByte(c))
+      t[b] |= kPlainBlank;
+  }
+  return t;
+}();
+bool Is(unsigned char c, std::uint8_t cls) { return (kByteClass[c] & cls) != 0; }
 
 struct OperatorPair {
   char first;
@@ -174,7 +193,7 @@ bool TSrcParser::NextToken() {
   if (c == '\'' || c == '"') {
     ReadString(c);
   } else if (IsAsciiLetter(c) || c == '_') {
-    ReadIdentifier(c);
+    ReadIdentifier();
   } else if (IsAsciiDigit(c)) {
     ReadNumber(c);
   } else if (IsOperatorStart(c)) {
@@ -188,6 +207,8 @@ bool TSrcParser::NextToken() {
 
 bool TSrcParser::SkipBlanks(unsigned char& c) {
   for (;;) {
+    // A run of blanks within the buffer at once.
+    while (bufferPos_ < bufferEnd_ && Is(buffer_[bufferPos_], kPlainBlank)) ++bufferPos_;
     if (!GetChar(c)) return false;
     if (c == kCR) {
       AtLineStart = true;
@@ -266,19 +287,20 @@ void TSrcParser::ReadString(unsigned char quote) {
   }
 }
 
-void TSrcParser::ReadIdentifier(unsigned char first) {
+void TSrcParser::ReadIdentifier() {
   TokenType = ttIdentifier;
-  TokenText.assign(1, static_cast<char>(first));
-  // The rest of the word a buffer at a time.
+  TokenText.clear();
+  // The first byte was just read from the buffer: the word is copied from
+  // there, a buffer at a time.
+  int start = bufferPos_ - 1;
   for (;;) {
-    if (bufferPos_ >= bufferEnd_ && !FillBuffer()) return;
     int end = bufferPos_;
-    while (end < bufferEnd_ && IsIdentChar(buffer_[end])) ++end;
-    TokenText.append(reinterpret_cast<const char*>(buffer_) + bufferPos_,
-                     static_cast<std::size_t>(end - bufferPos_));
-    const bool stopped = end < bufferEnd_;
+    while (end < bufferEnd_ && Is(buffer_[end], kIdentByte)) ++end;
+    TokenText.append(reinterpret_cast<const char*>(buffer_) + start,
+                     static_cast<std::size_t>(end - start));
     bufferPos_ = end;
-    if (stopped) return;
+    if (end < bufferEnd_ || !FillBuffer()) return;
+    start = 0;
   }
 }
 
@@ -366,6 +388,14 @@ void TSrcParser::EndComment(bool deliverLast) {
   EndCommentText();
 }
 
+void TSrcParser::TakeCommentRun(unsigned char stop) {
+  int end = bufferPos_;
+  while (end < bufferEnd_ && !Is(buffer_[end], kLineStop) && buffer_[end] != stop) ++end;
+  CommentLine.append(reinterpret_cast<const char*>(buffer_) + bufferPos_,
+                     static_cast<std::size_t>(end - bufferPos_));
+  bufferPos_ = end;
+}
+
 void TSrcParser::ReadBraceComment() {
   BeginComment();
   unsigned char c = 0;
@@ -395,6 +425,7 @@ void TSrcParser::ReadBraceComment() {
       if (c == '1' || c == '-' || c == '{') continue;
     }
     CommentLine += static_cast<char>(c);
+    TakeCommentRun('}');
   }
   EndComment(!AnyCommentMode() || DocComment);
 }
@@ -425,6 +456,7 @@ void TSrcParser::ReadLineComment() {
       break;
     }
     CommentLine += static_cast<char>(c);
+    TakeCommentRun(kLF);
   }
   EndComment(deliver);
 }
@@ -475,6 +507,7 @@ void TSrcParser::ReadBlockComment(unsigned char closer) {
       }
     }
     CommentLine += static_cast<char>(c);
+    TakeCommentRun('*');
   }
   // Unterminated: the end of input ends it.
   EndComment(!AnyCommentMode() || DocComment);

@@ -149,7 +149,8 @@ class TSrcParser {
   // first character of the next token.
   bool SkipBlanks(unsigned char& c);
   void ReadString(unsigned char quote);
-  void ReadIdentifier(unsigned char first);
+  // The identifier whose first byte GetChar has just returned.
+  void ReadIdentifier();
   void ReadNumber(unsigned char first);
   void ReadOperator(unsigned char first);
 
@@ -158,6 +159,9 @@ class TSrcParser {
   void ReadLineComment();
   // closer: ')' for "(*", '/' for "/*"; a comment ends only at its own closer.
   void ReadBlockComment(unsigned char closer);
+  // Appends the comment text that follows in the buffer up to a line end or
+  // `stop` (neither taken).
+  void TakeCommentRun(unsigned char stop);
   bool AnyCommentMode() const;
   // An LF inside a comment: counts the line and delivers or drops it.
   void CommentLineBreak(bool deliver);

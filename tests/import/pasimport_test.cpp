@@ -169,6 +169,13 @@ TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
       {true, psImplHeader, "Run", false, "header name"},
       {true, psImplBody, "begin", false, "routine body"},
       {true, psIdle, "x", false, ""},
+      // Words match in any letter case; a token that only shares a word's
+      // first byte and length, or is longer than every word, matches none.
+      {false, psIdle, "PROCEDURE", true, "global routine"},
+      {false, psDeclEquals, "Class", false, "class header"},
+      {true, psImplBody, "VAR", false, "local variables"},
+      {false, psDeclEquals, "packet", false, "other type or constant"},
+      {false, psClassHeader, "SealedAndMuchLongerThanAnyWord", false, "forward class"},
   };
   TPasImport imp(nullptr);
   for (const Case& c : cases) {
