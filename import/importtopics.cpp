@@ -371,6 +371,7 @@ std::string TImport::StateQuestion(const std::string& stateName, bool oldValue, 
 
 int TImport::AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                                const TSection& record, TTreeNode* memberNode) {
+  FlushLog();  // the log shows what led up to the question
   const std::string text = StateQuestion(stateName, oldValue, newValue, record, memberNode);
   const TMsgDlgButtons buttons = mbYes | mbNo | mbNoToAll | mbYesToAll;
   if (Thread) return Thread->SyncMessageDlg(text, mtConfirmation, buttons, 0);
