@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -160,7 +161,12 @@ class TCppImport : public TImport {
   const sParseStackEntry& Top() const { return Stack.Top(); }
   std::uint8_t State() const { return Stack.Top().CodeType; }
   void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
-  bool Is(std::string_view text) const { return std::string_view(TokenText) == text; }
+  // Called for nearly every token, many times: kept inline so that a
+  // comparison with a literal is a length test and a few byte compares.
+  [[gnu::always_inline]] bool Is(std::string_view text) const {
+    return TokenText.size() == text.size() &&
+           std::memcmp(TokenText.data(), text.data(), text.size()) == 0;
+  }
   static bool Contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;
   }

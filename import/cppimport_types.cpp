@@ -398,13 +398,22 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   rec->Namespace = Namespace;
   rec->Private = isStatic ? 1 : 0;
 
-  // Overloads collect their declarations, newest first.
-  if (!fromStatic) {
-    if (!rec->CppSyntax.Text.empty() &&
-        PlainCppSyntax(rec, rec->CppSyntax.Text).find(Trim(StripRtf(d))) == std::string_view::npos)
-      PendingCppSyntax.Text += "\\par\\f0 " + rec->CppSyntax.Text;
+  // Overloads collect their declarations, newest first: this declaration,
+  // what was collected, then the overloads stored before (built in one
+  // string: the stored overloads can be long).
+  const bool overload =
+      !fromStatic && !rec->CppSyntax.Text.empty() &&
+      PlainCppSyntax(rec, rec->CppSyntax.Text).find(Trim(StripRtf(d))) == std::string_view::npos;
+  {
+    static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
+    std::string& pending = PendingCppSyntax.Text;
+    std::string text;
+    text.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd + pending.size() +
+                 (overload ? kOverloadBreak.size() + rec->CppSyntax.Text.size() : 0));
+    text.append(SyntaxBegin).append(d).append(SyntaxEnd).append(pending);
+    if (overload) text.append(kOverloadBreak).append(rec->CppSyntax.Text);
+    pending = std::move(text);
   }
-  PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;
 
   BeginTopic(member);
   KeepDeclarationSyntax(member, SyntaxBegin + d + SyntaxEnd);
