@@ -96,6 +96,10 @@ bool TCppImport::IsDeleted(const std::string& name) const {
   return DeletedTopics && DeletedTopics->Count() > 0 && DeletedTopics->IndexOf(name) >= 0;
 }
 
+bool TCppImport::IsDeleted(const std::string& owner, const std::string& member) const {
+  return DeletedTopics && DeletedTopics->Count() > 0 && IsDeleted(owner + "." + member);
+}
+
 int TCppImport::DefaultSectionIndex() const {
   const TOptionsForm* o = ImportOptions();
   return o ? o->DefaultSection.ItemIndex : -1;

@@ -171,7 +171,18 @@ class TCppImport : public TImport {
     return s.find(part) != std::string::npos;
   }
   void Append() { AppendSyntaxToken(TokenText); }
+  // The current token enters the token window as Token1, the older ones
+  // move up (to Token3 with `three`, else Token2's value is dropped).  The
+  // strings are swapped, not copied.
+  void ShiftTokenWindow(bool three) {
+    if (three) Token3.swap(Token2);
+    Token2.swap(Token1);
+    Token1 = TokenText;
+  }
   bool IsDeleted(const std::string& name) const;
+  // IsDeleted(owner + "." + member), without building the name when no
+  // topic is marked deleted.
+  bool IsDeleted(const std::string& owner, const std::string& member) const;
   // A top-level class or type topic of that name, selected, or a new one;
   // `existed` tells which.  Null without a topics tree.
   TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);

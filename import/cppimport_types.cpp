@@ -227,8 +227,7 @@ void TCppImport::MethodDefinitionHead() {
 }
 
 void TCppImport::MethodImplHeadToken() {
-  Token2 = Token1;
-  Token1 = TokenText;
+  ShiftTokenWindow(false);
   if (!Is("{")) return;
   Top().BraceLevel = 1;
   SetState(MethodImplBody);
@@ -254,9 +253,7 @@ void TCppImport::MethodImplBodyToken() {
 
 void TCppImport::GlobalDeclToken() {
   sParseStackEntry& e = Top();
-  Token3 = Token2;
-  Token2 = Token1;
-  Token1 = TokenText;
+  ShiftTokenWindow(true);
 
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
   CollectParamName(TokenText);
@@ -334,8 +331,7 @@ void TCppImport::EndGlobalDecl() {
     for (int i = 0; i < DeclaredNames.Count(); ++i) {
       MemberName = DeclaredNames[i];
       const std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
-      if (MemberName.empty() || IsDeleted(owner + "." + MemberName) || IsRegister(MemberName))
-        continue;
+      if (MemberName.empty() || IsDeleted(owner, MemberName) || IsRegister(MemberName)) continue;
       AddGlobalMember(owner, ownerNode, d, isStatic, false);
     }
   }
@@ -509,7 +505,7 @@ void TCppImport::StaticOrConstToken() {
         SkipDecl = true;
         e.Ancestors.clear();
         ClearComments();
-      } else if (!IsDeleted(owner + "." + MemberName) && !IsRegister(MemberName)) {
+      } else if (!IsDeleted(owner, MemberName) && !IsRegister(MemberName)) {
         TTreeNode* ownerNode = FindTopLevel(owner);
         AddGlobalMember(owner, ownerNode, Syntax, isStatic, true);
       }
@@ -529,9 +525,7 @@ void TCppImport::GlobalDeclStart() {
   Top().NameComplete = false;
   // The first token enters the token window too, so that "TFoo::TFoo(" at
   // the start of a line finds its class.
-  Token3 = Token2;
-  Token2 = Token1;
-  Token1 = TokenText;
+  ShiftTokenWindow(true);
 }
 
 }  // namespace qv
