@@ -192,14 +192,14 @@ void TCppImport::ProcessToken() {
 
   if (InPreprocessor) {
     Syntax.clear();
-  } else if (AtLineStart && TokenText == "#") {
+  } else if (AtLineStart && Is("#")) {
     InPreprocessor = true;
     ClearComments();
     CommentOrder = OrderBoth;
   } else {
-    if (TokenText == "{") {
+    if (Is("{")) {
       ++rawBraceDepth_;
-    } else if (TokenText == "}") {
+    } else if (Is("}")) {
       --rawBraceDepth_;
       if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back())
         fileLevelDepths_.pop_back();

@@ -163,9 +163,9 @@ class TCppImport : public TImport {
   void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
   // Called for nearly every token, many times: kept inline so that a
   // comparison with a literal is a length test and a few byte compares.
-  [[gnu::always_inline]] bool Is(std::string_view text) const {
-    return TokenText.size() == text.size() &&
-           std::memcmp(TokenText.data(), text.data(), text.size()) == 0;
+  [[gnu::always_inline]] bool Is(std::string_view text) const { return Same(TokenText, text); }
+  [[gnu::always_inline]] static bool Same(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
   }
   static bool Contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;

@@ -205,14 +205,14 @@ void TCppImport::MemberToken() {
     if (e.OpenBracket == 0) e.OpenBracket = '{';
   } else if (Is("}") || Is("]")) {
     --e.BraceLevel;
-    if (MemberName == "operator [") MemberName += TokenText;
+    if (Same(MemberName, "operator [")) MemberName += TokenText;
   } else if (Is(")") && e.BraceLevel == 0) {
     --e.ParenLevel;
   } else if (Is("(") || Is("=") || Is("[")) {
     if (Is("=")) SetState(MemberInit);
     if (Is("=") || Is("[")) {
       e.NameComplete = true;
-      if (MemberName == "operator") MemberName += " " + TokenText;
+      if (Same(MemberName, "operator")) MemberName += " " + TokenText;
     }
     if (Is("[")) {
       ++e.BraceLevel;
@@ -227,9 +227,9 @@ void TCppImport::MemberToken() {
       e.MemberKind = KindMethod;
     }
   } else if (!e.NameComplete && e.ParenLevel == 0 && e.BraceLevel == 0 && !Is("const")) {
-    if (MemberName == "~")
+    if (Same(MemberName, "~"))
       MemberName += TokenText;
-    else if (MemberName == "operator")
+    else if (Same(MemberName, "operator"))
       MemberName += " " + TokenText;
     else if (!Is(",") && !Is("*") && !Is("[") && !Is("]"))
       MemberName = TokenText;

@@ -364,7 +364,8 @@ void TImport::AppendSyntaxToken(const std::string& token) {
   } else {
     Syntax += token;
   }
-  if (c != '(' && token != "::" && !kNoBlankAfter.Has(c) && !(c == '*' && PtrButtsVars))
+  if (c != '(' && !(c == ':' && token == std::string_view("::")) && !kNoBlankAfter.Has(c) &&
+      !(c == '*' && PtrButtsVars))
     Syntax += ' ';
 }
 
