@@ -8,6 +8,16 @@
 // documentation mode, with the comment position that mode is written for);
 // the usage text lists them (kOptionSets below).
 //
+// The C++ speed figures are taken on the Qt 6 development headers (flat
+// folders of headers; Q=/usr/include/x86_64-linux-gnu/qt6):
+//   Qt Core and Widgets, 353 headers, 2,759,142 bytes:
+//     import_bench $Q/QtCore $Q/QtWidgets
+//   a GUI library of about 400 headers and 4.4 MB (406 headers, 4,395,008
+//   bytes), listed by
+//     find $Q/QtCore $Q/QtGui $Q/QtNetwork $Q/QtConcurrent -type f -name '*.h'
+//   and imported as
+//     import_bench $Q/QtCore $Q/QtGui $Q/QtNetwork $Q/QtConcurrent
+//
 // Output (one line on stdout; `seconds` covers the import only):
 //   options=NAME files=N bytes=N topics=N classes=N log_lines=N seconds=S peak_rss_kb=N
 #include <sys/resource.h>

@@ -376,6 +376,7 @@ void TImport::StoreExample() {
       if (ErrorLog) {
         const std::string message = _("Can't find example topic: ") + target;
         TMessageLog* log = ErrorLog;
+        FlushLog();  // after the lines logged before it
         MainThreadQueue::Instance().Post([log, message] { log->Append(message); });
       }
       continue;

@@ -96,6 +96,10 @@ bool TCppImport::IsDeleted(const std::string& name) const {
   return DeletedTopics && DeletedTopics->Count() > 0 && DeletedTopics->IndexOf(name) >= 0;
 }
 
+bool TCppImport::IsDeleted(const std::string& owner, const std::string& member) const {
+  return DeletedTopics && DeletedTopics->Count() > 0 && IsDeleted(owner + "." + member);
+}
+
 int TCppImport::DefaultSectionIndex() const {
   const TOptionsForm* o = ImportOptions();
   return o ? o->DefaultSection.ItemIndex : -1;
@@ -188,14 +192,14 @@ void TCppImport::ProcessToken() {
 
   if (InPreprocessor) {
     Syntax.clear();
-  } else if (AtLineStart && TokenText == "#") {
+  } else if (AtLineStart && Is("#")) {
     InPreprocessor = true;
     ClearComments();
     CommentOrder = OrderBoth;
   } else {
-    if (TokenText == "{") {
+    if (Is("{")) {
       ++rawBraceDepth_;
-    } else if (TokenText == "}") {
+    } else if (Is("}")) {
       --rawBraceDepth_;
       if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back())
         fileLevelDepths_.pop_back();
@@ -218,32 +222,46 @@ void TCppImport::ProcessToken() {
 namespace {
 
 // For every state and every first byte of a token, the rules (one bit each,
-// in table order) whose precondition that state or byte meets.
+// in table order) whose precondition that state or byte meets; made once
+// from the rule table.
 struct TDispatchFilter {
+  std::span<const TCppImport::TRule> Rules;
   std::uint64_t ByState[256] = {};
   std::uint64_t ByFirstByte[256] = {};
+  // The rules without a Matches: such a rule matches exactly when its
+  // state column holds the state, which its ByState bit already says.
+  std::uint64_t StateOnly = 0;
 
-  explicit TDispatchFilter(std::span<const TCppImport::TRule> rules) {
+  explicit TDispatchFilter(std::span<const TCppImport::TRule> rules) : Rules(rules) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
       const std::uint64_t bit = std::uint64_t{1} << i;
       for (int s = 0; s < 256; ++s)
         if (rules[i].States.Has(static_cast<std::uint8_t>(s))) ByState[s] |= bit;
       for (char c : rules[i].FirstBytes) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
+      if (!rules[i].Matches) StateOnly |= bit;
     }
   }
 };
 
+const TDispatchFilter& DispatchFilter() {
+  static const TDispatchFilter filter(TCppImport::DispatchRules());
+  return filter;
+}
+
 }  // namespace
 
 int TCppImport::DispatchIndex() const {
-  const std::span<const TRule> rules = DispatchRules();
-  static const TDispatchFilter filter(rules);
+  const TDispatchFilter& filter = DispatchFilter();
+  const std::span<const TRule> rules = filter.Rules;
   const unsigned char first = TokenText.empty() ? 0 : static_cast<unsigned char>(TokenText[0]);
-  std::uint64_t candidates = filter.ByState[State()] | filter.ByFirstByte[first];
+  const std::uint64_t byState = filter.ByState[State()];
+  const std::uint64_t matchedByState = byState & filter.StateOnly;
+  std::uint64_t candidates = byState | filter.ByFirstByte[first];
   int found = -1;
   while (candidates != 0) {
     const int i = std::countr_zero(candidates);
-    if (RuleMatches(rules[static_cast<std::size_t>(i)])) {
+    const TRule& rule = rules[static_cast<std::size_t>(i)];
+    if (((matchedByState >> i) & 1) != 0 || (rule.Matches && (this->*rule.Matches)())) {
       found = i;
       break;
     }
@@ -265,12 +283,12 @@ bool TCppImport::RuleMatches(const TRule& rule) const {
 
 void TCppImport::Dispatch() {
   const int i = DispatchIndex();
-  if (i >= 0) (this->*DispatchRules()[static_cast<std::size_t>(i)].Apply)();
+  if (i >= 0) (this->*DispatchFilter().Rules[static_cast<std::size_t>(i)].Apply)();
 }
 
 const char* TCppImport::DispatchRuleFor() const {
   const int i = DispatchIndex();
-  return i < 0 ? "" : DispatchRules()[static_cast<std::size_t>(i)].Name;
+  return i < 0 ? "" : DispatchFilter().Rules[static_cast<std::size_t>(i)].Name;
 }
 
 std::string_view TCppImport::PlainCppSyntax(const TSection* record, const std::string& text) {

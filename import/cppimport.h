@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -160,12 +161,28 @@ class TCppImport : public TImport {
   const sParseStackEntry& Top() const { return Stack.Top(); }
   std::uint8_t State() const { return Stack.Top().CodeType; }
   void SetState(std::uint8_t state) { Stack.Top().CodeType = state; }
-  bool Is(std::string_view text) const { return std::string_view(TokenText) == text; }
+  // Called for nearly every token, many times: kept inline so that a
+  // comparison with a literal is a length test and a few byte compares.
+  [[gnu::always_inline]] bool Is(std::string_view text) const { return Same(TokenText, text); }
+  [[gnu::always_inline]] static bool Same(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+  }
   static bool Contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;
   }
   void Append() { AppendSyntaxToken(TokenText); }
+  // The current token enters the token window as Token1, the older ones
+  // move up (to Token3 with `three`, else Token2's value is dropped).  The
+  // strings are swapped, not copied.
+  void ShiftTokenWindow(bool three) {
+    if (three) Token3.swap(Token2);
+    Token2.swap(Token1);
+    Token1 = TokenText;
+  }
   bool IsDeleted(const std::string& name) const;
+  // IsDeleted(owner + "." + member), without building the name when no
+  // topic is marked deleted.
+  bool IsDeleted(const std::string& owner, const std::string& member) const;
   // A top-level class or type topic of that name, selected, or a new one;
   // `existed` tells which.  Null without a topics tree.
   TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);

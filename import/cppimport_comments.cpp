@@ -15,9 +15,11 @@ namespace qv {
 // token of each declaration drops what was collected.
 void TCppImport::TokenCommentStep() {
   const std::uint8_t state = State();
-  const int pos = CommentPosition();
-  if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
   if (state == TopLevel || state == ClassBody) {
+    // The comment position matters only in these two states (read here,
+    // not for every token).
+    const int pos = CommentPosition();
+    if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
     if (pos == 0 && CommentOrder != OrderCode) {
       if (CommentOrder == OrderBoth) {
         ClearComments();

@@ -10,6 +10,15 @@ namespace qv {
 
 namespace {
 
+// Trim(text) == "\\b __property\\b0  " + name: the syntax a property
+// declaration left before its member was read.
+bool IsBarePropertySyntax(const std::string& text, std::string_view name) {
+  static constexpr std::string_view kProperty = "\\b __property\\b0  ";
+  const std::string_view t = TrimView(text);
+  return t.size() == kProperty.size() + name.size() && t.starts_with(kProperty) &&
+         t.substr(kProperty.size()) == name;
+}
+
 // The first ")" comes after the first "(".
 bool HasParameterList(const std::string& s) {
   const std::size_t open = s.find('(');
@@ -21,8 +30,7 @@ bool HasParameterList(const std::string& s) {
 
 void TCppImport::MemberToken() {
   sParseStackEntry& e = Top();
-  Token2 = Token1;
-  Token1 = TokenText;
+  ShiftTokenWindow(false);
 
   if (Is("BEGIN_MESSAGE_MAP")) {
     SetState(MessageMap);
@@ -97,7 +105,7 @@ void TCppImport::MemberToken() {
         std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
         TTreeNode* member = nullptr;
         bool isNew = false;
-        if (classNode && !SkipDecl && !IsDeleted(e.Name + "." + MemberName)) {
+        if (classNode && !SkipDecl && !IsDeleted(e.Name, MemberName)) {
           member = FindTopicNode(MemberName, e.MemberKind, classNode);
           if (!member) {
             member = AddMemberTopic(MemberName, classNode, e.MemberKind);
@@ -117,12 +125,13 @@ void TCppImport::MemberToken() {
 
         if (isMethod) {
           // The class's own name, without its enclosing classes.
-          std::string c = classNode->Text();
+          std::string_view c = classNode->Text();
           const std::size_t colon = c.rfind(':');
-          if (colon != std::string::npos) c.erase(0, colon + 1);
-          if (MemberName == c)
+          if (colon != std::string_view::npos) c.remove_prefix(colon + 1);
+          const std::string_view name = MemberName;
+          if (name == c)
             rec->Overview.Text = "Constructor";
-          else if (MemberName == "~" + c)
+          else if (name.size() == c.size() + 1 && name[0] == '~' && name.substr(1) == c)
             rec->Overview.Text = "Destructor";
         }
 
@@ -138,19 +147,23 @@ void TCppImport::MemberToken() {
         const std::size_t emptyClauses = d.find("=\\{ \\}");
         if (emptyClauses != std::string::npos) d.erase(emptyClauses);
 
+        std::string declared;  // the declaration as syntax text
+        declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
+        declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
         const std::string plain = Trim(StripRtf(d));
         if (PlainCppSyntax(rec, rec->CppSyntax.Text).find(plain) == std::string_view::npos) {
           std::string& text = rec->CppSyntax.Text;
-          if (!isMethod || Trim(text) == "\\b __property\\b0  " + MemberName) text.clear();
+          if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (!text.empty()) text += "\\par\\f0 ";
-            text += SyntaxBegin + d + SyntaxEnd;
+            text += declared;
           } else {
-            text = SyntaxBegin + d + SyntaxEnd + text + "\\par ";
+            text.insert(0, declared);
+            text += "\\par ";
           }
         }
-        KeepDeclarationSyntax(member, PendingCppSyntax.Text.empty() ? rec->CppSyntax.Text
-                                                                    : SyntaxBegin + d + SyntaxEnd);
+        KeepDeclarationSyntax(
+            member, PendingCppSyntax.Text.empty() ? rec->CppSyntax.Text : std::move(declared));
 
         if (isMethod && endedByColon) {
           SetState(CtorInitList);
@@ -192,14 +205,14 @@ void TCppImport::MemberToken() {
     if (e.OpenBracket == 0) e.OpenBracket = '{';
   } else if (Is("}") || Is("]")) {
     --e.BraceLevel;
-    if (MemberName == "operator [") MemberName += TokenText;
+    if (Same(MemberName, "operator [")) MemberName += TokenText;
   } else if (Is(")") && e.BraceLevel == 0) {
     --e.ParenLevel;
   } else if (Is("(") || Is("=") || Is("[")) {
     if (Is("=")) SetState(MemberInit);
     if (Is("=") || Is("[")) {
       e.NameComplete = true;
-      if (MemberName == "operator") MemberName += " " + TokenText;
+      if (Same(MemberName, "operator")) MemberName += " " + TokenText;
     }
     if (Is("[")) {
       ++e.BraceLevel;
@@ -214,9 +227,9 @@ void TCppImport::MemberToken() {
       e.MemberKind = KindMethod;
     }
   } else if (!e.NameComplete && e.ParenLevel == 0 && e.BraceLevel == 0 && !Is("const")) {
-    if (MemberName == "~")
+    if (Same(MemberName, "~"))
       MemberName += TokenText;
-    else if (MemberName == "operator")
+    else if (Same(MemberName, "operator"))
       MemberName += " " + TokenText;
     else if (!Is(",") && !Is("*") && !Is("[") && !Is("]"))
       MemberName = TokenText;

@@ -227,8 +227,7 @@ void TCppImport::MethodDefinitionHead() {
 }
 
 void TCppImport::MethodImplHeadToken() {
-  Token2 = Token1;
-  Token1 = TokenText;
+  ShiftTokenWindow(false);
   if (!Is("{")) return;
   Top().BraceLevel = 1;
   SetState(MethodImplBody);
@@ -254,9 +253,7 @@ void TCppImport::MethodImplBodyToken() {
 
 void TCppImport::GlobalDeclToken() {
   sParseStackEntry& e = Top();
-  Token3 = Token2;
-  Token2 = Token1;
-  Token1 = TokenText;
+  ShiftTokenWindow(true);
 
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
   CollectParamName(TokenText);
@@ -334,8 +331,7 @@ void TCppImport::EndGlobalDecl() {
     for (int i = 0; i < DeclaredNames.Count(); ++i) {
       MemberName = DeclaredNames[i];
       const std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
-      if (MemberName.empty() || IsDeleted(owner + "." + MemberName) || IsRegister(MemberName))
-        continue;
+      if (MemberName.empty() || IsDeleted(owner, MemberName) || IsRegister(MemberName)) continue;
       AddGlobalMember(owner, ownerNode, d, isStatic, false);
     }
   }
@@ -398,13 +394,22 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   rec->Namespace = Namespace;
   rec->Private = isStatic ? 1 : 0;
 
-  // Overloads collect their declarations, newest first.
-  if (!fromStatic) {
-    if (!rec->CppSyntax.Text.empty() &&
-        PlainCppSyntax(rec, rec->CppSyntax.Text).find(Trim(StripRtf(d))) == std::string_view::npos)
-      PendingCppSyntax.Text += "\\par\\f0 " + rec->CppSyntax.Text;
+  // Overloads collect their declarations, newest first: this declaration,
+  // what was collected, then the overloads stored before (built in one
+  // string: the stored overloads can be long).
+  const bool overload =
+      !fromStatic && !rec->CppSyntax.Text.empty() &&
+      PlainCppSyntax(rec, rec->CppSyntax.Text).find(Trim(StripRtf(d))) == std::string_view::npos;
+  {
+    static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
+    std::string& pending = PendingCppSyntax.Text;
+    std::string text;
+    text.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd + pending.size() +
+                 (overload ? kOverloadBreak.size() + rec->CppSyntax.Text.size() : 0));
+    text.append(SyntaxBegin).append(d).append(SyntaxEnd).append(pending);
+    if (overload) text.append(kOverloadBreak).append(rec->CppSyntax.Text);
+    pending = std::move(text);
   }
-  PendingCppSyntax.Text = SyntaxBegin + d + SyntaxEnd + PendingCppSyntax.Text;
 
   BeginTopic(member);
   KeepDeclarationSyntax(member, SyntaxBegin + d + SyntaxEnd);
@@ -500,7 +505,7 @@ void TCppImport::StaticOrConstToken() {
         SkipDecl = true;
         e.Ancestors.clear();
         ClearComments();
-      } else if (!IsDeleted(owner + "." + MemberName) && !IsRegister(MemberName)) {
+      } else if (!IsDeleted(owner, MemberName) && !IsRegister(MemberName)) {
         TTreeNode* ownerNode = FindTopLevel(owner);
         AddGlobalMember(owner, ownerNode, Syntax, isStatic, true);
       }
@@ -520,9 +525,7 @@ void TCppImport::GlobalDeclStart() {
   Top().NameComplete = false;
   // The first token enters the token window too, so that "TFoo::TFoo(" at
   // the start of a line finds its class.
-  Token3 = Token2;
-  Token2 = Token1;
-  Token1 = TokenText;
+  ShiftTokenWindow(true);
 }
 
 }  // namespace qv

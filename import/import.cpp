@@ -19,7 +19,23 @@ namespace {
 
 bool IsWordChar(char c) { return IsAsciiAlnum(c) || c == '_'; }
 
-bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+// A set of bytes made once from the bytes of a literal: one table look-up
+// per test instead of a search through the literal for every token.
+class TByteSet {
+ public:
+  constexpr explicit TByteSet(std::string_view bytes) {
+    for (char c : bytes) has_[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool Has(char c) const { return has_[static_cast<unsigned char>(c)]; }
+
+ private:
+  bool has_[256] = {};
+};
+
+// Bytes a syntax token is written right after (the blank before it goes),
+// and bytes after which no blank follows.
+constexpr TByteSet kNoBlankBefore(":;,.()=[]");
+constexpr TByteSet kNoBlankAfter("~.&=]-[$");
 
 // Position of `name` as a whole word of an RTF text, outside control words
 // ("\b", "\f4") and escapes; npos when absent.
@@ -196,7 +212,13 @@ TImport::TImport(TImportWorker* worker) : Thread(worker) {
   }
 }
 
-TImport::~TImport() = default;
+TImport::~TImport() {
+  try {
+    FlushLog();
+  } catch (...) {
+    // The message log is gone with the run: nothing left to tell it.
+  }
+}
 
 TStoreMarks& TImport::Marks() { return Thread ? Thread->StoreMarks : ownMarks_; }
 
@@ -206,6 +228,21 @@ bool TImport::Terminated() const { return Thread && Thread->ImportTerminated(); 
 // One file
 
 bool TImport::ImportFile(const std::string& path) {
+  // The file's log lines reach the message log in one hand-off when the
+  // file is done, however it ends: a hand-off per line would cost the GUI
+  // thread a wake-up each.
+  struct TLogBatch {
+    TImport& imp;
+    explicit TLogBatch(TImport& i) : imp(i) { imp.batchingLog_ = true; }
+    ~TLogBatch() {
+      imp.batchingLog_ = false;
+      try {
+        imp.FlushLog();
+      } catch (...) {
+        // Only when the message log itself failed: nothing to tell it.
+      }
+    }
+  } batch(*this);
   KeepLineBreaks = false;
   NoImportDepth = 0;
   SkipDecl = false;
@@ -283,7 +320,20 @@ void TImport::ShowProgress() const {
 // Shared operations
 
 void TImport::ImportLog(const std::string& a, const std::string& b) {
-  if (ErrorLog) LogTo(ErrorLog, a + b);
+  if (!ErrorLog) return;
+  pendingLog_.push_back(a + b);
+  // Outside a file's import nothing else hands the line on.
+  if (!batchingLog_) FlushLog();
+}
+
+void TImport::FlushLog() {
+  if (pendingLog_.empty()) return;
+  std::vector<std::string> lines;
+  lines.swap(pendingLog_);
+  TMessageLog* log = ErrorLog;
+  MainThreadQueue::Instance().Post([log, &lines] {
+    for (const std::string& line : lines) log->Add(line);
+  });
 }
 
 int TImport::GroupKindOf(std::string_view word) const {
@@ -300,7 +350,7 @@ bool TImport::IsImplementationStart() const {
 void TImport::AppendSyntaxToken(const std::string& token) {
   if (token.empty()) return;
   const char c = token[0];
-  if ((OneOf(c, ":;,.()=[]") || (c == '*' && !PtrButtsVars)) && !Syntax.empty() &&
+  if ((kNoBlankBefore.Has(c) || (c == '*' && !PtrButtsVars)) && !Syntax.empty() &&
       Syntax.back() == ' ')
     Syntax.pop_back();
   if (c == '{' || c == '}' || c == '\\') Syntax += '\\';
@@ -314,7 +364,8 @@ void TImport::AppendSyntaxToken(const std::string& token) {
   } else {
     Syntax += token;
   }
-  if (c != '(' && token != "::" && !OneOf(c, "~.&=]-[$") && !(c == '*' && PtrButtsVars))
+  if (c != '(' && !(c == ':' && token == std::string_view("::")) && !kNoBlankAfter.Has(c) &&
+      !(c == '*' && PtrButtsVars))
     Syntax += ' ';
 }
 

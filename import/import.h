@@ -203,8 +203,12 @@ class TImport : public TSrcParser {
   virtual bool ImportFile(const std::string& path);
 
   // --- Shared operations.
-  // Adds the line a + b to the message log and selects it.
+  // Adds the line a + b to the message log and selects it.  While a file is
+  // imported the lines are collected and handed on in order when the file
+  // is done or before anything else reaches the GUI thread (FlushLog).
   void ImportLog(const std::string& a, const std::string& b = {});
+  // Hands the collected log lines to the message log (one blocking hand-off).
+  void FlushLog();
   // Appends a token to Syntax with the spacing and keyword rules of syntax text.
   void AppendSyntaxToken(const std::string& token);
   // The declaration of `name` taken out of a declaration list in Syntax
@@ -390,6 +394,10 @@ class TImport : public TSrcParser {
   TTreeNode* FirstTopicNode() const;
 
   TStoreMarks ownMarks_;
+  // Log lines not yet handed to the message log, and whether ImportLog
+  // collects them (inside ImportFile) or hands each on at once.
+  std::vector<std::string> pendingLog_;
+  bool batchingLog_ = false;
   // The file position last shown on the progress bar (-1: none).
   mutable std::int32_t shownPos_ = -1;
   // The translated group words of the kinds 1, 2, 3.

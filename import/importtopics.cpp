@@ -184,7 +184,13 @@ TTreeNode* TImport::AddMemberTopic(const std::string& name, TTreeNode* classNode
   if (!noContents && groupRec && groupRec->ContentsNode)
     rec->ContentsNode =
         AddTwin(*groupRec->ContentsNode->Owner(), groupRec->ContentsNode, name, node, false);
-  if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + classNode->Text() + "." + name, node);
+  if (SeeAlsoItems) {
+    const std::string& cls = classNode->Text();
+    std::string path;
+    path.reserve(Namespace.size() + cls.size() + name.size() + 2);
+    path.append(Namespace).append(1, '.').append(cls).append(1, '.').append(name);
+    SeeAlsoItems->AddObject(path, node);
+  }
   return node;
 }
 
@@ -371,6 +377,7 @@ std::string TImport::StateQuestion(const std::string& stateName, bool oldValue, 
 
 int TImport::AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                                const TSection& record, TTreeNode* memberNode) {
+  FlushLog();  // the log shows what led up to the question
   const std::string text = StateQuestion(stateName, oldValue, newValue, record, memberNode);
   const TMsgDlgButtons buttons = mbYes | mbNo | mbNoToAll | mbYesToAll;
   if (Thread) return Thread->SyncMessageDlg(text, mtConfirmation, buttons, 0);

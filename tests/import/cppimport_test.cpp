@@ -282,6 +282,34 @@ TEST_F(CppImport, SecondDeclarationLogsAndUpdates) {
 
 // --- Members ------------------------------------------------------------------
 
+// The log lines of a file reach the message log together, but a question
+// never comes up before the lines that led to it.
+TEST_F(CppImport, QuestionComesAfterTheLinesLoggedBeforeIt) {
+  struct LogAtQuestion : HeadlessDialogs {
+    std::vector<std::string> seen;
+    int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                   int helpCtx) override {
+      for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i)
+        seen.push_back(QuorvelForm->ErrorLog.Line(i));
+      return HeadlessDialogs::MessageDlg(text, type, buttons, helpCtx);
+    }
+  };
+  const std::string path = Source("q.h", "class TQ {\npublic:\n  int Size;\n};\n");
+  Import({path});
+  for (TTreeNode* n = Topics().Items.GetFirstNode(); n; n = n->GetNext())
+    if (TSection* r = n->RecordAs<TSection>()) r->Imported = 0;
+  At("TQ.Size")->ReadOnly = 1;
+  QuorvelForm->ErrorLog.Clear();
+  auto owned = std::make_unique<LogAtQuestion>();
+  LogAtQuestion* probe = owned.get();
+  std::unique_ptr<Dialogs> previous = SetDialogs(std::move(owned));
+  Import({path});
+  EXPECT_EQ(probe->Asked().size(), 1u);
+  EXPECT_EQ(probe->seen,
+            (Lines{"Importing from file: q.h", std::string(kMsgClassExists) + "TQ @ Line 1"}));
+  SetDialogs(std::move(previous));
+}
+
 TEST_F(CppImport, ReimportAddsNothing) {
   const std::string path = kFixtures + "members.h";
   Import({path});
