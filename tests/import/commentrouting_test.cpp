@@ -279,7 +279,7 @@ TEST_F(CommentRouting, FunctionCommentsFromDeclarationSkipBodies) {
     TSection record(KindMethod);
     imp.Stack.Push();
     imp.Stack.Top().CodeType = c.code;
-    imp.PendingOverview.Text = "x";
+    imp.PendingOverview.Text.assign(1, 'x');
     imp.CommentsToTopic(record);
     EXPECT_EQ(record.Overview.Text == "x\r", c.stored)
         << int(c.code) << " choice " << c.choice << " C " << c.cLanguage;

@@ -72,7 +72,7 @@ TEST_F(FooterTest, Expansion) {
       {"bold word glued to the name", "<#\\b link Title=B Link=l>", open_,
        Written(ExecJump("B", "l"))},
       {"bold word with no blank", "x<\\b1#link Title=B Link=l>", open_,
-       Written("x" + ExecJump("B", "l"))},
+       Written(std::string(1, 'x').append(ExecJump("B", "l")))},
       {"<\\ at the very end", "x<\\b", open_, Written("x<")},
   };
   for (const Case& c : cases) EXPECT_EQ(Expand(c.footer, c.node), c.expected) << c.name;

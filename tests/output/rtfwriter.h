@@ -40,7 +40,7 @@ class RtfWriterTest : public ::testing::Test {
     rtf_->Log = &log_;
     rtf_->TopicsTree = &trees_.topics;
     rtf_->VclVersion = 7;
-    rtf_->ScopeSeparator = ".";
+    rtf_->ScopeSeparator.assign(1, '.');
     auto sink = std::make_unique<TRtfStringSink>();
     sink_ = sink.get();
     rtf_->RtfStream = std::move(sink);
