@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "platform/collation.h"
@@ -33,20 +34,30 @@ const TokenBuckets& Buckets() {
   return buckets;
 }
 
+// The first `what` in `s` at or after `from` (npos when none).  Section
+// texts hold a backslash every few bytes, which a search keyed on the first
+// byte of a control word stops at again and again.
+size_t FindText(std::string_view s, std::string_view what, size_t from = 0) {
+  if (from > s.size()) return std::string::npos;
+  const void* p = ::memmem(s.data() + from, s.size() - from, what.data(), what.size());
+  return p != nullptr ? static_cast<size_t>(static_cast<const char*>(p) - s.data())
+                      : std::string::npos;
+}
+
 // Removes every occurrence of `what`, left to right (text that two removals
 // join is not searched again).
 void RemoveAll(std::string& s, std::string_view what) {
-  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p))
+  for (size_t p = FindText(s, what); p != std::string::npos; p = FindText(s, what, p))
     s.erase(p, what.size());
 }
 
 // "while it contains `pattern`, delete `count` characters at its first
 // occurrence".
 void DeleteWhileContains(std::string& s, std::string_view pattern, size_t count) {
-  size_t p = s.find(pattern);
+  size_t p = FindText(s, pattern);
   while (p != std::string::npos) {
     s.erase(p, count);
-    p = s.find(pattern, p >= pattern.size() ? p - pattern.size() : 0);
+    p = FindText(s, pattern, p >= pattern.size() ? p - pattern.size() : 0);
   }
 }
 
@@ -180,8 +191,7 @@ void NormaliseSectionRtfInPlace(std::string& s) {
     s.resize(p);
   }
 
-  constexpr std::string_view kParEnd = "\\par\r\n";
-  if (s.size() > 6 && !std::string_view(s).ends_with(kParEnd)) s += kParEnd;
+  if (s.size() > 6 && !std::string_view(s).ends_with(kSectionEnd)) s += kSectionEnd;
 }
 
 std::string StripFirstPar(std::string_view text) {
@@ -213,9 +223,15 @@ static bool MayTighten(std::string_view s) {
 }
 
 std::string TightenSyntaxLine(std::string_view text) {
-  std::string s(text);
-  s += ' ';
-  if (!MayTighten(s)) return std::string(TrimView("\\f0 " + s));
+  std::string s;
+  s.reserve(kSyntaxLineLead.size() + text.size() + 1);
+  s.append(kSyntaxLineLead).append(text) += ' ';
+  if (!MayTighten(std::string_view(s).substr(kSyntaxLineLead.size()))) {
+    // The lead starts with a backslash: only the end is trimmed.
+    s.resize(TrimRightView(s).size());
+    return s;
+  }
+  s.erase(0, kSyntaxLineLead.size());
   static constexpr std::string_view kBoth[] = {" ( ", " ) ", " { ", " } ", " = "};
   static constexpr std::string_view kBefore[] = {" : ", " , ", " ; "};
   static constexpr std::string_view kAfter[] = {" * ", " ~ "};
@@ -255,7 +271,7 @@ std::string TightenSyntaxLine(std::string_view text) {
     }
     if (!done) break;
   }
-  return std::string(TrimView("\\f0 " + s));
+  return std::string(TrimView(std::string(kSyntaxLineLead) + s));
 }
 
 std::string SplitLinkFields(std::string_view marked) {

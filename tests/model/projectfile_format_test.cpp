@@ -1,12 +1,44 @@
 // The project file's line rules and text conversions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "model/tpcformat.h"
+#include "model/tpclines.h"
 
 namespace qv {
 namespace {
+
+// A file read a piece at a time gives the lines and the line count that its
+// bytes held whole give, line ends split across pieces included.
+TEST(ProjectFileFormat, FileAndBufferLinesAgree) {
+  std::string big;
+  while (big.size() < (1u << 20) - 1) big += "\\par line of some length\n";
+  big.resize((1u << 20) - 1);
+  big += "\r\nafter the piece\rlone CR\r\n";
+  big += std::string(1u << 20, 'y') + "\r";
+  const std::vector<std::string> inputs = {
+      "", "one", "a\nb\r\nc\rd", "\n\n\r\r\n", "end\r", "x\r\n", std::string("nul\0in\n", 7), big};
+  for (const std::string& text : inputs) {
+    SCOPED_TRACE(text.size());
+    std::vector<std::string> held;
+    TTpcBufferLines buffer(text);
+    for (std::string_view line; buffer.Next(line);) held.emplace_back(line);
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    EXPECT_EQ(TTpcFileLines::Count(file), TTpcFileLines::Count(text));
+    std::vector<std::string> read;
+    TTpcFileLines pieces(file);
+    for (std::string_view line; pieces.Next(line);) read.emplace_back(line);
+    std::fclose(file);
+    EXPECT_EQ(read, held);
+  }
+}
 
 TEST(ProjectFileFormat, TokensMatchAsPrefixesInTableOrder) {
   struct Case {
