@@ -114,6 +114,12 @@ namespace {
 
 enum class TopicKind { None, Class, Unit, Property, Method, Event };
 
+// Whether `text` holds "\disabled", which a line loses before it is read.
+// One search of a whole input spares one per line.
+bool MayHoldDisabled(std::string_view text) {
+  return ::memmem(text.data(), text.size(), "\\disabled", 9) != nullptr;
+}
+
 // The length a text of `size` bytes reaches when `first` and then each line of
 // `rest` (split at CR LF, LF and CR) are appended, each after `separator`
 // unless the text is still empty, and each line of `rest` `growth` bytes
@@ -182,7 +188,7 @@ class TpcParser {
   const TTpcLineSource* reader_ = nullptr;  // the source being read, when there is one
   TMappedFile* mapped_ = nullptr;           // the file being read, when it is mapped
   size_t released_ = 0;                     // its bytes handed back
-  static constexpr size_t kReleaseStep = 8 << 20;
+  static constexpr size_t kReleaseStep = 2 << 20;
   bool mayHoldDisabled_ = true;  // false: no line holds "\disabled"
   bool clear_;
   int* highest_;
@@ -237,18 +243,27 @@ void TpcParser::Run() {
   std::unique_ptr<TTpcLineSource> source;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
   TMappedFile mapped;
-  std::string_view whole;  // the whole input, when it is held in memory
   int lines = f_.Count();
   if (!f_.Source.empty()) {
-    whole = f_.Source;
-    source = std::make_unique<TTpcBufferLines>(whole);
-    lines = TTpcBufferLines::Count(whole);
+    source = std::make_unique<TTpcBufferLines>(f_.Source);
+    lines = TTpcBufferLines::Count(f_.Source);
+    mayHoldDisabled_ = MayHoldDisabled(f_.Source);
   } else if (!f_.SourceFileName.empty()) {
     if (mapped.Open(f_.SourceFileName)) {
-      whole = mapped.Bytes();
-      lines = TTpcFileLines::Count(whole);
-      mapped.Release(whole.size());  // counted; read again as the lines go by
-      source = std::make_unique<TTpcBufferLines>(whole);
+      // Counted and searched a piece at a time, each handed back at once
+      // (read again as the lines go by): the whole file is never held in
+      // memory.
+      const std::string_view bytes = mapped.Bytes();
+      size_t lf = 0, cr = 0;
+      mayHoldDisabled_ = false;
+      for (size_t at = 0; at < bytes.size(); at += kReleaseStep) {
+        const std::string_view piece = bytes.substr(at, kReleaseStep);
+        TTpcFileLines::CountLineEnds(piece, lf, cr);
+        mayHoldDisabled_ = mayHoldDisabled_ || MayHoldDisabled(bytes.substr(at, piece.size() + 8));
+        mapped.Release(at + kReleaseStep);
+      }
+      lines = TTpcFileLines::LineCount(lf, cr);
+      source = std::make_unique<TTpcBufferLines>(bytes);
       mapped_ = &mapped;
     } else if (file.reset(std::fopen(ToNativePath(f_.SourceFileName).c_str(), "rb")); file) {
       lines = TTpcFileLines::Count(file.get());
@@ -258,9 +273,6 @@ void TpcParser::Run() {
       lines = 0;
     }
   }
-  // One search of the whole input spares one per line.
-  if (!whole.empty() && ::memmem(whole.data(), whole.size(), "\\disabled", 9) == nullptr)
-    mayHoldDisabled_ = false;
   if (f_.ProgressBar != nullptr) {
     f_.ProgressBar->SetPosition(0);
     f_.ProgressBar->SetMax(lines / 50);
@@ -304,7 +316,7 @@ bool TpcParser::Line(std::string_view raw) {
   }
 
   std::string_view line = raw;
-  if (mayHoldDisabled_ && ::memmem(line.data(), line.size(), "\\disabled", 9) != nullptr) {
+  if (mayHoldDisabled_ && MayHoldDisabled(line)) {
     scratch_.assign(raw);
     for (std::string_view w : {std::string_view("\\disabled0"), std::string_view("\\disabled")})
       for (size_t p = scratch_.find(w); p != std::string::npos; p = scratch_.find(w, p))

@@ -35,13 +35,20 @@ const TokenBuckets& Buckets() {
 }
 
 // The first `what` in `s` at or after `from` (npos when none).  Section
-// texts hold a backslash every few bytes, which a search keyed on the first
-// byte of a control word stops at again and again.
+// texts hold a backslash every few bytes, so a control word is looked for by
+// the byte after its backslash, which comes far less often.
 size_t FindText(std::string_view s, std::string_view what, size_t from = 0) {
-  if (from > s.size()) return std::string::npos;
-  const void* p = ::memmem(s.data() + from, s.size() - from, what.data(), what.size());
-  return p != nullptr ? static_cast<size_t>(static_cast<const char*>(p) - s.data())
-                      : std::string::npos;
+  if (what.size() < 2 || from >= s.size()) return s.find(what, from);
+  const char* data = s.data();
+  const char* end = data + s.size();
+  for (const char* p = data + from + 1;
+       const void* hit = std::memchr(p, what[1], static_cast<size_t>(end - p));) {
+    const char* at = static_cast<const char*>(hit) - 1;
+    if (static_cast<size_t>(end - at) < what.size()) break;
+    if (std::memcmp(at, what.data(), what.size()) == 0) return static_cast<size_t>(at - data);
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return std::string::npos;
 }
 
 // Removes every occurrence of `what`, left to right (text that two removals

@@ -88,25 +88,24 @@ size_t CountByte(std::string_view bytes, char c) {
   return n;
 }
 
-int LineCount(size_t lf, size_t cr) {
-  return static_cast<int>(std::min<size_t>(std::max(lf, cr) + 1, INT_MAX));
+}  // namespace
+
+void TTpcFileLines::CountLineEnds(std::string_view bytes, size_t& lf, size_t& cr) {
+  lf += CountByte(bytes, '\n');
+  cr += CountByte(bytes, '\r');
 }
 
-}  // namespace
+int TTpcFileLines::LineCount(size_t lf, size_t cr) {
+  return static_cast<int>(std::min<size_t>(std::max(lf, cr) + 1, INT_MAX));
+}
 
 int TTpcFileLines::Count(std::FILE* file) {
   std::vector<char> chunk(kChunk);
   size_t lf = 0, cr = 0;
-  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;) {
-    lf += CountByte(std::string_view(chunk.data(), got), '\n');
-    cr += CountByte(std::string_view(chunk.data(), got), '\r');
-  }
+  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;)
+    CountLineEnds(std::string_view(chunk.data(), got), lf, cr);
   std::rewind(file);
   return LineCount(lf, cr);
-}
-
-int TTpcFileLines::Count(std::string_view bytes) {
-  return LineCount(CountByte(bytes, '\n'), CountByte(bytes, '\r'));
 }
 
 void TTpcFileLines::Refill() {

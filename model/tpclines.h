@@ -54,8 +54,10 @@ class TTpcFileLines : public TTpcLineSource {
   // About the number of lines of the file (for the progress bar): its LFs,
   // or its CRs when it has more of those.  Rewinds the file.
   static int Count(std::FILE* file);
-  // The same for a file's bytes held whole.
-  static int Count(std::string_view bytes);
+  // The parts of that count, for bytes read piece by piece: CountLineEnds
+  // adds each piece's LFs and CRs, LineCount gives the count from the sums.
+  static void CountLineEnds(std::string_view bytes, size_t& lf, size_t& cr);
+  static int LineCount(size_t lf, size_t cr);
 
  private:
   static constexpr size_t kChunk = 1 << 20;

@@ -31,7 +31,10 @@ TEST(ProjectFileFormat, FileAndBufferLinesAgree) {
     ASSERT_NE(file, nullptr);
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
-    EXPECT_EQ(TTpcFileLines::Count(file), TTpcFileLines::Count(text));
+    size_t lf = 0, cr = 0;
+    TTpcFileLines::CountLineEnds(text.substr(0, text.size() / 2), lf, cr);
+    TTpcFileLines::CountLineEnds(text.substr(text.size() / 2), lf, cr);
+    EXPECT_EQ(TTpcFileLines::Count(file), TTpcFileLines::LineCount(lf, cr));
     std::vector<std::string> read;
     TTpcFileLines pieces(file);
     for (std::string_view line; pieces.Next(line);) read.emplace_back(line);
@@ -99,6 +102,8 @@ TEST(ProjectFileFormat, SectionNormalisation) {
       {"\\par", ""},
       {"A \\f0 \\f0 \\f0 b", "A \\f0 b\\par\r\n"},
       {"A \\f0\\f0\\f0 b", "A \\f0 b\\par\r\n"},
+      {"\\f0\\f0 yy", "yy"},  // at the very start
+      {"x\\f0\\f0", "x"},     // and at the very end
       {"\\f0 \\pard\\pard\\sa80\\f0 \\f0 x", "x"},
       {"Path C:\\\\", "Path C:\\\\\\par\r\n"},  // an escaped backslash stays
       {"Brace \\{", "Brace \\{\\par\r\n"},      // so does an escaped brace
