@@ -114,10 +114,13 @@ namespace {
 
 enum class TopicKind { None, Class, Unit, Property, Method, Event };
 
-// Whether `text` holds "\disabled", which a line loses before it is read.
-// One search of a whole input spares one per line.
+// A control word that a line loses before it is read.
+constexpr std::string_view kDisabledWord = "\\disabled";
+
+// Whether `text` holds kDisabledWord.  One search of a whole input spares one
+// per line.
 bool MayHoldDisabled(std::string_view text) {
-  return ::memmem(text.data(), text.size(), "\\disabled", 9) != nullptr;
+  return ::memmem(text.data(), text.size(), kDisabledWord.data(), kDisabledWord.size()) != nullptr;
 }
 
 // The length a text of `size` bytes reaches when `first` and then each line of
@@ -189,7 +192,7 @@ class TpcParser {
   TMappedFile* mapped_ = nullptr;           // the file being read, when it is mapped
   size_t released_ = 0;                     // its bytes handed back
   static constexpr size_t kReleaseStep = 2 << 20;
-  bool mayHoldDisabled_ = true;  // false: no line holds "\disabled"
+  bool mayHoldDisabled_ = true;  // false: no line of the input holds kDisabledWord
   bool clear_;
   int* highest_;
   THelpTopicFile::TReadIndexes idx_;
@@ -259,7 +262,9 @@ void TpcParser::Run() {
       for (size_t at = 0; at < bytes.size(); at += kReleaseStep) {
         const std::string_view piece = bytes.substr(at, kReleaseStep);
         TTpcFileLines::CountLineEnds(piece, lf, cr);
-        mayHoldDisabled_ = mayHoldDisabled_ || MayHoldDisabled(bytes.substr(at, piece.size() + 8));
+        // Reaching into the next piece finds a word that the boundary splits.
+        mayHoldDisabled_ = mayHoldDisabled_ || MayHoldDisabled(bytes.substr(
+                                                   at, piece.size() + kDisabledWord.size() - 1));
         mapped.Release(at + kReleaseStep);
       }
       lines = TTpcFileLines::LineCount(lf, cr);
