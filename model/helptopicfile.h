@@ -209,6 +209,13 @@ class THelpTopicFile : public TStringList {
   struct TReadIndexes;                  // hash indexes of a running load
   TReadIndexes* ReadIndexes = nullptr;  // set while ParseTopics runs
   SafeFileWriter* OutWriter = nullptr;  // set while a save runs
+  // While a save runs: the class whose members were written last, and
+  // whether it is the globals' or the locals' (members of those carry their
+  // own unit and namespace).
+  struct {
+    const TTreeNode* node = nullptr;
+    bool ownNamespaces = false;
+  } SaveClassWords;
 };
 
 }  // namespace qv

@@ -36,34 +36,72 @@ struct TReadFault {
   std::string what;
 };
 
-std::string ContentsKey(const TTreeNode* parent, const TTreeNode* topic, std::string_view text) {
-  std::string key(2 * sizeof(void*), '\0');
-  std::memcpy(key.data(), &parent, sizeof(void*));
-  std::memcpy(key.data() + sizeof(void*), &topic, sizeof(void*));
-  key.append(text);
-  return key;
+// A contents entry as a load looks it up: its parent, its topic and its text.
+struct TContentsKey {
+  const TTreeNode* parent;
+  const TTreeNode* topic;
+  std::string_view text;
+  bool operator==(const TContentsKey&) const = default;
+};
+TContentsKey ContentsKeyOf(const TContentsKey& key) { return key; }
+TContentsKey ContentsKeyOf(const TTreeNode* node) {
+  return {node->Parent(), node->Twin(), node->Text()};
 }
 
-// Hash look-ups by string_view without making a string first.
-struct TextHash {
+// Contents nodes by their key, looked up by a key without making a node.
+struct TContentsHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  template <class T>
+  size_t operator()(const T& item) const {
+    const TContentsKey key = ContentsKeyOf(item);
+    size_t h = std::hash<std::string_view>()(key.text);
+    for (const TTreeNode* p : {key.parent, key.topic})
+      h = (h ^ std::hash<const TTreeNode*>()(p)) * 0x9E3779B97F4A7C15ull;
+    return h;
+  }
 };
-template <class T>
-using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+struct TContentsEqual {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return ContentsKeyOf(a) == ContentsKeyOf(b);
+  }
+};
+
+// Entries of a string list by their text, held as entry numbers (the list
+// keeps the text; entries are only ever appended while the index lives).
+struct TEntryHash {
+  using is_transparent = void;
+  const TStringList* list;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  size_t operator()(int i) const { return (*this)(list->Strings(i)); }
+};
+struct TEntryEqual {
+  using is_transparent = void;
+  const TStringList* list;
+  std::string_view Text(std::string_view s) const { return s; }
+  std::string_view Text(int i) const { return list->Strings(i); }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return Text(a) == Text(b);
+  }
+};
 
 }  // namespace
 
 // Hash indexes over what a load looks up again and again, so that a load
 // stays linear.  Each gives the same result as the scan it replaces: the
-// first entry or node of its key.
+// first entry or node of its key.  They hold no copies of the texts: a load
+// keeps tens of thousands of keys.
 struct THelpTopicFile::TReadIndexes {
-  // TopicPaths: path -> node of its first entry; entries below `pathsIndexed`
-  // are in the map (entries added meanwhile are taken in on the next look-up).
-  TextMap<TTreeNode*> paths;
+  explicit TReadIndexes(const TStringList& topicPaths)
+      : paths(0, TEntryHash{&topicPaths}, TEntryEqual{&topicPaths}) {}
+  // TopicPaths: the first entry of each path; entries below `pathsIndexed`
+  // are in the set (entries added meanwhile are taken in on the next look-up).
+  std::unordered_set<int, TEntryHash, TEntryEqual> paths;
   int pathsIndexed = 0;
   // Contents nodes by parent, topic and text.
-  TextMap<TTreeNode*> contents;
+  std::unordered_set<TTreeNode*, TContentsHash, TContentsEqual> contents;
   bool contentsSeeded = false;
   // Top-level class/topic nodes by text (merging only).
   std::unordered_map<std::string, TTreeNode*> topLevel;
@@ -76,10 +114,41 @@ namespace {
 
 enum class TopicKind { None, Class, Unit, Property, Method, Event };
 
+// A control word that a line loses before it is read.
+constexpr std::string_view kDisabledWord = "\\disabled";
+
+// Whether `text` holds kDisabledWord.  One search of a whole input spares one
+// per line.
+bool MayHoldDisabled(std::string_view text) {
+  return ::memmem(text.data(), text.size(), kDisabledWord.data(), kDisabledWord.size()) != nullptr;
+}
+
+// The length a text of `size` bytes reaches when `first` and then each line of
+// `rest` (split at CR LF, LF and CR) are appended, each after `separator`
+// unless the text is still empty, and each line of `rest` `growth` bytes
+// longer than it stands.
+size_t JoinedSize(size_t size, std::string_view first, std::string_view rest,
+                  std::string_view separator, size_t growth) {
+  auto add = [&](size_t length) {
+    if (size != 0) size += separator.size();
+    size += length;
+  };
+  add(first.size());
+  while (!rest.empty()) {
+    const size_t lf = std::min(rest.find('\n'), rest.size());
+    const size_t end = std::min(rest.substr(0, lf).find('\r'), lf);
+    add(end + growth);
+    size_t next = end + 1;
+    if (end + 1 < rest.size() && rest[end] == '\r' && rest[end + 1] == '\n') ++next;
+    rest.remove_prefix(std::min(next, rest.size()));
+  }
+  return size;
+}
+
 class TpcParser {
  public:
   TpcParser(THelpTopicFile& f, bool clear, int* highest)
-      : f_(f), clear_(clear), highest_(highest) {}
+      : f_(f), clear_(clear), highest_(highest), idx_(f.TopicPaths) {}
   void Run();
 
  private:
@@ -98,17 +167,36 @@ class TpcParser {
     return *rec_;
   }
   TRtfProps& Section(TTpcToken t);
-  void AppendSection(TRtfProps& section, std::string_view line, std::string_view separator);
+  // Appends a value line of a section record, after `separator` unless the
+  // text is empty.  `lineGrowth`: how much longer the caller may make each
+  // later line of the record before it is appended.
+  void AppendSection(TRtfProps& section, std::string_view line, std::string_view separator,
+                     size_t lineGrowth = 0);
   void AddKeywordName(const std::string& keyword);
   void QualifyCurrentSeeAlsoEntry(const std::string& ns);
+  // Whether the current class is the globals' or the locals' (asked for
+  // every member: the answer is kept while the class stays).
+  bool ClassHasOwnNamespaces() {
+    if (f_.CurrentClass != wordsClass_ || !wordsKnown_) {
+      wordsClass_ = f_.CurrentClass;
+      wordsKnown_ = true;
+      ownNamespaces_ = IsGlobalsWord(wordsClass_) || IsLocalsWord(wordsClass_);
+    }
+    return ownNamespaces_;
+  }
   // Takes the first value line of a record that replaces its setting.
   bool FirstLine() { return std::exchange(firstLine_, false); }
 
   THelpTopicFile& f_;
   const TTpcLineSource* reader_ = nullptr;  // the source being read, when there is one
+  TMappedFile* mapped_ = nullptr;           // the file being read, when it is mapped
+  size_t released_ = 0;                     // its bytes handed back
+  static constexpr size_t kReleaseStep = 2 << 20;
+  bool mayHoldDisabled_ = true;  // false: no line of the input holds kDisabledWord
   bool clear_;
   int* highest_;
   THelpTopicFile::TReadIndexes idx_;
+  TBulkLoadMemory memory_;
 
   TTpcToken record_ = TTpcToken::None;
   bool firstLine_ = true;
@@ -124,6 +212,9 @@ class TpcParser {
   std::vector<std::string> heldGroupLines_;
   std::vector<std::unique_ptr<TSection>> orphans_;  // unit records the unit list did not take
   std::string scratch_;
+  std::string wordsClass_;
+  bool wordsKnown_ = false;
+  bool ownNamespaces_ = false;
 };
 
 void TpcParser::Run() {
@@ -149,17 +240,37 @@ void TpcParser::Run() {
   }
   f_.TopicIndex = std::make_unique<TTopicSearchList>(f_.TopicsTreeView);
 
-  // The lines come from Source, else from the file SourceFileName, else from
-  // the list's own strings.
+  // The lines come from Source, else from the file SourceFileName (mapped
+  // when it can be, else read a piece at a time), else from the list's own
+  // strings.
   std::unique_ptr<TTpcLineSource> source;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+  TMappedFile mapped;
   int lines = f_.Count();
   if (!f_.Source.empty()) {
     source = std::make_unique<TTpcBufferLines>(f_.Source);
     lines = TTpcBufferLines::Count(f_.Source);
+    mayHoldDisabled_ = MayHoldDisabled(f_.Source);
   } else if (!f_.SourceFileName.empty()) {
-    file.reset(std::fopen(ToNativePath(f_.SourceFileName).c_str(), "rb"));
-    if (file) {
+    if (mapped.Open(f_.SourceFileName)) {
+      // Counted and searched a piece at a time, each handed back at once
+      // (read again as the lines go by): the whole file is never held in
+      // memory.
+      const std::string_view bytes = mapped.Bytes();
+      size_t lf = 0, cr = 0;
+      mayHoldDisabled_ = false;
+      for (size_t at = 0; at < bytes.size(); at += kReleaseStep) {
+        const std::string_view piece = bytes.substr(at, kReleaseStep);
+        TTpcFileLines::CountLineEnds(piece, lf, cr);
+        // Reaching into the next piece finds a word that the boundary splits.
+        mayHoldDisabled_ = mayHoldDisabled_ || MayHoldDisabled(bytes.substr(
+                                                   at, piece.size() + kDisabledWord.size() - 1));
+        mapped.Release(at + kReleaseStep);
+      }
+      lines = TTpcFileLines::LineCount(lf, cr);
+      source = std::make_unique<TTpcBufferLines>(bytes);
+      mapped_ = &mapped;
+    } else if (file.reset(std::fopen(ToNativePath(f_.SourceFileName).c_str(), "rb")); file) {
       lines = TTpcFileLines::Count(file.get());
       source = std::make_unique<TTpcFileLines>(file.get());
     } else {
@@ -181,6 +292,7 @@ void TpcParser::Run() {
       while (source->Next(line))
         if (!Line(line)) break;
       reader_ = nullptr;
+      mapped_ = nullptr;
     } else if (f_.SourceFileName.empty()) {
       for (int i = 0; i < f_.Count(); ++i)
         if (!Line(f_.Strings(i))) break;
@@ -189,6 +301,7 @@ void TpcParser::Run() {
     f_.LogLine("INTERNAL Error on line: " + std::to_string(f_.LineNumber), ": " + fault.what);
   }
   reader_ = nullptr;
+  mapped_ = nullptr;
   FinishRecord();
   FinalSteps();
 }
@@ -197,10 +310,18 @@ void TpcParser::Run() {
 bool TpcParser::Line(std::string_view raw) {
   ++f_.LineNumber;
   if (f_.LineNumber % 50 == 0 && f_.ProgressBar != nullptr) f_.ProgressBar->StepIt();
-  if (f_.LineNumber % 100 == 0 && f_.OnLoadIdle) f_.OnLoadIdle();
+  if (f_.LineNumber % 100 == 0) {
+    memory_.Poll();
+    // The file's bytes before this line are read for good.
+    if (mapped_ != nullptr) {
+      const size_t read = static_cast<size_t>(raw.data() - mapped_->Bytes().data());
+      if (read > released_ + kReleaseStep) mapped_->Release(released_ = read);
+    }
+    if (f_.OnLoadIdle) f_.OnLoadIdle();
+  }
 
   std::string_view line = raw;
-  if (::memmem(line.data(), line.size(), "\\disabled", 9) != nullptr) {
+  if (mayHoldDisabled_ && MayHoldDisabled(line)) {
     scratch_.assign(raw);
     for (std::string_view w : {std::string_view("\\disabled0"), std::string_view("\\disabled")})
       for (size_t p = scratch_.find(w); p != std::string::npos; p = scratch_.find(w, p))
@@ -385,13 +506,20 @@ TRtfProps& TpcParser::Section(TTpcToken t) {
   }
 }
 
-void TpcParser::AppendSection(TRtfProps& section, std::string_view line,
-                              std::string_view separator) {
+void TpcParser::AppendSection(TRtfProps& section, std::string_view line, std::string_view separator,
+                              size_t lineGrowth) {
   if (openSection_ != &section && reader_ != nullptr) {
-    // The first line of the record: make room for all of it at once.
-    auto [bytes, lineEnds] = reader_->ValueExtent();
-    section.Text.reserve(section.Text.size() + separator.size() + line.size() + bytes +
-                         5 * (lineEnds + 1));
+    // The first line of the record: make room for all of it at once, and for
+    // the paragraph end a save puts back in place, but no more (a load holds
+    // a hundred thousand of these texts).
+    const std::string_view rest = reader_->ValueExtent();
+    const bool mayGrow = remapFonts_ || (f_.RichText ? rest.find('%') != std::string_view::npos
+                                                     : rest.find_first_of("{}") != rest.npos);
+    section.Text.reserve(
+        mayGrow ? section.Text.size() + separator.size() + line.size() + rest.size() +
+                      5 * (static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1)
+                : JoinedSize(section.Text.size(), line, rest, separator, lineGrowth) +
+                      kSectionEnd.size());
   }
   openSection_ = &section;
   if (!section.Text.empty()) section.Text.append(separator);
@@ -553,7 +681,8 @@ bool TpcParser::Value(std::string_view line) {
     case TTpcToken::DelphiSyntax:
     case TTpcToken::BcbSyntax:
     case TTpcToken::CsSyntax:
-      AppendSection(Section(record_), TightenSyntaxLine(StripProtect(line)), "\r\n");
+      AppendSection(Section(record_), TightenSyntaxLine(StripProtect(line)), "\r\n",
+                    kSyntaxLineLead.size());
       break;
     case TTpcToken::JumpLinks: {
       size_t tab = line.find('\t');
@@ -819,7 +948,7 @@ void TpcParser::MemberLine(std::string_view line) {
     int i = f_.SeeAlsoNames->AddObject(entry, node);
     // The member's own namespace qualifies the entries of global and local
     // members; other members never touch their class's entry.
-    if (IsGlobalsWord(f_.CurrentClass) || IsLocalsWord(f_.CurrentClass)) {
+    if (ClassHasOwnNamespaces()) {
       seeAlsoEntry_ = i;
       seeAlsoNode_ = node;
     }
@@ -971,10 +1100,9 @@ TTreeNode* THelpTopicFile::FindTopicPath(std::string_view path) {
   }
   TReadIndexes& idx = *ReadIndexes;
   for (; idx.pathsIndexed < TopicPaths.Count(); ++idx.pathsIndexed)
-    idx.paths.emplace(TopicPaths.Strings(idx.pathsIndexed),
-                      TopicPaths.ObjectAs<TTreeNode>(idx.pathsIndexed));
+    idx.paths.insert(idx.pathsIndexed);
   auto it = idx.paths.find(path);
-  return it != idx.paths.end() ? it->second : nullptr;
+  return it != idx.paths.end() ? TopicPaths.ObjectAs<TTreeNode>(*it) : nullptr;
 }
 
 void THelpTopicFile::ReadContentsLine(std::string_view line) {
@@ -1005,10 +1133,10 @@ void THelpTopicFile::ReadContentsLine(std::string_view line) {
     if (!idx.contentsSeeded) {
       idx.contentsSeeded = true;
       for (TTreeNode* n = ContentsTree->Items.GetFirstNode(); n != nullptr; n = n->GetNext())
-        idx.contents.emplace(ContentsKey(n->Parent(), n->Twin(), n->Text()), n);
+        idx.contents.insert(n);
     }
-    auto it = idx.contents.find(ContentsKey(parent, topic, text));
-    if (it != idx.contents.end()) node = it->second;
+    auto it = idx.contents.find(TContentsKey{parent, topic, text});
+    if (it != idx.contents.end()) node = *it;
   } else {
     TTreeNode* c = parent != nullptr ? parent->getFirstChild() : ContentsTree->Items.GetFirstNode();
     for (; c != nullptr && node == nullptr; c = c->getNextSibling())
@@ -1016,12 +1144,12 @@ void THelpTopicFile::ReadContentsLine(std::string_view line) {
   }
   if (node == nullptr) {
     node = ContentsTree->Items.AddChild(parent, std::string(text));
-    if (ReadIndexes != nullptr)
-      ReadIndexes->contents.emplace(ContentsKey(parent, topic, text), node);
     if (topic != nullptr) {
       node->SetTwin(topic);
       if (TSection* rec = topic->RecordAs<TSection>()) rec->ContentsNode = node;
     }
+    // Keyed by what the node now holds: its parent, topic and text.
+    if (ReadIndexes != nullptr) ReadIndexes->contents.insert(node);
   }
   ContentsCursor = node;
   if (topic != nullptr) {

@@ -278,7 +278,11 @@ void THelpTopicFile::WriteTopic(TTreeNode* node) {
     flag(TTpcToken::MsSdk, rec->MsSdk);
   } else {
     const TTreeNode* grand = node->Level() == 2 ? node->Parent()->Parent() : nullptr;
-    if (grand != nullptr && (IsGlobalsWord(grand->Text()) || IsLocalsWord(grand->Text()))) {
+    if (grand != nullptr && grand != SaveClassWords.node) {
+      SaveClassWords.node = grand;
+      SaveClassWords.ownNamespaces = IsGlobalsWord(grand->Text()) || IsLocalsWord(grand->Text());
+    }
+    if (grand != nullptr && SaveClassWords.ownNamespaces) {
       WriteStringRecord(TpcTokenText(TTpcToken::Unit), rec->UnitName);
       WriteStringRecord(TpcTokenText(TTpcToken::Namespace), rec->Namespace);
     }
@@ -347,6 +351,7 @@ class SaveRun {
     f_.SaveError.clear();
     f_.ProjectFolder = FolderOf(fileName);
     f_.OutFile.clear();
+    f_.SaveClassWords = {};
     ok_ = writer_.Open(fileName);
     f_.OutWriter = &writer_;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "platform/collation.h"
@@ -33,20 +34,37 @@ const TokenBuckets& Buckets() {
   return buckets;
 }
 
+// The first `what` in `s` at or after `from` (npos when none).  Section
+// texts hold a backslash every few bytes, so a control word is looked for by
+// the byte after its backslash, which comes far less often.
+size_t FindText(std::string_view s, std::string_view what, size_t from = 0) {
+  if (what.size() < 2 || from >= s.size()) return s.find(what, from);
+  const char* data = s.data();
+  const char* end = data + s.size();
+  for (const char* p = data + from + 1;
+       const void* hit = std::memchr(p, what[1], static_cast<size_t>(end - p));) {
+    const char* at = static_cast<const char*>(hit) - 1;
+    if (static_cast<size_t>(end - at) < what.size()) break;
+    if (std::memcmp(at, what.data(), what.size()) == 0) return static_cast<size_t>(at - data);
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return std::string::npos;
+}
+
 // Removes every occurrence of `what`, left to right (text that two removals
 // join is not searched again).
 void RemoveAll(std::string& s, std::string_view what) {
-  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p))
+  for (size_t p = FindText(s, what); p != std::string::npos; p = FindText(s, what, p))
     s.erase(p, what.size());
 }
 
 // "while it contains `pattern`, delete `count` characters at its first
 // occurrence".
 void DeleteWhileContains(std::string& s, std::string_view pattern, size_t count) {
-  size_t p = s.find(pattern);
+  size_t p = FindText(s, pattern);
   while (p != std::string::npos) {
     s.erase(p, count);
-    p = s.find(pattern, p >= pattern.size() ? p - pattern.size() : 0);
+    p = FindText(s, pattern, p >= pattern.size() ? p - pattern.size() : 0);
   }
 }
 
@@ -180,8 +198,7 @@ void NormaliseSectionRtfInPlace(std::string& s) {
     s.resize(p);
   }
 
-  constexpr std::string_view kParEnd = "\\par\r\n";
-  if (s.size() > 6 && !std::string_view(s).ends_with(kParEnd)) s += kParEnd;
+  if (s.size() > 6 && !std::string_view(s).ends_with(kSectionEnd)) s += kSectionEnd;
 }
 
 std::string StripFirstPar(std::string_view text) {
@@ -213,9 +230,15 @@ static bool MayTighten(std::string_view s) {
 }
 
 std::string TightenSyntaxLine(std::string_view text) {
-  std::string s(text);
-  s += ' ';
-  if (!MayTighten(s)) return std::string(TrimView("\\f0 " + s));
+  std::string s;
+  s.reserve(kSyntaxLineLead.size() + text.size() + 1);
+  s.append(kSyntaxLineLead).append(text) += ' ';
+  if (!MayTighten(std::string_view(s).substr(kSyntaxLineLead.size()))) {
+    // The lead starts with a backslash: only the end is trimmed.
+    s.resize(TrimRightView(s).size());
+    return s;
+  }
+  s.erase(0, kSyntaxLineLead.size());
   static constexpr std::string_view kBoth[] = {" ( ", " ) ", " { ", " } ", " = "};
   static constexpr std::string_view kBefore[] = {" : ", " , ", " ; "};
   static constexpr std::string_view kAfter[] = {" * ", " ~ "};
@@ -255,7 +278,7 @@ std::string TightenSyntaxLine(std::string_view text) {
     }
     if (!done) break;
   }
-  return std::string(TrimView("\\f0 " + s));
+  return std::string(TrimView(std::string(kSyntaxLineLead) + s));
 }
 
 std::string SplitLinkFields(std::string_view marked) {

@@ -151,8 +151,10 @@ bool ParseTpcInt(std::string_view text, int& value);
 //     backslash is followed by text (an escaped "\\", "\{" or "\}" is text);
 //   - a text longer than 6 characters gets "\par" CR LF unless it ends with it.
 std::string NormaliseSectionRtf(std::string_view text);
-// The same, done on `text` itself (no copy of it is made).
+// The same, done on `text` itself (no copy of it is made; it grows by at most
+// kSectionEnd, so a text with that much spare capacity is never moved).
 void NormaliseSectionRtfInPlace(std::string& text);
+inline constexpr std::string_view kSectionEnd = "\\par\r\n";
 
 // Removes the first "\par".
 std::string StripFirstPar(std::string_view text);
@@ -160,8 +162,10 @@ std::string StripFirstPar(std::string_view text);
 std::string StripProtect(std::string_view text);
 // One line of a syntax section as the reader keeps it: the blanks around
 // "(", ")", "{", "}", "=" and "::" and before ":", ",", ";" go, and so do
-// those after "*" and "~"; then "\f0 " goes in front and the line is trimmed.
+// those after "*" and "~"; then kSyntaxLineLead goes in front and the line is
+// trimmed (so it is at most that much longer than `text`).
 std::string TightenSyntaxLine(std::string_view text);
+inline constexpr std::string_view kSyntaxLineLead = "\\f0 ";
 
 // The visible part of an old link's marked text: after its first comma, and
 // then after the next comma when there is one (the whole text without one).

@@ -28,7 +28,7 @@ bool TTpcLineSource::SplitLine(const char* data, size_t size, size_t& pos, bool 
   return true;
 }
 
-std::pair<size_t, size_t> TTpcLineSource::Extent(const char* data, size_t size, size_t pos) {
+std::string_view TTpcLineSource::Extent(const char* data, size_t size, size_t pos) {
   size_t p = pos;
   for (;;) {
     const void* pc = std::memchr(data + p, '%', size - p);
@@ -43,14 +43,14 @@ std::pair<size_t, size_t> TTpcLineSource::Extent(const char* data, size_t size, 
       break;
     ++p;
   }
-  return {p - pos, static_cast<size_t>(std::count(data + pos, data + p, '\n'))};
+  return std::string_view(data + pos, p - pos);
 }
 
 bool TTpcBufferLines::Next(std::string_view& line) {
   return SplitLine(text_.data(), text_.size(), pos_, true, line);
 }
 
-std::pair<size_t, size_t> TTpcBufferLines::ValueExtent() const {
+std::string_view TTpcBufferLines::ValueExtent() const {
   return Extent(text_.data(), text_.size(), pos_);
 }
 
@@ -70,19 +70,42 @@ bool TTpcFileLines::Next(std::string_view& line) {
   }
 }
 
-std::pair<size_t, size_t> TTpcFileLines::ValueExtent() const {
+std::string_view TTpcFileLines::ValueExtent() const {
   return Extent(buf_.data(), buf_.size(), pos_);
+}
+
+namespace {
+
+size_t CountByte(std::string_view bytes, char c) {
+  size_t n = 0;
+  if (bytes.empty()) return n;
+  const char* end = bytes.data() + bytes.size();
+  for (const char* p = bytes.data();
+       const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));) {
+    ++n;
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+void TTpcFileLines::CountLineEnds(std::string_view bytes, size_t& lf, size_t& cr) {
+  lf += CountByte(bytes, '\n');
+  cr += CountByte(bytes, '\r');
+}
+
+int TTpcFileLines::LineCount(size_t lf, size_t cr) {
+  return static_cast<int>(std::min<size_t>(std::max(lf, cr) + 1, INT_MAX));
 }
 
 int TTpcFileLines::Count(std::FILE* file) {
   std::vector<char> chunk(kChunk);
   size_t lf = 0, cr = 0;
-  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;) {
-    lf += static_cast<size_t>(std::count(chunk.data(), chunk.data() + got, '\n'));
-    cr += static_cast<size_t>(std::count(chunk.data(), chunk.data() + got, '\r'));
-  }
+  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;)
+    CountLineEnds(std::string_view(chunk.data(), got), lf, cr);
   std::rewind(file);
-  return static_cast<int>(std::min<size_t>(std::max(lf, cr) + 1, INT_MAX));
+  return LineCount(lf, cr);
 }
 
 void TTpcFileLines::Refill() {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace qv {
 
@@ -20,16 +19,16 @@ class TTpcLineSource {
   // The next line without its line end; false at the end of the input.
   virtual bool Next(std::string_view& line) = 0;
   // The bytes from the read position to the next token line (or as far as
-  // the source can see), and how many line ends they hold: room enough for
-  // the value lines of a record.
-  virtual std::pair<size_t, size_t> ValueExtent() const = 0;
+  // the source can see): the rest of the value lines of a record.  Valid
+  // until the next call of Next.
+  virtual std::string_view ValueExtent() const = 0;
 
  protected:
   // Splits the next line off data[pos, size); false when no line end lies
   // in it (a CR at the very end counts only when `final`, as an LF may follow).
   static bool SplitLine(const char* data, size_t size, size_t& pos, bool final,
                         std::string_view& line);
-  static std::pair<size_t, size_t> Extent(const char* data, size_t size, size_t pos);
+  static std::string_view Extent(const char* data, size_t size, size_t pos);
 };
 
 // The lines of bytes held in memory (not copied: they must outlive the source).
@@ -37,7 +36,7 @@ class TTpcBufferLines : public TTpcLineSource {
  public:
   explicit TTpcBufferLines(std::string_view text) : text_(text) {}
   bool Next(std::string_view& line) override;
-  std::pair<size_t, size_t> ValueExtent() const override;
+  std::string_view ValueExtent() const override;
   // The number of lines of `text`.
   static int Count(std::string_view text);
 
@@ -51,10 +50,14 @@ class TTpcFileLines : public TTpcLineSource {
  public:
   explicit TTpcFileLines(std::FILE* file) : file_(file) {}
   bool Next(std::string_view& line) override;
-  std::pair<size_t, size_t> ValueExtent() const override;
+  std::string_view ValueExtent() const override;
   // About the number of lines of the file (for the progress bar): its LFs,
   // or its CRs when it has more of those.  Rewinds the file.
   static int Count(std::FILE* file);
+  // The parts of that count, for bytes read piece by piece: CountLineEnds
+  // adds each piece's LFs and CRs, LineCount gives the count from the sums.
+  static void CountLineEnds(std::string_view bytes, size_t& lf, size_t& cr);
+  static int LineCount(size_t lf, size_t cr);
 
  private:
   static constexpr size_t kChunk = 1 << 20;

@@ -16,8 +16,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -346,6 +348,49 @@ const std::string& LastFileError() { return tLastError; }
 
 // ---------------------------------------------------------------------------
 
+TMappedFile::~TMappedFile() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+bool TMappedFile::Open(const std::string& path) {
+  if (data_ != nullptr) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+  const std::string native = ToNativePath(path);
+  if (Injected(FileFaults().FailOpen, native)) return SetError("Cannot open", native, EACCES);
+  // Not waiting for a writer: a named pipe is refused below.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return SetError("Cannot open", native, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return SetError("Cannot map", native, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return SetError("Cannot map", native, NotRegularFile(st.st_mode), EINVAL);
+  }
+  if (st.st_size <= 0) {
+    ::close(fd);
+    return SetError("Cannot map", native, "no size", EINVAL);
+  }
+  void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  const int err = errno;
+  ::close(fd);
+  if (p == MAP_FAILED) return SetError("Cannot map", native, err);
+  data_ = static_cast<char*>(p);
+  size_ = static_cast<size_t>(st.st_size);
+  ::madvise(data_, size_, MADV_SEQUENTIAL);
+  return true;
+}
+
+void TMappedFile::Release(size_t pos) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t end = std::min(pos, size_) / page * page;
+  if (end > 0) ::madvise(data_, end, MADV_DONTNEED);
+}
+
 bool ReadFileBytes(const std::string& path, std::string& out) {
   out.clear();
   std::string native = ToNativePath(path);
@@ -434,18 +479,26 @@ bool SafeFileWriter::Open(const std::string& path, TWriteSync sync) {
   return true;
 }
 
+bool SafeFileWriter::WriteOut(std::string_view data) {
+  if (Injected(FileFaults().FailWrite, target_)) return Fail("Cannot write", EIO);
+  if (!WriteAll(fd_, data.data(), data.size())) return Fail("Cannot write", errno);
+  return true;
+}
+
 bool SafeFileWriter::Flush() {
   if (buffer_.empty()) return true;
-  if (Injected(FileFaults().FailWrite, target_)) return Fail("Cannot write", EIO);
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return Fail("Cannot write", errno);
+  if (!WriteOut(buffer_)) return false;
   buffer_.clear();
   return true;
 }
 
 bool SafeFileWriter::Write(std::string_view data) {
   if (failed_ || fd_ < 0) return false;
+  // A piece as big as the buffer goes to the file as it stands, not through
+  // a copy.
+  if (data.size() >= kWriteBuffer) return Flush() && WriteOut(data);
   buffer_.append(data);
-  return buffer_.size() < 65536 || Flush();
+  return buffer_.size() < kWriteBuffer || Flush();
 }
 
 bool SafeFileWriter::Commit() {
@@ -483,6 +536,40 @@ void SafeFileWriter::Abort() {
     temp_.clear();
   }
   buffer_.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The heap grows by at least this much more than a request needs while a
+// TBulkLoadMemory lives; the allocator's documented default otherwise.
+constexpr int kBulkHeapStep = 64 << 20;
+constexpr int kDefaultHeapStep = 128 * 1024;
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+std::uintptr_t HeapEnd() { return reinterpret_cast<std::uintptr_t>(::sbrk(0)); }
+
+}  // namespace
+
+TBulkLoadMemory::TBulkLoadMemory() : marked_(HeapEnd()) {
+  ::mallopt(M_TOP_PAD, kBulkHeapStep);
+  Poll();
+}
+
+TBulkLoadMemory::~TBulkLoadMemory() { ::mallopt(M_TOP_PAD, kDefaultHeapStep); }
+
+void TBulkLoadMemory::Poll() {
+  const std::uintptr_t end = HeapEnd();
+  if (end <= marked_) {
+    marked_ = end;  // the heap shrank (or stayed)
+    return;
+  }
+  // Only whole large pages inside the new part: a page partly below it may
+  // already hold small pages.
+  const std::uintptr_t from = (marked_ + kLargePage - 1) & ~(kLargePage - 1);
+  if (end > from) ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+  marked_ = end;
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,30 @@ const std::string& LastFileError();
 
 // Reads the whole file.  False (and `out` cleared) when it cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& out);
+// A regular file's bytes mapped read-only, for a reader that goes through a
+// big file once: no copy of it is made in memory, and what was read can be
+// handed back as the reader moves on.
+class TMappedFile {
+ public:
+  TMappedFile() = default;
+  ~TMappedFile();
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  // False (LastFileError set) when the file cannot be opened or mapped, is
+  // not a regular file or tells no size (empty, or made as it is read): read
+  // such a file as a stream.
+  bool Open(const std::string& path);
+  std::string_view Bytes() const { return {data_, size_}; }
+  // Hands back the memory that holds the bytes before `pos` (whole pages; they
+  // stay readable, and are read from the file again when touched).
+  void Release(size_t pos);
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // How a write reaches the disk.  Durable flushes the file before the rename
 // and its folder after it, which costs milliseconds per file: what an author
 // wrote (projects, settings) is Durable.  Fast leaves the flush to the system,
@@ -95,6 +119,8 @@ class SafeFileWriter {
   const std::string& FileName() const { return target_; }
 
  private:
+  static constexpr size_t kWriteBuffer = 65536;
+  bool WriteOut(std::string_view data);
   bool Flush();
   bool CheckTarget();
   bool Fail(const std::string& what, int err);
@@ -108,6 +134,30 @@ class SafeFileWriter {
   std::string temp_;
   std::string buffer_;
   std::uint64_t listingTicket_ = 0;  // see the folder listings in files.cpp
+};
+
+// ---------------------------------------------------------------------------
+// Memory for a big load.
+
+// While a scope lives, the heap of the thread's allocator grows in large steps
+// and what it grows by is marked for large pages (2 MB where the system offers
+// them to a process that asks): loading a project of tens of megabytes touches
+// every new page once, and a large page costs one fault where 512 small ones
+// cost 512.  Poll() marks what the heap grew by since the last call; call it
+// every few kilobytes of the load.  The memory itself, and what is stored in
+// it, are as without the scope.  One scope at a time, on the GUI thread (the
+// one whose allocations grow the program's main heap); the growth step goes
+// back to the allocator's default when it ends.
+class TBulkLoadMemory {
+ public:
+  TBulkLoadMemory();
+  ~TBulkLoadMemory();
+  TBulkLoadMemory(const TBulkLoadMemory&) = delete;
+  TBulkLoadMemory& operator=(const TBulkLoadMemory&) = delete;
+  void Poll();
+
+ private:
+  std::uintptr_t marked_ = 0;  // the heap's end when last marked
 };
 
 // ---------------------------------------------------------------------------

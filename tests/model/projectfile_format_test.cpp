@@ -1,12 +1,47 @@
 // The project file's line rules and text conversions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "model/tpcformat.h"
+#include "model/tpclines.h"
 
 namespace qv {
 namespace {
+
+// A file read a piece at a time gives the lines and the line count that its
+// bytes held whole give, line ends split across pieces included.
+TEST(ProjectFileFormat, FileAndBufferLinesAgree) {
+  std::string big;
+  while (big.size() < (1u << 20) - 1) big += "\\par line of some length\n";
+  big.resize((1u << 20) - 1);
+  big += "\r\nafter the piece\rlone CR\r\n";
+  big += std::string(1u << 20, 'y') + "\r";
+  const std::vector<std::string> inputs = {
+      "", "one", "a\nb\r\nc\rd", "\n\n\r\r\n", "end\r", "x\r\n", std::string("nul\0in\n", 7), big};
+  for (const std::string& text : inputs) {
+    SCOPED_TRACE(text.size());
+    std::vector<std::string> held;
+    TTpcBufferLines buffer(text);
+    for (std::string_view line; buffer.Next(line);) held.emplace_back(line);
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    size_t lf = 0, cr = 0;
+    TTpcFileLines::CountLineEnds(text.substr(0, text.size() / 2), lf, cr);
+    TTpcFileLines::CountLineEnds(text.substr(text.size() / 2), lf, cr);
+    EXPECT_EQ(TTpcFileLines::Count(file), TTpcFileLines::LineCount(lf, cr));
+    std::vector<std::string> read;
+    TTpcFileLines pieces(file);
+    for (std::string_view line; pieces.Next(line);) read.emplace_back(line);
+    std::fclose(file);
+    EXPECT_EQ(read, held);
+  }
+}
 
 TEST(ProjectFileFormat, TokensMatchAsPrefixesInTableOrder) {
   struct Case {
@@ -67,6 +102,8 @@ TEST(ProjectFileFormat, SectionNormalisation) {
       {"\\par", ""},
       {"A \\f0 \\f0 \\f0 b", "A \\f0 b\\par\r\n"},
       {"A \\f0\\f0\\f0 b", "A \\f0 b\\par\r\n"},
+      {"\\f0\\f0 yy", "yy"},  // at the very start
+      {"x\\f0\\f0", "x"},     // and at the very end
       {"\\f0 \\pard\\pard\\sa80\\f0 \\f0 x", "x"},
       {"Path C:\\\\", "Path C:\\\\\\par\r\n"},  // an escaped backslash stays
       {"Brace \\{", "Brace \\{\\par\r\n"},      // so does an escaped brace

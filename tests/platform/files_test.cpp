@@ -218,6 +218,33 @@ TEST(Files, SaveRefusesTargetsThatAreNoRegularFile) {
   EXPECT_EQ(Slurp(t / "real.tpc"), "new");
 }
 
+// A mapped file gives its bytes; handed-back pages read the same again; a
+// file that is no regular file, or tells no size, is left to a stream reader.
+TEST(Files, MappedFileBytes) {
+  TempFolder t;
+  std::string bytes(3 * 4096 + 17, 'x');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+  const std::string path = t.Write("Big.tpc", bytes);
+  {
+    TMappedFile mapped;
+    ASSERT_TRUE(mapped.Open(path)) << LastFileError();
+    EXPECT_EQ(mapped.Bytes(), bytes);
+    mapped.Release(2 * 4096 + 5);
+    mapped.Release(bytes.size() + 100);
+    EXPECT_EQ(mapped.Bytes(), bytes);
+  }
+  t.Write("Empty.tpc", "");
+  ASSERT_EQ(::mkfifo((t / "pipe.tpc").c_str(), 0644), 0);
+  std::filesystem::create_directory(t / "folder.tpc");
+  for (const char* name : {"Empty.tpc", "pipe.tpc", "folder.tpc", "missing.tpc"}) {
+    SCOPED_TRACE(name);
+    TMappedFile mapped;
+    EXPECT_FALSE(mapped.Open(t / name));
+    EXPECT_NE(LastFileError().find(name), std::string::npos) << LastFileError();
+    EXPECT_TRUE(mapped.Bytes().empty());
+  }
+}
+
 // A save flushes the file to the disk before the rename, even one with no
 // data to write: when the flush fails, the old file stays.  Fast writes
 // (pages that can be made again) leave the flush to the system.
