@@ -114,7 +114,14 @@ void TStringList::Items::Erase(int index) {
   Renumber(b);
 }
 
-void TStringList::Items::Clear() { store_.reset(); }
+void TStringList::Items::Clear() {
+  // A list that had items keeps its (empty) storage: lists that are filled
+  // and cleared over and over do not pay for it each time.
+  if (!store_) return;
+  store_->blocks.clear();
+  store_->count = 0;
+  store_->hint.store(0, std::memory_order_relaxed);
+}
 
 std::vector<TStringList::Item> TStringList::Items::TakeAll() {
   std::vector<Item> all;

@@ -234,8 +234,8 @@ class TStringList {
   // Items in blocks of at most kMaxBlock entries, with the index of each
   // block's first item.  Index access finds the block by binary search, with
   // a hint for sequential access.  The storage is made with the first item
-  // and dropped by Clear: most lists of a project stay empty, and an empty
-  // list then costs one pointer.
+  // (most lists of a project stay empty, and an empty list then costs one
+  // pointer) and kept, emptied, by Clear.
   class Items {
    public:
     int Size() const { return store_ ? store_->count : 0; }
@@ -253,7 +253,7 @@ class TStringList {
 
    private:
     static constexpr std::size_t kMaxBlock = 256;
-    static constexpr std::size_t kFirstBlock = 1;  // capacity of a new list's first block
+    static constexpr std::size_t kFirstBlock = 2;  // capacity of a new list's first block
     struct Block {
       std::vector<Item> items;
       int start = 0;  // index of the first item

@@ -51,7 +51,9 @@ TEST(SlabPool, SlotsStayDistinctAndBlocksGoBack) {
   EXPECT_GT(pool.BlockCount(), 2u);
   std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) { return a.p < b.p; });
   for (std::size_t i = 0; i < live.size(); ++i) {
-    if (i > 0) ASSERT_GE(live[i].p, live[i - 1].p + pool.SlotSize());
+    if (i > 0) {
+      ASSERT_GE(live[i].p, live[i - 1].p + pool.SlotSize());
+    }
     ASSERT_EQ(live[i].p[0], live[i].tag);
     ASSERT_EQ(live[i].p[pool.SlotSize() - 1], live[i].tag);
   }
