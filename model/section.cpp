@@ -2,7 +2,19 @@
 
 namespace qv {
 
-TSection::TSection(std::uint8_t kind) : Kind(kind), JumpList(std::make_unique<TJumpList>()) {}
+TJumpList& TLazyJumpList::Made() {
+  if (!list_) list_ = std::make_unique<TJumpList>();
+  return *list_;
+}
+
+const TJumpList* TLazyJumpList::get() const {
+  if (!present_) return nullptr;
+  if (list_) return list_.get();
+  static const TJumpList empty;
+  return &empty;
+}
+
+TSection::TSection(std::uint8_t kind) : Kind(kind), JumpList(true) {}
 
 TSection::TSection(const TSection& source)
     : TNodeRecord(),

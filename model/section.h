@@ -11,12 +11,14 @@
 // flags), because the main window refills those right after copying.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "model/jumplist.h"
 #include "model/rtfprops.h"
+#include "platform/slabpool.h"
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
 
@@ -49,6 +51,40 @@ class TRecordList {
   TStringList list_;
 };
 
+// A record's jump list, used with the syntax of the owning pointer it
+// stands for: a new record has one (empty), a copy has none, reset() drops
+// it.  Few topics ever hold a link, so the list is allocated only when it is
+// reached for a change; reading one that was never made reads an empty list.
+class TLazyJumpList {
+ public:
+  TLazyJumpList() = default;  // none
+  explicit TLazyJumpList(bool present) : present_(present) {}
+  TLazyJumpList& operator=(std::unique_ptr<TJumpList> list) {
+    list_ = std::move(list);
+    present_ = list_ != nullptr;
+    return *this;
+  }
+
+  TJumpList* get() { return present_ ? &Made() : nullptr; }
+  const TJumpList* get() const;
+  TJumpList* operator->() { return get(); }
+  const TJumpList* operator->() const { return get(); }
+  TJumpList& operator*() { return *get(); }
+  const TJumpList& operator*() const { return *get(); }
+  explicit operator bool() const { return present_; }
+  void reset() {
+    list_.reset();
+    present_ = false;
+  }
+  friend bool operator==(const TLazyJumpList& list, std::nullptr_t) { return !list.present_; }
+
+ private:
+  TJumpList& Made();
+
+  std::unique_ptr<TJumpList> list_;
+  bool present_ = false;
+};
+
 class TSection : public TNodeRecord {
  public:
   explicit TSection(std::uint8_t kind);
@@ -57,6 +93,8 @@ class TSection : public TNodeRecord {
   explicit TSection(const TSection& source);
   TSection& operator=(const TSection&) = delete;
   ~TSection() override;
+  // A project holds one record per topic: they come from a pool.
+  QV_POOLED_NEW(TSection)
 
   // The section that `index` (0..7, field order) names; null outside.
   TRtfProps* SectionAt(int index);
@@ -97,9 +135,9 @@ class TSection : public TNodeRecord {
   TRecordList SeeAlso;
   TRecordList Keywords;
   TRecordList ParamNames;
-  TTreeNode* HierarchyNode = nullptr;   // not owned
-  TTreeNode* ContentsNode = nullptr;    // not owned
-  std::unique_ptr<TJumpList> JumpList;  // null in a copy
+  TTreeNode* HierarchyNode = nullptr;  // not owned
+  TTreeNode* ContentsNode = nullptr;   // not owned
+  TLazyJumpList JumpList;              // none in a copy
 };
 
 // The topic record a node stands for: its own record in the class/topic tree,

@@ -14,105 +14,122 @@ namespace qv {
 // ---------------------------------------------------------------------------
 // Block storage
 
+TStringList::Items::Store& TStringList::Items::Made() {
+  if (!store_) store_ = std::make_unique<Store>();
+  return *store_;
+}
+
 std::size_t TStringList::Items::BlockOf(int index) const {
+  const Store& s = *store_;
   auto inBlock = [&](std::size_t b) {
-    return b < blocks_.size() && index >= starts_[b] &&
-           index < starts_[b] + static_cast<int>(blocks_[b].size());
+    return b < s.blocks.size() && index >= s.blocks[b].start &&
+           index < s.blocks[b].start + static_cast<int>(s.blocks[b].items.size());
   };
-  std::size_t hint = hint_.load(std::memory_order_relaxed);
+  std::size_t hint = s.hint.load(std::memory_order_relaxed);
   if (inBlock(hint)) return hint;
   if (inBlock(hint + 1)) {
-    hint_.store(hint + 1, std::memory_order_relaxed);
+    s.hint.store(hint + 1, std::memory_order_relaxed);
     return hint + 1;
   }
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), index);
-  hint = static_cast<std::size_t>(it - starts_.begin()) - 1;
-  hint_.store(hint, std::memory_order_relaxed);
+  auto it = std::upper_bound(s.blocks.begin(), s.blocks.end(), index,
+                             [](int i, const Block& block) { return i < block.start; });
+  hint = static_cast<std::size_t>(it - s.blocks.begin()) - 1;
+  s.hint.store(hint, std::memory_order_relaxed);
   return hint;
 }
 
 TStringList::Item& TStringList::Items::At(int index) {
-  std::size_t b = BlockOf(index);
-  return blocks_[b][static_cast<std::size_t>(index - starts_[b])];
+  Block& block = store_->blocks[BlockOf(index)];
+  return block.items[static_cast<std::size_t>(index - block.start)];
 }
 
 const TStringList::Item& TStringList::Items::At(int index) const {
-  std::size_t b = BlockOf(index);
-  return blocks_[b][static_cast<std::size_t>(index - starts_[b])];
+  const Block& block = store_->blocks[BlockOf(index)];
+  return block.items[static_cast<std::size_t>(index - block.start)];
 }
 
 void TStringList::Items::Renumber(std::size_t fromBlock) {
-  starts_.resize(blocks_.size());
-  for (std::size_t b = fromBlock; b < blocks_.size(); ++b) {
-    starts_[b] = b == 0 ? 0 : starts_[b - 1] + static_cast<int>(blocks_[b - 1].size());
+  std::vector<Block>& blocks = store_->blocks;
+  for (std::size_t b = fromBlock; b < blocks.size(); ++b) {
+    blocks[b].start =
+        b == 0 ? 0 : blocks[b - 1].start + static_cast<int>(blocks[b - 1].items.size());
   }
 }
 
 void TStringList::Items::PushBack(Item item) {
-  if (blocks_.empty() || blocks_.back().size() >= kMaxBlock) {
+  Store& s = Made();
+  if (s.blocks.empty() || s.blocks.back().items.size() >= kMaxBlock) {
     // The first block grows as it fills (small lists stay small); later ones
     // are taken whole.
-    const std::size_t capacity = blocks_.empty() ? kFirstBlock : kMaxBlock;
-    blocks_.emplace_back().reserve(capacity);
-    starts_.push_back(count_);
+    const std::size_t capacity = s.blocks.empty() ? kFirstBlock : kMaxBlock;
+    Block& block = s.blocks.emplace_back();
+    block.items.reserve(capacity);
+    block.start = s.count;
   }
-  std::vector<Item>& block = blocks_.back();
-  if (block.size() == block.capacity()) block.reserve(std::min(kMaxBlock, block.size() * 2));
-  block.push_back(std::move(item));
-  ++count_;
+  std::vector<Item>& items = s.blocks.back().items;
+  if (items.size() == items.capacity()) items.reserve(std::min(kMaxBlock, items.size() * 2));
+  items.push_back(std::move(item));
+  ++s.count;
 }
 
 void TStringList::Items::Insert(int index, Item item) {
-  if (index == count_) {
+  if (index == Size()) {
     PushBack(std::move(item));
     return;
   }
+  Store& s = *store_;
   std::size_t b = BlockOf(index);
-  std::vector<Item>& block = blocks_[b];
-  block.insert(block.begin() + (index - starts_[b]), std::move(item));
-  ++count_;
-  if (block.size() > kMaxBlock) {
-    std::vector<Item> tail(std::make_move_iterator(block.begin() + kMaxBlock / 2),
-                           std::make_move_iterator(block.end()));
-    block.erase(block.begin() + kMaxBlock / 2, block.end());
-    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(tail));
-    hint_.store(0, std::memory_order_relaxed);
+  std::vector<Item>& items = s.blocks[b].items;
+  items.insert(items.begin() + (index - s.blocks[b].start), std::move(item));
+  ++s.count;
+  if (items.size() > kMaxBlock) {
+    Block tail;
+    tail.items.assign(std::make_move_iterator(items.begin() + kMaxBlock / 2),
+                      std::make_move_iterator(items.end()));
+    items.erase(items.begin() + kMaxBlock / 2, items.end());
+    s.blocks.insert(s.blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(tail));
+    s.hint.store(0, std::memory_order_relaxed);
   }
   Renumber(b + 1);
 }
 
 void TStringList::Items::Erase(int index) {
+  Store& s = *store_;
   std::size_t b = BlockOf(index);
-  std::vector<Item>& block = blocks_[b];
-  block.erase(block.begin() + (index - starts_[b]));
-  --count_;
-  if (block.empty()) {
-    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
-    hint_.store(0, std::memory_order_relaxed);
-  } else if (b + 1 < blocks_.size() && block.size() + blocks_[b + 1].size() <= kMaxBlock / 2) {
+  std::vector<Item>& items = s.blocks[b].items;
+  items.erase(items.begin() + (index - s.blocks[b].start));
+  --s.count;
+  if (items.empty()) {
+    s.blocks.erase(s.blocks.begin() + static_cast<std::ptrdiff_t>(b));
+    s.hint.store(0, std::memory_order_relaxed);
+  } else if (b + 1 < s.blocks.size() &&
+             items.size() + s.blocks[b + 1].items.size() <= kMaxBlock / 2) {
     // Keep blocks from thinning out after many deletions.
-    std::vector<Item>& next = blocks_[b + 1];
-    block.insert(block.end(), std::make_move_iterator(next.begin()),
+    std::vector<Item>& next = s.blocks[b + 1].items;
+    items.insert(items.end(), std::make_move_iterator(next.begin()),
                  std::make_move_iterator(next.end()));
-    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1);
-    hint_.store(0, std::memory_order_relaxed);
+    s.blocks.erase(s.blocks.begin() + static_cast<std::ptrdiff_t>(b) + 1);
+    s.hint.store(0, std::memory_order_relaxed);
   }
   Renumber(b);
 }
 
 void TStringList::Items::Clear() {
-  blocks_.clear();
-  starts_.clear();
-  count_ = 0;
-  hint_.store(0, std::memory_order_relaxed);
+  // A list that had items keeps its (empty) storage: lists that are filled
+  // and cleared over and over do not pay for it each time.
+  if (!store_) return;
+  store_->blocks.clear();
+  store_->count = 0;
+  store_->hint.store(0, std::memory_order_relaxed);
 }
 
 std::vector<TStringList::Item> TStringList::Items::TakeAll() {
   std::vector<Item> all;
-  all.reserve(static_cast<std::size_t>(count_));
-  for (auto& block : blocks_) {
-    all.insert(all.end(), std::make_move_iterator(block.begin()),
-               std::make_move_iterator(block.end()));
+  if (!store_) return all;
+  all.reserve(static_cast<std::size_t>(store_->count));
+  for (Block& block : store_->blocks) {
+    all.insert(all.end(), std::make_move_iterator(block.items.begin()),
+               std::make_move_iterator(block.items.end()));
   }
   Clear();
   return all;
@@ -125,14 +142,15 @@ void TStringList::Items::Reset(std::vector<Item>&& items) {
 
 template <class Before>
 int TStringList::Items::LowerBound(Before before) const {
+  if (!store_) return 0;
+  const Store& s = *store_;
   // The first block whose last item is not before the key holds the answer.
-  auto blockIt =
-      std::partition_point(blocks_.begin(), blocks_.end(),
-                           [&](const std::vector<Item>& block) { return before(block.back()); });
-  if (blockIt == blocks_.end()) return count_;
-  auto b = static_cast<std::size_t>(blockIt - blocks_.begin());
-  auto it = std::partition_point(blockIt->begin(), blockIt->end(), before);
-  return starts_[b] + static_cast<int>(it - blockIt->begin());
+  auto blockIt = std::partition_point(s.blocks.begin(), s.blocks.end(), [&](const Block& block) {
+    return before(block.items.back());
+  });
+  if (blockIt == s.blocks.end()) return s.count;
+  auto it = std::partition_point(blockIt->items.begin(), blockIt->items.end(), before);
+  return blockIt->start + static_cast<int>(it - blockIt->items.begin());
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -232,10 +233,12 @@ class TStringList {
 
   // Items in blocks of at most kMaxBlock entries, with the index of each
   // block's first item.  Index access finds the block by binary search, with
-  // a hint for sequential access.
+  // a hint for sequential access.  The storage is made with the first item
+  // (most lists of a project stay empty, and an empty list then costs one
+  // pointer) and kept, emptied, by Clear.
   class Items {
    public:
-    int Size() const { return count_; }
+    int Size() const { return store_ ? store_->count : 0; }
     Item& At(int index);
     const Item& At(int index) const;
     void Insert(int index, Item item);
@@ -250,15 +253,22 @@ class TStringList {
 
    private:
     static constexpr std::size_t kMaxBlock = 256;
-    static constexpr std::size_t kFirstBlock = 4;  // capacity of a new list's first block
+    static constexpr std::size_t kFirstBlock = 2;  // capacity of a new list's first block
+    struct Block {
+      std::vector<Item> items;
+      int start = 0;  // index of the first item
+    };
+    struct Store {
+      std::vector<Block> blocks;
+      int count = 0;
+      // Last block found; atomic so that threads may read one list at once.
+      mutable std::atomic<std::size_t> hint{0};
+    };
+    Store& Made();
     std::size_t BlockOf(int index) const;
     void Renumber(std::size_t fromBlock);
 
-    std::vector<std::vector<Item>> blocks_;
-    std::vector<int> starts_;
-    int count_ = 0;
-    // Last block found; atomic so that threads may read one list at once.
-    mutable std::atomic<std::size_t> hint_{0};
+    std::unique_ptr<Store> store_;
   };
 
   void CheckNotSorted() const;
@@ -268,13 +278,13 @@ class TStringList {
   void SplitDelimited(std::string_view text, char delimiter, char quoteChar);
 
   Items items_;
+  TDuplicates duplicates_ = TDuplicates::dupIgnore;
+  int updateCount_ = 0;
   bool sorted_ = false;
   bool caseSensitive_ = false;
-  TDuplicates duplicates_ = TDuplicates::dupIgnore;
   char nameValueSeparator_ = '=';
   char delimiter_ = ',';
   char quoteChar_ = '"';
-  int updateCount_ = 0;
   bool changedWhileUpdating_ = false;
 };
 

@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/slabpool.h"
+
 namespace qv {
 
 class TTreeNode;
@@ -124,6 +126,8 @@ class TTreeNode {
   ~TTreeNode();
   TTreeNode(const TTreeNode&) = delete;
   TTreeNode& operator=(const TTreeNode&) = delete;
+  // Trees hold a node per topic, three times over: nodes come from a pool.
+  QV_POOLED_NEW(TTreeNode)
 
   // Owner; null for a free-standing node.
   TTreeNodes* Owner() const { return owner_; }
@@ -238,13 +242,13 @@ class TTreeNode {
   std::string text_;
   std::unique_ptr<TNodeRecord> record_;
   TNodeRef twin_;
-  std::shared_ptr<TNodeAnchor> anchor_;  // made on the first Ref()
-  mutable int index_ = -1;
+  std::shared_ptr<TNodeAnchor> anchor_;       // made on the first Ref()
   mutable std::size_t dirtyFrom_ = SIZE_MAX;  // children from here need renumbering
   struct TNameIndex;
   // Children by text ignoring letter case; made on the first look-up of a long
   // child list (see FindChild).
   mutable std::unique_ptr<TNameIndex> names_;
+  mutable int index_ = -1;
   int level_ = 0;
   int absIndex_ = -1;
   int imageIndex_ = 0;

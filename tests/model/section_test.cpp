@@ -91,5 +91,24 @@ TEST(Section, CopyKeepsIdentityAndEmptiesWhatTheEditorsOwn) {
   EXPECT_EQ(contents.Items.Count(), 1);
 }
 
+// The jump list is made when it is first reached for a change; until then
+// it reads as an empty list, and it keeps the pointer syntax throughout.
+TEST(Section, JumpListMadeOnFirstChange) {
+  TSection s(KindMethod);
+  const TSection& view = s;
+  ASSERT_TRUE(view.JumpList);
+  EXPECT_EQ(view.JumpList->Count(), 0);
+  EXPECT_TRUE(view.JumpList->Sorted());
+  s.JumpList->AddJump("Link", "TFoo.Bar");
+  EXPECT_EQ(view.JumpList->Count(), 1);
+  EXPECT_EQ(view.JumpList->GetTarget(0), "TFoo.Bar");
+  s.JumpList.reset();
+  EXPECT_FALSE(s.JumpList);
+  EXPECT_EQ(view.JumpList.get(), nullptr);
+  s.JumpList = std::make_unique<TJumpList>();
+  ASSERT_NE(s.JumpList, nullptr);
+  EXPECT_EQ(s.JumpList->Count(), 0);
+}
+
 }  // namespace
 }  // namespace qv

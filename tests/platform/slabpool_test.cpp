@@ -1,0 +1,109 @@
+#include "platform/slabpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace qv {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_TEST_ASAN 1
+#endif
+#endif
+
+struct Live {
+  unsigned char* p;
+  unsigned char tag;
+};
+
+// Random allocations and frees over several blocks: every live slot is
+// aligned, keeps what was written into it, never overlaps another, and the
+// blocks go back once everything is free.
+TEST(SlabPool, SlotsStayDistinctAndBlocksGoBack) {
+  TSlabPool pool(1000);
+  ASSERT_EQ(pool.SlotSize(), 1008u);
+  std::mt19937 rng(7);
+  std::vector<Live> live;
+  for (int round = 0; round < 20000; ++round) {
+    if (live.empty() || rng() % 3 != 0) {
+      auto* p = static_cast<unsigned char*>(pool.Allocate());
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+      const auto tag = static_cast<unsigned char>(round);
+      std::memset(p, tag, pool.SlotSize());
+      live.push_back({p, tag});
+    } else {
+      const std::size_t i = rng() % live.size();
+      pool.Free(live[i].p);
+      live[i] = live.back();
+      live.pop_back();
+    }
+  }
+  EXPECT_GT(pool.BlockCount(), 2u);
+  std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) { return a.p < b.p; });
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    if (i > 0) {
+      ASSERT_GE(live[i].p, live[i - 1].p + pool.SlotSize());
+    }
+    ASSERT_EQ(live[i].p[0], live[i].tag);
+    ASSERT_EQ(live[i].p[pool.SlotSize() - 1], live[i].tag);
+  }
+  for (const Live& l : live) pool.Free(l.p);
+  EXPECT_EQ(pool.BlockCount(), 1u);  // the spare
+  void* again = pool.Allocate();
+  EXPECT_EQ(pool.BlockCount(), 1u);
+  pool.Free(again);
+}
+
+// Slots made on one thread and freed on another while both keep working.
+TEST(SlabPool, WorkerMakesGuiThreadFrees) {
+  TSlabPool pool(160);
+  constexpr int kCount = 30000;
+  std::vector<void*> made(kCount, nullptr);
+  std::atomic<int> ready{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kCount; ++i) {
+      made[static_cast<std::size_t>(i)] = pool.Allocate();
+      std::memset(made[static_cast<std::size_t>(i)], 1, pool.SlotSize());
+      ready.store(i + 1, std::memory_order_release);
+    }
+  });
+  std::vector<void*> own;
+  for (int freed = 0; freed < kCount;) {
+    if (freed < ready.load(std::memory_order_acquire)) {
+      pool.Free(made[static_cast<std::size_t>(freed++)]);
+    } else if (own.size() < 20000) {
+      own.push_back(pool.Allocate());
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  worker.join();
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(std::adjacent_find(own.begin(), own.end()), own.end());
+  for (void* p : own) pool.Free(p);
+  EXPECT_EQ(pool.BlockCount(), 1u);
+}
+
+#ifdef QV_TEST_ASAN
+// A pooled object read after its delete is reported like any heap object.
+TEST(SlabPoolDeathTest, UseAfterFreeIsReported) {
+  TSlabPool pool(64);
+  auto* p = static_cast<volatile char*>(pool.Allocate());
+  p[10] = 1;
+  pool.Free(const_cast<char*>(p));
+  EXPECT_DEATH(p[10] = 2, "AddressSanitizer");
+}
+#endif
+
+}  // namespace
+}  // namespace qv
