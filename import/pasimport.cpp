@@ -575,7 +575,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          p.SetState(psImplVar);
          ++p.Top().BraceLevel;
        }},
-      {"routine body", S{psImplBody}, nullptr, nullptr,
+      {"routine body", S{psImplBody}, "begin case try asm end", nullptr,
        [](P& p) {
          sParseStackEntry& e = p.Top();
          if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
