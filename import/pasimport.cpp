@@ -575,7 +575,7 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
          p.SetState(psImplVar);
          ++p.Top().BraceLevel;
        }},
-      {"routine body", S{psImplBody}, nullptr, nullptr,
+      {"routine body", S{psImplBody}, "begin case try asm end", nullptr,
        [](P& p) {
          sParseStackEntry& e = p.Top();
          if (p.TokenIs("begin") || p.TokenIs("case") || p.TokenIs("try") || p.TokenIs("asm")) {
@@ -700,7 +700,7 @@ class TRuleIndex {
     void Add(std::size_t i) { Bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
   };
 
-  explicit TRuleIndex(std::span<const TPasImport::TRule> rules) {
+  explicit TRuleIndex(std::span<const TPasImport::TRule> rules) : rules_(rules) {
     assert(rules.size() <= 128);
     // Word 0 stands for every token that spells none of the words.
     byWord_.emplace_back();
@@ -720,6 +720,8 @@ class TRuleIndex {
     }
   }
 
+  // The table the index was built from.
+  std::span<const TPasImport::TRule> Rules() const { return rules_; }
   // The number of the word `token` spells; 0 for none.
   std::size_t WordOf(std::string_view token) const { return words_.Find(token); }
   // The rules that state s and word w both allow.
@@ -737,6 +739,7 @@ class TRuleIndex {
  private:
   static constexpr int kStates = 128;  // every state code is below 128
 
+  std::span<const TPasImport::TRule> rules_;
   TWordSet words_;
   std::array<TRows, kStates> byState_{};
   TRows withoutWords_;
@@ -754,8 +757,8 @@ const TRuleIndex& IndexOf(bool implementation) {
 }  // namespace
 
 int TPasImport::DispatchIndex() const {
-  const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
   const TRuleIndex& index = IndexOf(InImplementation);
+  const std::span<const TRule> rules = index.Rules();
   const std::uint8_t s = State();
   const std::size_t word = index.WordOf(TokenText);
   const TRuleIndex::TRows candidates = index.Candidates(s, word);

@@ -19,6 +19,7 @@ enum : std::uint8_t {
   kIdentByte = 1,   // continues an identifier: ASCII letters and digits, "_", "."
   kPlainBlank = 2,  // a blank that is not a line end (every byte up to " " but CR and LF)
   kLineStop = 4,    // ends a run of comment text: CR and LF
+  kBlankStop = 8,   // a byte the blank skipping acts on: blanks, line ends, comment openers
 };
 constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> t{};
@@ -29,6 +30,7 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
       t[b] |= kLineStop;
     else if (IsTrimmedByte(c))
       t[b] |= kPlainBlank;
+    if (IsTrimmedByte(c) || c == '{' || c == '(' || c == '/') t[b] |= kBlankStop;
   }
   return t;
 }();
@@ -208,8 +210,14 @@ bool TSrcParser::NextToken() {
 bool TSrcParser::SkipBlanks(unsigned char& c) {
   for (;;) {
     // A run of blanks within the buffer at once.
-    while (bufferPos_ < bufferEnd_ && Is(buffer_[bufferPos_], kPlainBlank)) ++bufferPos_;
+    const unsigned char* const buffer = buffer_;
+    const int end = bufferEnd_;
+    int pos = bufferPos_;
+    while (pos < end && Is(buffer[pos], kPlainBlank)) ++pos;
+    bufferPos_ = pos;
     if (!GetChar(c)) return false;
+    // Most tokens start right here.
+    if (!Is(c, kBlankStop)) return true;
     if (c == kCR) {
       AtLineStart = true;
       continue;
@@ -294,9 +302,11 @@ void TSrcParser::ReadIdentifier() {
   // there, a buffer at a time.
   int start = bufferPos_ - 1;
   for (;;) {
+    const unsigned char* const buffer = buffer_;
+    const int bufferEnd = bufferEnd_;
     int end = bufferPos_;
-    while (end < bufferEnd_ && Is(buffer_[end], kIdentByte)) ++end;
-    TokenText.append(reinterpret_cast<const char*>(buffer_) + start,
+    while (end < bufferEnd && Is(buffer[end], kIdentByte)) ++end;
+    TokenText.append(reinterpret_cast<const char*>(buffer) + start,
                      static_cast<std::size_t>(end - start));
     bufferPos_ = end;
     if (end < bufferEnd_ || !FillBuffer()) return;
