@@ -208,12 +208,10 @@ std::string StripFirstPar(std::string_view text) {
   return s;
 }
 
-std::string StripProtect(std::string_view text) {
-  std::string s(text);
-  if (s.find("\\protect") == std::string::npos) return s;
+void StripProtect(std::string& s) {
+  if (FindText(s, "\\protect") == std::string::npos) return;
   RemoveAll(s, "\\protect0");
   RemoveAll(s, "\\protect");
-  return s;
 }
 
 // True when some rule of TightenSyntaxLine can apply: a blank, one of the
@@ -229,16 +227,15 @@ static bool MayTighten(std::string_view s) {
   return false;
 }
 
-std::string TightenSyntaxLine(std::string_view text) {
-  std::string s;
-  s.reserve(kSyntaxLineLead.size() + text.size() + 1);
-  s.append(kSyntaxLineLead).append(text) += ' ';
-  if (!MayTighten(std::string_view(s).substr(kSyntaxLineLead.size()))) {
-    // The lead starts with a backslash: only the end is trimmed.
+void TightenSyntaxLine(std::string& s) {
+  s += ' ';
+  // The lead starts with a backslash, so trimming the result only ever trims
+  // its end.
+  if (!MayTighten(s)) {
+    s.insert(0, kSyntaxLineLead);
     s.resize(TrimRightView(s).size());
-    return s;
+    return;
   }
-  s.erase(0, kSyntaxLineLead.size());
   static constexpr std::string_view kBoth[] = {" ( ", " ) ", " { ", " } ", " = "};
   static constexpr std::string_view kBefore[] = {" : ", " , ", " ; "};
   static constexpr std::string_view kAfter[] = {" * ", " ~ "};
@@ -278,7 +275,8 @@ std::string TightenSyntaxLine(std::string_view text) {
     }
     if (!done) break;
   }
-  return std::string(TrimView(std::string(kSyntaxLineLead) + s));
+  s.insert(0, kSyntaxLineLead);
+  s.resize(TrimRightView(s).size());
 }
 
 std::string SplitLinkFields(std::string_view marked) {

@@ -128,8 +128,14 @@ TEST(ProjectFileFormat, SyntaxLinesAreTightened) {
       {"virtual ~ TFoo ( ) ;", "\\f0 virtual ~TFoo();"},
       {"", "\\f0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TightenSyntaxLine(c.line), c.kept) << c.line;
-  EXPECT_EQ(StripProtect("a\\protect b\\protect0 c"), "a b c");
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    TightenSyntaxLine(line);
+    EXPECT_EQ(line, c.kept) << c.line;
+  }
+  std::string protect = "a\\protect b\\protect0 c";
+  StripProtect(protect);
+  EXPECT_EQ(protect, "a b c");
   EXPECT_EQ(StripFirstPar("\\par x\\par"), " x\\par");
 }
 
