@@ -215,14 +215,18 @@ void StripProtect(std::string& s) {
 }
 
 // True when some rule of TightenSyntaxLine can apply: a blank, one of the
-// characters the rules name, a blank (or "::" and a blank).
+// characters the rules name, a blank (or "::" and a blank). Looked for by
+// those characters, which a syntax line holds far fewer of than blanks.
 static bool MayTighten(std::string_view s) {
-  for (size_t p = s.find(' '); p != std::string_view::npos && p + 2 < s.size();
-       p = s.find(' ', p + 1)) {
-    const char c = s[p + 1];
-    if (s[p + 2] == ' ' && std::string_view("(){}=:,;*~").find(c) != std::string_view::npos)
-      return true;
-    if (c == ':' && s[p + 2] == ':' && p + 3 < s.size() && s[p + 3] == ' ') return true;
+  static constexpr auto kNamed = [] {
+    std::array<bool, 256> named{};
+    for (unsigned char c : std::string_view("(){}=:,;*~")) named[c] = true;
+    return named;
+  }();
+  for (size_t i = 1; i + 1 < s.size(); ++i) {
+    if (!kNamed[static_cast<unsigned char>(s[i])] || s[i - 1] != ' ') continue;
+    if (s[i + 1] == ' ') return true;
+    if (s[i] == ':' && s[i + 1] == ':' && i + 2 < s.size() && s[i + 2] == ' ') return true;
   }
   return false;
 }

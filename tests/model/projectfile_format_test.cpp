@@ -127,6 +127,9 @@ TEST(ProjectFileFormat, SyntaxLinesAreTightened) {
       {"TFoo = class ( TBar )", "\\f0 TFoo=class(TBar)"},
       {"virtual ~ TFoo ( ) ;", "\\f0 virtual ~TFoo();"},
       {"", "\\f0"},
+      {"x ::", "\\f0 x::"},                             // the blank the rules add at the end
+      {"a ::b", "\\f0 a ::b"},                          // "::" without a blank after it
+      {"\\b  read\\b0  x  ", "\\f0 \\b  read\\b0  x"},  // blanks but no rule: trimmed only
   };
   for (const Case& c : cases) {
     std::string line = c.line;
