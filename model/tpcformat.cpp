@@ -216,17 +216,17 @@ void StripProtect(std::string& s) {
 
 // True when some rule of TightenSyntaxLine can apply: a blank, one of the
 // characters the rules name, a blank (or "::" and a blank). Looked for by
-// those characters, which a syntax line holds far fewer of than blanks.
-static bool MayTighten(std::string_view s) {
-  static constexpr auto kNamed = [] {
-    std::array<bool, 256> named{};
-    for (unsigned char c : std::string_view("(){}=:,;*~")) named[c] = true;
-    return named;
-  }();
-  for (size_t i = 1; i + 1 < s.size(); ++i) {
-    if (!kNamed[static_cast<unsigned char>(s[i])] || s[i - 1] != ' ') continue;
-    if (s[i + 1] == ' ') return true;
-    if (s[i] == ':' && s[i + 1] == ':' && i + 2 < s.size() && s[i + 2] == ' ') return true;
+// those characters (strcspn scans many bytes at a time), which a syntax line
+// holds far fewer of than blanks.
+static bool MayTighten(const std::string& s) {
+  const char* text = s.c_str();
+  const size_t n = s.size();
+  for (size_t i = 1; i + 1 < n; ++i) {
+    i += std::strcspn(text + i, "(){}=:,;*~");
+    if (i + 1 >= n) break;
+    if (text[i] == '\0' || text[i - 1] != ' ') continue;  // a NUL byte inside the line is text
+    if (text[i + 1] == ' ') return true;
+    if (text[i] == ':' && text[i + 1] == ':' && i + 2 < n && text[i + 2] == ' ') return true;
   }
   return false;
 }
