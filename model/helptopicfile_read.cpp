@@ -134,11 +134,9 @@ size_t JoinedSize(size_t size, std::string_view first, std::string_view rest,
     size += length;
   };
   add(first.size());
-  // Most texts hold no CR at all: then one scan for it does for every line.
-  const bool mayHoldCr = rest.find('\r') != std::string_view::npos;
   while (!rest.empty()) {
     const size_t lf = std::min(rest.find('\n'), rest.size());
-    const size_t end = mayHoldCr ? std::min(rest.substr(0, lf).find('\r'), lf) : lf;
+    const size_t end = std::min(rest.substr(0, lf).find('\r'), lf);
     add(end + growth);
     size_t next = end + 1;
     if (end + 1 < rest.size() && rest[end] == '\r' && rest[end + 1] == '\n') ++next;
