@@ -212,6 +212,7 @@ class TpcParser {
   std::vector<std::string> heldGroupLines_;
   std::vector<std::unique_ptr<TSection>> orphans_;  // unit records the unit list did not take
   std::string scratch_;
+  std::string syntaxLine_;  // a syntax line while it is tightened (reused: no allocation per line)
   std::string wordsClass_;
   bool wordsKnown_ = false;
   bool ownNamespaces_ = false;
@@ -681,8 +682,10 @@ bool TpcParser::Value(std::string_view line) {
     case TTpcToken::DelphiSyntax:
     case TTpcToken::BcbSyntax:
     case TTpcToken::CsSyntax:
-      AppendSection(Section(record_), TightenSyntaxLine(StripProtect(line)), "\r\n",
-                    kSyntaxLineLead.size());
+      syntaxLine_.assign(line);
+      StripProtect(syntaxLine_);
+      TightenSyntaxLine(syntaxLine_);
+      AppendSection(Section(record_), syntaxLine_, "\r\n", kSyntaxLineLead.size());
       break;
     case TTpcToken::JumpLinks: {
       size_t tab = line.find('\t');

@@ -208,37 +208,38 @@ std::string StripFirstPar(std::string_view text) {
   return s;
 }
 
-std::string StripProtect(std::string_view text) {
-  std::string s(text);
-  if (s.find("\\protect") == std::string::npos) return s;
+void StripProtect(std::string& s) {
+  if (FindText(s, "\\protect") == std::string::npos) return;
   RemoveAll(s, "\\protect0");
   RemoveAll(s, "\\protect");
-  return s;
 }
 
 // True when some rule of TightenSyntaxLine can apply: a blank, one of the
-// characters the rules name, a blank (or "::" and a blank).
-static bool MayTighten(std::string_view s) {
-  for (size_t p = s.find(' '); p != std::string_view::npos && p + 2 < s.size();
-       p = s.find(' ', p + 1)) {
-    const char c = s[p + 1];
-    if (s[p + 2] == ' ' && std::string_view("(){}=:,;*~").find(c) != std::string_view::npos)
-      return true;
-    if (c == ':' && s[p + 2] == ':' && p + 3 < s.size() && s[p + 3] == ' ') return true;
+// characters the rules name, a blank (or "::" and a blank). Looked for by
+// those characters (strcspn scans many bytes at a time), which a syntax line
+// holds far fewer of than blanks.
+static bool MayTighten(const std::string& s) {
+  const char* text = s.c_str();
+  const size_t n = s.size();
+  for (size_t i = 1; i + 1 < n; ++i) {
+    i += std::strcspn(text + i, "(){}=:,;*~");
+    if (i + 1 >= n) break;
+    if (text[i] == '\0' || text[i - 1] != ' ') continue;  // a NUL byte inside the line is text
+    if (text[i + 1] == ' ') return true;
+    if (text[i] == ':' && text[i + 1] == ':' && i + 2 < n && text[i + 2] == ' ') return true;
   }
   return false;
 }
 
-std::string TightenSyntaxLine(std::string_view text) {
-  std::string s;
-  s.reserve(kSyntaxLineLead.size() + text.size() + 1);
-  s.append(kSyntaxLineLead).append(text) += ' ';
-  if (!MayTighten(std::string_view(s).substr(kSyntaxLineLead.size()))) {
-    // The lead starts with a backslash: only the end is trimmed.
+void TightenSyntaxLine(std::string& s) {
+  s += ' ';
+  // The lead starts with a backslash, so trimming the result only ever trims
+  // its end.
+  if (!MayTighten(s)) {
+    s.insert(0, kSyntaxLineLead);
     s.resize(TrimRightView(s).size());
-    return s;
+    return;
   }
-  s.erase(0, kSyntaxLineLead.size());
   static constexpr std::string_view kBoth[] = {" ( ", " ) ", " { ", " } ", " = "};
   static constexpr std::string_view kBefore[] = {" : ", " , ", " ; "};
   static constexpr std::string_view kAfter[] = {" * ", " ~ "};
@@ -278,7 +279,8 @@ std::string TightenSyntaxLine(std::string_view text) {
     }
     if (!done) break;
   }
-  return std::string(TrimView(std::string(kSyntaxLineLead) + s));
+  s.insert(0, kSyntaxLineLead);
+  s.resize(TrimRightView(s).size());
 }
 
 std::string SplitLinkFields(std::string_view marked) {

@@ -158,13 +158,15 @@ inline constexpr std::string_view kSectionEnd = "\\par\r\n";
 
 // Removes the first "\par".
 std::string StripFirstPar(std::string_view text);
-// Removes every "\protect0", then every "\protect".
-std::string StripProtect(std::string_view text);
+// Removes every "\protect0", then every "\protect" (in place: a load does
+// this for every syntax line and keeps no copy).
+void StripProtect(std::string& text);
 // One line of a syntax section as the reader keeps it: the blanks around
 // "(", ")", "{", "}", "=" and "::" and before ":", ",", ";" go, and so do
 // those after "*" and "~"; then kSyntaxLineLead goes in front and the line is
-// trimmed (so it is at most that much longer than `text`).
-std::string TightenSyntaxLine(std::string_view text);
+// trimmed (so it is at most that much longer than `text`). Done on `text`
+// itself, so a reader reusing one string makes no allocation per line.
+void TightenSyntaxLine(std::string& text);
 inline constexpr std::string_view kSyntaxLineLead = "\\f0 ";
 
 // The visible part of an old link's marked text: after its first comma, and

@@ -10,13 +10,27 @@
 namespace qv {
 
 bool TTpcLineSource::SplitLine(const char* data, size_t size, size_t& pos, bool final,
-                               std::string_view& line) {
+                               std::string_view& line, size_t* cr) {
+  // How far ahead a CR is looked for at once: far enough to cover many
+  // lines, near enough not to read much of a mapped file ahead of its lines.
+  constexpr size_t kCrLookAhead = 64 * 1024;
   const char* base = data + pos;
   const size_t avail = size - pos;
   const void* lf = std::memchr(base, '\n', avail);
   size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - base) : avail;
-  if (const void* cr = std::memchr(base, '\r', end))
-    end = static_cast<size_t>(static_cast<const char*>(cr) - base);
+  if (cr != nullptr && (*cr == std::string_view::npos || *cr < pos)) {
+    // No CR lies in [pos, *cr); data[*cr] is the first one or the end of the stretch searched.
+    const size_t n = std::min(avail, kCrLookAhead);
+    const void* hit = std::memchr(base, '\r', n);
+    *cr = hit != nullptr ? static_cast<size_t>(static_cast<const char*>(hit) - data) : pos + n;
+  }
+  if (cr != nullptr && *cr >= pos + end) {
+    // No CR before the line end.
+  } else if (cr != nullptr && *cr < size && data[*cr] == '\r') {
+    end = *cr - pos;
+  } else if (const void* hit = std::memchr(base, '\r', end)) {
+    end = static_cast<size_t>(static_cast<const char*>(hit) - base);
+  }
   if (end == avail || (base[end] == '\r' && end + 1 == avail && !final)) {
     if (!final || avail == 0) return false;
     line = std::string_view(base, avail);
@@ -47,7 +61,7 @@ std::string_view TTpcLineSource::Extent(const char* data, size_t size, size_t po
 }
 
 bool TTpcBufferLines::Next(std::string_view& line) {
-  return SplitLine(text_.data(), text_.size(), pos_, true, line);
+  return SplitLine(text_.data(), text_.size(), pos_, true, line, &cr_);
 }
 
 std::string_view TTpcBufferLines::ValueExtent() const {

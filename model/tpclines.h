@@ -26,8 +26,11 @@ class TTpcLineSource {
  protected:
   // Splits the next line off data[pos, size); false when no line end lies
   // in it (a CR at the very end counts only when `final`, as an LF may follow).
+  // `cr`, when given, remembers across calls over the same bytes where the
+  // next CR (or the end of a stretch known to hold none) lies, so that lines
+  // without one are not searched for it each; start it at npos.
   static bool SplitLine(const char* data, size_t size, size_t& pos, bool final,
-                        std::string_view& line);
+                        std::string_view& line, size_t* cr = nullptr);
   static std::string_view Extent(const char* data, size_t size, size_t pos);
 };
 
@@ -43,6 +46,7 @@ class TTpcBufferLines : public TTpcLineSource {
  private:
   std::string_view text_;
   size_t pos_ = 0;
+  size_t cr_ = std::string_view::npos;  // see SplitLine
 };
 
 // The lines of an open file, read a piece at a time from its current position.

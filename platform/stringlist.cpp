@@ -218,7 +218,9 @@ int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
 
 int TStringList::AddObject(const std::string& s, void* object) {
   int index = Count();
-  if (sorted_) {
+  // A string after the last one goes at the end: lists are often filled in
+  // their own order (a saved list read back), and then one comparison does.
+  if (sorted_ && (index == 0 || CompareStrings(items_.At(index - 1).String, s) >= 0)) {
     if (Find(s, index)) {
       switch (duplicates_) {
         case TDuplicates::dupIgnore:

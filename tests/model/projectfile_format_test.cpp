@@ -127,9 +127,18 @@ TEST(ProjectFileFormat, SyntaxLinesAreTightened) {
       {"TFoo = class ( TBar )", "\\f0 TFoo=class(TBar)"},
       {"virtual ~ TFoo ( ) ;", "\\f0 virtual ~TFoo();"},
       {"", "\\f0"},
+      {"x ::", "\\f0 x::"},                             // the blank the rules add at the end
+      {"a ::b", "\\f0 a ::b"},                          // "::" without a blank after it
+      {"\\b  read\\b0  x  ", "\\f0 \\b  read\\b0  x"},  // blanks but no rule: trimmed only
   };
-  for (const Case& c : cases) EXPECT_EQ(TightenSyntaxLine(c.line), c.kept) << c.line;
-  EXPECT_EQ(StripProtect("a\\protect b\\protect0 c"), "a b c");
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    TightenSyntaxLine(line);
+    EXPECT_EQ(line, c.kept) << c.line;
+  }
+  std::string protect = "a\\protect b\\protect0 c";
+  StripProtect(protect);
+  EXPECT_EQ(protect, "a b c");
   EXPECT_EQ(StripFirstPar("\\par x\\par"), " x\\par");
 }
 
