@@ -1,7 +1,9 @@
 #include "model/syntaxcolour.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 
@@ -161,18 +163,43 @@ constexpr const char* kCsKeywords[] = {
     "void",   "decimal", "sbyte",     "byte",     "virtual",  "throw",  "override"};
 static_assert(std::size(kCsKeywords) == 49);
 
-// Look-up sets of the tables, built on first use (thread-safe statics).
-const SynTokenList& PascalTable() {
-  static const SynTokenList set(std::begin(kPascalKeywords), std::end(kPascalKeywords));
-  return set;
+// The look-up set of one table, and which word lengths each first byte starts
+// in it: most words of a source are no keyword and are ruled out by those two
+// bytes without hashing.
+class KeywordTable {
+ public:
+  template <std::size_t N>
+  explicit KeywordTable(const char* const (&words)[N]) : set_(std::begin(words), std::end(words)) {
+    for (std::string_view w : set_)
+      lengths_[static_cast<unsigned char>(w[0])] |= LengthBit(w.size());
+  }
+  bool Holds(std::string_view word) const {
+    if (word.empty() ||
+        (lengths_[static_cast<unsigned char>(word[0])] & LengthBit(word.size())) == 0)
+      return false;
+    return set_.count(word) != 0;
+  }
+
+ private:
+  // Lengths from 31 on share the last bit.
+  static std::uint32_t LengthBit(std::size_t n) { return 1u << (n < 31 ? n : 31); }
+
+  SynTokenList set_;
+  std::array<std::uint32_t, 256> lengths_{};
+};
+
+// Built on first use (thread-safe statics).
+const KeywordTable& PascalTable() {
+  static const KeywordTable table(kPascalKeywords);
+  return table;
 }
-const SynTokenList& CppTable() {
-  static const SynTokenList set(std::begin(kCppKeywords), std::end(kCppKeywords));
-  return set;
+const KeywordTable& CppTable() {
+  static const KeywordTable table(kCppKeywords);
+  return table;
 }
-const SynTokenList& CsTable() {
-  static const SynTokenList set(std::begin(kCsKeywords), std::end(kCsKeywords));
-  return set;
+const KeywordTable& CsTable() {
+  static const KeywordTable table(kCsKeywords);
+  return table;
 }
 
 // The class-wide state of one language: its instance count and keyword list.
@@ -389,7 +416,7 @@ bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
     heap = LowerCase(word);
     lowered = heap;
   }
-  return PascalTable().count(lowered) != 0 || InList(Words, lowered);
+  return PascalTable().Holds(lowered) || InList(Words, lowered);
 }
 
 bool PascallSyntaxColor::ParseComment(std::string& out) {
@@ -476,7 +503,7 @@ void CppSyntaxColor::ReloadKeywordList() { CppStore().Reload(); }
 int CppSyntaxColor::InstanceCount() { return CppStore().count; }
 
 bool CppSyntaxColor::IsKeyword(std::string_view word) const {
-  return CppTable().count(word) != 0 || InList(Words, word);
+  return CppTable().Holds(word) || InList(Words, word);
 }
 bool CppSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
 bool CppSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }
@@ -491,7 +518,7 @@ void CsSyntaxColor::ReloadKeywordList() { CsStore().Reload(); }
 int CsSyntaxColor::InstanceCount() { return CsStore().count; }
 
 bool CsSyntaxColor::IsKeyword(std::string_view word) const {
-  return CsTable().count(word) != 0 || InList(Words, word);
+  return CsTable().Holds(word) || InList(Words, word);
 }
 bool CsSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
 bool CsSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }
