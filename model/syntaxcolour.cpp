@@ -163,29 +163,40 @@ constexpr const char* kCsKeywords[] = {
     "void",   "decimal", "sbyte",     "byte",     "virtual",  "throw",  "override"};
 static_assert(std::size(kCsKeywords) == 49);
 
-// The look-up set of one table, and which word lengths each first byte starts
-// in it: most words of a source are no keyword and are ruled out by those two
-// bytes without hashing.
+// The words of one table by first byte, and which word lengths each first
+// byte starts: most words of a source are no keyword and are ruled out by
+// those two bytes; the rest are compared with the few words of their first
+// byte, without hashing.
 class KeywordTable {
  public:
   template <std::size_t N>
-  explicit KeywordTable(const char* const (&words)[N]) : set_(std::begin(words), std::end(words)) {
-    for (std::string_view w : set_)
-      lengths_[static_cast<unsigned char>(w[0])] |= LengthBit(w.size());
+  explicit KeywordTable(const char* const (&words)[N])
+      : words_(std::begin(words), std::end(words)) {
+    std::sort(words_.begin(), words_.end());
+    words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+    for (std::string_view w : words_) {
+      const unsigned char b = static_cast<unsigned char>(w[0]);
+      lengths_[b] |= LengthBit(w.size());
+      ++ends_[b];
+    }
+    for (std::size_t b = 1; b < ends_.size(); ++b) ends_[b] += ends_[b - 1];
   }
   bool Holds(std::string_view word) const {
-    if (word.empty() ||
-        (lengths_[static_cast<unsigned char>(word[0])] & LengthBit(word.size())) == 0)
-      return false;
-    return set_.count(word) != 0;
+    if (word.empty()) return false;
+    const unsigned char b = static_cast<unsigned char>(word[0]);
+    if ((lengths_[b] & LengthBit(word.size())) == 0) return false;
+    for (std::size_t i = b == 0 ? 0 : ends_[b - 1]; i < ends_[b]; ++i)
+      if (words_[i] == word) return true;
+    return false;
   }
 
  private:
   // Lengths from 31 on share the last bit.
   static std::uint32_t LengthBit(std::size_t n) { return 1u << (n < 31 ? n : 31); }
 
-  SynTokenList set_;
+  std::vector<std::string_view> words_;  // sorted: the words of one first byte stand together
   std::array<std::uint32_t, 256> lengths_{};
+  std::array<std::uint16_t, 256> ends_{};  // past the last word of each first byte
 };
 
 // Built on first use (thread-safe statics).
