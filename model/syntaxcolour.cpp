@@ -1,7 +1,9 @@
 #include "model/syntaxcolour.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 
@@ -161,18 +163,54 @@ constexpr const char* kCsKeywords[] = {
     "void",   "decimal", "sbyte",     "byte",     "virtual",  "throw",  "override"};
 static_assert(std::size(kCsKeywords) == 49);
 
-// Look-up sets of the tables, built on first use (thread-safe statics).
-const SynTokenList& PascalTable() {
-  static const SynTokenList set(std::begin(kPascalKeywords), std::end(kPascalKeywords));
-  return set;
+// The words of one table by first byte, and which word lengths each first
+// byte starts: most words of a source are no keyword and are ruled out by
+// those two bytes; the rest are compared with the few words of their first
+// byte, without hashing.
+class KeywordTable {
+ public:
+  template <std::size_t N>
+  explicit KeywordTable(const char* const (&words)[N])
+      : words_(std::begin(words), std::end(words)) {
+    std::sort(words_.begin(), words_.end());
+    words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+    for (std::string_view w : words_) {
+      const unsigned char b = static_cast<unsigned char>(w[0]);
+      lengths_[b] |= LengthBit(w.size());
+      ++ends_[b];
+    }
+    for (std::size_t b = 1; b < ends_.size(); ++b) ends_[b] += ends_[b - 1];
+  }
+  bool Holds(std::string_view word) const {
+    if (word.empty()) return false;
+    const unsigned char b = static_cast<unsigned char>(word[0]);
+    if ((lengths_[b] & LengthBit(word.size())) == 0) return false;
+    for (std::size_t i = b == 0 ? 0 : ends_[b - 1]; i < ends_[b]; ++i)
+      if (words_[i] == word) return true;
+    return false;
+  }
+
+ private:
+  // Lengths from 31 on share the last bit.
+  static std::uint32_t LengthBit(std::size_t n) { return 1u << (n < 31 ? n : 31); }
+
+  std::vector<std::string_view> words_;  // sorted: the words of one first byte stand together
+  std::array<std::uint32_t, 256> lengths_{};
+  std::array<std::uint16_t, 256> ends_{};  // past the last word of each first byte
+};
+
+// Built on first use (thread-safe statics).
+const KeywordTable& PascalTable() {
+  static const KeywordTable table(kPascalKeywords);
+  return table;
 }
-const SynTokenList& CppTable() {
-  static const SynTokenList set(std::begin(kCppKeywords), std::end(kCppKeywords));
-  return set;
+const KeywordTable& CppTable() {
+  static const KeywordTable table(kCppKeywords);
+  return table;
 }
-const SynTokenList& CsTable() {
-  static const SynTokenList set(std::begin(kCsKeywords), std::end(kCsKeywords));
-  return set;
+const KeywordTable& CsTable() {
+  static const KeywordTable table(kCsKeywords);
+  return table;
 }
 
 // The class-wide state of one language: its instance count and keyword list.
@@ -389,7 +427,7 @@ bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
     heap = LowerCase(word);
     lowered = heap;
   }
-  return PascalTable().count(lowered) != 0 || InList(Words, lowered);
+  return PascalTable().Holds(lowered) || InList(Words, lowered);
 }
 
 bool PascallSyntaxColor::ParseComment(std::string& out) {
@@ -476,7 +514,7 @@ void CppSyntaxColor::ReloadKeywordList() { CppStore().Reload(); }
 int CppSyntaxColor::InstanceCount() { return CppStore().count; }
 
 bool CppSyntaxColor::IsKeyword(std::string_view word) const {
-  return CppTable().count(word) != 0 || InList(Words, word);
+  return CppTable().Holds(word) || InList(Words, word);
 }
 bool CppSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
 bool CppSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }
@@ -491,7 +529,7 @@ void CsSyntaxColor::ReloadKeywordList() { CsStore().Reload(); }
 int CsSyntaxColor::InstanceCount() { return CsStore().count; }
 
 bool CsSyntaxColor::IsKeyword(std::string_view word) const {
-  return CsTable().count(word) != 0 || InList(Words, word);
+  return CsTable().Holds(word) || InList(Words, word);
 }
 bool CsSyntaxColor::ParseComment(std::string& out) { return ParseCComment(out); }
 bool CsSyntaxColor::ParseString(std::string& out) { return ParseCString(out); }

@@ -15,7 +15,7 @@ struct Tables {
 
 // Base letter of a Windows-1252 letter, or 0 when the byte is no letter.
 // Letters past 'z' (thorn, micro sign) return '{' so they sort after z.
-unsigned char BaseLetter(unsigned c) {
+constexpr unsigned char BaseLetter(unsigned c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c);
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
   switch (c) {
@@ -50,7 +50,7 @@ unsigned char BaseLetter(unsigned c) {
       break;
   }
   if ((c >= 0xC0 && c <= 0xFD) && c != 0xD7 && c != 0xF7) {
-    static const char kBase[] =
+    constexpr char kBase[] =
         // C0..DF
         "aaaaaaaceeeeiiii"
         "dnooooo*ouuuuyts"
@@ -63,7 +63,7 @@ unsigned char BaseLetter(unsigned c) {
   return 0;
 }
 
-Tables MakeTables() {
+constexpr Tables MakeTables() {
   Tables t;
   for (unsigned c = 0; c < 256; ++c) {
     t.lower[c] = t.upper[c] = static_cast<unsigned char>(c);
@@ -101,10 +101,10 @@ Tables MakeTables() {
   return t;
 }
 
-const Tables& T() {
-  static const Tables tables = MakeTables();
-  return tables;
-}
+// Built by the compiler: no start-up work and no guard on each use.
+constexpr Tables kTables = MakeTables();
+
+constexpr const Tables& T() { return kTables; }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -128,8 +128,10 @@ int CompareFolded(std::string_view a, std::string_view b) {
 }  // namespace
 
 unsigned short CollationWeight(unsigned char c) { return T().weight[c]; }
-unsigned char AnsiLowerChar(unsigned char c) { return T().lower[c]; }
-unsigned char AnsiUpperChar(unsigned char c) { return T().upper[c]; }
+namespace collation_detail {
+constinit const std::array<unsigned char, 256> kLower = kTables.lower;
+constinit const std::array<unsigned char, 256> kUpper = kTables.upper;
+}  // namespace collation_detail
 
 std::string AnsiLowerCase(std::string_view s) {
   std::string r(s);

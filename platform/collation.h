@@ -21,6 +21,7 @@
 // case, lower case first.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,13 @@ namespace qv {
 unsigned short CollationWeight(unsigned char c);
 
 // Case folding over Windows-1252 (table based, locale independent).
-unsigned char AnsiLowerChar(unsigned char c);
-unsigned char AnsiUpperChar(unsigned char c);
+// Inline: the folded-name hashes and compares call them once per byte.
+namespace collation_detail {
+extern const std::array<unsigned char, 256> kLower;
+extern const std::array<unsigned char, 256> kUpper;
+}  // namespace collation_detail
+inline unsigned char AnsiLowerChar(unsigned char c) { return collation_detail::kLower[c]; }
+inline unsigned char AnsiUpperChar(unsigned char c) { return collation_detail::kUpper[c]; }
 std::string AnsiLowerCase(std::string_view s);
 std::string AnsiUpperCase(std::string_view s);
 

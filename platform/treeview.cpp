@@ -67,7 +67,7 @@ TTreeNode* TTreeNode::FindChildFrom(std::string_view text, std::size_t from) con
     for (std::size_t i = from; i < children_.size(); ++i) {
       TTreeNode* n = children_[i].get();
       if (n->text_ == text) return n;
-      if (AnsiSameText(n->text_, text)) caseless = n;
+      if (FoldedEqual{}(n->text_, text)) caseless = n;
     }
     return caseless;
   }
