@@ -154,8 +154,7 @@ void TCppImport::MemberToken() {
         declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
         declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
         const std::string stripped = StripRtf(d);
-        if (PlainCppSyntax(rec, rec->CppSyntax.Text).find(TrimView(stripped)) ==
-            std::string_view::npos) {
+        if (!Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped))) {
           std::string& text = rec->CppSyntax.Text;
           if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
