@@ -291,6 +291,11 @@ class TCppImport : public TImport {
   TNodeRef declNode_;
   std::string declSyntax_;
 
+  // The token before the current one was a backslash (a directive goes on
+  // on the next line); all that is asked of the previous token, so it is
+  // not copied.
+  bool prevTokenBackslash_ = false;
+
   // --- Recovery after a parse stack error.
   int rawBraceDepth_ = 0;
   std::vector<int> fileLevelDepths_;
