@@ -170,8 +170,12 @@ class TCppImport : public TImport {
   // s.find(part) != npos.  memmem skips ahead by pairs of bytes where find
   // stops at every byte equal to part's first; the declarations searched
   // for in the collected syntax are long and start with common letters.
+  // memmem is only given non-empty texts (an empty view may hold no
+  // pointer at all).
   static bool Contains(std::string_view s, std::string_view part) {
-    return part.empty() || ::memmem(s.data(), s.size(), part.data(), part.size()) != nullptr;
+    if (part.empty()) return true;
+    return s.size() >= part.size() &&
+           ::memmem(s.data(), s.size(), part.data(), part.size()) != nullptr;
   }
   void Append() { AppendSyntaxToken(TokenText); }
   // The current token enters the token window as Token1, the older ones
