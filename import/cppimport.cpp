@@ -187,7 +187,7 @@ void TCppImport::ProcessToken() {
   CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
 
   // A directive ends with its line unless the line ends with a backslash.
-  if (AtLineStart && InPreprocessor && TokenText != "#" && PrevToken != "\\")
+  if (AtLineStart && InPreprocessor && TokenText != "#" && !prevTokenBackslash_)
     InPreprocessor = false;
 
   if (InPreprocessor) {
@@ -215,7 +215,7 @@ void TCppImport::ProcessToken() {
     }
   }
 
-  PrevToken = TokenText;
+  prevTokenBackslash_ = Is("\\");
   if (AtLineStart) ShowProgress();
 }
 

@@ -167,8 +167,15 @@ class TCppImport : public TImport {
   [[gnu::always_inline]] static bool Same(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
   }
-  static bool Contains(const std::string& s, std::string_view part) {
-    return s.find(part) != std::string::npos;
+  // s.find(part) != npos.  memmem skips ahead by pairs of bytes where find
+  // stops at every byte equal to part's first; the declarations searched
+  // for in the collected syntax are long and start with common letters.
+  // memmem is only given non-empty texts (an empty view may hold no
+  // pointer at all).
+  static bool Contains(std::string_view s, std::string_view part) {
+    if (part.empty()) return true;
+    return s.size() >= part.size() &&
+           ::memmem(s.data(), s.size(), part.data(), part.size()) != nullptr;
   }
   void Append() { AppendSyntaxToken(TokenText); }
   // The current token enters the token window as Token1, the older ones
@@ -287,6 +294,11 @@ class TCppImport : public TImport {
   void CommentsToCurrentTopic(TSection& record);
   TNodeRef declNode_;
   std::string declSyntax_;
+
+  // The token before the current one was a backslash (a directive goes on
+  // on the next line); all that is asked of the previous token, so it is
+  // not copied.
+  bool prevTokenBackslash_ = false;
 
   // --- Recovery after a parse stack error.
   int rawBraceDepth_ = 0;

@@ -97,11 +97,14 @@ void TCppImport::MemberToken() {
     } else {
       e.NameComplete = false;
       e.OpenBracket = 0;
-      DeclaredNames.Add(MemberName);
-      const bool several = DeclaredNames.Count() > 1;
+      // A declaration of one name (the usual case) does not go through the
+      // list: the loop below then runs once, on MemberName as it stands.
+      const bool several = DeclaredNames.Count() > 0;
+      if (several) DeclaredNames.Add(MemberName);
+      const int names = several ? DeclaredNames.Count() : 1;
       TTreeNode* classNode = SelectedNode();
-      for (int i = 0; i < DeclaredNames.Count(); ++i) {
-        MemberName = DeclaredNames[i];
+      for (int i = 0; i < names; ++i) {
+        if (several) MemberName = DeclaredNames[i];
         std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
         TTreeNode* member = nullptr;
         bool isNew = false;
@@ -150,8 +153,8 @@ void TCppImport::MemberToken() {
         std::string declared;  // the declaration as syntax text
         declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
         declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
-        const std::string plain = Trim(StripRtf(d));
-        if (PlainCppSyntax(rec, rec->CppSyntax.Text).find(plain) == std::string_view::npos) {
+        const std::string stripped = StripRtf(d);
+        if (!Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped))) {
           std::string& text = rec->CppSyntax.Text;
           if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
@@ -194,7 +197,7 @@ void TCppImport::MemberToken() {
   // --- A token inside a declaration.
   if (e.CodeType == ClassBody) {
     // A new declaration: no parameter names of an earlier one.
-    ParamNames.Clear();
+    if (ParamNames.Count() > 0) ParamNames.Clear();
     LastParamToken.clear();
   }
   if (e.MemberKind == KindMethod && e.ParenLevel > 0) CollectParamName(TokenText);

@@ -397,9 +397,8 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   // Overloads collect their declarations, newest first: this declaration,
   // what was collected, then the overloads stored before (built in one
   // string: the stored overloads can be long).
-  const bool overload =
-      !fromStatic && !rec->CppSyntax.Text.empty() &&
-      PlainCppSyntax(rec, rec->CppSyntax.Text).find(Trim(StripRtf(d))) == std::string_view::npos;
+  const bool overload = !fromStatic && !rec->CppSyntax.Text.empty() &&
+                        !Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(StripRtf(d)));
   {
     static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
     std::string& pending = PendingCppSyntax.Text;
