@@ -341,7 +341,6 @@ class TImport : public TSrcParser {
   std::string LastIdent;
   std::string Syntax;
   std::string ExampleHeader;
-  std::string PrevToken;
   std::string Token3, Token2, Token1;
   std::string GlobalsName;
   std::string LocalsName;
