@@ -90,7 +90,7 @@ TEST_F(ModelFollowsTree, InsertsMovesDeletesSortsAndResets) {
   // An update bracket is one reset.
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
   items.BeginUpdate();
-  for (int i = 0; i < 500; ++i) items.AddChild(a, "n" + std::to_string(i));
+  for (int i = 0; i < 500; ++i) items.AddChild(a, std::string(1, 'n').append(std::to_string(i)));
   a1->Delete();
   items.EndUpdate();
   EXPECT_EQ(resets.count(), 1);

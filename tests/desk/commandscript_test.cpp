@@ -236,7 +236,7 @@ TEST_F(ScriptTest, IncludeLoopsAndDepthEndTheWholeRun) {
 
   // A chain of 16 scripts runs; a 17th is one too many.
   for (int i = 1; i <= 17; ++i)
-    Script("d" + std::to_string(i) + ".tpcc",
+    Script(std::string(1, 'd').append(std::to_string(i)) + ".tpcc",
            {i < 17 ? "INCLUDE d" + std::to_string(i + 1) + ".tpcc" : "NEW"});
   Steps.clear();
   EXPECT_TRUE(RunCommandFile(tmp_ / "d1.tpcc", false));

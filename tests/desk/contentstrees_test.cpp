@@ -173,7 +173,7 @@ TEST_F(TreeEditTest, UnfinishedColours) {
   auto filled = [](TTreeNode* n) {
     TSection& r = *NodeSection(n);
     for (TRtfProps* p : {&r.Overview, &r.DelphiSyntax, &r.CppSyntax, &r.CsSyntax, &r.Description})
-      p->Text = "x";
+      p->Text.assign(1, 'x');
     return &r;
   };
   TUnfinishedChecks delphi{false, true, false, false, false, false, false};
@@ -214,7 +214,7 @@ TEST_F(TreeEditTest, UnfinishedColours) {
        all, TNodeColour::Default},
       {"linked to another topic", plain,
        [](TSection& r) {
-         r.LinkTo = "X";
+         r.LinkTo.assign(1, 'X');
          r.Overview.Text.clear();
        },
        all, TNodeColour::Default},

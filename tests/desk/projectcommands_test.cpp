@@ -240,7 +240,8 @@ TEST_F(ProjectCommandsTest, ExportClassKeepsTheModifiedMark) {
 TEST_F(ProjectCommandsTest, RecentProjects) {
   TQuorvelForm& w = *QuorvelForm;
   std::vector<std::string> scripts;
-  for (int i = 0; i < 10; ++i) scripts.push_back(tmp_.Write("s" + std::to_string(i) + ".TPCC", ""));
+  for (int i = 0; i < 10; ++i)
+    scripts.push_back(tmp_.Write(std::string(1, 's').append(std::to_string(i)) + ".TPCC", ""));
   for (const std::string& s : scripts) {
     dialogs_->PushFiles({s});
     FileLoadClick();

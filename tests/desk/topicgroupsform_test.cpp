@@ -111,7 +111,7 @@ TEST_F(TopicGroupsForm, TheCommandWorksOnACopy) {
   for (bool ok : {false, true}) {
     TopicGroupsHooks().ExecuteTopicGroupsDialog = [ok](TTopicGroupsForm& form) {
       EXPECT_EQ(Entries(form.TopicGroups), std::vector<std::string>{"a"});
-      form.NewGroup.Text = "b";
+      form.NewGroup.Text.assign(1, 'b');
       form.NewGroupChange();
       form.AddGroupClick();
       form.AddTopicClick();

@@ -159,7 +159,7 @@ TEST(StringList, SortingSettingsAndSortedListRestrictions) {
 // like one list, through splits and merges of its blocks.
 TEST(StringList, LargeListsMatchAPlainModel) {
   std::mt19937 rng(7);
-  auto word = [&] { return "w" + std::to_string(rng() % 50000); };
+  auto word = [&] { return std::string(1, 'w').append(std::to_string(rng() % 50000)); };
 
   TStringList u;
   Lines model;

@@ -30,7 +30,8 @@ TEST(TreeFind, ExactFirstElseLastCaseless) {
     SCOPED_TRACE(filler);
     tv.Items.Clear();
     TTreeNode* parent = tv.Items.AddChild(nullptr, "P");
-    for (int i = 0; i < filler; ++i) tv.Items.AddChild(parent, "n" + std::to_string(i));
+    for (int i = 0; i < filler; ++i)
+      tv.Items.AddChild(parent, std::string(1, 'n').append(std::to_string(i)));
     TTreeNode* lower = tv.Items.AddChild(parent, "tfoo");
     TTreeNode* exact1 = tv.Items.AddChild(parent, "TFoo");
     TTreeNode* exact2 = tv.Items.AddChild(parent, "TFoo");

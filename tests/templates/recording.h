@@ -106,7 +106,7 @@ class EngineFixture : public ::testing::Test {
     engine.ExportFolder = tmp.Path() + "/Out/";
     engine.PageFolder = engine.ExportFolder;
     engine.TemplateName = "Main";
-    engine.MemberSeparator = ".";
+    engine.MemberSeparator.assign(1, '.');
     std::filesystem::create_directories(engine.ExportFolder);
   }
 
