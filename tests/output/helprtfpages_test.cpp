@@ -392,6 +392,21 @@ TEST_F(UnitPagesTest, RoutinesLinkUnderThePseudoClassTheirPageIsWrittenFor) {
     EXPECT_FALSE(Has(out, wrong)) << wrong;
 }
 
+TEST_F(UnitPagesTest, ABrokenLinkInAnOverviewNamesItsOwnTopic) {
+  const std::string broken = "\\ul\\protect X\\ulnone\\protect0 tail";
+  trees_.Rec(trees_.AddClass("TFoo", "tools"))->Overview.Text = broken;
+  trees_.Rec(trees_.AddMember(Globals(), KindMethod, "Run", "tools"))->Overview.Text = broken;
+  rtf_->ClassName = "TLast";  // the last class page written
+  rtf_->MemberName = "Close";
+  Units();
+  for (const char* topic : {"TFoo", "Globals.Run"})
+    EXPECT_EQ(CountOf(::testing::PrintToString(LogLines()),
+                      std::string("No hidden link target for link: 'X' in Topic: ") + topic + "\""),
+              2)  // the objects page and the unit information page
+        << topic << ::testing::PrintToString(LogLines());
+  EXPECT_FALSE(Logged("No hidden link target for link: 'X' in Topic: TLast.Close"));
+}
+
 TEST_F(UnitPagesTest, VariablesOnlyUnitAndPrivateVariable) {
   trees_.AddMember(Globals(), KindProperty, "Count", "vars");
   TTreeNode* hidden = trees_.AddMember(Globals(), KindProperty, "Secret", "vars");
