@@ -75,6 +75,21 @@ TEST_F(CompilerRunTest, TheCompilerReportsFaultsOfTheSources) {
   EXPECT_EQ(CountLogged("Warning: jump to undefined context: Other"), 1);
 }
 
+TEST_F(CompilerRunTest, TheCompilerReadsInlineHiddenRunsAndRefusesBadContexts) {
+  // The member list form "\v ... \v0" inside a group, an A-link macro, and
+  // a footnote context holding a blank.
+  writers_.TopicRtf =
+      "{\\rtf1 #{\\footnote # Main}#{\\footnote # A b}"
+      "{\\uldb\\cf11 x\\v\\f0\\cf11 Gone>Main \\v0}\\par "
+      "{\\uldb\\cf11 y\\v\\f0\\cf11 main>Main \\v0}\\par "
+      "{\\uldb z}{\\v\\fs20  !ALink(k,1,,Main) \\v0}\\page}";
+  EXPECT_EQ(Pass(), 0);
+  EXPECT_TRUE(Logged("Warning: jump to undefined context: Gone"));
+  EXPECT_FALSE(Logged("Warning: jump to undefined context: main"));
+  EXPECT_TRUE(Logged("Error: invalid context string: a b"));
+  EXPECT_EQ(CountLogged("Help compiler warnings: 1"), 1);
+}
+
 TEST_F(CompilerRunTest, TheLogIsReadOnlyOnceTheCompilerHasEnded) {
   Fake("Comps7", "sleep=300");
   EXPECT_EQ(Pass(), 0);
