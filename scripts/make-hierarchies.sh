@@ -108,7 +108,7 @@ EOF
   local made="$home/data/Quorvel/HierarchyX.trv"
   [ -s "$made" ] || { echo "No hierarchy written; the run said:" >&2; tail -20 "$home/log.txt" >&2; exit 1; }
   cp "$made" "$out"
-  echo "$out: $(wc -l <"$out") lines, $(grep -c '^[0-9]*,0,T\|^0,' "$out") class and root lines"
+  echo "$out: $(wc -l <"$out") lines, $(grep -c '^0,' "$out") at the top level"
 }
 
 stage_fpc "$WORK/fpc"
