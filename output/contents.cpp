@@ -55,22 +55,15 @@ bool PassesLanguage(const TTreeNode* node, const TTreeNode* t, const TSection& r
 // pass defines no page for it: a member's page is its own class's, an
 // inherited member's its declaring class's, when that class is a project
 // class whose member has a page (a class of the reference hierarchy has its
-// page in its own library's help).  `logUnknown`: an inherited member whose
-// declaring class is unknown is logged.
-std::string EntryContext(const TContents& c, const TTreeNode* t, const TSection& r,
-                         bool logUnknown) {
+// page in its own library's help).
+std::string EntryContext(const TContents& c, const TTreeNode* t, const TSection& r) {
   if (r.Inherited == 0) {
     if (!HasOwnPage(t, r, c.LanguageMode, c.IgnoreProtectedMethods)) return {};
     const std::string context = t->Level() == 2 ? t->Parent()->Parent()->Text() + "_" : "";
     return EncodeContextString(context + t->Text());
   }
   const TTreeNode* declaring = ClassHierarchy.FindDeclaringClass(&r);
-  if (declaring == nullptr) {
-    if (logUnknown && t->Level() == 2)
-      ContentsLog(c, _(kMsgNoDeclaringClass), t->Parent()->Parent()->Text() + "." + t->Text());
-    return {};
-  }
-  if (!declaring->HasPointerData()) return {};
+  if (declaring == nullptr || !declaring->HasPointerData()) return {};
   const TTreeNode* member = FindDeclaringMember(&r);
   const TSection* declared = NodeSection(member);
   const TTreeNode* declaredTopic = member != nullptr ? member->Twin() : nullptr;
@@ -88,7 +81,7 @@ bool WritesTopicEntry(const TContents& c, const TTreeNode* node, std::uint8_t mo
   if (t == nullptr || !HasHelp(*r) || t->Level() == 1) return false;
   if (!PassesLanguage(node, t, *r, mode)) return false;
   if (mode == 2 && t->Level() != 0) return false;
-  return !EntryContext(c, t, *r, false).empty();
+  return !EntryContext(c, t, *r).empty();
 }
 
 // Whether writing `node` gives at least one entry line with a context: the
@@ -187,7 +180,7 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
           // The chain ends here; the line says why, and nothing is counted.
           ContentsLog(c, _("Can't create Normal help file: Class members found"));
           return;
-        } else if (const std::string context = EntryContext(c, t, *r, true); !context.empty()) {
+        } else if (const std::string context = EntryContext(c, t, *r); !context.empty()) {
           WriteLine(c, entry + "=" + context);
         }
       }

@@ -18,7 +18,8 @@
 // has a page there (the page writer's own rule, HasOwnPage), an inherited
 // member under its declaring project class's page; a member inherited from
 // a class of the reference hierarchy gets none (its page is in that
-// library's help), nor does one whose declaring class is unknown (logged).
+// library's help), nor does one whose declaring class is unknown (the topic
+// file writer logs those).
 // A book line ("<level> <text>") is written for a node with children that
 // stands for no topic or for a top-level topic, and a group heading
 // ("Properties", "Methods", "Events") for a group, only when an entry line
@@ -43,11 +44,6 @@ class TMessageLog;
 class TStringList;
 class TTreeNode;
 class TTreeView;
-
-// Logged (translated) with class.member for an inherited member whose
-// declaring class neither the project nor the reference hierarchy holds.
-inline constexpr char kMsgNoDeclaringClass[] =
-    "WARNING: Declaring class not found for inherited member: ";
 
 // Logged (translated) with the file name when the topic file or the contents
 // file cannot be created or written.

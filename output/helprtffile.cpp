@@ -134,6 +134,7 @@ int THelpRtfFile::GenerateRtf(const std::string& baseName, std::uint8_t mode) {
   } else {
     try {
       ReportedParents.clear();
+      ReportedMembers.clear();
       ReferenceLoaded = false;
       if (VclVersion != 0) {
         const std::string path =

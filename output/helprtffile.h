@@ -109,6 +109,11 @@ inline constexpr char kMsgNoReferenceHierarchy[] =
 // A project class whose parent is unknown (the class is named, once a run).
 inline constexpr char kMsgParentNotFound[] = "Parent class not found:";
 inline constexpr char kMsgParentNotFoundWarning[] = "WARNING: Parent class not found:";
+// Logged (translated) with class.member, once a run, for a member redeclared
+// from an ancestor when neither the project nor the reference hierarchy
+// names the class that declares it: the member lists cannot show it.
+inline constexpr char kMsgNoDeclaringClass[] =
+    "WARNING: Declaring class not found for inherited member: ";
 // A class that is, through its parents, derived from itself.
 inline constexpr char kMsgClassCycle[] = "Class hierarchy cycle: ";
 
@@ -262,8 +267,10 @@ class THelpRtfFile {
   // Whether the reference hierarchy of this pass's version is loaded: without
   // it a parent class outside the project is only a warning.
   bool ReferenceLoaded = false;
-  // Classes whose unknown parent has been reported in this run (once each).
+  // Classes whose unknown parent, and class.member names whose unknown
+  // declaring class, have been reported in this run (once each).
   std::set<std::string> ReportedParents;
+  std::set<std::string> ReportedMembers;
   TSection* CurrentSection = nullptr;
   TSection* OwnSection = nullptr;
 

@@ -342,6 +342,18 @@ bool THelpRtfFile::WritePmeListPages(TPmeStringLists& lists, TTreeNode* node,
     }
   }
 
+  // A redeclared member is listed under the class that declares it; without
+  // one it cannot be, and says so.
+  if (LanguageMode == kModeDelphi || LanguageMode == kModeCpp || LanguageMode == kModeCombined) {
+    for (int i = 0; i < lists.Redeclared.Count(); ++i) {
+      const TSection* s = lists.Redeclared.ObjectAs<TSection>(i);
+      if (s == nullptr || s->NoHelp != 0 || ClassHierarchy.FindDeclaringClass(s) != nullptr)
+        continue;
+      const std::string name = ClassName + "." + lists.Redeclared.Strings(i);
+      if (ReportedMembers.insert(name).second) RtfLog(_(kMsgNoDeclaringClass), name);
+    }
+  }
+
   WriteRtf("}\n");
   WriteRtf("\\page\n");
 

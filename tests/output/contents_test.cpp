@@ -242,12 +242,10 @@ TEST_F(ContentsTest, InheritedMembersPointAtTheDeclaringClass) {
 
   // Members of reference classes have their pages in that library's help,
   // and one whose declaring class is unknown has none: no entries, so TEdit
-  // is no book; the unknown one is logged.
+  // is no book.
   EXPECT_EQ(Entries(), (Strings{"2 TDerived", "3 TDerived=TDerived", "3 Caption=TBase_Caption",
                                 "2 TEdit=TEdit"}));
-  EXPECT_EQ(LogLines(), (Strings{"Generating Contents File ...",
-                                 std::string(kMsgNoDeclaringClass) + "TEdit.Missing",
-                                 "... created Contents file"}));
+  EXPECT_EQ(LogLines(), (Strings{"Generating Contents File ...", "... created Contents file"}));
 }
 
 TEST_F(ContentsTest, EntriesOnlyForPagesTheTopicFileWrites) {

@@ -341,6 +341,22 @@ TEST_F(MemberListTest, UnknownParentsByCase) {
   rtf_->TopicsTree = &trees_.topics;
 }
 
+TEST_F(MemberListTest, ARedeclaredMemberWithoutDeclaringClassIsLoggedOnce) {
+  LoadReference("0,0,TControl\r\n1,0,Properties\r\n2,68,Name\r\n");
+  TTreeNode* edit = trees_.AddClass("TEdit", {}, "TControl");
+  for (const char* name : {"Name", "Missing"}) {
+    TTreeNode* m = trees_.AddMember(edit, KindProperty, name);
+    trees_.Rec(m)->Inherited = 1;
+    trees_.Rec(m)->Published = 1;
+  }
+  const auto [byObject, sorted] = Pages(Lists(edit), "TEdit_Properties");
+  EXPECT_TRUE(Has(byObject, "TControl_Name")) << byObject;
+  EXPECT_FALSE(Has(byObject, "Missing"));
+  Lists(edit, kModeDelphi);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{std::string(kMsgNoDeclaringClass) + "TEdit.Missing"}));
+}
+
 TEST_F(MemberListTest, NoAncestorAndEmptyListsWriteNoPages) {
   TTreeNode* foo = trees_.AddClass("TFoo");
   rtf_->PageCount = 4;
