@@ -57,6 +57,10 @@ inline constexpr char kMsgCompilerWarnings[] = "Help compiler warnings: ";
 // which writes no sources and counts one error.
 inline constexpr char kMsgNothingToGenerate[] = "Nothing to generate: the project has no topics";
 
+// Whether `version` is a chosen version below `limit` (older versions get
+// their own look); 0, no version chosen, is none.
+inline bool IsOlderVclVersion(int version, int limit) { return version > 0 && version < limit; }
+
 class TStringList;
 // The lines of a filtered compiler log that report a warning ("Warning:" at
 // the start, or after a message number as in "HC3025: Warning: ...").

@@ -8,6 +8,7 @@
 #include "platform/collation.h"
 #include "model/section.h"
 #include "model/topicsearch.h"
+#include "output/helpfile.h"
 #include "output/helpsourceerror.h"
 #include "platform/files.h"
 #include "platform/stringlist.h"
@@ -40,10 +41,11 @@ std::string DefaultTopicContext(const TTreeView* topicsTree, const std::string& 
 }
 
 // The three windows written when the project defines none, titled `title`.
+// Without a version (0) the windows are those of the current versions.
 void AddBuiltInWindows(TStringList& lines, const std::string& title, int vclVersion) {
   const std::string t = "\"" + title + "\"";
-  if (vclVersion < 6) {
-    const std::string mainColour = vclVersion < 5 ? "(r12632256)" : "";
+  if (IsOlderVclVersion(vclVersion, 6)) {
+    const std::string mainColour = IsOlderVclVersion(vclVersion, 5) ? "(r12632256)" : "";
     lines.Add("Main=" + t + ",(425,350,580,615),27904,," + mainColour + ",f2");
     lines.Add("Pme=" + t + ",(210,350,210,600),4,(r14811135),(r12632256)");
     lines.Add("Example=" + t + ",(425,100,580,845),12292,,(r12632256)");

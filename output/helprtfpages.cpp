@@ -399,7 +399,7 @@ void THelpRtfFile::WritePmeListHeading(const std::string& title, bool sorted) {
   WriteRtf("\\pard\\keepn\\widctlpar");
   WriteFootnote('#', context + (sorted ? "Sort" : ""));
   WriteRtf("{\\s7\\b\\f0\\fs22 ");
-  if (VclVersion < 5) WriteRtf("\\cf13 ");
+  if (IsOlderVclVersion(VclVersion, 5)) WriteRtf("\\cf13 ");
   const char* word = title == _("Methods")      ? " Methods"
                      : title == _("Properties") ? " Properties"
                                                 : " Events";

@@ -115,6 +115,11 @@ TEST_F(HelpProjTest, OlderVersionsColourTheMainWindow) {
   in.VclVersion = 4;
   EXPECT_EQ(Section(Write(in), "[WINDOWS]").at(0),
             "Main=\"Comps Help\",(425,350,580,615),27904,,(r12632256),f2");
+  // No version chosen is no old version: the current windows.
+  in.VclVersion = 0;
+  THelpProjectInput current = Input();
+  current.VclVersion = 7;
+  EXPECT_EQ(Section(Write(in), "[WINDOWS]"), Section(Write(current), "[WINDOWS]"));
 }
 
 TEST_F(HelpProjTest, EmptyTitleIsTheFileName) {
@@ -221,8 +226,7 @@ TEST_F(HelpProjTest, WindowLinesTheCompilerCannotUseAreCompleted) {
       // System colours (window, info background; an unknown index is white).
       {"Example=\"E\",(1,2,3,4),0,(r-2147483643),(r-2147483624),0",
        "Example=\"E\",(1,2,3,4),0,(r16777215),(r14811135),0"},
-      {"Main=\"M\",(1,2,3,4),0,(r-2147483515),(r5),0",
-       "Main=\"M\",(1,2,3,4),0,(r16777215),(r5),0"},
+      {"Main=\"M\",(1,2,3,4),0,(r-2147483515),(r5),0", "Main=\"M\",(1,2,3,4),0,(r16777215),(r5),0"},
       // Lines the compiler reads stay as written.
       {"Main=\"A\",(1,2,3,4),0,(r1),(r2),0", "Main=\"A\",(1,2,3,4),0,(r1),(r2),0"},
       {"Pme=\"B\"", "Pme=\"B\""},
