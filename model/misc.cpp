@@ -68,43 +68,134 @@ bool IsSymLink(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Name encodings
 
-std::string EncodeContextString(std::string_view name) {
-  const bool keepBang = name.substr(0, 7) == "!Alink(";
+namespace {
+
+// The characters a help compiler takes in a context string as they stand.
+bool IsPlainContextChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.';
+}
+
+// The readable replacement of a character a context string cannot hold;
+// null for one written as "_x" + two hex digits + "_".
+const char* ContextCharName(unsigned char c) {
+  switch (c) {
+    case '!':
+      return "_BANG_";
+    case '#':
+      return "_HASH_";
+    case '%':
+      return "_PCENT_";
+    case '*':
+      return "_STAR_";
+    case '+':
+      return "_PLUS_";
+    case '<':
+      return "_LT_";
+    case '=':
+      return "_EQ_";
+    case '>':
+      return "_GT_";
+    case '@':
+      return "_AT_";
+    case ' ':
+      return "_SP_";
+    case '~':
+      return "_TILDE_";
+    case '[':
+      return "_LB_";
+    case ']':
+      return "_RB_";
+    case '(':
+      return "_LP_";
+    case ')':
+      return "_RP_";
+    case '{':
+      return "_LBR_";
+    case '}':
+      return "_RBR_";
+    case ',':
+      return "_COMMA_";
+    case ':':
+      return "_COL_";
+    case ';':
+      return "_SEMI_";
+    case '&':
+      return "_AMP_";
+    case '-':
+      return "_MINUS_";
+    case '/':
+      return "_SL_";
+    case '\\':
+      return "_BSL_";
+    case '^':
+      return "_CARET_";
+    case '|':
+      return "_BAR_";
+    case '?':
+      return "_Q_";
+    case '$':
+      return "_DOLLAR_";
+    case '"':
+      return "_DQ_";
+    case '\'':
+      return "_SQ_";
+    default:
+      return nullptr;
+  }
+}
+
+// A help macro ("!Alink(...)") keeps its punctuation: only the characters
+// that end or split a context in the topic file are replaced.
+std::string EncodeMacroTarget(std::string_view name) {
   std::string out;
   out.reserve(name.size() + 8);
   for (size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
     switch (c) {
       case '!':
-        out += keepBang ? "!" : "_BANG_";
-        break;
-      case '#':
-        out += "_HASH_";
-        break;
-      case '%':
-        out += "_PCENT_";
-        break;
-      case '*':
-        out += "_STAR_";
-        break;
-      case '+':
-        out += "_PLUS_";
-        break;
-      case '<':
-        out += "_LT_";
-        break;
-      case '=':
-        out += "_EQ_";
+        out += '!';
         break;
       case '>':
         out += IsWindowSuffixAt(name, i) ? ">" : "_GT_";
         break;
+      case '#':
+      case '%':
+      case '*':
+      case '+':
+      case '<':
+      case '=':
       case '@':
-        out += "_AT_";
+        out += ContextCharName(static_cast<unsigned char>(c));
         break;
       default:
         out += c;
         break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EncodeContextString(std::string_view name) {
+  if (name.starts_with("!Alink(")) return EncodeMacroTarget(name);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size() + 8);
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (IsPlainContextChar(c)) {
+      out += static_cast<char>(c);
+    } else if (c == '>' && IsWindowSuffixAt(name, i)) {
+      out += '>';
+    } else if (const char* named = ContextCharName(c)) {
+      out += named;
+    } else {
+      out += "_x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      out += '_';
     }
   }
   return out;

@@ -15,11 +15,17 @@ class TStringList;
 // ---------------------------------------------------------------------------
 // Name encodings
 
-// A topic name as a help context string: "#" "%" "*" "+" "<" "=" "@" become
-// "_HASH_" "_PCENT_" "_STAR_" "_PLUS_" "_LT_" "_EQ_" "_AT_".  "!" becomes
-// "_BANG_" unless the whole string begins with "!Alink(".  ">" becomes "_GT_"
-// unless ">pme", ">Example" or ">Main" begins at it (a window suffix such as
-// "Topic__Example>Example").  Everything else, bytes 0x80-0xFF included, stays.
+// A topic name as a help context string, which a help compiler takes only
+// of letters, digits, "_" and ".": every other byte is replaced, by a name
+// where it has one ("!" "#" "%" "*" "+" "<" "=" "@" ">" become "_BANG_"
+// "_HASH_" "_PCENT_" "_STAR_" "_PLUS_" "_LT_" "_EQ_" "_AT_" "_GT_"; a blank
+// "_SP_", "~" "_TILDE_", "[" "]" "_LB_" "_RB_", "(" ")" "_LP_" "_RP_", ","
+// "_COMMA_", ":" "_COL_", "&" "_AMP_", "-" "_MINUS_", "/" "_SL_" and so on),
+// else as "_x" + two upper-case hex digits + "_" (bytes 0x80-0xFF too).
+// ">" stays where ">pme", ">Example" or ">Main" begins at it (a window suffix
+// such as "Topic__Example>Example").  A string that begins with "!Alink(" is
+// a help macro: only "#" "%" "*" "+" "<" "=" "@" and a ">" that begins no
+// window suffix are replaced, so its punctuation survives.
 std::string EncodeContextString(std::string_view name);
 
 // A name as a file name of the exported pages: "<" ">" "\" "/" "?" "*" "#" "&"

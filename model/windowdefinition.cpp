@@ -28,11 +28,15 @@ class TWindowScanner {
 
 void ScanNumbers(std::string_view rest, TWindowDefinition& w) {
   TWindowScanner in(rest);
-  (void)(in.Literal("(") && in.Number(w.Left) && in.Literal(",") && in.Number(w.Top) &&
-         in.Literal(",") && in.Number(w.Width) && in.Literal(",") && in.Number(w.Height) &&
-         in.Literal("),") && in.Number(w.State) && in.Literal(",(r") && in.Number(w.ScrollColour) &&
-         in.Literal("),(r") && in.Number(w.NonScrollColour) && in.Literal("),") &&
-         in.Number(w.StayOnTop));
+  const auto number = [&in, &w](int& value) {
+    if (!in.Number(value)) return false;
+    ++w.NumbersRead;
+    return true;
+  };
+  (void)(in.Literal("(") && number(w.Left) && in.Literal(",") && number(w.Top) && in.Literal(",") &&
+         number(w.Width) && in.Literal(",") && number(w.Height) && in.Literal("),") &&
+         number(w.State) && in.Literal(",(r") && number(w.ScrollColour) && in.Literal("),(r") &&
+         number(w.NonScrollColour) && in.Literal("),") && number(w.StayOnTop));
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ struct TWindowDefinition {
   int ScrollColour = kWindowDefaultColour;
   int NonScrollColour = kWindowDefaultColour;
   int StayOnTop = 0;
+  // How many of the eight numbers the line gave (8: the line is complete).
+  int NumbersRead = 0;
 };
 
 // Reads one definition line:

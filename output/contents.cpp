@@ -1,11 +1,14 @@
 #include "output/contents.h"
 
 #include <string_view>
+#include <vector>
 
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
 #include "model/misc.h"
+#include "model/helptopic.h"
 #include "model/section.h"
+#include "output/helprtffile.h"
 #include "platform/i18n.h"
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
@@ -30,17 +33,6 @@ const TTreeNode* TopicOf(const TTreeNode* node, const TSection*& record) {
 
 bool HasHelp(const TSection& r) { return r.Context == 0 && r.NoHelp == 0; }
 
-// Whether a child of `node` stands for no topic or for one that has help:
-// such a child gives an entry (the book and ordering rules count it so even
-// when the language mode then leaves it out).
-bool HasChildWithEntry(const TTreeNode* node) {
-  for (const TTreeNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-    const TSection* r = nullptr;
-    if (TopicOf(c, r) == nullptr || HasHelp(*r)) return true;
-  }
-  return false;
-}
-
 // The language filter: whether a topic gets an entry in this mode.  Only
 // members (level 2; class C two levels up) are filtered.
 bool PassesLanguage(const TTreeNode* node, const TTreeNode* t, const TSection& r,
@@ -59,17 +51,61 @@ bool PassesLanguage(const TTreeNode* node, const TTreeNode* t, const TSection& r
   }
 }
 
-// The context string of a topic's entry: an inherited member's page is its
-// declaring class's, any other member's its own class's.
-std::string EntryContext(const TTreeNode* t, const TSection& r) {
-  std::string context;
-  if (r.Inherited != 0) {
-    const TTreeNode* declaring = ClassHierarchy.FindDeclaringClass(&r);
-    context = (declaring != nullptr ? declaring->Text() : std::string()) + "_";
-  } else if (t->Level() == 2) {
-    context = t->Parent()->Parent()->Text() + "_";
+// The context string of a topic's entry, empty when the topic file of this
+// pass defines no page for it: a member's page is its own class's, an
+// inherited member's its declaring class's, when that class is a project
+// class whose member has a page (a class of the reference hierarchy has its
+// page in its own library's help).
+std::string EntryContext(const TContents& c, const TTreeNode* t, const TSection& r) {
+  if (r.Inherited == 0) {
+    if (!HasOwnPage(t, r, c.LanguageMode, c.IgnoreProtectedMethods)) return {};
+    const std::string context = t->Level() == 2 ? t->Parent()->Parent()->Text() + "_" : "";
+    return EncodeContextString(context + t->Text());
   }
-  return EncodeContextString(context + t->Text());
+  const TTreeNode* declaring = ClassHierarchy.FindDeclaringClass(&r);
+  if (declaring == nullptr || !declaring->HasPointerData()) return {};
+  const TTreeNode* member = FindDeclaringMember(&r);
+  const TSection* declared = NodeSection(member);
+  const TTreeNode* declaredTopic = member != nullptr ? member->Twin() : nullptr;
+  if (declared == nullptr || declaredTopic == nullptr ||
+      !HasOwnPage(declaredTopic, *declared, c.LanguageMode, c.IgnoreProtectedMethods))
+    return {};
+  return EncodeContextString(declaring->Text() + "_" + t->Text());
+}
+
+// Whether a node writes an entry line of its own with a context (a book or a
+// group heading is written only over such a line).
+bool WritesTopicEntry(const TContents& c, const TTreeNode* node, std::uint8_t mode) {
+  const TSection* r = nullptr;
+  const TTreeNode* t = TopicOf(node, r);
+  if (t == nullptr || !HasHelp(*r) || t->Level() == 1) return false;
+  if (!PassesLanguage(node, t, *r, mode)) return false;
+  if (mode == 2 && t->Level() != 0) return false;
+  return !EntryContext(c, t, *r).empty();
+}
+
+// Whether writing `node` gives at least one entry line with a context: the
+// node's own, or one of a descendant that the writer reaches (the children
+// of a node without a topic or with help).  Walks with its own stack.
+bool GivesEntry(const TContents& c, const TTreeNode* node, std::uint8_t mode) {
+  std::vector<const TTreeNode*> stack{node};
+  while (!stack.empty()) {
+    const TTreeNode* n = stack.back();
+    stack.pop_back();
+    if (WritesTopicEntry(c, n, mode)) return true;
+    const TSection* r = nullptr;
+    if (TopicOf(n, r) != nullptr && !HasHelp(*r)) continue;
+    for (const TTreeNode* k = n->getFirstChild(); k != nullptr; k = k->getNextSibling())
+      stack.push_back(k);
+  }
+  return false;
+}
+
+// Whether a child of `node` gives an entry (a book over no entry is empty).
+bool HasChildWithEntry(const TContents& c, const TTreeNode* node, std::uint8_t mode) {
+  for (const TTreeNode* k = node->getFirstChild(); k != nullptr; k = k->getNextSibling())
+    if (GivesEntry(c, k, mode)) return true;
+  return false;
 }
 
 // "<level> <text>" with every "=" of the text escaped.
@@ -92,6 +128,8 @@ void WriteVclLinks(TContents& c) {
       WriteLine(c, delphi(v));
       WriteLine(c, cpp(v));
     }
+  } else if (c.VclVersion <= 0) {
+    // No version chosen: there is no library help to link to.
   } else if (c.LanguageMode == 0) {
     WriteLine(c, delphi(c.VclVersion));
   } else if (c.LanguageMode == 1) {
@@ -118,7 +156,7 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
   for (; node != nullptr && !c.StreamFailed; node = node->getNextSibling()) {
     const TSection* r = nullptr;
     const TTreeNode* t = TopicOf(node, r);
-    const bool childEntries = HasChildWithEntry(node);
+    const bool childEntries = HasChildWithEntry(c, node, mode);
 
     std::string entry = EntryText(node->Level() + 2, node->Text());
     if (node->HasChildren() && (t == nullptr || t->Level() == 0) && childEntries) {
@@ -130,18 +168,20 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
       WriteContentsEntries(c, node->getFirstChild(), mode);
     } else if (HasHelp(*r)) {
       if (PassesLanguage(node, t, *r, mode)) {
-        if (earlierHasEntries && !node->HasChildren()) {
+        // Only a line that is written can stand in the wrong place.
+        const bool writes = t->Level() == 1 ? childEntries : WritesTopicEntry(c, node, mode);
+        if (earlierHasEntries && !node->HasChildren() && writes) {
           ContentsLog(c, kMsgContentsOrder, node->Text());
           ++c.ErrorCount;
         }
         if (t->Level() == 1) {
-          WriteLine(c, entry);
+          if (childEntries) WriteLine(c, entry);
         } else if (mode == 2 && t->Level() != 0) {
+          // The chain ends here; the line says why, and nothing is counted.
           ContentsLog(c, _("Can't create Normal help file: Class members found"));
-          ++c.ErrorCount;
           return;
-        } else {
-          WriteLine(c, entry + "=" + EntryContext(t, *r));
+        } else if (const std::string context = EntryContext(c, t, *r); !context.empty()) {
+          WriteLine(c, entry + "=" + context);
         }
       }
       WriteContentsEntries(c, node->getFirstChild(), mode);

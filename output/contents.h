@@ -13,14 +13,21 @@
 //   1 <title>
 //   <level> <text>[=<context>]  one per entry; the tree's top level is 2
 //
-// In an entry's text every "=" becomes "\=".  A book line ("<level> <text>")
-// is written for a node with children that stands for no topic or for a
-// top-level topic, when at least one child gives an entry; the node's own
-// entry then goes one level deeper.  The language mode filters members:
-// Delphi (0) leaves out constructors and destructors named after the class,
-// C++ (1) keeps only members with C++ syntax or a "Linked To" topic, C# (6)
-// lists no member, combined (4) lists all, and an application file (2) may
-// not hold any (the writer stops that sibling chain with an error).
+// In an entry's text every "=" becomes "\=".  Every context names a page
+// the pass's topic file defines: an entry is written only for a topic that
+// has a page there (the page writer's own rule, HasOwnPage), an inherited
+// member under its declaring project class's page; a member inherited from
+// a class of the reference hierarchy gets none (its page is in that
+// library's help), nor does one whose declaring class is unknown (the topic
+// file writer logs those).
+// A book line ("<level> <text>") is written for a node with children that
+// stands for no topic or for a top-level topic, and a group heading
+// ("Properties", "Methods", "Events") for a group, only when an entry line
+// with a context follows below it; a book's own entry goes one level deeper.  The language mode
+// filters members: Delphi (0) leaves out constructors and destructors named after the class, C++
+// (1) keeps only members with C++ syntax or a "Linked To" topic, C# (6) lists no member, combined
+// (4) lists all, and an application file (2) may not hold any (the writer stops that sibling chain
+// with an error).
 //
 // Runs on the generation worker; reads the contents and topic trees and the
 // global class hierarchy, and logs through the GUI thread.
@@ -54,6 +61,7 @@ struct TContents {
   std::string Title;                        // help title (set to N + " Help" when empty)
   const TStringList* HelpFiles = nullptr;   // the project's extra help files; may be null
   bool SingleVclVersion = false;            // one output serves every VCL version
+  bool IgnoreProtectedMethods = false;      // protected methods have no page
 
   // --- Set by CreateContentsFile.
   int ErrorCount = 0;
@@ -71,9 +79,9 @@ struct TContents {
 //     "BCB<v>VCL.HLP"; otherwise one link for the pass's language only
 //     (Delphi as above, C++ "BCB<v>VCL.HLP"), none in the other modes;
 //   - each ordering fault (a childless entry after a sibling with entries
-//     below it) counts 1, and so does a member in an application-file pass,
-//     which also ends the writing of its sibling chain ("Can't create Normal
-//     help file: Class members found"); the chains above it go on;
+//     below it) counts 1; a member in an application-file pass ends the
+//     writing of its sibling chain ("Can't create Normal help file: Class
+//     members found", not counted); the chains above it go on;
 //   - a file that cannot be created or written logs
 //     kMsgErrorCreatingRtfOrContents + B".cnt" and counts 1; the previous
 //     file is then left as it was.

@@ -300,6 +300,15 @@ int THelpFile::CompileHelp(int version) {
   return errors + RunCompiler();
 }
 
+int CountCompilerWarnings(const TStringList& lines) {
+  int count = 0;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines.Strings(i);
+    if (line.rfind("Warning:", 0) == 0 || line.find(": Warning:") != std::string::npos) ++count;
+  }
+  return count;
+}
+
 int THelpFile::RunCompiler() {
   const std::string hlp = ProjectFile + ".hlp";
   const FileStamp before = FileStamp::Of(hlp);
@@ -363,6 +372,11 @@ int THelpFile::RunCompiler() {
   const bool created = before.ChangedTo(FileStamp::Of(hlp));
 
   int errors = 0;
+  // A compiler that says it failed has failed, whatever file it left.
+  if (run.ExitCode != 0) {
+    ThreadLog(_(kMsgCompilerExitCode), std::to_string(run.ExitCode));
+    ++errors;
+  }
   if (FileExists(LogFile) && !FileIsReadOnly(LogFile)) {
     TStringList lines;
     lines.LoadFromFile(LogFile);
@@ -372,6 +386,8 @@ int THelpFile::RunCompiler() {
         for (int i = 0; i < lines.Count(); ++i) Log->Append(lines.Strings(i));
       });
     }
+    if (const int warnings = CountCompilerWarnings(lines); warnings > 0)
+      ThreadLog(_(kMsgCompilerWarnings), std::to_string(warnings));
     AfterCompile();
     if (created) {
       ThreadLog(_("Generated Help file"));

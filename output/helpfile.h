@@ -48,6 +48,24 @@ inline constexpr std::uint8_t kModePerLanguage = 3;
 inline constexpr std::uint8_t kModeCombined = 4;
 inline constexpr std::uint8_t kModeCSharp = 6;
 
+// Logged (translated) with the number when the help compiler exits with a
+// code other than 0 (counted as one error), and with the count of the
+// warnings its log reports.
+inline constexpr char kMsgCompilerExitCode[] = "Help compiler failed, exit code: ";
+inline constexpr char kMsgCompilerWarnings[] = "Help compiler warnings: ";
+// Logged (translated) by a WinHelp pass over a project without topics,
+// which writes no sources and counts one error.
+inline constexpr char kMsgNothingToGenerate[] = "Nothing to generate: the project has no topics";
+
+// Whether `version` is a chosen version below `limit` (older versions get
+// their own look); 0, no version chosen, is none.
+inline bool IsOlderVclVersion(int version, int limit) { return version > 0 && version < limit; }
+
+class TStringList;
+// The lines of a filtered compiler log that report a warning ("Warning:" at
+// the start, or after a message number as in "HC3025: Warning: ...").
+int CountCompilerWarnings(const TStringList& lines);
+
 // Everything a run needs, copied by the starter from the main window, the
 // options dialog and the project in one place (MakeGenerationSetup).  The
 // first 31 fields are the worker's inputs in Setup order; pointers are

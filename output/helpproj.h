@@ -22,7 +22,7 @@
 //   CONTENTS=<context of the default topic>;   only when the topic is found
 //   HLP=N.hlp
 //   [WINDOWS]
-//   <the project's window definitions as they stand, or three built-in ones>
+//   <the project's window definitions, or three built-in ones>
 //   [FILES]
 //   N.rtf
 //   [MAP]
@@ -33,6 +33,13 @@
 //
 // Context strings are the ones the topic file defines: EncodeContextString of
 // the class name, or of class + "_" + member for a member.
+//
+// A project window line stays as written unless the help compiler could not
+// use it: a system colour (negative value) is written as its RGB value on
+// the desktop's default palette, and a line with an all-zero rectangle (the
+// window page's default lines, "Pme=\"\",(0,0,0,0),4,") is completed with
+// the help title, the default geometry of its window name and the built-in
+// colours.
 //
 // The project's don't-compress choice and index separators are not part of
 // the file: COMPRESS is always written and no line holds the separators.

@@ -133,10 +133,14 @@ int THelpRtfFile::GenerateRtf(const std::string& baseName, std::uint8_t mode) {
     RtfLog(_("No components!"));
   } else {
     try {
+      ReportedParents.clear();
+      ReportedMembers.clear();
+      ReferenceLoaded = false;
       if (VclVersion != 0) {
         const std::string path =
             HierarchyFilePath("VclHierarchy" + std::to_string(VclVersion) + ".trv");
-        if (LanguageMode != kModeApplication && !ClassHierarchy.IsLoaded(path)) {
+        const bool wasLoaded = ClassHierarchy.IsLoaded(path);
+        if (LanguageMode != kModeApplication && !wasLoaded) {
           RtfLog(_("Loading Hierarchy File: "), path);
           // The worker and the status line serve this load only.
           TRestoreScope<const TThread*> owner(ClassHierarchy.Owner, Owner);
@@ -147,6 +151,11 @@ int THelpRtfFile::GenerateRtf(const std::string& baseName, std::uint8_t mode) {
           else
             RtfLog(_("...Done"));
         }
+        ReferenceLoaded = ClassHierarchy.IsLoaded(path);
+        if (!ReferenceLoaded && LanguageMode == kModeApplication)
+          RtfLog(_(kMsgNoReferenceHierarchy));
+      } else {
+        RtfLog(_(kMsgNoReferenceHierarchy));
       }
 
       TopLevelTopics.Clear();
@@ -374,7 +383,9 @@ void THelpRtfFile::WriteSectionLine(std::string_view line) {
       raw = target.find("!ExecFile") != std::string::npos;
       rest = rest.substr(v0->Start + 3);
     } else {
+      // An empty hidden run, written as it stands.
       target = "\\v0";
+      raw = true;
       std::string topic = ClassName;
       if (!MemberName.empty()) topic += "." + MemberName;
       std::string message = _("No hidden link target for link: '%s' in Topic: ");

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -98,6 +99,33 @@ struct TPmeStringLists {
   TStringList Own;         // the class's own members taken in the mode
   TStringList Redeclared;  // members marked Inherited (redeclared from an ancestor)
 };
+
+// Logged once per pass that has no reference hierarchy for its version
+// (none chosen, or its file missing in an application-file pass; a missing
+// file otherwise logs "Hierarchy not found: " instead).  A parent class
+// outside the project is then a warning, not an error.
+inline constexpr char kMsgNoReferenceHierarchy[] =
+    "No class hierarchy loaded for this version: unknown parent classes are warnings";
+// A project class whose parent is unknown (the class is named, once a run).
+inline constexpr char kMsgParentNotFound[] = "Parent class not found:";
+inline constexpr char kMsgParentNotFoundWarning[] = "WARNING: Parent class not found:";
+// Logged (translated) with class.member, once a run, for a member redeclared
+// from an ancestor when neither the project nor the reference hierarchy
+// names the class that declares it: the member lists cannot show it.
+inline constexpr char kMsgNoDeclaringClass[] =
+    "WARNING: Declaring class not found for inherited member: ";
+// A class that is, through its parents, derived from itself.
+inline constexpr char kMsgClassCycle[] = "Class hierarchy cycle: ";
+
+// Whether a topic node of the class/topic tree gets a page of its own in
+// the topic file written for `mode`: not when it has no help; for a member,
+// not a Delphi constructor or destructor named after its class (mode 0),
+// not a C++ "create" or "destroy" without C++ syntax (mode 1), not a
+// protected method when protected methods are ignored, and not a member
+// redeclared from an ancestor (its page is the declaring class's).  The
+// contents writer asks the same before it names a page.
+bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, std::uint8_t mode,
+                bool ignoreProtectedMethods);
 
 // The pictures named in the topic file, in the data folder.
 inline constexpr char kPrivateBitmapName[] = "Private.bmp";
@@ -187,6 +215,13 @@ class THelpRtfFile {
   void WritePmeListHeading(const std::string& title, bool sorted);
   bool AppendMemberLink(const std::string& name, TSection* section, std::string& line);
   bool OutputInhPMEs(TTreeNode* ancestor, const std::string& title);
+  // Logs, once per class and run, that `className` derives from `parent`,
+  // which neither the project nor the reference hierarchy holds: an error
+  // with a reference hierarchy loaded, else a warning; a cycle when `parent`
+  // is a project class below `classNode` (the class's node in the project's
+  // hierarchy, may be null); nothing for the root class TObject.
+  void ReportUnknownParent(const std::string& className, const TTreeNode* classNode,
+                           const std::string& parent);
   static void ClearPmeLists(TPmeStringLists& lists);
   void AddToUnitLists(TSection* section, bool isType);
   void CollectGlobalSections(const std::string& pseudoClass);
@@ -229,6 +264,13 @@ class THelpRtfFile {
   std::string CppBitmap;
   std::string GlobalsName;
   std::string LocalsName;
+  // Whether the reference hierarchy of this pass's version is loaded: without
+  // it a parent class outside the project is only a warning.
+  bool ReferenceLoaded = false;
+  // Classes whose unknown parent, and class.member names whose unknown
+  // declaring class, have been reported in this run (once each).
+  std::set<std::string> ReportedParents;
+  std::set<std::string> ReportedMembers;
   TSection* CurrentSection = nullptr;
   TSection* OwnSection = nullptr;
 

@@ -90,7 +90,7 @@ void THelpRtfFile::WriteClassPage(const std::string& className, const std::strin
   WriteRtf("\\pard\\widctlpar\\keepn\\fs40\n{\\sb50");
   if (classPage && !record->GlyphFile.empty())
     WriteRtf("\\{bmlt " + CompilerBitmapPath(record->GlyphFile) + "\\} ");
-  if (VclVersion < 5) WriteRtf("\\cf13");
+  if (IsOlderVclVersion(VclVersion, 5)) WriteRtf("\\cf13");
   WriteRtf("\\s6\\b\\fs26\\f0\\sa65 " + title + "\\par\\s0\\f0\\fs16 ");
 
   const bool hasAncestor = classPage && !record->DerivedFrom.empty();
@@ -168,7 +168,7 @@ void THelpRtfFile::WriteExampleHead(const std::string& className, const std::str
     WriteFootnote('K', name + ";Example;" + memberName);
   WriteRtf("\\pard\\widctlpar\\keepn\n");
   WriteRtf("{\\s8\\sb60\\b\\fs26\\f0\\sa60 ");
-  if (VclVersion < 5) WriteRtf("\\cf13 ");
+  if (IsOlderVclVersion(VclVersion, 5)) WriteRtf("\\cf13 ");
   WriteRtf(name + " example");
   WriteRtf("\\par}\\pard\\s0\\f0\\fs10\n");
 }

@@ -43,21 +43,28 @@ std::string NodePath(const TTreeNode* node) {
 
 }  // namespace
 
+bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, std::uint8_t mode,
+                bool ignoreProtectedMethods) {
+  if (record.NoHelp != 0) return false;
+  if (topicNode->Level() != 2) return true;
+  const std::string& text = topicNode->Text();
+  const std::string& cls = topicNode->Parent()->Parent()->Text();
+  if (mode == kModeDelphi && (text == cls || text == "~" + cls)) return false;
+  if (mode == kModeCpp && (AnsiSameText(text, "create") || AnsiSameText(text, "destroy")) &&
+      record.CppSyntax.Text.empty())
+    return false;
+  if (record.Kind == KindMethod && record.Protected != 0 && ignoreProtectedMethods) return false;
+  return record.Inherited == 0;
+}
+
 void THelpRtfFile::WriteTopicPage(TTreeNode* node) {
   TSection* own = NodeSection(node);
   if (own == nullptr) return;
   OwnSection = CurrentSection = own;
 
-  if (node->Level() == 2) {
-    const std::string& text = node->Text();
-    if (LanguageMode == kModeDelphi && (text == ClassName || text == "~" + ClassName)) return;
-    if (LanguageMode == kModeCpp &&
-        (AnsiSameText(text, "create") || AnsiSameText(text, "destroy")) &&
-        own->CppSyntax.Text.empty())
-      return;
-    if (own->Kind == KindMethod && own->Protected != 0 && IgnoreProtectedMethods) return;
-    if (own->Inherited != 0) return;
-  }
+  // A member without a page of its own (a class page is written whenever it
+  // is asked for: its NoHelp was looked at by the caller).
+  if (node->Level() == 2 && !HasOwnPage(node, *own, LanguageMode, IgnoreProtectedMethods)) return;
 
   if (!CurrentSection->LinkTo.empty()) {
     const TTreeNode* found =
@@ -310,7 +317,11 @@ bool THelpRtfFile::WritePmeListPages(TPmeStringLists& lists, TTreeNode* node,
   const TSection* cls = NodeSection(node);
   if (cls != nullptr && !cls->DerivedFrom.empty()) {
     TTreeNode* ancestor = cls->HierarchyNode != nullptr ? cls->HierarchyNode->Parent() : nullptr;
-    if (ancestor == nullptr) ancestor = ClassHierarchy.FindHierarchyClass(cls->DerivedFrom);
+    if (ancestor == nullptr) {
+      ancestor = ClassHierarchy.FindHierarchyClass(cls->DerivedFrom);
+      if (ancestor == nullptr)
+        ReportUnknownParent(node->Text(), cls->HierarchyNode, cls->DerivedFrom);
+    }
     // A class met before ends the walk: a circle of DerivedFrom names cannot
     // make it endless.
     std::set<const TTreeNode*> visited;
@@ -324,12 +335,22 @@ bool THelpRtfFile::WritePmeListPages(TPmeStringLists& lists, TTreeNode* node,
       if (a == nullptr || a->DerivedFrom.empty()) break;
       TTreeNode* next = ClassHierarchy.FindHierarchyClass(a->DerivedFrom);
       if (next == nullptr) {
-        RtfLog(_("Parent class not found:"),
-               " \"" + a->DerivedFrom + "\"" + _("for class ") + node->Text());
-        ++ErrorCount;
+        ReportUnknownParent(ancestor->Text(), ancestor, a->DerivedFrom);
         break;
       }
       ancestor = next;
+    }
+  }
+
+  // A redeclared member is listed under the class that declares it; without
+  // one it cannot be, and says so.
+  if (LanguageMode == kModeDelphi || LanguageMode == kModeCpp || LanguageMode == kModeCombined) {
+    for (int i = 0; i < lists.Redeclared.Count(); ++i) {
+      const TSection* s = lists.Redeclared.ObjectAs<TSection>(i);
+      if (s == nullptr || s->NoHelp != 0 || ClassHierarchy.FindDeclaringClass(s) != nullptr)
+        continue;
+      const std::string name = ClassName + "." + lists.Redeclared.Strings(i);
+      if (ReportedMembers.insert(name).second) RtfLog(_(kMsgNoDeclaringClass), name);
     }
   }
 
@@ -345,12 +366,40 @@ bool THelpRtfFile::WritePmeListPages(TPmeStringLists& lists, TTreeNode* node,
   return listed;
 }
 
+void THelpRtfFile::ReportUnknownParent(const std::string& className, const TTreeNode* classNode,
+                                       const std::string& parent) {
+  // The root class needs no parent.
+  if (AnsiSameText(parent, "TObject") || AnsiSameText(parent, "System.TObject")) return;
+  if (!ReportedParents.insert(className).second) return;
+  // A parent that is a project class below this one makes a cycle.
+  int index = 0;
+  const TSection* parentRecord = TopLevelTopics.Find(parent, index)
+                                     ? NodeSection(TopLevelTopics.ObjectAs<TTreeNode>(index))
+                                     : nullptr;
+  if (classNode != nullptr && parentRecord != nullptr) {
+    for (const TTreeNode* n = parentRecord->HierarchyNode; n != nullptr; n = n->Parent()) {
+      if (n != classNode) continue;
+      RtfLog(_(kMsgClassCycle),
+             "\"" + className + "\" " + _("derives from itself through") + " \"" + parent + "\"");
+      ++ErrorCount;
+      return;
+    }
+  }
+  const std::string tail = " \"" + parent + "\"" + _("for class ") + className;
+  if (ReferenceLoaded) {
+    RtfLog(_(kMsgParentNotFound), tail);
+    ++ErrorCount;
+  } else {
+    RtfLog(_(kMsgParentNotFoundWarning), tail);
+  }
+}
+
 void THelpRtfFile::WritePmeListHeading(const std::string& title, bool sorted) {
   const std::string context = ClassName + "_" + title;
   WriteRtf("\\pard\\keepn\\widctlpar");
   WriteFootnote('#', context + (sorted ? "Sort" : ""));
   WriteRtf("{\\s7\\b\\f0\\fs22 ");
-  if (VclVersion < 5) WriteRtf("\\cf13 ");
+  if (IsOlderVclVersion(VclVersion, 5)) WriteRtf("\\cf13 ");
   const char* word = title == _("Methods")      ? " Methods"
                      : title == _("Properties") ? " Properties"
                                                 : " Events";
@@ -479,6 +528,15 @@ void SortByHierarchyName(std::vector<TSection*>& list) {
   });
 }
 
+// The text of the top-level topic whose member `s` is: the class part of
+// the member's page context (its topic node's grandparent); `fallback` when
+// the topic is not a member in the class/topic tree.
+std::string PageOwnerName(const TSection* s, const std::string& fallback) {
+  const TTreeNode* node = s->HierarchyNode != nullptr ? s->HierarchyNode->Twin() : nullptr;
+  if (node == nullptr || node->Level() != 2) return fallback;
+  return node->Parent()->Parent()->Text();
+}
+
 const std::string& RecordUnitName(const TSectionList& r) {
   for (const auto* list : {&r.Types, &r.Routines, &r.LocalRoutines, &r.Variables})
     if (!list->empty()) return list->front()->UnitName;
@@ -561,20 +619,27 @@ void THelpRtfFile::WriteUnitPages() {
   if (!unitKeys.empty()) unitKeys.pop_back();
   if (!routineKeys.empty()) routineKeys.pop_back();
 
+  // ClassName and MemberName name the topic whose overview is copied, for
+  // the log lines of its links.
   const auto writeTypes = [this](const std::vector<TSection*>& list) {
     for (const TSection* t : list) {
       WriteRtf(MakeBoldJump(HierarchyName(t), HierarchyName(t) + ">Main"));
       WriteRtf("\\par\n");
+      ClassName = HierarchyName(t);
+      MemberName.clear();
       WriteSectionRtf(t->Overview.Text);
     }
   };
   const auto writeRoutines = [this](const std::vector<TSection*>& list, const std::string& cls) {
-    ClassName = cls;
     for (TSection* t : list) {
+      // Linked under the pseudo-class its page was written for, whatever
+      // list it is shown in.
+      ClassName = PageOwnerName(t, cls);
       std::string line = "\\b {";
       AppendMemberLink(HierarchyName(t), t, line);
       WriteRtf(line);
       WriteRtf("}\\b0\\par\n");
+      MemberName = HierarchyName(t);
       WriteSectionRtf(t->Overview.Text);
     }
   };

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/registry.h"
+#include "platform/treeview.h"
 
 namespace qv {
 
@@ -73,6 +74,12 @@ int TWinHelpFile::GenerateSource() {
     return 1;
   }
   int errors = Writers->WriteTopicFile(*this, base);
+  if (TopicsTree != nullptr && TopicsTree->Items.GetFirstNode() == nullptr) {
+    // No topic file was written: a help project naming it would only make
+    // the compiler fail.
+    ThreadLog(_(kMsgNothingToGenerate));
+    return errors + 1;
+  }
   if (IsTerminated()) return 0;
 
   TContents record;
@@ -82,6 +89,7 @@ int TWinHelpFile::GenerateSource() {
   record.Title = Title;
   record.HelpFiles = HelpFiles;
   record.SingleVclVersion = SingleVclVersion;
+  record.IgnoreProtectedMethods = IgnoreProtectedMethods;
   errors += Writers->WriteContentsFile(record, base, LanguageMode);
   if (IsTerminated()) return 0;
 

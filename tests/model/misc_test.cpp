@@ -22,7 +22,13 @@ TEST(NameEncodings, ContextStrings) {
     const char* out;
   } cases[] = {
       {"operator<", "operator_LT_"},
-      {"operator\x8B", "operator\x8B"},  // 1252 angle quote is no "<"
+      {"operator\x8B", "operator_x8B_"},  // 1252 angle quote is no "<", nor plain
+      {"RingBuffer_operator []", "RingBuffer_operator_SP__LB__RB_"},
+      {"TFoo_~TFoo", "TFoo__TILDE_TFoo"},
+      {"TList<T>_Add", "TList_LT_T_GT__Add"},
+      {"TList<T>_Add>Main", "TList_LT_T_GT__Add>Main"},
+      {"a::b-c,d'e\x01", "a_COL__COL_b_MINUS_c_COMMA_d_SQ_e_x01_"},
+      {"Ns.T_Foo9", "Ns.T_Foo9"},
       {"a!b#c%d*e+f=g@h>i", "a_BANG_b_HASH_c_PCENT_d_STAR_e_PLUS_f_EQ_g_AT_h_GT_i"},
       {"X__Example>Example", "X__Example>Example"},
       {"T.Foo>Main", "T.Foo>Main"},
@@ -30,9 +36,10 @@ TEST(NameEncodings, ContextStrings) {
       {"a>b>Main", "a_GT_b>Main"},
       {"T>main", "T_GT_main"},  // suffix is case-sensitive
       {"!Alink(a!b,1)", "!Alink(a!b,1)"},
-      {"x!Alink(a)", "x_BANG_Alink(a)"},
-      {"!ALink(a)", "_BANG_ALink(a)"},
-      {"Name (with, dots.) [x]", "Name (with, dots.) [x]"},
+      {"!Alink(a b=c,1,,Main)", "!Alink(a b_EQ_c,1,,Main)"},  // a macro keeps its punctuation
+      {"x!Alink(a)", "x_BANG_Alink_LP_a_RP_"},
+      {"!ALink(a)", "_BANG_ALink_LP_a_RP_"},
+      {"Name (with, dots.) [x]", "Name_SP__LP_with_COMMA__SP_dots._RP__SP__LB_x_RB_"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeContextString(c.in), c.out) << c.in;

@@ -54,6 +54,7 @@ TEST_F(CompilerRunTest, TheFilteredLogFollowsAndTheHelpFileIsMade) {
   EXPECT_TRUE(Logged("Compiling file(s)..."));
   EXPECT_TRUE(Logged("Arguments: /xn " + Lib("Comps7.hpj")));
   EXPECT_TRUE(Logged("Warning: jump to undefined context: Missing"));
+  EXPECT_TRUE(Logged("Help compiler warnings: 1")) << "the warnings counted";
   EXPECT_FALSE(Logged("Fake Help Compiler")) << "banner dropped";
   EXPECT_EQ(LogLines().back(), "");
   EXPECT_EQ(LogLines()[LogLines().size() - 2], "Generated Help file");
@@ -74,6 +75,21 @@ TEST_F(CompilerRunTest, TheCompilerReportsFaultsOfTheSources) {
   EXPECT_EQ(CountLogged("Warning: jump to undefined context: Other"), 1);
 }
 
+TEST_F(CompilerRunTest, TheCompilerReadsInlineHiddenRunsAndRefusesBadContexts) {
+  // The member list form "\v ... \v0" inside a group, an A-link macro, and
+  // a footnote context holding a blank.
+  writers_.TopicRtf =
+      "{\\rtf1 #{\\footnote # Main}#{\\footnote # A b}"
+      "{\\uldb\\cf11 x\\v\\f0\\cf11 Gone>Main \\v0}\\par "
+      "{\\uldb\\cf11 y\\v\\f0\\cf11 main>Main \\v0}\\par "
+      "{\\uldb z}{\\v\\fs20  !ALink(k,1,,Main) \\v0}\\page}";
+  EXPECT_EQ(Pass(), 0);
+  EXPECT_TRUE(Logged("Warning: jump to undefined context: Gone"));
+  EXPECT_FALSE(Logged("Warning: jump to undefined context: main"));
+  EXPECT_TRUE(Logged("Error: invalid context string: a b"));
+  EXPECT_EQ(CountLogged("Help compiler warnings: 1"), 1);
+}
+
 TEST_F(CompilerRunTest, TheLogIsReadOnlyOnceTheCompilerHasEnded) {
   Fake("Comps7", "sleep=300");
   EXPECT_EQ(Pass(), 0);
@@ -92,7 +108,9 @@ TEST_F(CompilerRunTest, OutcomesWithoutALogOrWithoutAHelpFile) {
       {"readonly-log", 0, "compiler aborted: Log file locked: " + Lib("Comps7.log")},
       {"nohlp", 1, "Help file not created: " + Lib("Comps7.hlp")},
       {"nohlp nolog", 1, "Help file not created: " + Lib("Comps7.hlp")},
-      {"exit=3", 0, "Generated Help file"},
+      // A failure the compiler reports by its exit code counts, even with
+      // a help file made.
+      {"exit=3", 1, "Help compiler failed, exit code: 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choices);
@@ -146,7 +164,7 @@ TEST_F(CompilerRunTest, VerboseLinesNameTheCommandAndTheExitCode) {
     reg.WriteInteger("Compiler", 1);
   }
   Fake("Comps7", "exit=3");
-  EXPECT_EQ(Pass(), 0);
+  EXPECT_EQ(Pass(), 1);
   EXPECT_TRUE(VerboseCompile);
   EXPECT_TRUE(Logged("Using: " + kFake));
   EXPECT_TRUE(Logged("Cmd Line: " + kFake + " /xn " + Lib("Comps7.hpj")));

@@ -11,6 +11,7 @@
 
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
+#include "model/misc.h"
 #include "platform/thread.h"
 #include "services/quorvelform.h"
 #include "tests/output/outputtrees.h"
@@ -119,6 +120,8 @@ TEST_F(ContentsTest, HeaderLinks) {
       {"C++ 6", 1, 6, false, nullptr, {"BCB6VCL.HLP"}},
       {"combined", 4, 7, false, nullptr, {}},
       {"C#", 6, 7, false, nullptr, {}},
+      {"Delphi, no version", 0, 0, false, nullptr, {}},
+      {"C++, no version", 1, 0, false, nullptr, {}},
       {"single version 5",
        4,
        5,
@@ -172,8 +175,11 @@ TEST_F(ContentsTest, LanguageFiltersMembers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Strings expected{"2 TFoo", "3 TFoo=TFoo"};
-    for (const std::string& m : c.members) expected.push_back("3 " + m + "=TFoo_" + m);
+    // A class whose members give no entry is no book.
+    Strings expected{"2 TFoo=TFoo"};
+    if (!c.members.empty()) expected = {"2 TFoo", "3 TFoo=TFoo"};
+    for (const std::string& m : c.members)
+      expected.push_back("3 " + m + "=" + EncodeContextString("TFoo_" + m));
     EXPECT_EQ(Create(c.mode), 0);
     EXPECT_EQ(Entries(), expected);
   }
@@ -234,9 +240,43 @@ TEST_F(ContentsTest, InheritedMembersPointAtTheDeclaringClass) {
                 "1,0,Vcl.TControl\r\n2,0,Properties\r\n3,72,Name\r\n3,70,Caption\r\n")));
   EXPECT_EQ(Create(4), 0);
 
+  // Members of reference classes have their pages in that library's help,
+  // and one whose declaring class is unknown has none: no entries, so TEdit
+  // is no book.
   EXPECT_EQ(Entries(), (Strings{"2 TDerived", "3 TDerived=TDerived", "3 Caption=TBase_Caption",
-                                "2 TEdit", "3 TEdit=TEdit", "3 Name=Vcl.TComponent_Name",
-                                "3 Caption=Vcl.TControl_Caption", "3 Missing=_Missing"}));
+                                "2 TEdit=TEdit"}));
+  EXPECT_EQ(LogLines(), (Strings{"Generating Contents File ...", "... created Contents file"}));
+}
+
+TEST_F(ContentsTest, EntriesOnlyForPagesTheTopicFileWrites) {
+  // TFoo: a protected method and a plain one; TBaz: a group heading whose
+  // only member is a protected method.
+  TTreeNode* book = ClassBook("TFoo", {"Changed", "Run"}, KindMethod);
+  OutputTrees::Rec(book->Item(0)->Twin())->Protected = 1;
+  TTreeNode* baz = trees.AddClass("TBaz");
+  TTreeNode* changed = trees.AddMember(baz, KindMethod, "Changed");
+  OutputTrees::Rec(changed)->Protected = 1;
+  TTreeNode* group = trees.AddEntry(trees.AddEntry(nullptr, baz), "Methods", changed->Parent());
+  trees.AddEntry(group, changed);
+  const struct {
+    const char* name;
+    bool ignoreProtected;
+    Strings entries;
+  } cases[] = {
+      {"protected methods kept",
+       false,
+       {"2 TFoo", "3 TFoo=TFoo", "3 Changed=TFoo_Changed", "3 Run=TFoo_Run", "2 TBaz",
+        "3 TBaz=TBaz", "3 Methods", "4 Changed=TBaz_Changed"}},
+      {"protected methods ignored: no entry, no empty group or book",
+       true,
+       {"2 TFoo", "3 TFoo=TFoo", "3 Run=TFoo_Run", "2 TBaz=TBaz"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    record.IgnoreProtectedMethods = c.ignoreProtected;
+    EXPECT_EQ(Create(4), 0);
+    EXPECT_EQ(Entries(), c.entries);
+  }
 }
 
 TEST_F(ContentsTest, EmptyTreeWritesNoFile) {
@@ -258,9 +298,10 @@ TEST_F(ContentsTest, MembersStopAnApplicationFile) {
   ClassBook("TFoo", {"Caption", "Create"});
   TTreeNode* components = trees.AddEntry(nullptr, "Components");
   ClassBook("TBar", {}, KindProperty, components);
-  EXPECT_EQ(Create(2), 1);
-  // The member chain stops at once; the top level goes on.
-  EXPECT_EQ(Entries(), (Strings{"2 TFoo", "3 TFoo=TFoo", "2 Components", "3 TBar=TBar"}));
+  EXPECT_EQ(Create(2), 0);
+  // The member chain stops at once, uncounted; the top level goes on, and a
+  // class whose members give no entry is no book.
+  EXPECT_EQ(Entries(), (Strings{"2 TFoo=TFoo", "2 Components", "3 TBar=TBar"}));
   EXPECT_EQ(LogLines().at(1), "Can't create Normal help file: Class members found");
 }
 

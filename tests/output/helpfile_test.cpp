@@ -459,6 +459,21 @@ TEST_F(GenerateSourceTest, AWriterThatThrowsCountsOne) {
   EXPECT_TRUE(Logged(kMsgErrorsNoHelpFile));
 }
 
+TEST_F(GenerateSourceTest, AnEmptyProjectSaysSoWritesNoProjectAndIsNotCompiled) {
+  TTreeView topics{"TopicsTreeView"};
+  GenerationSetup s = Setup(kModeCombined);
+  s.TopicsTree = &topics;
+  worker_.Setup(s);
+  worker_.LanguageMode = kModeCombined;
+  StoreCompilerChoice(home_ / "nowhere/hc");
+  EXPECT_EQ(worker_.CompileHelp(7), 1);
+  EXPECT_EQ(writers_.Calls, std::vector<std::string>{"rtf"});
+  EXPECT_FALSE(FileExists(Base("Comps7.hpj")));
+  EXPECT_TRUE(Logged(kMsgNothingToGenerate));
+  EXPECT_TRUE(Logged(kMsgErrorsNoHelpFile));
+  EXPECT_FALSE(Logged("Compiling file(s)..."));
+}
+
 TEST_F(GenerateSourceTest, NoCompilerIsOneErrorAndNoHelpFile) {
   EXPECT_EQ(Pass(kModeCombined, 7, true), 1);
   const auto lines = LogLines();

@@ -115,6 +115,11 @@ TEST_F(HelpProjTest, OlderVersionsColourTheMainWindow) {
   in.VclVersion = 4;
   EXPECT_EQ(Section(Write(in), "[WINDOWS]").at(0),
             "Main=\"Comps Help\",(425,350,580,615),27904,,(r12632256),f2");
+  // No version chosen is no old version: the current windows.
+  in.VclVersion = 0;
+  THelpProjectInput current = Input();
+  current.VclVersion = 7;
+  EXPECT_EQ(Section(Write(in), "[WINDOWS]"), Section(Write(current), "[WINDOWS]"));
 }
 
 TEST_F(HelpProjTest, EmptyTitleIsTheFileName) {
@@ -206,6 +211,32 @@ TEST_F(HelpProjTest, WindowDefinitionsAreCopiedLineByLine) {
   in.WindowDefinitions = "Main=\"A\",(1,2,3,4),0,(r1),(r2),0\nPme=\"B\"\n";
   EXPECT_EQ(Section(Write(in), "[WINDOWS]"),
             (std::vector<std::string>{"Main=\"A\",(1,2,3,4),0,(r1),(r2),0", "Pme=\"B\""}));
+}
+
+TEST_F(HelpProjTest, WindowLinesTheCompilerCannotUseAreCompleted) {
+  const struct {
+    const char* line;
+    const char* written;
+  } cases[] = {
+      // The window page's default lines: caption, geometry and colours.
+      {"Main=\"\",(0,0,0,0),0,", "Main=\"T\",(425,350,580,615),0,(r16777215),(r16777215),0"},
+      {"Pme=\"\",(0,0,0,0),4,", "Pme=\"T\",(210,350,210,600),4,(r14811135),(r12632256),0"},
+      {"Popup=\"P\",(0,0,0,0),0,(r255),(r65280),1",
+       "Popup=\"P\",(425,350,580,615),0,(r255),(r65280),1"},
+      // System colours (window, info background; an unknown index is white).
+      {"Example=\"E\",(1,2,3,4),0,(r-2147483643),(r-2147483624),0",
+       "Example=\"E\",(1,2,3,4),0,(r16777215),(r14811135),0"},
+      {"Main=\"M\",(1,2,3,4),0,(r-2147483515),(r5),0", "Main=\"M\",(1,2,3,4),0,(r16777215),(r5),0"},
+      // Lines the compiler reads stay as written.
+      {"Main=\"A\",(1,2,3,4),0,(r1),(r2),0", "Main=\"A\",(1,2,3,4),0,(r1),(r2),0"},
+      {"Pme=\"B\"", "Pme=\"B\""},
+  };
+  for (const auto& c : cases) {
+    THelpProjectInput in = Input();
+    in.Title = "T";
+    in.WindowDefinitions = c.line;
+    EXPECT_EQ(Section(Write(in), "[WINDOWS]"), (std::vector<std::string>{c.written})) << c.line;
+  }
 }
 
 TEST_F(HelpProjTest, UnwritableFileThrowsAndKeepsTheFolder) {

@@ -404,6 +404,44 @@ TEST_F(GenerateRtfTest, MissingHierarchyIsLogged) {
       Logged("Hierarchy not found: " + std::string(QV_FIXTURES_DIR) + "/output/VclHierarchy6.trv"));
 }
 
+TEST_F(GenerateRtfTest, UnknownParentsAreErrorsOnlyWithTheVersionsHierarchy) {
+  trees_.AddClass("TFoo", {}, "TComponent");
+  trees_.AddClass("TBar", {}, "TMissing");
+  const std::string missing = "Parent class not found: \"TMissing\"for class TBar";
+  const struct {
+    int version;
+    std::vector<std::string> lines;  // in this order, each once
+    int errors;
+  } cases[] = {
+      // No version, or its file missing: one line says so, parents warn.
+      {0,
+       {kMsgNoReferenceHierarchy, "WARNING: Parent class not found: \"TComponent\"for class TFoo",
+        "WARNING: " + missing},
+       0},
+      {6,
+       {"Hierarchy not found: " + std::string(QV_FIXTURES_DIR) + "/output/VclHierarchy6.trv",
+        "WARNING: Parent class not found: \"TComponent\"for class TFoo", "WARNING: " + missing},
+       0},
+      // Loaded: TComponent is known, TMissing an error, once.
+      {7, {"...Done", missing}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    log_.Clear();
+    rtf_->VclVersion = c.version;
+    EXPECT_EQ(rtf_->GenerateRtf(Base(), kModeDelphi), c.errors);
+    const auto lines = LogLines();
+    auto from = lines.begin();
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(Count(line), 1) << line;
+      from = std::find(from, lines.end(), line);
+    }
+    EXPECT_NE(from, lines.end()) << "in order";
+    EXPECT_FALSE(Logged("WARNING: Parent class not found: \"TComponent\"for class TFoo") &&
+                 c.version == 7);
+  }
+}
+
 TEST_F(GenerateRtfTest, LoadIntoTheTopicTreeIsRefused) {
   trees_.AddClass("TFoo");
   trees_.AddMember(trees_.AddClass("TBar"), KindMethod, "Go");

@@ -91,7 +91,10 @@ TEST_F(PageHeadTest, LinkedExampleTarget) {
   rtf_->WriteClassPage("TFoo", "Open", "", trees_.Rec(open));
   const std::string out = Take();
   EXPECT_NE(out.find("\\tx1500\\tx3000 "), std::string::npos);
-  EXPECT_NE(out.find(Jump("Example", "TBar::Close__Example>Example")), std::string::npos);
+  // The C++ scope separator is no context character: encoded as in the
+  // example page's footnote.
+  EXPECT_NE(out.find(Jump("Example", "TBar_COL__COL_Close__Example>Example")), std::string::npos)
+      << out;
 
   trees_.Rec(open)->LinkExample = "Shared";
   rtf_->WriteClassPage("TFoo", "Open", "", trees_.Rec(open));
@@ -109,7 +112,7 @@ TEST_F(PageHeadTest, ExampleHead) {
   rtf_->ScopeSeparator = "::";
   rtf_->VclVersion = 3;
   rtf_->WriteExampleHead("TFoo", "Open", KindMethod);
-  EXPECT_EQ(Take(), Note('#', "TFoo::Open__Example") + Note('$', "TFoo::Open-Example") +
+  EXPECT_EQ(Take(), Note('#', "TFoo_COL__COL_Open__Example") + Note('$', "TFoo::Open-Example") +
                         Note('K', "TFoo::Open;Example;Open") +
                         "\\pard\\widctlpar\\keepn\n{\\s8\\sb60\\b\\fs26\\f0\\sa60 \\cf13 "
                         "TFoo::Open example\\par}\\pard\\s0\\f0\\fs10\n");

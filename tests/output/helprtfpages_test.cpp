@@ -270,14 +270,91 @@ TEST_F(MemberListTest, ApplicationAndCsModesListNoInheritedMembers) {
   }
 }
 
-TEST_F(MemberListTest, UnknownParentIsLoggedAndCounted) {
+TEST_F(MemberListTest, UnknownParentIsLoggedOnceNamingTheClassThatLacksIt) {
+  rtf_->ReferenceLoaded = true;
   TTreeNode* base = trees_.AddClass("TBase", {}, "TMissing");
   TTreeNode* foo = trees_.AddClass("TFoo", {}, "TBase");
   ASSERT_TRUE(trees_.Rec(foo)->HierarchyNode->MoveTo(trees_.Rec(base)->HierarchyNode, naAddChild));
+  IndexTopics();
   Lists(foo);
-  EXPECT_TRUE(Logged("Parent class not found: \"TMissing\"for class TFoo"))
-      << ::testing::PrintToString(LogLines());
-  EXPECT_EQ(rtf_->ErrorCount, 3);  // once per kind
+  Lists(base);
+  // TBase is the class whose parent is unknown: one line for three lists
+  // of two classes, one error.
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"Parent class not found: \"TMissing\"for class TBase"}));
+  EXPECT_EQ(rtf_->ErrorCount, 1);
+}
+
+TEST_F(MemberListTest, UnknownParentsByCase) {
+  const struct {
+    const char* name;
+    bool referenceLoaded;
+    const char* derivedFrom;  // of TFoo
+    bool cycle;               // TFoo's parent is TBar, which derives from TFoo
+    std::vector<std::string> log;
+    int errors;
+  } cases[] = {
+      {"the root class", true, "TObject", false, {}, 0},
+      {"the root class, no reference", false, "tobject", false, {}, 0},
+      {"no reference: a warning",
+       false,
+       "TMissing",
+       false,
+       {"WARNING: Parent class not found: \"TMissing\"for class TFoo"},
+       0},
+      {"a cycle",
+       true,
+       "TBar",
+       true,
+       {"Class hierarchy cycle: \"TFoo\" derives from itself through \"TBar\""},
+       1},
+      {"a cycle, no reference",
+       false,
+       "TBar",
+       true,
+       {"Class hierarchy cycle: \"TFoo\" derives from itself through \"TBar\""},
+       1},
+  };
+  for (const auto& c : cases) {
+    OutputTrees trees;
+    rtf_->TopicsTree = &trees.topics;
+    rtf_->ErrorCount = 0;
+    rtf_->ReportedParents.clear();
+    rtf_->ReferenceLoaded = c.referenceLoaded;
+    log_.Clear();
+    TTreeNode* foo = trees.AddClass("TFoo", {}, c.derivedFrom);
+    TTreeNode* walked = foo;
+    if (c.cycle) {
+      walked = trees.AddClass("TBar", {}, "TFoo");
+      ASSERT_TRUE(
+          trees.Rec(walked)->HierarchyNode->MoveTo(trees.Rec(foo)->HierarchyNode, naAddChild));
+    }
+    rtf_->TopLevelTopics.Clear();
+    rtf_->TopLevelTopics.SetSorted(true);
+    for (TTreeNode* n = trees.topics.Items.GetFirstNode(); n != nullptr; n = n->getNextSibling())
+      rtf_->TopLevelTopics.AddObject(n->Text(), n);
+    Lists(walked);
+    EXPECT_EQ(LogLines(), c.log) << c.name;
+    EXPECT_EQ(rtf_->ErrorCount, c.errors) << c.name;
+    rtf_->TopLevelTopics.Clear();
+  }
+  rtf_->TopicsTree = &trees_.topics;
+}
+
+TEST_F(MemberListTest, ARedeclaredMemberWithoutDeclaringClassIsLoggedOnce) {
+  LoadReference("0,0,TControl\r\n1,0,Properties\r\n2,68,Name\r\n");
+  TTreeNode* edit = trees_.AddClass("TEdit", {}, "TControl");
+  for (const char* name : {"Name", "Missing"}) {
+    TTreeNode* m = trees_.AddMember(edit, KindProperty, name);
+    trees_.Rec(m)->Inherited = 1;
+    trees_.Rec(m)->Published = 1;
+  }
+  const auto [byObject, sorted] = Pages(Lists(edit), "TEdit_Properties");
+  EXPECT_TRUE(Has(byObject, "TControl_Name")) << byObject;
+  EXPECT_FALSE(Has(byObject, "Missing"));
+  Lists(edit, kModeDelphi);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{std::string(kMsgNoDeclaringClass) + "TEdit.Missing"}));
 }
 
 TEST_F(MemberListTest, NoAncestorAndEmptyListsWriteNoPages) {
@@ -316,6 +393,34 @@ TEST_F(UnitPagesTest, RoutinesOnlyUnit) {
   EXPECT_FALSE(Has(out, "objects/components"));
   EXPECT_TRUE(Has(out, "\\b {\\uldb\\cf11 Run\\v\\f0\\cf11 Globals_Run>Main \\v0}\\b0\\par\n"));
   EXPECT_EQ(CountOf(out, "__UNITCOMPS__}}"), 1);
+}
+
+TEST_F(UnitPagesTest, RoutinesLinkUnderThePseudoClassTheirPageIsWrittenFor) {
+  TTreeNode* locals = trees_.AddClass(rtf_->LocalsName);
+  trees_.AddMember(locals, KindMethod, "Helper", "tools");  // not private, among Locals
+  TTreeNode* inner = trees_.AddMember(Globals(), KindMethod, "Inner", "tools");
+  trees_.Rec(inner)->Private = 1;  // private, among Globals
+  trees_.AddMember(locals, KindProperty, "State", "tools");
+  const std::string out = Units();
+  for (const char* page : {"Locals_Helper>Main", "Globals_Inner>Main", "Locals_State>Main"})
+    EXPECT_TRUE(Has(out, page)) << page << "\n" << out;
+  for (const char* wrong : {"Globals_Helper", "Locals_Inner", "Globals_State"})
+    EXPECT_FALSE(Has(out, wrong)) << wrong;
+}
+
+TEST_F(UnitPagesTest, ABrokenLinkInAnOverviewNamesItsOwnTopic) {
+  const std::string broken = "\\ul\\protect X\\ulnone\\protect0 tail";
+  trees_.Rec(trees_.AddClass("TFoo", "tools"))->Overview.Text = broken;
+  trees_.Rec(trees_.AddMember(Globals(), KindMethod, "Run", "tools"))->Overview.Text = broken;
+  rtf_->ClassName = "TLast";  // the last class page written
+  rtf_->MemberName = "Close";
+  Units();
+  for (const char* topic : {"TFoo", "Globals.Run"})
+    EXPECT_EQ(CountOf(::testing::PrintToString(LogLines()),
+                      std::string("No hidden link target for link: 'X' in Topic: ") + topic + "\""),
+              2)  // the objects page and the unit information page
+        << topic << ::testing::PrintToString(LogLines());
+  EXPECT_FALSE(Logged("No hidden link target for link: 'X' in Topic: TLast.Close"));
 }
 
 TEST_F(UnitPagesTest, VariablesOnlyUnitAndPrivateVariable) {

@@ -5,8 +5,10 @@
 // [FILES]; [MAP]), the topic files and the contents file beside the project
 // (same name, ".cnt"), and reports one line per problem:
 //   - unbalanced braces in a topic file;
-//   - a "#" context defined twice;
-//   - a jump target (hidden text, window suffix cut, "!" macros skipped), a
+//   - a "#" context defined twice, or holding a character other than a
+//     letter, a digit, "_" or ".";
+//   - a jump target (every run of hidden text, in "{\v ...}" groups and
+//     inline "\v ... \v0" runs; window suffix cut, "!" macros skipped), a
 //     [MAP] entry, CONTENTS= or a contents-file entry naming a context that
 //     no "#" footnote defines;
 //   - a window named by a jump or a contents entry that [WINDOWS] lacks.
@@ -173,6 +175,72 @@ struct Topics {
   int topics = 0;
 };
 
+// The hidden-text runs of a topic file, read with a tokenizer of its own:
+// groups carry the hidden state (\v on, \v0 off), and a run ends where the
+// state turns off, by \v0 or at the end of the group that turned it on, so
+// both "{\v target}" and the inline "\v target\v0" forms are found.  Text
+// inside footnotes is not a jump.
+void ReadHiddenRuns(const std::string& rtf, std::vector<std::string>& runs) {
+  struct State {
+    bool hidden = false;
+    bool footnote = false;
+  };
+  std::vector<State> stack;
+  State cur;
+  std::string run;
+  const auto flush = [&] {
+    std::string target = Trim(run);
+    run.clear();
+    while (!target.empty() && (target[0] == '%' || target[0] == '*')) target.erase(0, 1);
+    if (!target.empty()) runs.push_back(target);
+  };
+  const auto text = [&](char c) {
+    if (cur.hidden && !cur.footnote) run += c;
+  };
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '{') {
+      stack.push_back(cur);
+    } else if (c == '}') {
+      const State outer = stack.empty() ? State{} : stack.back();
+      if (!stack.empty()) stack.pop_back();
+      if (cur.hidden && !outer.hidden) flush();
+      cur = outer;
+    } else if (c == '\r' || c == '\n') {
+    } else if (c != '\\') {
+      text(c);
+    } else if (i + 1 < rtf.size() && !std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
+      const char sym = rtf[++i];
+      if (sym == '\'' && i + 2 < rtf.size()) {
+        text(static_cast<char>(std::stoi(rtf.substr(i + 1, 2), nullptr, 16)));
+        i += 2;
+      } else if (sym == '~') {
+        text(' ');
+      } else if (sym == '\\' || sym == '{' || sym == '}') {
+        text(sym);
+      }
+    } else {
+      std::size_t j = i + 1;
+      while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
+      const std::string word = rtf.substr(i + 1, j - i - 1);
+      std::size_t k = j;
+      if (k < rtf.size() && rtf[k] == '-') ++k;
+      while (k < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[k]))) ++k;
+      const std::string param = rtf.substr(j, k - j);
+      if (k < rtf.size() && rtf[k] == ' ') ++k;
+      i = k - 1;
+      if (word == "v") {
+        const bool on = param.empty() || param != "0";
+        if (cur.hidden && !on) flush();
+        cur.hidden = on;
+      } else if (word == "footnote") {
+        cur.footnote = true;
+      }
+    }
+  }
+  flush();
+}
+
 void ReadTopics(const std::string& rtf, Topics& t) {
   for (std::size_t at = rtf.find("{\\footnote"); at != std::string::npos;
        at = rtf.find("{\\footnote", at + 1)) {
@@ -182,15 +250,15 @@ void ReadTopics(const std::string& rtf, Topics& t) {
       ++t.topics;
     }
   }
-  for (std::size_t at = rtf.find("{\\v"); at != std::string::npos; at = rtf.find("{\\v", at + 1)) {
-    const char next = at + 3 < rtf.size() ? rtf[at + 3] : ' ';
-    if (std::isalpha(static_cast<unsigned char>(next)) ||
-        std::isdigit(static_cast<unsigned char>(next)))
-      continue;  // another control word
-    std::string target = Trim(PlainText(Group(rtf, at)));
-    while (!target.empty() && (target[0] == '%' || target[0] == '*')) target.erase(0, 1);
-    if (!target.empty()) t.jumps.push_back(target);
-  }
+  ReadHiddenRuns(rtf, t.jumps);
+}
+
+// A context string holds only letters, digits, "_" and ".".
+bool ValidContext(const std::string& context) {
+  if (context.empty()) return false;
+  for (const char c : context)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+  return true;
 }
 
 // Context and window of a target "ctx>win" or "ctx@file>win"; false for a
@@ -251,15 +319,19 @@ int main(int argc, char** argv) {
     if (!BracesBalance(rtf)) problems.push_back("Error: unbalanced braces in " + file);
     ReadTopics(rtf, t);
   }
-  for (const auto& [context, count] : t.contexts)
+  for (const auto& [context, count] : t.contexts) {
     if (count > 1) problems.push_back("Error: duplicate context string: " + context);
+    if (!ValidContext(context)) problems.push_back("Error: invalid context string: " + context);
+  }
   const auto defined = [&t](const std::string& context) {
     return t.contexts.count(Lower(Trim(context))) != 0;
   };
   const auto checkTarget = [&](const std::string& target, const std::string& where) {
     std::string context, window;
     if (!SplitTarget(target, context, window)) return;
-    if (!defined(context))
+    if (!ValidContext(context))
+      problems.push_back("Error: " + where + " to invalid context string: " + context);
+    else if (!defined(context))
       problems.push_back("Warning: " + where + " to undefined context: " + context);
     if (!window.empty() && p.windows.count(Lower(window)) == 0)
       problems.push_back("Error: undefined window: " + window);
