@@ -207,15 +207,19 @@ std::string THelpTemplate::TokLink(TTreeNode* node, sPageOptions& o) {
   const bool prev = SameText(o.Link, "#prev");
   const bool nextToc = SameText(o.Link, "#nexttoc");
   const bool prevToc = SameText(o.Link, "#prevtoc");
+  // A sibling link has the sibling's name as its text; a Title is the label
+  // written before it, only when there is a sibling.
+  const auto labelled = [&](std::string link) { return link.empty() ? link : o.Title + link; };
   if (next || prev) {
     if (node == nullptr) return {};
-    return MakeLinkDefLink(next ? NextLinkSibling(node, false) : PrevLinkSibling(node, false), o);
+    return labelled(
+        MakeLinkDefLink(next ? NextLinkSibling(node, false) : PrevLinkSibling(node, false), o));
   }
   if (nextToc || prevToc) {
     TTreeNode* contents = CurrentTopic != nullptr ? CurrentTopic->ContentsNode : nullptr;
     if (contents == nullptr) return {};
-    return MakeLinkDefLink(
-        nextToc ? NextLinkSibling(contents, true) : PrevLinkSibling(contents, true), o);
+    return labelled(MakeLinkDefLink(
+        nextToc ? NextLinkSibling(contents, true) : PrevLinkSibling(contents, true), o));
   }
   return MakeLink(ExpandTemplateVariables(o.Link, nullptr, false, false), o.Title, o);
 }

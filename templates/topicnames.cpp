@@ -72,7 +72,7 @@ std::string THelpTemplate::TopicClassName(TTreeNode* classNode, const sPageOptio
     return classNode != nullptr ? classNode->Text() + ".:XX:" : std::string();
   }
   const std::string& name = classNode != nullptr ? classNode->Text() : CurrentClassName;
-  return IsTrue(options.Link) ? EncodeFileName(name) : name;
+  return IsTrue(options.Link) ? PageName(name) : name;
 }
 
 void THelpTemplate::CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* node) {
@@ -90,6 +90,8 @@ TTreeNode* THelpTemplate::CachedNode(const TSection* topic) const {
   auto it = symbolNodes_.find(topic);
   return it != symbolNodes_.end() ? it->second : nullptr;
 }
+
+std::string PageName(std::string_view name) { return EncodeFileName(name); }
 
 std::string CleanTokenValue(const std::string& text) {
   if (text.empty()) return text;

@@ -108,7 +108,8 @@ TEST_F(ListingsTest, ClassUnitAndGlobalListings) {
            {"unitglobs", "<#pme>"},
            {"globfuncs", "<#pme>"}}),
       "C{TB\r\nTC\r\n}C\r\n"
-      "U{UnitB:(TB\r\n)g(DoIt\r\n)\r\nUnitc:(TC\r\n)\r\n}U\r\n"
+      // A unit keeps its spelling: the name its page gets is the one linked.
+      "U{UnitB:(TB\r\n)g(DoIt\r\n)\r\nunitc:(TC\r\n)\r\n}U\r\n"
       "G{DoIt\r\n}G\r\n"
       "\r\n");
   EXPECT_EQ(TokenLog(), Strings{});

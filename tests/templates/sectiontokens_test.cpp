@@ -184,22 +184,24 @@ TEST_F(FileTokensTest, DeleteAndPreDeleteStayInTheExportFolder) {
   WriteFile(out + "/sub/old.htm", "x");
   WriteFile(out + "/CVS/Entries.htm", "x");
   WriteFile(out + "/Lib.htm", "previous");
-  EXPECT_EQ(Run("page<#predelete Name=Out\\*.*>\r\n"
-                "<#predelete Name=Sentinel\\*.*>\r\n<#predelete Name=Out\\..\\..\\Project\\*.*>\r\n"
+  // Names count from the export folder, not from the project's.
+  EXPECT_EQ(Run("page<#predelete Name=*.*>\r\n"
+                "<#predelete Name=..\\Sentinel\\*.*>\r\n<#predelete Name=..\\..\\Project\\*.*>\r\n"
                 "<#predelete Name=\\tmp\\*.*>\r\n<#predelete>\r\n"
-                "<#delete Name=Out\\*.tmp><#delete Name=Sentinel\\*.*><#delete Name=/etc/x>\r\n"),
+                "<#delete Name=*.tmp><#delete Name=..\\Sentinel\\*.*><#delete Name=/etc/x>\r\n"),
             0);
   EXPECT_EQ(ReadText(out + "/Lib.htm"), "page\r\n\r\n\r\n\r\n\r\n\r\n");
   EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"CVS/Entries.htm", "Lib.htm"}));
   EXPECT_TRUE(fs::exists(sentinel + "/keep.htm"));
-  EXPECT_EQ(deleteList.Text(), "Out\\*.tmp\r\n");
+  EXPECT_EQ(deleteList.Text(), "*.tmp\r\n");
   const auto lines = LogLines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(lines[0].starts_with("Refused to delete files outside the export folder: Sentinel"));
   EXPECT_TRUE(
-      lines[1].starts_with("Refused to delete files outside the export folder: Out\\..\\.."));
+      lines[0].starts_with("Refused to delete files outside the export folder: ..\\Sentinel"));
+  EXPECT_TRUE(lines[1].starts_with("Refused to delete files outside the export folder: ..\\.."));
   EXPECT_EQ(lines[2], "No files specified to Pre-Delete: Name empty");
-  EXPECT_TRUE(lines[3].starts_with("Refused to delete files outside the export folder: Sentinel"));
+  EXPECT_TRUE(
+      lines[3].starts_with("Refused to delete files outside the export folder: ..\\Sentinel"));
 }
 
 }  // namespace
