@@ -3,6 +3,8 @@
 // deletion of export files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "flavourproject.h"
@@ -202,6 +204,34 @@ TEST_F(FileTokensTest, DeleteAndPreDeleteStayInTheExportFolder) {
   EXPECT_EQ(lines[2], "No files specified to Pre-Delete: Name empty");
   EXPECT_TRUE(
       lines[3].starts_with("Refused to delete files outside the export folder: ..\\Sentinel"));
+}
+
+// A template set or an export folder may hold symbolic links: nothing is
+// read, copied or deleted through them outside their folder.
+TEST_F(FileTokensTest, LinksLeadNothingOutOfTheSetOrTheExportFolder) {
+  const std::string outside = tmp / "Outside";
+  WriteFile(outside + "/secret.txt", "SECRET");
+  WriteFile(outside + "/x.htm", "LEAKED");
+  WriteFile(outside + "/sentinel.htm", "keep");
+  WriteFile(root + "/Set/style.css", "css");
+  fs::create_symlink(outside + "/secret.txt", root + "/Set/leak.css");
+  fs::create_directory_symlink(outside, root + "/Set/inc");
+  fs::create_directory_symlink(outside, out + "/linked");
+  EXPECT_EQ(Run("page<#copy Name=*.css><#copy Name=inc\\*.*>\r\n"
+                "<#file Name=a Template=inc/x><#file Name=b Template=../../Outside/x>\r\n"
+                "<#predelete Name=linked\\*.*>\r\n"),
+            0);
+  EXPECT_EQ(ReadText(out + "/style.css"), "css");
+  EXPECT_FALSE(fs::exists(out + "/leak.css"));
+  EXPECT_FALSE(fs::exists(out + "/inc"));
+  for (const std::string& page : FilesBelow(out))
+    EXPECT_EQ(ReadText(out + "/" + page).find_first_of("LS"), std::string::npos) << page;
+  EXPECT_EQ(FilesBelow(outside),
+            (std::vector<std::string>{"secret.txt", "sentinel.htm", "x.htm"}));
+  const auto lines = LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "ERROR: Template outside the template set refused: Set\\inc/x.htm"),
+            lines.end());
 }
 
 }  // namespace
