@@ -381,6 +381,13 @@ class THelpTemplate : public THelpTemplateInputs {
   bool NotDeclaredInAncestors(const std::string& name) const;
   std::string TopicNamespace(const std::string& ns) const;
   std::string TopicClassName(TTreeNode* classNode, const sPageOptions& options) const;
+  // The file name of an output page (no folder; an ending ".htm" stays)
+  // made from a page name.  Every place that writes a page and every place
+  // that links to one names it here, so a link and its file cannot differ.
+  // Names that differ in letter case only would share one file where names
+  // resolve ignoring case: the first spelling met in the run keeps the name,
+  // each further one gets "_2", "_3", ... before the ending.
+  std::string PageName(std::string_view name) const;
   // Appends the topic to its unit's entry (created on first use): to the
   // class list when isClass, else to the routine list.  `node` is the
   // topic's class/topic node, kept for the unit listings.
@@ -543,6 +550,8 @@ class THelpTemplate : public THelpTemplateInputs {
   // Symbol cache look-up: unit name -> entry, and topic -> its node.
   std::unordered_map<std::string, TSectionList*> unitIndex_;
   std::unordered_map<const TSection*, TTreeNode*> symbolNodes_;
+  // Page names by their folded spelling: the spellings met, in order.
+  mutable std::unordered_map<std::string, std::vector<std::string>> pageSpellings_;
 };
 
 // The topic record a node carries itself (not through a twin); null for a
@@ -559,11 +568,5 @@ std::string_view RtfControlSymbol(char symbol);
 // Trailing white space (never the first character) and a trailing "<P>" are
 // cut.
 std::string CleanTokenValue(const std::string& text);
-
-// The file name of an output page (without folder or extension) made from a
-// page name.  Every place that writes a page and every place that links to
-// one names it through this function, so a link and its file cannot differ,
-// not even in letter case on a case-sensitive file system.
-std::string PageName(std::string_view name);
 
 }  // namespace qv

@@ -91,7 +91,20 @@ TTreeNode* THelpTemplate::CachedNode(const TSection* topic) const {
   return it != symbolNodes_.end() ? it->second : nullptr;
 }
 
-std::string PageName(std::string_view name) { return EncodeFileName(name); }
+std::string THelpTemplate::PageName(std::string_view name) const {
+  std::string page = EncodeFileName(name);
+  std::string ending;
+  if (page.size() > 4 && SameText(std::string_view(page).substr(page.size() - 4), ".htm")) {
+    ending = page.substr(page.size() - 4);
+    page.resize(page.size() - 4);
+  }
+  std::vector<std::string>& spellings = pageSpellings_[AnsiLowerCase(page)];
+  std::size_t index = 0;
+  while (index < spellings.size() && spellings[index] != page) ++index;
+  if (index == spellings.size()) spellings.push_back(page);
+  if (index > 0) page += "_" + std::to_string(index + 1);
+  return page + ending;
+}
 
 std::string CleanTokenValue(const std::string& text) {
   if (text.empty()) return text;
