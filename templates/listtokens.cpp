@@ -7,6 +7,7 @@
 
 #include "import/vclhierarchy.h"
 #include "model/helptopic.h"
+#include "model/misc.h"
 #include "model/topicgroups.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -183,7 +184,7 @@ std::string THelpTemplate::TokSeeAlso(TTreeNode*, sPageOptions& o) {
       text += MakeLink(target, shown, o);
     } else {
       if (shown.starts_with("Globals.")) shown.erase(0, 8);
-      text += shown;
+      text += HtmlEscape(shown);
     }
     if (i + 1 < entries.Count()) text += !o.Gap.empty() ? o.Gap : o.Tab ? LinkSeparator() : " ";
   }
@@ -193,7 +194,8 @@ std::string THelpTemplate::TokSeeAlso(TTreeNode*, sPageOptions& o) {
 std::string THelpTemplate::TokKeywords(TTreeNode*, sPageOptions& o) {
   if (CurrentTopic == nullptr || CurrentTopic->Keywords->Count() == 0) return {};
   std::string text;
-  for (const std::string& keyword : *CurrentTopic->Keywords) text += o.Title + keyword + o.After;
+  for (const std::string& keyword : *CurrentTopic->Keywords)
+    text += o.Title + HtmlEscape(keyword) + o.After;
   o.After.clear();  // already after every keyword
   return text;
 }

@@ -214,9 +214,9 @@ TEST_F(ListingsTest, HierarchyExpansion) {
 }
 
 TEST_F(ListingsTest, LinkSeeAlsoKeywordsAndExpand) {
-  Topic(p.TB)->Keywords->Add("a");
+  Topic(p.TB)->Keywords->Add("a<b");  // names are escaped, linked or not
   Topic(p.TB)->Keywords->Add("b");
-  for (const char* s : {"TB", "UnitB.TB", "TC", "Globals.DoIt", "UnitB.TB.Color"})
+  for (const char* s : {"TB", "UnitB.TB", "TC", "Globals.DoIt", "UnitB.TB.Color", "zR&D"})
     Topic(p.TB)->SeeAlso->Add(s);
   engine->TemplateVarsText = "v=val";
   EXPECT_EQ(
@@ -235,9 +235,9 @@ TEST_F(ListingsTest, LinkSeeAlsoKeywordsAndExpand) {
       // TB: keywords, see-also without itself, the next contents entry with
       // a topic, no previous class, members with next links and their
       // qualified names
-      "[a][b]\r\n"
-      "See: DoIt TC TC.Paint Color\r\n"
-      "DoIt, TC, TC.Paint, Color\r\n"
+      "[a&lt;b][b]\r\n"
+      "See: DoIt TC TC.Paint Color zR&amp;D\r\n"
+      "DoIt, TC, TC.Paint, Color, zR&amp;D\r\n"
       "<A href=\"Globals.htm\">Globals</A>!\r\n"
       "<A href=\"TB_operator_LT_.htm\">operator&lt;</A> "
       "-UnitB.TB.Create;\r\n-TB.Create;\r\n-Create;\r\n\r\n"
