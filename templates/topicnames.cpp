@@ -1,6 +1,8 @@
 // Names of the current topic (unit, namespace, class), where a member that a
 // class only inherits is named after the class that declares it; the unit
 // symbol cache; the clean-up of tag values written in rich text.
+#include <algorithm>
+
 #include "import/vclhierarchy.h"
 #include "model/misc.h"
 #include "model/topicwords.h"
@@ -93,6 +95,8 @@ TTreeNode* THelpTemplate::CachedNode(const TSection* topic) const {
 
 std::string THelpTemplate::PageName(std::string_view name) const {
   std::string page = EncodeFileName(name);
+  // A blank is no character of a link target ("operator <" of C++).
+  std::replace(page.begin(), page.end(), ' ', '_');
   std::string ending;
   if (page.size() > 4 && SameText(std::string_view(page).substr(page.size() - 4), ".htm")) {
     ending = page.substr(page.size() - 4);

@@ -105,7 +105,7 @@ TEST_F(TopicNamesTest, PageNamesDifferingInCaseOnlyStayApart) {
       {"Globals_Type", "Globals_Type"},     {"Globals_type.htm", "Globals_type_2.htm"},
       {"Globals_TYPE", "Globals_TYPE_3"},   {"Globals_Type.htm", "Globals_Type.htm"},
       {"Globals_type", "Globals_type_2"},   {"TList<T>", "TList_LT_T_GT_"},
-      {"tlist<t>.htm", "tlist_LT_t_GT__2.htm"},
+      {"tlist<t>.htm", "tlist_LT_t_GT__2.htm"}, {"TFoo_operator <", "TFoo_operator__LT_"},
   };
   for (const auto& [name, page] : cases) EXPECT_EQ(engine.PageName(name), page) << name;
 }
