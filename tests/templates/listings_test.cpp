@@ -115,6 +115,22 @@ TEST_F(ListingsTest, ClassUnitAndGlobalListings) {
   EXPECT_EQ(TokenLog(), Strings{});
 }
 
+// A unit's global constants and variables: the globals' properties that
+// name the unit, by name, hidden ones left out; nothing for a unit without.
+TEST_F(ListingsTest, UnitConstantsAndVariables) {
+  TTreeNode* props = AddTopic(p.topics, p.Globals, "Properties", KindProperty);
+  AddTopic(p.topics, props, "Max", KindProperty, "UnitB");
+  AddTopic(p.topics, props, "Count", KindProperty, "UnitB");
+  Topic(AddTopic(p.topics, props, "Hidden", KindProperty, "UnitB"))->NoHelp = 1;
+  AddTopic(p.topics, props, "Other", KindProperty, "UnitX");
+  EXPECT_EQ(Run("<#linkdef Name=pme Value=\"#Class_#PME.htm\"><#units Template=u>",
+                {{"u", "<#unitname>:<#unitconsts Title=[ After=] Template=c>"},
+                 {"c", "<#link Link=\"Globals.#PME\" Title=#PME>,"}}),
+            "UnitB:[<A href=\"Globals_Count.htm\">Count</A>,\r\n"
+            "<A href=\"Globals_Max.htm\">Max</A>,\r\n]\r\nunitc:\r\n\r\n");
+  EXPECT_EQ(TokenLog(), Strings{});
+}
+
 TEST_F(ListingsTest, ContentsOrderClassPages) {
   // One page per class where the contents tree places it, named after the
   // unit (no namespace) and the class; NoHelp and headings passed over.
