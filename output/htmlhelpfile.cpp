@@ -80,8 +80,8 @@ void THtmlFile::DeleteListedFiles() {
   };
   for (int i = 0; i < DeleteList.Count(); ++i) {
     const std::string& name = DeleteList.Strings(i);
-    const bool absolute = !name.empty() && (IsPathDelimiterChar(name[0]) ||
-                                            (name.size() > 1 && name[1] == ':'));
+    const bool absolute =
+        !name.empty() && (IsPathDelimiterChar(name[0]) || (name.size() > 1 && name[1] == ':'));
     std::string inside;
     if (!ResolvesInside(folder, absolute ? name : folder + name, inside)) {
       ThreadLog(_("Refused to delete files outside the export folder: "), name);

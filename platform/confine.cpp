@@ -30,8 +30,7 @@ bool ResolvesInside(const std::string& folder, const std::string& path, std::str
   const std::string target = Resolve(path);
   if (root.empty() || target.empty()) return false;
   const std::string prefix = root == "/" ? root : root + "/";
-  if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0)
-    return false;
+  if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) return false;
   resolved = target;
   return true;
 }

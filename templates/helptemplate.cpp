@@ -134,8 +134,7 @@ void THelpTemplate::WriteOutput(std::string_view text) {
   if (Output->Write(text)) return;
   // The page is lost, the export goes on: what follows for this page goes
   // nowhere until the next page is opened.
-  const std::string message =
-      _("Cannot write file ") + Output->FileName() + ": " + LastFileError();
+  const std::string message = _("Cannot write file ") + Output->FileName() + ": " + LastFileError();
   Output->Abort();
   Output.reset();
   PageFailed(message);
@@ -208,7 +207,8 @@ const TStringList& THelpTemplate::LoadTemplateFile(TTemplates& cache, const std:
   const std::string& home = TemplateFolder.empty() ? templateRoot_ : TemplateFolder;
   std::string inside;
   if (!ConfineToFolder(home, path, inside)) {
-    if (FileExists(path)) TemplateLog(_("ERROR: Template outside the template set refused: "), name);
+    if (FileExists(path))
+      TemplateLog(_("ERROR: Template outside the template set refused: "), name);
     return emptyLines_;
   }
   if (!FileExists(path)) return emptyLines_;

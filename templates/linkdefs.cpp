@@ -67,8 +67,7 @@ std::string THelpTemplate::DefinitionLink(TTreeNode* expandNode, int kind, const
     if (report) TemplateLog(_(missing), "");
     return text;
   }
-  const std::string target =
-      PageName(ExpandTemplateVariables(*pattern, expandNode, true, noDots));
+  const std::string target = PageName(ExpandTemplateVariables(*pattern, expandNode, true, noDots));
   return "<A href=\"" + target + "\">" + text + "</A>";
 }
 

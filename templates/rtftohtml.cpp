@@ -90,7 +90,7 @@ void SkipGroup(TRtfInput& input) {
 bool IsFixedPitchFont(int number) {
   if (number == 3 || number == 4) return true;
   if (number < 0 || number >= static_cast<int>(FontTable.Names.size())) return false;
-  static constexpr std::string_view kMarks[] = {"mono",  "courier",  "consol", "fixed",
+  static constexpr std::string_view kMarks[] = {"mono",       "courier",  "consol",        "fixed",
                                                 "typewriter", "terminal", "lucida console"};
   const std::string name = AnsiLowerCase(FontTable.Names[static_cast<std::size_t>(number)]);
   for (const std::string_view mark : kMarks)

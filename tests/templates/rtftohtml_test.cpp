@@ -93,7 +93,9 @@ TEST_F(RtfToHtmlTest, Cases) {
        "<div>Use <Font Color=#008000><U></U><A href=\"TB.htm\">TB</A><Font Color=#000000></U> for "
        "round shapes.</U></B></I></div>"},
       // The form links made from comments take: one blank after the target.
-      {"Use \\ul\\protect TB\\ul0\\protect0\\v TB\\v0 for", {}, "Use <U></U><A href=\"TB.htm\">TB</A></U> for "},
+      {"Use \\ul\\protect TB\\ul0\\protect0\\v TB\\v0 for",
+       {},
+       "Use <U></U><A href=\"TB.htm\">TB</A></U> for "},
       {"\\protect gone\\protect0 x", {}, "</U>ERROR: Unknown Link <b>gone</b> x "},
       {"\\protect nothing", {}, "</U>nothing "},
   };
@@ -205,8 +207,8 @@ TEST_F(RtfToHtmlTest, SyntaxToHtml) {
        "<b>procedure</b> Paint(A: <A href=\"TB.htm\">TB</A>);"},
       // Overloads stored one after the other: one declaration a line.
       {"a\\line b\\par c ", false, "a<BR>b<br>c"},
-      {"\\b void\\b0  F(\\b int\\b0  a) \\f0\\s0 \\par\\f0 \\f4\\s2 \\b void\\b0  F() \\par ", false,
-       "<b>void</b> F(<b>int</b> a) <br><b>void</b> F() "},
+      {"\\b void\\b0  F(\\b int\\b0  a) \\f0\\s0 \\par\\f0 \\f4\\s2 \\b void\\b0  F() \\par ",
+       false, "<b>void</b> F(<b>int</b> a) <br><b>void</b> F() "},
       {"Foo Bar", false, "Foo "},
       {"vector<int> v; ", false, "vector&lt;int&gt; v;"},
       {"x = 0; ", false, "x = 0;"},

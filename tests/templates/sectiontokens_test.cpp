@@ -226,8 +226,7 @@ TEST_F(FileTokensTest, LinksLeadNothingOutOfTheSetOrTheExportFolder) {
   EXPECT_FALSE(fs::exists(out + "/inc"));
   for (const std::string& page : FilesBelow(out))
     EXPECT_EQ(ReadText(out + "/" + page).find_first_of("LS"), std::string::npos) << page;
-  EXPECT_EQ(FilesBelow(outside),
-            (std::vector<std::string>{"secret.txt", "sentinel.htm", "x.htm"}));
+  EXPECT_EQ(FilesBelow(outside), (std::vector<std::string>{"secret.txt", "sentinel.htm", "x.htm"}));
   const auto lines = LogLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "ERROR: Template outside the template set refused: Set\\inc/x.htm"),
