@@ -10,7 +10,9 @@
 // 6, as the export's language passes name them).
 //
 // Output (one line on stdout; `seconds` covers Generate only; pages and bytes
-// are the files and bytes found under OUTDIR afterwards):
+// are the files and bytes found under OUTDIR afterwards; errors are the
+// engine's count: pages that could not be written, pictures that could not be
+// found or written, a missing default topic):
 //   pages=N bytes=N seconds=S peak_rss_kb=N errors=N log_lines=N
 #include <sys/resource.h>
 
@@ -82,7 +84,11 @@ class ExportThread : public TThread {
     const auto t0 = std::chrono::steady_clock::now();
     Errors = engine.Generate(folder_ + "/", folder_ + "/" + pageBase_, set_, mode_);
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    Log(_("... created html files"));
+    // The closing line the export worker writes.
+    if (Errors == 0)
+      Log(_("... created html files"));
+    else
+      Log(_("... html files created with errors: ") + std::to_string(Errors));
   }
 
  private:

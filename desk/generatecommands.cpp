@@ -1,5 +1,6 @@
 #include "desk/generatecommands.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -444,9 +445,16 @@ void ExportHtml(const std::string& folder) {
 void ViewHtmlActionExecute() {
   const TQuorvelForm& f = *QuorvelForm;
   if (f.HtmlDirectory.empty() || f.ProjectFileName.empty()) return;
-  const std::string page = IncludeTrailingPathDelimiter(f.HtmlDirectory) +
-                           ChangeFileExt(ExtractFileName(f.ProjectFileName), "__toc.htm");
-  DesktopOpener()(ToNativePath(page));
+  // The page the export's first pass writes from the set's main template:
+  // the pass's name, its file name cut at the first dot.
+  const GenerationSetup s = MakeGenerationSetup(
+      TGenerationKind::Html, GenerateState().ScriptTemplate, true, f.HtmlDirectory);
+  std::uint8_t mode = s.LanguageMode;
+  if (mode == kModePerLanguage)
+    mode = s.WantDelphi ? kModeDelphi : s.WantCpp ? kModeCpp : s.WantCSharp ? kModeCSharp : mode;
+  std::string name = ExtractFileName(THelpFile::PassBaseName(f.ProjectFileName, mode, 0, true));
+  name.erase(std::min(name.find('.'), name.size()));
+  DesktopOpener()(ToNativePath(IncludeTrailingPathDelimiter(f.HtmlDirectory) + name + ".htm"));
 }
 
 void DontRunCompilerClick() { ToggleRow(kDontRunCompiler); }

@@ -244,14 +244,7 @@ void THelpFile::Execute() {
       if (m == kModeApplication || SingleVclVersion || VclVersionMask == 0) break;
     }
 
-    // Only a WinHelp run gets here with DontRunCompiler clear, and only
-    // templates fill the list: an export never deletes what they named.
-    if (!DontRunCompiler && ErrorCount == 0) {
-      for (int i = 0; i < DeleteList.Count(); ++i) {
-        ThreadLog(_("Deleting: "), DeleteList.Strings(i));
-        DeleteFolderTree(DeleteList.Strings(i));
-      }
-    }
+    DeleteListedFiles();
   } catch (const std::exception& e) {
     ++ErrorCount;
     LogQuietly(kMsgInternalError, e.what());
@@ -266,6 +259,15 @@ void THelpFile::Execute() {
     // The end signal below is what matters now.
   }
   GenerateDone();
+}
+
+void THelpFile::DeleteListedFiles() {
+  // Only a WinHelp run gets here with DontRunCompiler clear.
+  if (DontRunCompiler || ErrorCount != 0) return;
+  for (int i = 0; i < DeleteList.Count(); ++i) {
+    ThreadLog(_("Deleting: "), DeleteList.Strings(i));
+    DeleteFolderTree(DeleteList.Strings(i));
+  }
 }
 
 bool THelpFile::RunPass(std::uint8_t mode, const char* line, int version) {

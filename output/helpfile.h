@@ -160,6 +160,9 @@ class THelpFile : public TThread {
   // Full path of the help compiler, or empty.  With `ask` false no question
   // is ever put to the user.
   virtual std::string FindCompiler(bool ask) = 0;
+  // After every pass: deletes what the templates put on DeleteList (a
+  // compiled WinHelp run without errors only).
+  virtual void DeleteListedFiles();
   virtual bool IsTerminated() const { return Terminated(); }
   virtual bool WantDelphi() const { return wantDelphi_; }
   virtual bool WantCpp() const { return wantCpp_; }

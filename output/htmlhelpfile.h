@@ -21,13 +21,13 @@ class THtmlFile;
 // trees, the message log, the unit list, the progress bar, the title,
 // copyright and default topic, the topic groups, the template variables, the
 // topic footer, anchors off, and the worker's DeleteList, to which templates
-// may add files (the export never deletes them).
+// may add files (deleted once every pass has run).
 class THtmlExportEngine {
  public:
   virtual ~THtmlExportEngine() = default;
   // Expands the template set into pages named after `prefix` in `folder`
   // (which ends in a separator); reports its own progress and errors in the
-  // message log and returns its error count, which the export does not use.
+  // message log and returns its error count, the pass's result.
   virtual int Generate(const std::string& folder, const std::string& prefix,
                        const std::string& templateName, std::uint8_t languageMode) = 0;
 };
@@ -46,12 +46,17 @@ class THtmlFile : public THelpFile {
   ~THtmlFile() override;
 
   // Creates the output folder (with missing parents; a failure shows as the
-  // engine's own errors), runs the engine for the pass and returns 0.  A
-  // worker without an engine factory throws, which the pass reports.
+  // engine's own errors), runs the engine for the pass and returns the
+  // engine's error count, which the closing log line states too.  A worker
+  // without an engine factory throws, which the pass reports.
   int GenerateSource() override;
   int FilterCompileLog(TStringList&) override { return 0; }
   void AfterCompile() override {}
   std::string FindCompiler(bool) override { return std::string(); }
+  // Deletes what the templates named (files or masks inside the export
+  // folder; whatever resolves outside it, through ".." or a symbolic link,
+  // is refused with a log line), errors or not: the pages are written.
+  void DeleteListedFiles() override;
 
   // Builds the engine of each pass (tests put a fake in before the start).
   THtmlEngineFactory EngineFactory = MakeHtmlTemplateEngine;

@@ -9,6 +9,7 @@
 #include "model/project.h"
 #include "model/topicsearch.h"
 #include "model/topicwords.h"
+#include "platform/confine.h"
 #include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "platform/thread.h"
@@ -131,10 +132,17 @@ void THelpTemplate::TemplateLog(const std::string& text, const std::string& tail
 void THelpTemplate::WriteOutput(std::string_view text) {
   if (!Output || text.empty()) return;
   if (Output->Write(text)) return;
-  std::string message = _("Cannot write file ") + Output->FileName() + ": " + LastFileError();
+  // The page is lost, the export goes on: what follows for this page goes
+  // nowhere until the next page is opened.
+  const std::string message = _("Cannot write file ") + Output->FileName() + ": " + LastFileError();
   Output->Abort();
   Output.reset();
-  throw EOutputFileError(message);
+  PageFailed(message);
+}
+
+void THelpTemplate::PageFailed(const std::string& message) {
+  TemplateLog(_("ERROR: Page skipped: "), message);
+  ++ErrorCount;
 }
 
 std::string THelpTemplate::AbsolutePath(std::string_view path) const {
@@ -148,12 +156,7 @@ bool THelpTemplate::ConfineToExportFolder(const std::string& path, std::string& 
 
 bool THelpTemplate::ConfineToFolder(const std::string& folder, const std::string& path,
                                     std::string& nativePath) const {
-  const std::string target = NormalisePath(ToNativePath(AbsolutePath(path)));
-  const std::string root = NormalisePath(ToNativePath(AbsolutePath(folder)));
-  const std::string prefix = root == "/" ? root : root + "/";
-  if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) return false;
-  nativePath = target;
-  return true;
+  return ResolvesInside(AbsolutePath(folder), AbsolutePath(path), nativePath);
 }
 
 void THelpTemplate::NewOutputFile(const std::string& name, const std::string& extension) {
@@ -163,12 +166,16 @@ void THelpTemplate::NewOutputFile(const std::string& name, const std::string& ex
     TemplateLog(_("Creating new file: ") + ExtractFileName(path) + _(" in template "),
                 TemplateName);
   std::string native;
-  if (!ConfineToExportFolder(path, native))
-    throw EOutputFileError(_("Cannot create file outside the export folder: ") + path);
+  if (!ConfineToExportFolder(path, native)) {
+    PageFailed(_("Cannot create file outside the export folder: ") + path);
+    return;
+  }
   auto file = std::make_unique<SafeFileWriter>();
   // Pages can be made again: no flush to disk per page.
-  if (!file->Open(native, TWriteSync::Fast))
-    throw EOutputFileError(_("Cannot create file ") + path + ": " + LastFileError());
+  if (!file->Open(native, TWriteSync::Fast)) {
+    PageFailed(_("Cannot create file ") + path + ": " + LastFileError());
+    return;
+  }
   Output = std::move(file);
   BeginOutputFile();
 }
@@ -176,9 +183,10 @@ void THelpTemplate::NewOutputFile(const std::string& name, const std::string& ex
 void THelpTemplate::CloseOutputFile() {
   if (!Output) return;
   EndOutputFile();
+  if (!Output) return;  // the page's last bytes failed
   std::unique_ptr<SafeFileWriter> file = std::move(Output);
   if (!file->Commit())
-    throw EOutputFileError(_("Cannot write file ") + file->FileName() + ": " + LastFileError());
+    PageFailed(_("Cannot write file ") + file->FileName() + ": " + LastFileError());
 }
 
 // ---------------------------------------------------------------------------
@@ -194,6 +202,15 @@ const TStringList* THelpTemplate::FindTemplate(const TTemplates& cache, const st
 
 const TStringList& THelpTemplate::LoadTemplateFile(TTemplates& cache, const std::string& name) {
   const std::string path = AbsolutePath(IncludeTrailingPathDelimiter(templateRoot_) + name);
+  // A template is read from inside its set (the main one from inside the
+  // template root), however the name or a link in the set points.
+  const std::string& home = TemplateFolder.empty() ? templateRoot_ : TemplateFolder;
+  std::string inside;
+  if (!ConfineToFolder(home, path, inside)) {
+    if (FileExists(path))
+      TemplateLog(_("ERROR: Template outside the template set refused: "), name);
+    return emptyLines_;
+  }
   if (!FileExists(path)) return emptyLines_;
   auto lines = std::make_unique<TStringList>();
   if (!lines->LoadFromFile(path)) {

@@ -20,10 +20,9 @@
 // file that cannot be created, any final path outside it.
 //
 // Errors: template problems are log lines, error texts in the page or empty
-// output; only a missing default topic, a failed page and an output file that
-// cannot be opened count in ErrorCount.  Failures that end a page (an output
-// file that cannot be created or written) are thrown as EOutputFileError and
-// caught by Generate's page and run guards.
+// output; a missing default topic, a page that cannot be written (skipped,
+// the run goes on) and a picture that cannot be found or written count in
+// ErrorCount.
 #pragma once
 
 #include <cstdint>
@@ -259,20 +258,25 @@ class THelpTemplate : public THelpTemplateInputs {
   // One log line, text followed by tail, selected; dropped without LogList.
   void TemplateLog(const std::string& text, const std::string& tail) const;
   // Writes the bytes to the open output file; nothing without one.  A failed
-  // write discards the file and throws EOutputFileError.
+  // write discards the page (PageFailed); the rest of it goes nowhere.
   void WriteOutput(std::string_view text);
   // Closes the open file, opens OutputFileName(name, extension) in its place
-  // and calls BeginOutputFile.  Throws EOutputFileError when the path lies
-  // outside the export folder or the file cannot be created.
+  // and calls BeginOutputFile.  A path that resolves outside the export
+  // folder, or a file that cannot be created, skips the page (PageFailed):
+  // no file is open until the next page.
   void NewOutputFile(const std::string& name, const std::string& extension);
-  // EndOutputFile, then closes the open file (if any).  Throws
-  // EOutputFileError when the file's last bytes cannot be written.
+  // EndOutputFile, then closes the open file (if any); a page whose last
+  // bytes cannot be written is lost (PageFailed).
   void CloseOutputFile();
+  // A page that could not be written: one log line and one error; the run
+  // goes on.
+  void PageFailed(const std::string& message);
   bool HasOutput() const { return Output != nullptr; }
 
   // The native path of `path` (stored or native, relative to BaseFolder) when
-  // it lies inside the export folder after normalisation ("." and ".."
-  // resolved); false when it lies outside.  Every file the engine creates or
+  // it lies inside the export folder once "." and ".." are folded and every
+  // symbolic link on its existing part is followed; false when it lies
+  // outside.  Every file the engine creates or
   // deletes in the export folder goes through here.
   bool ConfineToExportFolder(const std::string& path, std::string& nativePath) const;
   // The same test against any folder (stored or native, relative to
@@ -313,8 +317,11 @@ class THelpTemplate : public THelpTemplateInputs {
   void ListUnits(sPageOptions options, const std::string& defaultName);
   void ListUnitClasses(sPageOptions options, const std::string& defaultName);
   void ListUnitGlobals(sPageOptions options, const std::string& defaultName);
-  // Recognised; they list nothing.
+  // Recognised; it lists nothing (unitclasses lists a unit's types).
   void ListUnitTypes(sPageOptions options, const std::string& defaultName);
+  // The current unit's global constants and variables (the members of the
+  // globals' "Properties" group with its unit name), by name, each the
+  // current member; Title and After only around a non-empty list.
   void ListUnitConsts(sPageOptions options, const std::string& defaultName);
   void ListPmeGroup(const std::string& group, TTreeNode* classNode, sPageOptions options,
                     const std::string& defaultName);
@@ -374,6 +381,13 @@ class THelpTemplate : public THelpTemplateInputs {
   bool NotDeclaredInAncestors(const std::string& name) const;
   std::string TopicNamespace(const std::string& ns) const;
   std::string TopicClassName(TTreeNode* classNode, const sPageOptions& options) const;
+  // The file name of an output page (no folder; an ending ".htm" stays)
+  // made from a page name.  Every place that writes a page and every place
+  // that links to one names it here, so a link and its file cannot differ.
+  // Names that differ in letter case only would share one file where names
+  // resolve ignoring case: the first spelling met in the run keeps the name,
+  // each further one gets "_2", "_3", ... before the ending.
+  std::string PageName(std::string_view name) const;
   // Appends the topic to its unit's entry (created on first use): to the
   // class list when isClass, else to the routine list.  `node` is the
   // topic's class/topic node, kept for the unit listings.
@@ -536,6 +550,8 @@ class THelpTemplate : public THelpTemplateInputs {
   // Symbol cache look-up: unit name -> entry, and topic -> its node.
   std::unordered_map<std::string, TSectionList*> unitIndex_;
   std::unordered_map<const TSection*, TTreeNode*> symbolNodes_;
+  // Page names by their folded spelling: the spellings met, in order.
+  mutable std::unordered_map<std::string, std::vector<std::string>> pageSpellings_;
 };
 
 // The topic record a node carries itself (not through a twin); null for a

@@ -60,7 +60,7 @@ std::string THelpHtmlTemplate::OutputFileName(const std::string& name,
                                               const std::string& extension) {
   const std::string ext = extension.empty() ? FileExtension() : extension;
   if (!name.empty() && name[0] == '.') return name + ext;
-  return PageFolder + EncodeFileName(name) + ext;
+  return PageFolder + PageName(name) + ext;
 }
 
 // ---------------------------------------------------------------------------
@@ -79,9 +79,16 @@ std::string THelpHtmlTemplate::MakeLink(const std::string& target, const std::st
       return MakeTopicLink(found, target, shown, options);
   }
   if (CurrentClass != nullptr) {
+    // A member of the current class, named alone or after its class (the
+    // global routines' pseudo-class has no entries of that form in the index).
+    std::string_view member = target;
+    const std::string& classText = CurrentClass->Text();
+    if (member.size() > classText.size() + 1 && member[classText.size()] == '.' &&
+        AnsiSameText(member.substr(0, classText.size()), classText))
+      member.remove_prefix(classText.size() + 1);
     for (TTreeNode* g = CurrentClass->getFirstChild(); g != nullptr; g = g->getNextSibling())
       for (TTreeNode* m = g->getFirstChild(); m != nullptr; m = m->getNextSibling())
-        if (AnsiSameText(m->Text(), target)) return MakeTopicLink(m, target, shown, options);
+        if (AnsiSameText(m->Text(), member)) return MakeTopicLink(m, target, shown, options);
   }
 
   std::string extended = target;
@@ -145,9 +152,9 @@ std::string THelpHtmlTemplate::WriteJumpLink(const std::string& text, const std:
     link += " href=\"";
   }
   if (const std::size_t underscore = t.find('_'); underscore != std::string::npos)
-    t.insert(underscore, ".htm#PME_");
+    t = PageName(t.substr(0, underscore)) + FileExtension() + "#PME_" + t.substr(underscore);
   else
-    t = EncodeFileName(t) + ".htm";
+    t = PageName(t) + FileExtension();
   return link + t + "\">" + text + "</A>";
 }
 
@@ -230,12 +237,22 @@ void THelpHtmlTemplate::CopyFiles(const std::string& name) {
     ++copied;
     const std::string source = sourceFolder + entry.Name;
     const std::string target = targetFolder + entry.Name;
-    if (target == open) {
+    // A link in the set or in the export folder is not followed out of it.
+    std::string sourceInside;
+    std::string targetInside;
+    if (!ConfineToFolder(TemplateFolder, source, sourceInside) ||
+        !ConfineToExportFolder(target, targetInside)) {
+      TemplateLog(_("ERROR: #Copy name leads outside the template or export folder: ") + name +
+                      _(" in template"),
+                  TemplateName + " (" + entry.Name + ")");
+      continue;
+    }
+    if (targetInside == open) {
       TemplateLog(_("Couldn't copy file: "),
                   source + " -> " + target + " (the page being written)");
       continue;
     }
-    if (!CopyFile(source, target))
+    if (!CopyFile(sourceInside, targetInside))
       TemplateLog(_("Couldn't copy file: "),
                   source + " -> " + target + " (" + LastFileError() + ")");
   }

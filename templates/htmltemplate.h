@@ -26,17 +26,23 @@ struct TRtfInput {
   void PushFront(std::string_view text);
 };
 
+// Whether font `number` of the shared font table is a fixed-pitch one: the
+// two Courier fonts every project has (3 and 4), and any other font whose
+// name marks it monospaced ("Mono", "Courier", "Consolas", "Fixed", ...), as
+// the section editors store code typed in their monospaced font.
+bool IsFixedPitchFont(int number);
+
 // The paragraph record of one conversion.
 struct TParFormat {
   int Start = 0;              // 1-based output position where the paragraph's text begins; 0 none
   int FirstIndent = 0;        // twips; negative for a hanging indent
   int LeftIndent = 0;         // twips
-  int Font = 0;               // number in the shared font table; 3 and 4 are code fonts
+  int Font = 0;               // number in the shared font table
   std::vector<int> TabStops;  // twips, in order of appearance
 
   void Reset() { *this = TParFormat{}; }
   bool HasIndent() const { return FirstIndent != 0 || LeftIndent != 0; }
-  bool CodeFont() const { return Font == 3 || Font == 4; }
+  bool CodeFont() const { return IsFixedPitchFont(Font); }
   // The i-th tab stop, or -1 past the last.
   int TabStop(int i) const {
     return i >= 0 && i < static_cast<int>(TabStops.size()) ? TabStops[i] : -1;

@@ -67,8 +67,7 @@ std::string THelpTemplate::DefinitionLink(TTreeNode* expandNode, int kind, const
     if (report) TemplateLog(_(missing), "");
     return text;
   }
-  const std::string target =
-      EncodeFileName(ExpandTemplateVariables(*pattern, expandNode, true, noDots));
+  const std::string target = PageName(ExpandTemplateVariables(*pattern, expandNode, true, noDots));
   return "<A href=\"" + target + "\">" + text + "</A>";
 }
 
@@ -101,9 +100,11 @@ TSection* THelpTemplate::FindLinkedTopic(const std::string& path) {
 
 namespace {
 
+// A sibling with a page of its own: the member listings write no page for an
+// inherited member, so a link to one would lead nowhere.
 bool QualifiesAsLink(const TTreeNode* node, bool contents) {
   const TSection* topic = contents ? NodeSection(node) : OwnRecord(node);
-  return topic != nullptr && !topic->NoHelp;
+  return topic != nullptr && !topic->NoHelp && (contents || !topic->Inherited);
 }
 
 }  // namespace
@@ -268,6 +269,8 @@ void THelpTemplate::ExpandHierarchy(sPageOptions o, TTreeNode* classNode) {
 
   BusyFileLine("Template: " + o.Template);
   BusyStatusLine("Topic: " + (classNode != nullptr ? classNode->Text() : std::string()));
+  // No ancestor found: no heading over an empty list.
+  if (ancestors.empty()) return;
   WriteOutput(o.Title);
 
   TTreeNode* savedClass = CurrentClass;

@@ -7,6 +7,7 @@
 
 #include "import/vclhierarchy.h"
 #include "model/helptopicfile.h"
+#include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/i18n.h"
 #include "services/busyform.h"
@@ -15,12 +16,6 @@
 namespace qv {
 
 namespace {
-
-// The first character upper-cased (Windows-1252 folding).
-std::string UpperFirst(std::string text) {
-  if (!text.empty()) text[0] = AnsiUpperCase(text.substr(0, 1))[0];
-  return text;
-}
 
 bool HasSeeAlsoEntries(const TSection& topic) {
   return topic.SeeAlso->Count() > 0 || !topic.TopicGroups.empty();
@@ -210,8 +205,9 @@ void THelpTemplate::ListUnits(sPageOptions o, const std::string& defaultName) {
     if (representative == nullptr) continue;
     CurrentUnitName = representative->UnitName;
     CurrentNamespace = representative->Namespace;
+    // The unit keeps its own spelling: its page is named from it here and
+    // linked from it on every page of its classes and members.
     CurrentTopic = UnitList != nullptr ? UnitList->FindUnit(CurrentUnitName) : nullptr;
-    CurrentUnitName = UpperFirst(CurrentUnitName);
 
     OpenItemFile(o, ItemNamespace(o));
     TIncludeScope scope = IncludeTemplate(o, defaultName);
@@ -235,7 +231,7 @@ void THelpTemplate::ListUnitSymbols(sPageOptions& o, const std::string& defaultN
       });
       if (!list.empty()) {
         WriteText(o.Title);
-        if (classes) CurrentUnitName = UpperFirst(list.front()->UnitName);
+        if (classes) CurrentUnitName = list.front()->UnitName;
         for (const TSection* topic : list) {
           TTreeNode* node = SymbolNode(*this, topic);
           if (classes) {
@@ -267,7 +263,49 @@ void THelpTemplate::ListUnitGlobals(sPageOptions o, const std::string& defaultNa
 
 void THelpTemplate::ListUnitTypes(sPageOptions, const std::string&) {}
 
-void THelpTemplate::ListUnitConsts(sPageOptions, const std::string&) {}
+void THelpTemplate::ListUnitConsts(sPageOptions o, const std::string& defaultName) {
+  if (UnitCursor >= UnitGroups.size() || TopicsTree == nullptr) return;
+  const TSectionList& entry = *UnitGroups[UnitCursor];
+  const TSection* representative = !entry.Types.empty()      ? entry.Types.front()
+                                   : !entry.Routines.empty() ? entry.Routines.front()
+                                                             : nullptr;
+  if (representative == nullptr) return;
+  const std::string unit = representative->UnitName;
+  // The unit's global constants and variables: the members of the globals'
+  // "Properties" group that name this unit, by name.
+  TTreeNode* first = TopicsTree->Items.GetFirstNode();
+  TTreeNode* globals = FindTopicNode("Globals", KindClass, first);
+  if (globals == nullptr) globals = FindTopicNode(_("Globals"), KindClass, first);
+  if (globals == nullptr) return;
+  TTreeNode* group = globals->getFirstChild();
+  while (group != nullptr && !IsPropertiesWord(group->Text())) group = group->getNextSibling();
+  if (group == nullptr) return;
+  std::vector<TTreeNode*> members;
+  for (TTreeNode* m = group->getFirstChild(); m != nullptr; m = m->getNextSibling()) {
+    const TSection* topic = OwnRecord(m);
+    if (topic != nullptr && !topic->NoHelp && !topic->Inherited && topic->UnitName == unit)
+      members.push_back(m);
+  }
+  if (members.empty()) return;
+  std::stable_sort(members.begin(), members.end(), [](const TTreeNode* a, const TTreeNode* b) {
+    return AnsiCompareText(a->Text(), b->Text()) < 0;
+  });
+  const std::string savedName = TemplateName;
+  {
+    TIncludeScope scope = IncludeTemplate(o, defaultName);
+    WriteText(o.Title);
+    for (TTreeNode* m : members) {
+      CurrentClass = globals;
+      CurrentMember = m;
+      CurrentTopic = OwnRecord(m);
+      ScanTemplateLines(scope.Lines(), m);
+    }
+    WriteOutput(o.After);
+  }
+  CurrentMember = nullptr;
+  CurrentClass = nullptr;
+  TemplateName = savedName;
+}
 
 // ---------------------------------------------------------------------------
 // Member listings

@@ -7,6 +7,7 @@
 
 #include "import/vclhierarchy.h"
 #include "model/helptopic.h"
+#include "model/misc.h"
 #include "model/topicgroups.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -183,7 +184,7 @@ std::string THelpTemplate::TokSeeAlso(TTreeNode*, sPageOptions& o) {
       text += MakeLink(target, shown, o);
     } else {
       if (shown.starts_with("Globals.")) shown.erase(0, 8);
-      text += shown;
+      text += HtmlEscape(shown);
     }
     if (i + 1 < entries.Count()) text += !o.Gap.empty() ? o.Gap : o.Tab ? LinkSeparator() : " ";
   }
@@ -193,7 +194,8 @@ std::string THelpTemplate::TokSeeAlso(TTreeNode*, sPageOptions& o) {
 std::string THelpTemplate::TokKeywords(TTreeNode*, sPageOptions& o) {
   if (CurrentTopic == nullptr || CurrentTopic->Keywords->Count() == 0) return {};
   std::string text;
-  for (const std::string& keyword : *CurrentTopic->Keywords) text += o.Title + keyword + o.After;
+  for (const std::string& keyword : *CurrentTopic->Keywords)
+    text += o.Title + HtmlEscape(keyword) + o.After;
   o.After.clear();  // already after every keyword
   return text;
 }
@@ -207,15 +209,19 @@ std::string THelpTemplate::TokLink(TTreeNode* node, sPageOptions& o) {
   const bool prev = SameText(o.Link, "#prev");
   const bool nextToc = SameText(o.Link, "#nexttoc");
   const bool prevToc = SameText(o.Link, "#prevtoc");
+  // A sibling link has the sibling's name as its text; a Title is the label
+  // written before it, only when there is a sibling.
+  const auto labelled = [&](std::string link) { return link.empty() ? link : o.Title + link; };
   if (next || prev) {
     if (node == nullptr) return {};
-    return MakeLinkDefLink(next ? NextLinkSibling(node, false) : PrevLinkSibling(node, false), o);
+    return labelled(
+        MakeLinkDefLink(next ? NextLinkSibling(node, false) : PrevLinkSibling(node, false), o));
   }
   if (nextToc || prevToc) {
     TTreeNode* contents = CurrentTopic != nullptr ? CurrentTopic->ContentsNode : nullptr;
     if (contents == nullptr) return {};
-    return MakeLinkDefLink(
-        nextToc ? NextLinkSibling(contents, true) : PrevLinkSibling(contents, true), o);
+    return labelled(MakeLinkDefLink(
+        nextToc ? NextLinkSibling(contents, true) : PrevLinkSibling(contents, true), o));
   }
   return MakeLink(ExpandTemplateVariables(o.Link, nullptr, false, false), o.Title, o);
 }

@@ -155,6 +155,7 @@ std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int plac
   const std::string sourcePath = AbsolutePath(source);
   if (source.empty() || !FileExists(sourcePath)) {
     TemplateLog(_("Can't find bitmap file:"), path);
+    ++ErrorCount;
     return {};
   }
   // Only the file-name part names the JPEG, so "..\\x.bmp" stays in the
@@ -204,6 +205,7 @@ std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int plac
   if (!error.empty()) {
     TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
                 TemplateName);
+    ++ErrorCount;
     return {};
   }
   return "<img src=\"" + name + "\"" +
@@ -244,6 +246,7 @@ std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const s
   if (!error.empty()) {
     TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
                 TemplateName);
+    ++ErrorCount;
     return {};
   }
   return "<img src=\"" + name + "\"" + (xml ? "/> " : "> ");

@@ -11,6 +11,7 @@
 
 #include "model/misc.h"
 #include "model/rtfprops.h"
+#include "platform/collation.h"
 #include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "templates/htmltemplate.h"
@@ -85,6 +86,17 @@ void SkipGroup(TRtfInput& input) {
 }
 
 }  // namespace
+
+bool IsFixedPitchFont(int number) {
+  if (number == 3 || number == 4) return true;
+  if (number < 0 || number >= static_cast<int>(FontTable.Names.size())) return false;
+  static constexpr std::string_view kMarks[] = {"mono",       "courier",  "consol",        "fixed",
+                                                "typewriter", "terminal", "lucida console"};
+  const std::string name = AnsiLowerCase(FontTable.Names[static_cast<std::size_t>(number)]);
+  for (const std::string_view mark : kMarks)
+    if (name.find(mark) != std::string::npos) return true;
+  return false;
+}
 
 std::string_view RtfControlSymbol(char c) {
   switch (c) {
@@ -249,15 +261,23 @@ std::string THelpHtmlTemplate::ConvertRtfLink(TRtfInput& input) {
   if (close == std::string_view::npos) return _("ERROR: Unknown Link ") + "<b>" + text + "</b>";
 
   const std::string target = CleanTokenValue(std::string(rest.substr(open + 3, close - open - 3)));
-  // Drop the hidden part: the text before it moves up to the rest after it,
-  // with a blank between when the rest does not start with one.
+  // Drop the hidden part: the text before it moves up to the rest after it
+  // (after the blank that ends "\v0"), with a blank between when the rest
+  // starts with neither a blank nor closing punctuation.  Control words
+  // moved up ("\cf0\ulnone" of the stored form) get a delimiter of their
+  // own, so that they cannot take the blank that follows the link.
   std::string& t = input.Text;
   const std::size_t keep = open;
-  const std::size_t restAt = input.Pos + close + 3;
-  const bool blank = restAt < t.size() && t[restAt] != ' ';
-  const std::size_t newPos = restAt - keep - (blank ? 1 : 0);
+  const bool delimit = keep > 0 && t[input.Pos + keep - 1] != ' ';
+  std::size_t restAt = input.Pos + close + 3;
+  if (restAt < t.size() && t[restAt] == ' ') ++restAt;
+  static constexpr std::string_view kClosing = " .,;:!?)]";
+  const bool blank = restAt < t.size() && kClosing.find(t[restAt]) == std::string_view::npos;
+  const std::size_t newPos = restAt - keep - (delimit ? 1 : 0) - (blank ? 1 : 0);
   std::memmove(&t[newPos], &t[input.Pos], keep);
-  if (blank) t[newPos + keep] = ' ';
+  std::size_t at = newPos + keep;
+  if (delimit) t[at++] = ' ';
+  if (blank) t[at] = ' ';
   input.Pos = newPos;
 
   if (target.find("!ExecFile") != std::string::npos || target.starts_with("__POPUP__"))
@@ -359,6 +379,11 @@ std::string THelpHtmlTemplate::ConvertRtf(const TRtfProps& section, const sPageO
         out += "</U></B></I>";
         if (!inPre) out += "</div>";
       }
+      // Code keeps its lines even where the stored text has no line end
+      // after the paragraph mark.
+      if (inPre && !input.AtEnd() && input.Text[input.Pos] != '\n' &&
+          input.Rest().find_first_not_of(" \r\n") != std::string_view::npos)
+        out += "\n";
       tabIndex = 0;
       lastCell = 0;
       if (!par.TabStops.empty()) {
@@ -401,7 +426,8 @@ std::string THelpHtmlTemplate::ConvertRtf(const TRtfProps& section, const sPageO
         out += "</td><td VALIGN='TOP'" + CellWidthAttr(lastCell, par.TabStop(tabIndex)) + ">";
         ++tabIndex;
       } else {
-        out += "  ";
+        // In code a tab keeps its columns; elsewhere it stands as two blanks.
+        out += inPre ? "\t" : "  ";
       }
       tabSeen = true;
     } else if (word.starts_with("tx") && StartsWithDigit(word, 2)) {

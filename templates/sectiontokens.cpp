@@ -205,7 +205,8 @@ std::string THelpTemplate::TokCopy(TTreeNode*, sPageOptions& o) {
 }
 
 bool THelpTemplate::ExportMask(const std::string& name, const char* token, std::string& native) {
-  if (ConfineToExportFolder(name, native)) return true;
+  // A relative name counts from the export folder, where the pages are.
+  if (ConfineToExportFolder(ExportFolder + name, native)) return true;
   TemplateLog(_("Refused to delete files outside the export folder: ") + name + _(" in template: "),
               TemplateName + " (" + token + ")");
   return false;

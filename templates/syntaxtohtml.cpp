@@ -14,6 +14,8 @@ bool IsPunctuation(char c) { return c > ' ' && c < 127 && !IsAsciiAlnum(c); }
 
 bool IsIdentChar(char c) { return IsAsciiAlnum(c) || c == '_'; }
 
+bool IsRtfWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 bool IsWhiteRun(const std::string& s) {
   for (const char c : s)
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
@@ -66,6 +68,26 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
       out += HtmlEscape(word);
   };
 
+  // Whether text follows `from` that reaches the page (anything but white
+  // space, braces and control words) with no line end before it.
+  const auto visibleAfter = [&](std::size_t from) {
+    for (std::size_t k = from; k < text.size(); ++k) {
+      const char c = text[k];
+      if (c == '\r' || c == '\n') return false;
+      if (IsRtfWhite(c) || c == '{' || c == '}') continue;
+      if (c != '\\' || k + 1 >= text.size() || !IsAsciiLetter(text[k + 1])) return true;
+      while (k + 1 < text.size() && (IsAsciiAlnum(text[k + 1]) || text[k + 1] == '-')) ++k;
+    }
+    return false;
+  };
+  // A control word ending at `end`.  A paragraph end between two
+  // declarations on one stored line (the overloads of one name) starts a new
+  // line; any other paragraph end gives nothing.
+  const auto control = [&](const std::string& w, std::size_t end) {
+    if (w == "\\par" && visibleAfter(end)) return LineBreak();
+    return TranslateRtfControl(w);
+  };
+
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (state) {
@@ -99,16 +121,16 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
         break;
       case kControl:
         if (c == '\\') {
-          out += TranslateRtfControl(word);
+          out += control(word, i);
           word.assign(1, c);
           state = kBackslash;
         } else if (IsPunctuation(c)) {
-          out += TranslateRtfControl(word);
+          out += control(word, i);
           out += HtmlEscape(std::string(1, c));
           word.clear();
           state = kBetween;
         } else if (c == '\n' || c == '\r' || c == ' ') {
-          out += word == " " ? word : TranslateRtfControl(word);
+          out += word == " " ? word : control(word, i);
           word = c == ' ' ? std::string() : std::string(1, c);
           state = kBetween;
         } else {

@@ -345,7 +345,15 @@ std::string THelpTemplate::TokTypes(TTreeNode*, sPageOptions& o) {
 std::string THelpTemplate::TokUnitName(TTreeNode*, sPageOptions& o) {
   if (CurrentUnitName.empty()) return {};
   std::string unit = TopicUnitName(CurrentUnitName);
-  return o.Title + (o.NoDots ? WithoutDots(unit) : unit);
+  if (o.NoDots) unit = WithoutDots(unit);
+  // With Link=true and a "unitname" link definition the name links to the
+  // unit's page, named by the same rule as the page itself.
+  if (IsTrue(o.Link) && !unit.empty() && !LinkOptions.UnitNameLinkDef.empty())
+    return o.Title + "<A href=\"" +
+           PageName(ExpandTemplateVariables(LinkOptions.UnitNameLinkDef, nullptr, true,
+                                            LinkOptions.UnitNameNoDots)) +
+           "\">" + HtmlEscape(unit) + "</A>";
+  return o.Title + unit;
 }
 
 std::string THelpTemplate::TokClassNamespace(TTreeNode*, sPageOptions& o) {

@@ -1,6 +1,8 @@
 // Names of the current topic (unit, namespace, class), where a member that a
 // class only inherits is named after the class that declares it; the unit
 // symbol cache; the clean-up of tag values written in rich text.
+#include <algorithm>
+
 #include "import/vclhierarchy.h"
 #include "model/misc.h"
 #include "model/topicwords.h"
@@ -72,7 +74,7 @@ std::string THelpTemplate::TopicClassName(TTreeNode* classNode, const sPageOptio
     return classNode != nullptr ? classNode->Text() + ".:XX:" : std::string();
   }
   const std::string& name = classNode != nullptr ? classNode->Text() : CurrentClassName;
-  return IsTrue(options.Link) ? EncodeFileName(name) : name;
+  return IsTrue(options.Link) ? PageName(name) : name;
 }
 
 void THelpTemplate::CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* node) {
@@ -89,6 +91,23 @@ void THelpTemplate::CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* no
 TTreeNode* THelpTemplate::CachedNode(const TSection* topic) const {
   auto it = symbolNodes_.find(topic);
   return it != symbolNodes_.end() ? it->second : nullptr;
+}
+
+std::string THelpTemplate::PageName(std::string_view name) const {
+  std::string page = EncodeFileName(name);
+  // A blank is no character of a link target ("operator <" of C++).
+  std::replace(page.begin(), page.end(), ' ', '_');
+  std::string ending;
+  if (page.size() > 4 && SameText(std::string_view(page).substr(page.size() - 4), ".htm")) {
+    ending = page.substr(page.size() - 4);
+    page.resize(page.size() - 4);
+  }
+  std::vector<std::string>& spellings = pageSpellings_[AnsiLowerCase(page)];
+  std::size_t index = 0;
+  while (index < spellings.size() && spellings[index] != page) ++index;
+  if (index == spellings.size()) spellings.push_back(page);
+  if (index > 0) page += "_" + std::to_string(index + 1);
+  return page + ending;
 }
 
 std::string CleanTokenValue(const std::string& text) {

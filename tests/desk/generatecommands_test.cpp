@@ -183,7 +183,8 @@ TEST_F(GenerateCommandsTest, ExportGoesIntoTheProjectFolderAndRestoresTheCurrent
   EXPECT_TRUE(runs.empty()) << "an export leaves no help file to view";
 
   ViewHtmlActionExecute();
-  EXPECT_EQ(runs, (std::vector<ViewerRun>{{"desktop", {tmp / "Web/Shapes__toc.htm"}}}));
+  // The contents page the export wrote: its first pass's main page.
+  EXPECT_EQ(runs, (std::vector<ViewerRun>{{"desktop", {tmp / "Web/Shapesd.htm"}}}));
 
   cancel = true;
   ExportHtml(tmp / "Out");

@@ -22,7 +22,7 @@ mkdir -p "$WORK/prog" "$WORK/lib" "$WORK/config" "$WORK/out"
 ln "$BIN" "$WORK/prog/quorveldesk" 2>/dev/null || cp "$BIN" "$WORK/prog/quorveldesk"
 cp "$SRC"/data/*.bmp "$FIX/VclHierarchy7.trv" "$WORK/prog/"
 cp "$FIX/Comps.tpc" "$FIX/comps.pas" "$FIX/helper.h" "$HERE/ci.tpcc" "$HERE/failing.tpcc" \
-  "$WORK/lib/"
+  "$HERE/exportfail.tpcc" "$WORK/lib/"
 
 export XDG_CONFIG_HOME="$WORK/config"
 export WINEPREFIX="$WORK/wine"
@@ -67,6 +67,11 @@ diff -r "$HERE/expected" "$WORK/out"
 
 rc=$(run @failing.tpcc)
 [ "$rc" = 1 ] || { echo "failing.tpcc exited with $rc, not 1"; exit 1; }
+rc=$(run @exportfail.tpcc)
+[ "$rc" = 1 ] || { echo "exportfail.tpcc exited with $rc, not 1"; exit 1; }
+[ -f Bad/kept.htm ] && [ ! -e escaped.htm ] || { echo "exportfail.tpcc: wrong pages"; exit 1; }
+grep -q "ERROR: Page skipped: Cannot create file outside the export folder" "$WORK/stdout.txt" ||
+  { echo "exportfail.tpcc: no log line for the skipped page"; cat "$WORK/stdout.txt"; exit 1; }
 rc=$(run @missing.tpcc)
 [ "$rc" = 2 ] || { echo "a missing script exited with $rc, not 2"; exit 1; }
 rc=$(run --batch)

@@ -1,6 +1,6 @@
 // The HTML export worker against a recording engine: the passes and their
-// prefixes, the output folder, and the delete list that an export never
-// processes.
+// prefixes, the output folder, the engine's errors as the run's, and the
+// delete list carried out inside the export folder only.
 #include "output/htmlhelpfile.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +28,28 @@ struct GenerateCall {
 class RecordingEngine : public THtmlExportEngine {
  public:
   RecordingEngine(std::vector<GenerateCall>& calls, THtmlFile& owner,
-                  std::vector<std::string> deletes)
-      : calls_(calls), owner_(owner), deletes_(std::move(deletes)) {}
+                  std::vector<std::string> deletes, int errors)
+      : calls_(calls), owner_(owner), deletes_(std::move(deletes)), errors_(errors) {}
   int Generate(const std::string& folder, const std::string& prefix,
                const std::string& templateName, std::uint8_t mode) override {
     calls_.push_back({folder, prefix, templateName, mode});
     for (const std::string& d : deletes_) owner_.DeleteList.Add(d);
-    return 5;  // errors the export does not use
+    return errors_;
   }
 
  private:
   std::vector<GenerateCall>& calls_;
   THtmlFile& owner_;
   std::vector<std::string> deletes_;
+  int errors_;
 };
 
 class HtmlExportTest : public GenerationTest {
  protected:
-  void Run(THtmlFile& worker, GenerationSetup s, std::vector<std::string> deletes = {}) {
-    worker.EngineFactory = [this, deletes](THtmlFile& owner) {
-      return std::make_unique<RecordingEngine>(calls_, owner, deletes);
+  void Run(THtmlFile& worker, GenerationSetup s, std::vector<std::string> deletes = {},
+           int errors = 0) {
+    worker.EngineFactory = [this, deletes, errors](THtmlFile& owner) {
+      return std::make_unique<RecordingEngine>(calls_, owner, deletes, errors);
     };
     worker.Setup(s);
     worker.Start();
@@ -82,21 +84,44 @@ TEST_F(HtmlExportTest, OnePassPerLanguageIntoACreatedFolder) {
                 "Creating Help for C++: ", "Generating html files...", "... created html files"}));
 }
 
-TEST_F(HtmlExportTest, FilesOnTheDeleteListAreNeverDeleted) {
-  const std::string kept = home_.Write("x", "keep");
+TEST_F(HtmlExportTest, TheEnginesErrorsAreTheRunsErrors) {
+  GenerationSetup s = ExportSetup(kModePerLanguage, home_ / "out");
+  s.WantDelphi = s.WantCpp = true;
+  THtmlFile worker;
+  Run(worker, s, {}, 3);
+  EXPECT_EQ(worker.ErrorCount, 6);  // what a script's exit code and the window report
+  EXPECT_EQ(CountLogged("... html files created with errors: 3"), 2);
+  EXPECT_FALSE(Logged("... created html files"));
+}
+
+TEST_F(HtmlExportTest, TheDeleteListIsCarriedOutInsideTheExportFolderOnly) {
+  namespace fs = std::filesystem;
+  const std::string out = home_ / "out";
+  fs::create_directories(home_ / "out/sub");
+  fs::create_directories(home_ / "outside");
+  home_.Write("out/tmp.txt", "x");
+  home_.Write("out/sub/a.txt", "x");
+  home_.Write("out/page.htm", "keep");
   home_.Write("sentinel", "keep");
+  home_.Write("outside/target.txt", "keep");
+  fs::create_directory_symlink(home_ / "outside", home_ / "out/linked");
+  fs::create_symlink(home_ / "sentinel", home_ / "out/sub/link.txt");
   std::filesystem::create_directories(home_ / "cwd");
   const std::string old = GetCurrentDir();
-  ASSERT_TRUE(SetCurrentDir(home_ / "cwd"));
+  ASSERT_TRUE(SetCurrentDir(home_ / "cwd"));  // names count from the export folder
   THtmlFile worker;
-  Run(worker, ExportSetup(kModeCombined, home_ / "out"), {kept, "..\\*.*"});
+  Run(worker, ExportSetup(kModeCombined, out),
+      {"tmp.txt", "sub\\*.*", "linked\\*.*", "..\\*.*", home_ / "sentinel"});
   SetCurrentDir(old);
-  EXPECT_EQ(worker.DeleteList.Count(), 2);
-  EXPECT_TRUE(FileExists(kept));
+  EXPECT_FALSE(FileExists(home_ / "out/tmp.txt"));
+  EXPECT_FALSE(FileExists(home_ / "out/sub/a.txt"));
+  EXPECT_FALSE(fs::is_symlink(home_ / "out/sub/link.txt"));  // the link goes, not its target
+  EXPECT_TRUE(FileExists(home_ / "out/page.htm"));
   EXPECT_TRUE(FileExists(home_ / "sentinel"));
-  EXPECT_FALSE(Logged("Deleting: " + kept));
-  EXPECT_EQ(calls_.size(), 1u);
-  EXPECT_EQ(calls_[0].prefix, home_ / "out/Comps");
+  EXPECT_TRUE(FileExists(home_ / "outside/target.txt"));
+  EXPECT_TRUE(Logged("Refused to delete files outside the export folder: linked\\*.*"));
+  EXPECT_TRUE(Logged("Refused to delete files outside the export folder: ..\\*.*"));
+  EXPECT_TRUE(Logged("Deleting: tmp.txt"));
 }
 
 TEST_F(HtmlExportTest, WithoutAnEngineThePassReportsTheError) {

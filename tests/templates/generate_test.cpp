@@ -2,6 +2,7 @@
 // cache, the symbol cache and the confinement of output files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "model/project.h"
@@ -122,19 +123,32 @@ TEST_F(GenerateTest, FailedWriteFailsThePage) {
   EXPECT_EQ(engine.Generate(out + "\\", out + "\\Lib.tpc", "Big", 0), 1);
   const auto lines = LogLines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_TRUE(lines[2].starts_with("Error generating file:Cannot write file ")) << lines[2];
+  EXPECT_TRUE(lines[2].starts_with("ERROR: Page skipped: Cannot write file ")) << lines[2];
   EXPECT_TRUE(FilesBelow(out).empty());
 }
 
-TEST_F(GenerateTest, FailedOpenOfTheMainPageEndsTheRun) {
+TEST_F(GenerateTest, APageThatCannotBeCreatedIsSkippedAndCounted) {
   AddTopic(topics, nullptr, "TFoo", KindClass, "Lib");
+  AddTopic(topics, nullptr, "TBar", KindClass, "Lib");
+  WriteFile(root + "/Pages/main.htm", "main<#classlist Template=cls NewFile=true Name=#Class>\r\n");
+  WriteFile(root + "/Pages/cls.htm", "<#class>\r\n");
   const std::string out = tmp / "Out";
   std::filesystem::create_directories(out);
   FileFaultHooks hooks;
-  hooks.FailOpen = [](const std::string& path) { return path.ends_with("Lib.htm"); };
+  hooks.FailOpen = [](const std::string& path) {
+    return path.ends_with("Lib.htm") || path.ends_with("TBar.htm");
+  };
   ScopedFileFaults faults(hooks);
-  EXPECT_EQ(engine.Generate(out + "\\", out + "\\Lib.tpc", "Set", 0), 1);
-  EXPECT_EQ(LogLines().back(), "Can't open output file");
+  // Neither the main page nor one class page stops the run.
+  EXPECT_EQ(engine.Generate(out + "\\", out + "\\Lib.tpc", "Pages", 0), 2);
+  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"TFoo.htm"}));
+  EXPECT_EQ(ReadText(out + "/TFoo.htm"), "TFoo\r\n");
+  const auto lines = LogLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.starts_with("ERROR: Page skipped: Cannot create file ");
+                          }),
+            2);
 }
 
 TEST_F(GenerateTest, SymbolCacheOrder) {
@@ -180,11 +194,17 @@ TEST_F(GenerateTest, OutputFilesStayInTheExportFolder) {
       {"", "\\..\\Sentinel\\x"},
       {"..", ""},
   };
+  // A link inside the export folder leads no page out of it.
+  std::filesystem::create_directory_symlink(base + "/Sentinel", base + "/Out/linked");
+  int errors = 0;
   for (const auto& [name, ext] : refused) {
     SCOPED_TRACE(std::string(name) + " " + ext);
-    EXPECT_THROW(engine.NewOutputFile(name, ext), EOutputFileError);
+    engine.NewOutputFile(name, ext);  // skipped, counted, the run goes on
     EXPECT_FALSE(engine.HasOutput());
+    EXPECT_EQ(engine.ErrorCount, ++errors);
   }
+  engine.NewOutputFile("linked", "/x.htm");
+  EXPECT_FALSE(engine.HasOutput());
   EXPECT_TRUE(FilesBelow(tmp.Path()).size() == 2u);  // the two templates only
   EXPECT_TRUE(FilesBelow(base + "/Sentinel").empty());
 

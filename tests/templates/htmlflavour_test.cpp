@@ -128,6 +128,21 @@ TEST_F(HtmlFlavourTest, LinkedTopics) {
                             "Can't find property, method or event: No%s%d linked from: TC.Paint"});
 }
 
+// #next and #prev lead only to pages the member listings write: an
+// inherited member gets none, nor does a topic marked for no help.
+TEST_F(HtmlFlavourTest, SiblingLinksSkipMembersWithoutAPage) {
+  TTreeView tree{"siblings"};
+  TTreeNode* cls = AddTopic(tree, nullptr, "TX", KindClass, "U");
+  TTreeNode* group = AddTopic(tree, cls, "Methods", KindMethod);
+  TTreeNode* a = AddTopic(tree, group, "A", KindMethod, "U");
+  Topic(AddTopic(tree, group, "B", KindMethod, "U"))->Inherited = true;
+  Topic(AddTopic(tree, group, "C", KindMethod, "U"))->NoHelp = 1;
+  TTreeNode* d = AddTopic(tree, group, "D", KindMethod, "U");
+  EXPECT_EQ(THelpTemplate::NextLinkSibling(a, false), d);
+  EXPECT_EQ(THelpTemplate::PrevLinkSibling(d, false), a);
+  EXPECT_EQ(THelpTemplate::NextLinkSibling(d, false), nullptr);
+}
+
 TEST_F(HtmlFlavourTest, JumpLinks) {
   EXPECT_EQ(engine.WriteJumpLink("Doc", "!ExecFile(\"doc/read me.txt\")"),
             "<A  href=\"doc/read me.txt\">Doc</A>");

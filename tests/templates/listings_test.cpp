@@ -108,9 +108,26 @@ TEST_F(ListingsTest, ClassUnitAndGlobalListings) {
            {"unitglobs", "<#pme>"},
            {"globfuncs", "<#pme>"}}),
       "C{TB\r\nTC\r\n}C\r\n"
-      "U{UnitB:(TB\r\n)g(DoIt\r\n)\r\nUnitc:(TC\r\n)\r\n}U\r\n"
+      // A unit keeps its spelling: the name its page gets is the one linked.
+      "U{UnitB:(TB\r\n)g(DoIt\r\n)\r\nunitc:(TC\r\n)\r\n}U\r\n"
       "G{DoIt\r\n}G\r\n"
       "\r\n");
+  EXPECT_EQ(TokenLog(), Strings{});
+}
+
+// A unit's global constants and variables: the globals' properties that
+// name the unit, by name, hidden ones left out; nothing for a unit without.
+TEST_F(ListingsTest, UnitConstantsAndVariables) {
+  TTreeNode* props = AddTopic(p.topics, p.Globals, "Properties", KindProperty);
+  AddTopic(p.topics, props, "Max", KindProperty, "UnitB");
+  AddTopic(p.topics, props, "Count", KindProperty, "UnitB");
+  Topic(AddTopic(p.topics, props, "Hidden", KindProperty, "UnitB"))->NoHelp = 1;
+  AddTopic(p.topics, props, "Other", KindProperty, "UnitX");
+  EXPECT_EQ(Run("<#linkdef Name=pme Value=\"#Class_#PME.htm\"><#units Template=u>",
+                {{"u", "<#unitname>:<#unitconsts Title=[ After=] Template=c>"},
+                 {"c", "<#link Link=\"Globals.#PME\" Title=#PME>,"}}),
+            "UnitB:[<A href=\"Globals_Count.htm\">Count</A>,\r\n"
+            "<A href=\"Globals_Max.htm\">Max</A>,\r\n]\r\nunitc:\r\n\r\n");
   EXPECT_EQ(TokenLog(), Strings{});
 }
 
@@ -213,9 +230,9 @@ TEST_F(ListingsTest, HierarchyExpansion) {
 }
 
 TEST_F(ListingsTest, LinkSeeAlsoKeywordsAndExpand) {
-  Topic(p.TB)->Keywords->Add("a");
+  Topic(p.TB)->Keywords->Add("a<b");  // names are escaped, linked or not
   Topic(p.TB)->Keywords->Add("b");
-  for (const char* s : {"TB", "UnitB.TB", "TC", "Globals.DoIt", "UnitB.TB.Color"})
+  for (const char* s : {"TB", "UnitB.TB", "TC", "Globals.DoIt", "UnitB.TB.Color", "zR&D"})
     Topic(p.TB)->SeeAlso->Add(s);
   engine->TemplateVarsText = "v=val";
   EXPECT_EQ(
@@ -234,9 +251,9 @@ TEST_F(ListingsTest, LinkSeeAlsoKeywordsAndExpand) {
       // TB: keywords, see-also without itself, the next contents entry with
       // a topic, no previous class, members with next links and their
       // qualified names
-      "[a][b]\r\n"
-      "See: DoIt TC TC.Paint Color\r\n"
-      "DoIt, TC, TC.Paint, Color\r\n"
+      "[a&lt;b][b]\r\n"
+      "See: DoIt TC TC.Paint Color zR&amp;D\r\n"
+      "DoIt, TC, TC.Paint, Color, zR&amp;D\r\n"
       "<A href=\"Globals.htm\">Globals</A>!\r\n"
       "<A href=\"TB_operator_LT_.htm\">operator&lt;</A> "
       "-UnitB.TB.Create;\r\n-TB.Create;\r\n-Create;\r\n\r\n"

@@ -102,6 +102,7 @@ TEST_F(PictureOutputTest, AFailedPictureIsLoggedAndTheNextKeepsItsNumber) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("ERROR: Picture not written: Lib1.jpg: ")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("ERROR: Picture not written: Lib2.jpg: ")) << lines[1];
+  EXPECT_EQ(engine.ErrorCount, 2);  // the export's result says so
   EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib3.jpg"}));
 }
 
@@ -156,9 +157,11 @@ TEST_F(PictureOutputTest, BitmapReferences) {
   EXPECT_EQ(FilesBelow(tmp / "out"), (std::vector<std::string>{"a.jpg", "x.jpg"}));
   EXPECT_TRUE(ReadText(tmp / "out/x.jpg").starts_with("\xFF\xD8\xFF"));
   EXPECT_EQ(LogLines(), std::vector<std::string>{});
+  EXPECT_EQ(engine.ErrorCount, 0);
 
   EXPECT_EQ(Convert("a\\{bml missing.bmp\\}b"), "ab ");
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"Can't find bitmap file:missing.bmp"}));
+  EXPECT_EQ(engine.ErrorCount, 1);
 }
 
 TEST_F(PictureOutputTest, AJpegReferenceIsCopiedAndNeverRewrittenInPlace) {

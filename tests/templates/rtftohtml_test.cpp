@@ -85,6 +85,17 @@ TEST_F(RtfToHtmlTest, Cases) {
        {},
        "</U><A  href=\"read.txt\">Doc</A> x "},
       {"\\protect TB\\protect0\\v TB\\v0 x", {}, "</U><A href=\"TB.htm\">TB</A> x "},
+      // The form the program stores: colour and underline around the text,
+      // the hidden target, then the text after the link.
+      {"\\pard\\sa80\\f0 Use \\cf11\\ul\\protect TB\\cf0\\ulnone\\protect0\\v TB\\v0  for round "
+       "shapes.\\par",
+       {},
+       "<div>Use <Font Color=#008000><U></U><A href=\"TB.htm\">TB</A><Font Color=#000000></U> for "
+       "round shapes.</U></B></I></div>"},
+      // The form links made from comments take: one blank after the target.
+      {"Use \\ul\\protect TB\\ul0\\protect0\\v TB\\v0 for",
+       {},
+       "Use <U></U><A href=\"TB.htm\">TB</A></U> for "},
       {"\\protect gone\\protect0 x", {}, "</U>ERROR: Unknown Link <b>gone</b> x "},
       {"\\protect nothing", {}, "</U>nothing "},
   };
@@ -97,6 +108,25 @@ TEST_F(RtfToHtmlTest, Cases) {
   xml.Xml = "para";
   EXPECT_EQ(Convert("a\\qc b", xml), "a<P align=center>b \n");
   EXPECT_EQ(Convert("\\protect TB\\protect0\\v TB\\v0 x", xml), "<A href=\"TB.htm\">TB</A> x \n");
+}
+
+// Code typed in a section editor's monospaced font (a font the project's
+// table learned from the editor) is published as code: its own lines, its
+// indentation and its tab columns kept.
+TEST_F(RtfToHtmlTest, CodeInAnEditorsFixedPitchFont) {
+  FontTable.ResetFontTable();
+  FontTable.AddFont(0, "DejaVu Sans Mono", 0);
+  FontTable.AddFont(1, "DejaVu Sans", 0);
+  ASSERT_EQ(FontTable.Names.size(), 7u);
+  EXPECT_TRUE(IsFixedPitchFont(5));
+  EXPECT_FALSE(IsFixedPitchFont(6));
+  EXPECT_FALSE(IsFixedPitchFont(0));
+  EXPECT_FALSE(IsFixedPitchFont(99));
+  EXPECT_EQ(Convert("\\pard\\f5 if (x)\\par\r\n    y();\\par \\tab z;\\par\r\na\\tab b\\par\r\n"),
+            "<PRE class=\"code\">if (x)</U></B></I>\n    y();</U></B></I>\n\tz;</U></B></I>\n"
+            "a\tb</U></B></I>\n </PRE>");
+  EXPECT_EQ(Convert("\\pard\\f6 if (x)\\par\r\n"), "<div>if (x)</U></B></I></div>\n ");
+  FontTable.ResetFontTable();
 }
 
 TEST_F(RtfToHtmlTest, Helpers) {
@@ -175,7 +205,10 @@ TEST_F(RtfToHtmlTest, SyntaxToHtml) {
       {"\\b procedure\\b0  Paint(A: TB); ", false, "<b>procedure</b> Paint(A: TB);"},
       {"\\b procedure\\b0  Paint(A: TB); ", true,
        "<b>procedure</b> Paint(A: <A href=\"TB.htm\">TB</A>);"},
-      {"a\\line b\\par c ", false, "a<BR>bc"},
+      // Overloads stored one after the other: one declaration a line.
+      {"a\\line b\\par c ", false, "a<BR>b<br>c"},
+      {"\\b void\\b0  F(\\b int\\b0  a) \\f0\\s0 \\par\\f0 \\f4\\s2 \\b void\\b0  F() \\par ",
+       false, "<b>void</b> F(<b>int</b> a) <br><b>void</b> F() "},
       {"Foo Bar", false, "Foo "},
       {"vector<int> v; ", false, "vector&lt;int&gt; v;"},
       {"x = 0; ", false, "x = 0;"},

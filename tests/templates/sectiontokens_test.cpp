@@ -3,6 +3,8 @@
 // deletion of export files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "flavourproject.h"
@@ -184,22 +186,51 @@ TEST_F(FileTokensTest, DeleteAndPreDeleteStayInTheExportFolder) {
   WriteFile(out + "/sub/old.htm", "x");
   WriteFile(out + "/CVS/Entries.htm", "x");
   WriteFile(out + "/Lib.htm", "previous");
-  EXPECT_EQ(Run("page<#predelete Name=Out\\*.*>\r\n"
-                "<#predelete Name=Sentinel\\*.*>\r\n<#predelete Name=Out\\..\\..\\Project\\*.*>\r\n"
+  // Names count from the export folder, not from the project's.
+  EXPECT_EQ(Run("page<#predelete Name=*.*>\r\n"
+                "<#predelete Name=..\\Sentinel\\*.*>\r\n<#predelete Name=..\\..\\Project\\*.*>\r\n"
                 "<#predelete Name=\\tmp\\*.*>\r\n<#predelete>\r\n"
-                "<#delete Name=Out\\*.tmp><#delete Name=Sentinel\\*.*><#delete Name=/etc/x>\r\n"),
+                "<#delete Name=*.tmp><#delete Name=..\\Sentinel\\*.*><#delete Name=/etc/x>\r\n"),
             0);
   EXPECT_EQ(ReadText(out + "/Lib.htm"), "page\r\n\r\n\r\n\r\n\r\n\r\n");
   EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"CVS/Entries.htm", "Lib.htm"}));
   EXPECT_TRUE(fs::exists(sentinel + "/keep.htm"));
-  EXPECT_EQ(deleteList.Text(), "Out\\*.tmp\r\n");
+  EXPECT_EQ(deleteList.Text(), "*.tmp\r\n");
   const auto lines = LogLines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(lines[0].starts_with("Refused to delete files outside the export folder: Sentinel"));
   EXPECT_TRUE(
-      lines[1].starts_with("Refused to delete files outside the export folder: Out\\..\\.."));
+      lines[0].starts_with("Refused to delete files outside the export folder: ..\\Sentinel"));
+  EXPECT_TRUE(lines[1].starts_with("Refused to delete files outside the export folder: ..\\.."));
   EXPECT_EQ(lines[2], "No files specified to Pre-Delete: Name empty");
-  EXPECT_TRUE(lines[3].starts_with("Refused to delete files outside the export folder: Sentinel"));
+  EXPECT_TRUE(
+      lines[3].starts_with("Refused to delete files outside the export folder: ..\\Sentinel"));
+}
+
+// A template set or an export folder may hold symbolic links: nothing is
+// read, copied or deleted through them outside their folder.
+TEST_F(FileTokensTest, LinksLeadNothingOutOfTheSetOrTheExportFolder) {
+  const std::string outside = tmp / "Outside";
+  WriteFile(outside + "/secret.txt", "SECRET");
+  WriteFile(outside + "/x.htm", "LEAKED");
+  WriteFile(outside + "/sentinel.htm", "keep");
+  WriteFile(root + "/Set/style.css", "css");
+  fs::create_symlink(outside + "/secret.txt", root + "/Set/leak.css");
+  fs::create_directory_symlink(outside, root + "/Set/inc");
+  fs::create_directory_symlink(outside, out + "/linked");
+  EXPECT_EQ(Run("page<#copy Name=*.css><#copy Name=inc\\*.*>\r\n"
+                "<#file Name=a Template=inc/x><#file Name=b Template=../../Outside/x>\r\n"
+                "<#predelete Name=linked\\*.*>\r\n"),
+            0);
+  EXPECT_EQ(ReadText(out + "/style.css"), "css");
+  EXPECT_FALSE(fs::exists(out + "/leak.css"));
+  EXPECT_FALSE(fs::exists(out + "/inc"));
+  for (const std::string& page : FilesBelow(out))
+    EXPECT_EQ(ReadText(out + "/" + page).find_first_of("LS"), std::string::npos) << page;
+  EXPECT_EQ(FilesBelow(outside), (std::vector<std::string>{"secret.txt", "sentinel.htm", "x.htm"}));
+  const auto lines = LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "ERROR: Template outside the template set refused: Set\\inc/x.htm"),
+            lines.end());
 }
 
 }  // namespace

@@ -98,5 +98,17 @@ TEST_F(TopicNamesTest, PlainNamesAndGlobals) {
   EXPECT_EQ(engine.TopicNamespace(""), "Ns");
 }
 
+// Pages whose names differ in letter case only (a global "type" beside a
+// method "Type") get files of their own, and every link names the same one.
+TEST_F(TopicNamesTest, PageNamesDifferingInCaseOnlyStayApart) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Globals_Type", "Globals_Type"},         {"Globals_type.htm", "Globals_type_2.htm"},
+      {"Globals_TYPE", "Globals_TYPE_3"},       {"Globals_Type.htm", "Globals_Type.htm"},
+      {"Globals_type", "Globals_type_2"},       {"TList<T>", "TList_LT_T_GT_"},
+      {"tlist<t>.htm", "tlist_LT_t_GT__2.htm"}, {"TFoo_operator <", "TFoo_operator__LT_"},
+  };
+  for (const auto& [name, page] : cases) EXPECT_EQ(engine.PageName(name), page) << name;
+}
+
 }  // namespace
 }  // namespace qv::testing_templates
