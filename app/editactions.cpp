@@ -418,7 +418,11 @@ bool EditActions::eventFilter(QObject* watched, QEvent* event) {
       UndoMenuClick();
       return true;
     }
-    if (key->matches(QKeySequence::Redo)) {
+    // Redo answers Ctrl+Y (the menu's key) and the desktop's own Ctrl+Shift+Z.
+    const QKeyCombination combo = key->keyCombination();
+    if (key->matches(QKeySequence::Redo) ||
+        combo == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
       RedoMenuClick();
       return true;
     }

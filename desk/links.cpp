@@ -11,6 +11,7 @@
 #include "model/section.h"
 #include "model/topicsearch.h"
 #include "platform/collation.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/thread.h"
@@ -206,15 +207,20 @@ void TLinkDialogModel::LinkDataPMEEnter() {
   }
 }
 
-void TLinkDialogModel::OkButtonClick() {
+bool TLinkDialogModel::OkButtonClick() {
   const std::string member = Trim(LinkDataPME);
   ResultText = Trim(LinkText);
+  if (ResultText.empty()) {
+    // A link needs text to click on: nothing would be inserted.
+    Dlg().ShowMessage(_("Please type the text of the link."));
+    return false;
+  }
   std::string g = Trim(LinkData);
   if (g == "Globals") g.clear();
   if (!g.empty() && !member.empty()) g += ".";
   g += member;
   ResultTarget.clear();
-  if (g.empty()) return;
+  if (g.empty()) return true;
   if (topicIndex_ == nullptr)
     topicIndex_ = std::make_unique<TTopicSearchList>(
         QuorvelForm == nullptr ? nullptr : &QuorvelForm->TopicsTreeView);
@@ -240,6 +246,7 @@ void TLinkDialogModel::OkButtonClick() {
     default:
       break;
   }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -358,8 +365,10 @@ void LinkButtonClick() {
   }
   TLinkDialogModel dialog;
   dialog.Setup(text, target, selection, ShownClassName());
-  if (linkDialogView == nullptr || !linkDialogView->Execute(dialog)) return;
-  if (IsSectionEditor(editor)) editor->InsertLink(dialog.ResultText, dialog.ResultTarget);
+  const bool ok = linkDialogView != nullptr && linkDialogView->Execute(dialog);
+  if (ok && IsSectionEditor(editor)) editor->InsertLink(dialog.ResultText, dialog.ResultTarget);
+  // Typing goes on where the link was asked for.
+  if (linkDialogView != nullptr && IsSectionEditor(editor)) editor->FocusSection();
 }
 
 void QuickLinkActionClick() {

@@ -68,8 +68,9 @@ class TLinkDialogModel {
   void SetLinkData(const std::string& text);  // typed (LinkDataChange follows)
   void LinkDataChange();
   void LinkDataPMEEnter();
-  // OK: ResultText and ResultTarget from the fields.
-  void OkButtonClick();
+  // OK: ResultText and ResultTarget from the fields.  An empty link text is
+  // refused with a message (the dialog stays open): false.
+  bool OkButtonClick();
   // Where the focus goes when the dialog opens: true for LinkText, false for LinkData.
   bool FocusOnLinkText() const { return LinkText.empty(); }
 

@@ -197,6 +197,7 @@ class DocumentBuilder : public RtfListener {
     QTextCharFormat cf = hiddenFormat_;
     cf.setObjectType(rich::HiddenTextObject);
     cf.setProperty(rich::HiddenText, hidden_);
+    if (lastProtected_) cf.setProperty(rich::LinkTarget, true);
     cur_.insertText(QString(QChar::ObjectReplacementCharacter), cf);
     if (lastProtected_) ++result_.links;
     hidden_.clear();

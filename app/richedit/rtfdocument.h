@@ -39,6 +39,7 @@ enum Property {
   DoubleUnderline,                            // bool
   FontCharset,                                // int, the font's RTF character set
   HiddenText,                                 // QString, on a hidden-text object
+  LinkTarget,  // bool, on a hidden-text object that is the target of the link before it
   PictureGroup,                               // QByteArray, on a picture object
   PictureImage,                               // QImage, on a picture object
   PictureWidth,                               // int twips
@@ -80,6 +81,20 @@ ParagraphTwips ParagraphOf(const QTextBlockFormat& f);
 // Writes the twips into a block format: the properties and the margins, text
 // indent, tab positions and alignment that show them.
 void ApplyParagraph(QTextBlockFormat& f, const ParagraphTwips& p);
+
+// A command of the editor as an undo step of its own: typing before or after
+// it never merges into it.  (The document merges an insert into the one
+// before it only while it is marked modified; the mark is not used otherwise.)
+class CommandStep {
+ public:
+  explicit CommandStep(QTextDocument* doc) : doc_(doc) { doc_->setModified(false); }
+  ~CommandStep() { doc_->setModified(false); }
+  CommandStep(const CommandStep&) = delete;
+  CommandStep& operator=(const CommandStep&) = delete;
+
+ private:
+  QTextDocument* doc_;
+};
 
 bool IsHiddenText(const QTextCharFormat& f);
 bool IsPicture(const QTextCharFormat& f);

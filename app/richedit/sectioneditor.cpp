@@ -182,6 +182,7 @@ std::string SectionEditor::SaveRtf(std::vector<std::string>* log) const {
 }
 
 RtfReadResult SectionEditor::ReplaceSelectionRtf(std::string_view rtf) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   if (plain_) {
     c.insertText(QString::fromStdString(RtfToPlainText(rtf)));
@@ -339,6 +340,7 @@ SectionEditor::Attributes SectionEditor::SelectionAttributes() const {
 }
 
 void SectionEditor::ModifySelection(const std::function<void(QTextCharFormat&)>& change) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   if (!c.hasSelection()) {
     QTextCharFormat f = currentCharFormat();
@@ -383,6 +385,7 @@ void SectionEditor::SetSelUnderline(bool on) {
   });
 }
 void SectionEditor::SetSelFont(const QString& name) {
+  const rich::CommandStep step(document());
   const bool symbol = SymbolFontOf(Utf8ToWin1252(name.toStdString()), -1) != SymbolFontKind::None;
   auto refont = [&](QTextCharFormat& f) {
     f.setFontFamilies(QStringList{name});
@@ -462,6 +465,7 @@ void SectionEditor::SetSelLinkEffect() {
 }
 
 void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view bytes) {
+  const rich::CommandStep step(document());
   std::string name = Utf8ToWin1252(fontName.toStdString());
   // A text font's bytes are Windows-1252 (None maps each byte to itself).
   const SymbolFontKind kind = SymbolFontOf(name, -1);
@@ -494,6 +498,7 @@ void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view b
 }
 
 void SectionEditor::InsertPicture(const QImage& image) {
+  const rich::CommandStep step(document());
   if (image.isNull()) return;
   QTextCursor c = textCursor();
   QTextCharFormat f = c.charFormat();
@@ -515,6 +520,7 @@ rich::ParagraphTwips SectionEditor::Paragraph() const {
 }
 
 void SectionEditor::ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   const int s = c.selectionStart(), e = c.selectionEnd();
   c.beginEditBlock();
@@ -664,6 +670,7 @@ bool SectionEditor::FindEditorText(const std::string& text, bool wholeWord, bool
 }
 
 void SectionEditor::InsertTemplateTag(const std::string& tag) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   c.beginEditBlock();
   c.removeSelectedText();
@@ -805,17 +812,45 @@ void SectionEditor::CleanTypingFormat() {
   }
 }
 
+bool SectionEditor::WholeLinkSelected() const {
+  const QTextCursor c = textCursor();
+  if (!c.hasSelection()) return false;
+  const int s = c.selectionStart(), e = c.selectionEnd();
+  if (IsProtectedAt(s - 1) || !LinkTargetAt(e)) return false;
+  for (int p = s; p < e; ++p)
+    if (!IsProtectedAt(p)) return false;
+  return true;
+}
+
 void SectionEditor::keyPressEvent(QKeyEvent* e) {
   if (RefusedKey(e)) {
     e->accept();
     return;
   }
   if (!e->text().isEmpty()) CleanTypingFormat();
-  // Typed into a symbol font, a key gives the character its byte draws there.
   const QString typed = e->text();
   const bool commandKey =
       e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (!plain_ && !commandKey && !typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
+  const bool printable = !commandKey && !typed.isEmpty() && typed.at(0).isPrint();
+  if (!plain_ && printable && !isReadOnly() && WholeLinkSelected()) {
+    // Typing over a whole link replaces it by plain text: the link goes, and
+    // its target with it.
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    QTextCharFormat f = c.charFormat();
+    RemoveObjectProperties(f);
+    f.clearProperty(rich::Protected);
+    c.insertText(typed, f);
+    c.endEditBlock();
+    setTextCursor(c);
+    DropOrphanTargets();
+    ensureCursorVisible();
+    e->accept();
+    return;
+  }
+  // Typed into a symbol font, a key gives the character its byte draws there.
+  if (!plain_ && printable && !isReadOnly()) {
     const QTextCharFormat f = currentCharFormat();
     const SymbolFontKind kind = SymbolKindOf(f);
     if (kind != SymbolFontKind::None) {
@@ -828,6 +863,30 @@ void SectionEditor::keyPressEvent(QKeyEvent* e) {
     }
   }
   QTextEdit::keyPressEvent(e);
+  DropOrphanTargets();
+}
+
+void SectionEditor::inputMethodEvent(QInputMethodEvent* e) {
+  QTextEdit::inputMethodEvent(e);
+  DropOrphanTargets();
+}
+
+void SectionEditor::dropEvent(QDropEvent* e) {
+  const rich::CommandStep step(document());
+  QTextEdit::dropEvent(e);
+  DropOrphanTargets();
+}
+
+void SectionEditor::CutSelection() {
+  const rich::CommandStep step(document());
+  cut();
+  DropOrphanTargets();
+}
+
+void SectionEditor::PasteClipboard() {
+  const rich::CommandStep step(document());
+  paste();
+  DropOrphanTargets();
 }
 
 void SectionEditor::mousePressEvent(QMouseEvent* e) {
@@ -879,14 +938,17 @@ bool SectionEditor::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void SectionEditor::insertFromMimeData(const QMimeData* source) {
+  const rich::CommandStep step(document());
   if (!plain_) {
     if (source->hasFormat(QString::fromLatin1(kRtfMimeType))) {
       QByteArray b = source->data(QString::fromLatin1(kRtfMimeType));
       ReplaceSelectionRtf(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+      DropOrphanTargets();
       return;
     }
     if (source->hasImage()) {
       InsertPicture(qvariant_cast<QImage>(source->imageData()));
+      DropOrphanTargets();
       return;
     }
   }
@@ -898,6 +960,7 @@ void SectionEditor::insertFromMimeData(const QMimeData* source) {
     CleanTypingFormat();
     textCursor().insertText(QTextDocumentFragment::fromHtml(source->html()).toPlainText());
   }
+  DropOrphanTargets();
 }
 
 // ---------------------------------------------------------------------------
