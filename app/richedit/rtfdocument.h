@@ -40,6 +40,7 @@ enum Property {
   FontCharset,                                // int, the font's RTF character set
   HiddenText,                                 // QString, on a hidden-text object
   LinkTarget,  // bool, on a hidden-text object that is the target of the link before it
+  RtfFontName,  // QString, the font of Symbol or Wingdings text (its family shows a text font)
   PictureGroup,                               // QByteArray, on a picture object
   PictureImage,                               // QImage, on a picture object
   PictureWidth,                               // int twips
@@ -95,6 +96,15 @@ class CommandStep {
  private:
   QTextDocument* doc_;
 };
+
+// The font a character format names in the RTF.
+QString FontName(const QTextCharFormat& f);
+// Gives a character format its RTF font (charset -1: not known).  Text in
+// Symbol or Wingdings holds the Unicode characters the font's bytes draw, and
+// is shown in the desktop's text font: a font that fontconfig hands out for
+// "Symbol" may draw nothing at those characters.  The writer still names the
+// symbol font, so the stored bytes stay as they were.
+void SetFontName(QTextCharFormat& f, const QString& name, int charset);
 
 bool IsHiddenText(const QTextCharFormat& f);
 bool IsPicture(const QTextCharFormat& f);

@@ -193,8 +193,7 @@ class Writer {
   }
 
   int FontOf(const QTextCharFormat& f) {
-    QStringList families = f.fontFamilies().toStringList();
-    QString name = families.isEmpty() ? QString() : families.first();
+    const QString name = rich::FontName(f);
     if (name.isEmpty()) return 0;
     int charset = f.hasProperty(rich::FontCharset) ? f.intProperty(rich::FontCharset) : -1;
     return AddFont(name, charset);

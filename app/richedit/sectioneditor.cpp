@@ -99,10 +99,10 @@ QString VisibleText(QString s) {
 
 // The symbol-font kind of a character format (None for a text font).
 SymbolFontKind SymbolKindOf(const QTextCharFormat& f) {
-  const QStringList families = f.fontFamilies().toStringList();
-  if (families.isEmpty()) return SymbolFontKind::None;
+  const QString name = rich::FontName(f);
+  if (name.isEmpty()) return SymbolFontKind::None;
   const int charset = f.hasProperty(rich::FontCharset) ? f.intProperty(rich::FontCharset) : -1;
-  return SymbolFontOf(Utf8ToWin1252(families.first().toStdString()), charset);
+  return SymbolFontOf(Utf8ToWin1252(name.toStdString()), charset);
 }
 
 // Text stored under a symbol font is bytes that the font draws: text that
@@ -330,8 +330,8 @@ SectionEditor::Attributes SectionEditor::SelectionAttributes() const {
   a.hidden = same([](const QTextCharFormat& f) { return rich::IsHiddenText(f); });
   QString defaultFamily = document()->defaultFont().family();
   a.font = same([&](const QTextCharFormat& f) {
-    QStringList fam = f.fontFamilies().toStringList();
-    return fam.isEmpty() ? defaultFamily : fam.first();
+    const QString name = rich::FontName(f);
+    return name.isEmpty() ? defaultFamily : name;
   });
   a.colour = same([](const QTextCharFormat& f) {
     return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor();
@@ -388,11 +388,7 @@ void SectionEditor::SetSelFont(const QString& name) {
   const rich::CommandStep step(document());
   const bool symbol = SymbolFontOf(Utf8ToWin1252(name.toStdString()), -1) != SymbolFontKind::None;
   auto refont = [&](QTextCharFormat& f) {
-    f.setFontFamilies(QStringList{name});
-    if (symbol)
-      f.setProperty(rich::FontCharset, 2);
-    else
-      f.clearProperty(rich::FontCharset);
+    rich::SetFontName(f, name, symbol ? 2 : -1);
   };
   QTextCursor c = textCursor();
   if (!c.hasSelection()) {
@@ -484,11 +480,7 @@ void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view b
   RemoveObjectProperties(base);
   base.clearProperty(rich::Protected);
   QTextCharFormat sym = base;
-  sym.setFontFamilies(QStringList{fontName});
-  if (kind != SymbolFontKind::None)
-    sym.setProperty(rich::FontCharset, 2);
-  else
-    sym.clearProperty(rich::FontCharset);
+  rich::SetFontName(sym, fontName, kind != SymbolFontKind::None ? 2 : -1);
   const int start = c.position();
   c.insertText(text, sym);
   c.insertText(QStringLiteral("\t"), base);

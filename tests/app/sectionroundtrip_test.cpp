@@ -147,8 +147,8 @@ Snapshot Take(const QTextDocument& doc) {
         linkText.clear();
         continue;
       }
-      const QStringList fam = f.fontFamilies().toStringList();
-      const QString family = fam.isEmpty() ? defaultFamily : fam.first();
+      const QString font = rich::FontName(f);
+      const QString family = font.isEmpty() ? defaultFamily : font;
       std::string attrs = family.toStdString() + " c" + std::to_string(PaletteIndex(f));
       if (f.fontWeight() >= QFont::DemiBold) attrs += " b";
       if (f.fontItalic()) attrs += " i";
@@ -499,8 +499,7 @@ TEST(SectionRoundTrip, SharedFontTableKeepsEveryTopicsFonts) {
     e.LoadSection(*props);
     QStringList families;
     for (QTextBlock::iterator it = e.document()->begin().begin(); !it.atEnd(); ++it)
-      families << it.fragment().text() + "=" +
-                      it.fragment().charFormat().fontFamilies().toStringList().value(0);
+      families << it.fragment().text() + "=" + rich::FontName(it.fragment().charFormat());
     EXPECT_EQ(families.join(' '), props == &a ? "X=Courier New Y=Verdana a=Arial"
                                               : "Y=Verdana Z=Georgia b=Arial W=Garamond");
     const std::string stored = props->Text;
