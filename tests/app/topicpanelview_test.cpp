@@ -23,7 +23,10 @@
 #include "app/recentmenus.h"
 #include "app/richedit/sectioneditor.h"
 #include "app/topicpanelview.h"
+#include "desk/editcommands.h"
+#include "desk/links.h"
 #include "desk/mainform.h"
+#include "desk/projectcommands.h"
 #include "desk/projectfile.h"
 #include "desk/topicpanel.h"
 #include "model/helptopic.h"
@@ -192,8 +195,15 @@ TEST(TopicPanelView, EachTitleNamesTheSectionItsEditorStoresInto) {
       EXPECT_EQ(label->text(), caption);
       EXPECT_EQ(label->isVisibleTo(&window), edit->isVisibleTo(&window));
     }
-    window.topicsView()->setCurrentIndex(window.topicsModel()->indexOf(node("TFoo.Prop")));
-    window.pageControl()->setCurrentIndex(0);
+    // A save stores the topic by leaving it and coming back: the commands
+    // follow the editor again afterwards (Insert Bitmap needs the topic).
+    SectionEditor* description = window.sectionEditor("DescriptionSectionRtf");
+    OnRtfEnterEvent({description, nullptr});
+    ASSERT_TRUE(w.Actions.Enabled(kInsertBitmapAction));
+    FileSaveClick();
+    EXPECT_FALSE(w.ProjectModified);
+    EXPECT_TRUE(w.Actions.Enabled(kInsertBitmapAction));
+    EXPECT_TRUE(w.Actions.Enabled(kAddLinkAction));
     w.ProjectModified = false;
   }
   ResetTopicPanel();
