@@ -1,5 +1,6 @@
 #include "app/topicpanelview.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,11 +110,14 @@ TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(w
   addField(row, "TopicId", "ID", panel.TopicId, "Topic ID");
   addField(row, "TopicGroups", "Groups", panel.TopicGroups, "Topic Groups");
   addButton(row, "ContextHelp", "Ctxt", panel.ContextHelp, "This topic is Context Help only");
-  addButton(row, "ReadOnlyButton", "R/Only", panel.ReadOnlyButton, "Read-only");
-  addButton(row, "PrivateButton", "Private", panel.PrivateButton, "Private");
-  addButton(row, "ProtectedButton", "Protect", panel.ProtectedButton, "Protected");
-  addButton(row, "PublishedButton", "Publish", panel.PublishedButton, "Published");
-  addButton(row, "InheritedButton", "Inherit", panel.InheritedButton, "Inherited");
+  // The member flags sit on the Delphi syntax title, at its left.
+  QWidget* flags = window_.findChild<QFrame*>("DelphiSyntaxTitle");
+  if (flags == nullptr) flags = row;
+  addButton(flags, "ReadOnlyButton", "R/Only", panel.ReadOnlyButton, "Read-only");
+  addButton(flags, "PrivateButton", "Private", panel.PrivateButton, "Private");
+  addButton(flags, "ProtectedButton", "Protect", panel.ProtectedButton, "Protected");
+  addButton(flags, "PublishedButton", "Publish", panel.PublishedButton, "Published");
+  addButton(flags, "InheritedButton", "Inherit", panel.InheritedButton, "Inherited");
   if (column != nullptr)
     column->insertWidget(column->indexOf(title) + 1, row);
   else
@@ -203,6 +208,9 @@ void TopicPanelView::addField(QWidget* row, const char* name, const char* captio
   edit->setObjectName(name);
   edit->setToolTip(tr(hint));
   label->setBuddy(edit);
+  // Wide enough to read a unit or class name; the ID is a number.
+  const bool number = std::string_view(name) == "TopicId";
+  edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (number ? 6 : 12));
   row->layout()->addWidget(label);
   row->layout()->addWidget(edit);
   fields_[name] = {edit, &field};
@@ -218,7 +226,14 @@ void TopicPanelView::addButton(QWidget* row, const char* name, const char* capti
   b->setText(tr(caption));
   b->setToolTip(tr(hint));
   b->setCheckable(true);
-  row->layout()->addWidget(b);
+  // On a title bar the buttons go before its caption, in order.
+  auto* box = qobject_cast<QBoxLayout*>(row->layout());
+  if (box != nullptr && row->objectName() != "TopPanel")
+    box->insertWidget(
+        static_cast<int>(row->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).size()) - 1,
+        b);
+  else
+    row->layout()->addWidget(b);
   buttons_[name] = {b, &button};
   connect(b, &QToolButton::toggled, this, [this, &button](bool down) {
     if (!refreshing_) button.Down = down;
