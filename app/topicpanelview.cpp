@@ -210,7 +210,7 @@ void TopicPanelView::addField(QWidget* row, const char* name, const char* captio
   label->setBuddy(edit);
   // Wide enough to read a unit or class name; the ID is a number.
   const bool number = std::string_view(name) == "TopicId";
-  edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (number ? 6 : 12));
+  edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (number ? 4 : 8));
   row->layout()->addWidget(label);
   row->layout()->addWidget(edit);
   fields_[name] = {edit, &field};

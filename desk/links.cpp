@@ -366,9 +366,14 @@ void LinkButtonClick() {
   TLinkDialogModel dialog;
   dialog.Setup(text, target, selection, ShownClassName());
   const bool ok = linkDialogView != nullptr && linkDialogView->Execute(dialog);
-  if (ok && IsSectionEditor(editor)) editor->InsertLink(dialog.ResultText, dialog.ResultTarget);
-  // Typing goes on where the link was asked for.
-  if (linkDialogView != nullptr && IsSectionEditor(editor)) editor->FocusSection();
+  if (!IsSectionEditor(editor)) return;
+  if (ok) {
+    editor->InsertLink(dialog.ResultText, dialog.ResultTarget);
+    // The editor gets the focus back: what is typed next goes after the
+    // link, not over it.
+    editor->CaretBehindSelectedLink();
+  }
+  if (linkDialogView != nullptr) editor->FocusSection();
 }
 
 void QuickLinkActionClick() {

@@ -134,6 +134,7 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // on the text.
   void InsertLink(const std::string& text, const std::string& target) override;
   bool LinkAtCaret(std::string& text, std::string& target) override;
+  void CaretBehindSelectedLink() override;
   bool SelectionIsLink() const override;
   void DropTrailingSelectionBlanks() override;
   int CaretPosition() const override { return textCursor().position(); }

@@ -96,6 +96,14 @@ void SectionEditor::DropOrphanTargets() {
   c.endEditBlock();
 }
 
+void SectionEditor::CaretBehindSelectedLink() {
+  int pos = textCursor().selectionEnd();
+  if (!IsProtectedAt(pos - 1)) return;
+  while (IsHiddenAt(pos)) ++pos;
+  if (document()->characterAt(pos) == QLatin1Char(' ')) ++pos;
+  SetSelection(pos, 0);
+}
+
 bool SectionEditor::LinkAtCaret(std::string& text, std::string& target) {
   return SelectLinkAtCaret(*this, text, target);
 }

@@ -293,6 +293,10 @@ TEST_F(LinkCommands, QtDialogInsertsTheTypedTextAndGivesTheFocusBack) {
             "\\sa80 See \\cf13\\ul\\protect the method\\cf0\\ulnone\\protect0\\v "
             "Ctrls.TFoo.Bar\\v0  \\par");
   EXPECT_EQ(editor_.window()->focusWidget(), &editor_);
+  // Typing goes on after the link.
+  QTest::keyClicks(&editor_, "here.");
+  EXPECT_EQ(editor_.toPlainText().remove(QChar::ObjectReplacementCharacter),
+            "See the method here.");
 }
 
 TEST_F(LinkCommands, InsertBitmapResolvesAgainstTheProjectFolder) {

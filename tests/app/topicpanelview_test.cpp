@@ -195,6 +195,26 @@ TEST(TopicPanelView, EachTitleNamesTheSectionItsEditorStoresInto) {
       EXPECT_EQ(label->text(), caption);
       EXPECT_EQ(label->isVisibleTo(&window), edit->isVisibleTo(&window));
     }
+    // The first edit after a load deleting a selection: the commands follow
+    // the editor once the edit is done, not in its middle.
+    // (An arrow into a link selects the whole link; Delete deletes it.)
+    auto show = [&](const char* topic) {
+      window.topicsView()->setCurrentIndex(window.topicsModel()->indexOf(node(topic)));
+    };
+    show("TFoo");
+    SectionEditor* overview = window.sectionEditor("OverviewSectionRtf");
+    OnRtfEnterEvent({overview, nullptr});
+    overview->SetSelection(0, 3);  // "Foo" of "Foo overview."
+    overview->InsertLink("Foo", "TBase");
+    show("TFoo.Prop");
+    show("TFoo");
+    overview->SetCaretPosition(2);  // in the link: the whole link is selected
+    EXPECT_EQ(overview->SelLength(), 3);
+    QTest::keyClick(overview, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overview->toPlainText().startsWith(" overview.")) << overview->toPlainText().toStdString();
+    EXPECT_TRUE(w.Actions.Enabled(kUndoAction));
+
     // A save stores the topic by leaving it and coming back: the commands
     // follow the editor again afterwards (Insert Bitmap needs the topic).
     SectionEditor* description = window.sectionEditor("DescriptionSectionRtf");
