@@ -180,6 +180,28 @@ TEST(TopicPanelView, EachTitleNamesTheSectionItsEditorStoresInto) {
       }
     }
 
+    // Delphi switched off in the View menu: its panels collapse to a title bar
+    // without caption; the C++ and C# editors share the tab.  C# off: gone.
+    window.pageControl()->setCurrentIndex(3);
+    DelphiSyntaxExamples1Click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editorUnder("C++ Example   ") == nullptr);
+    EXPECT_FALSE(window.sectionEditor("DelphiExampleRtf")->isVisible());
+    EXPECT_TRUE(window.findChild<QWidget*>("DelphiExampleTitle")->isVisible());
+    EXPECT_TRUE(window.findChild<QLabel*>("DelphiExampleTitleCaption")->text().isEmpty());
+    for (const char* name : {"BCBExampleRtf", "CsExampleRtf"})
+      EXPECT_GE(window.sectionEditor(name)->height(), 40) << name;
+    CsSyntaxExamplesClick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.sectionEditor("CsExampleRtf")->isVisible());
+    EXPECT_GE(window.sectionEditor("BCBExampleRtf")->height(), 40);
+    DelphiSyntaxExamples1Click();
+    CsSyntaxExamplesClick();
+    QCoreApplication::processEvents();
+    for (const char* name : {"DelphiExampleRtf", "BCBExampleRtf", "CsExampleRtf"})
+      EXPECT_GE(window.sectionEditor(name)->height(), 40) << name;
+    EXPECT_EQ(window.findChild<QLabel*>("DelphiExampleTitleCaption")->text(), "Delphi Example   ");
+
     // Every field has its label, and the "Linked To" labels go with their boxes.
     for (const auto& [field, caption] :
          {std::pair{"ComponentUnit", "Unit"}, std::pair{"NameSpace", "NameSpace"},
