@@ -207,6 +207,17 @@ void TLinkDialogModel::LinkDataPMEEnter() {
   }
 }
 
+void TLinkDialogModel::CompleteTopicPath(std::string& g) const {
+  // A topic of exactly that name is the target.  The first path that merely
+  // holds the name may be another topic's ("TShape" is in
+  // "shapelist.TShapeList"), whose unit would make a jump to nowhere.
+  if (TTreeNode* exact = topicIndex_->FindTopic(g)) {
+    g = TTopicSearchList::QualifiedPath(exact);
+    return;
+  }
+  topicIndex_->FindTopicContaining(g);
+}
+
 bool TLinkDialogModel::OkButtonClick() {
   const std::string member = Trim(LinkDataPME);
   ResultText = Trim(LinkText);
@@ -226,11 +237,11 @@ bool TLinkDialogModel::OkButtonClick() {
         QuorvelForm == nullptr ? nullptr : &QuorvelForm->TopicsTreeView);
   switch (LinkType) {
     case ltInternal:
-      topicIndex_->FindTopicContaining(g);
+      CompleteTopicPath(g);
       ResultTarget = MakeJumpTarget(jkTopicPath, g);
       break;
     case ltExternal:
-      topicIndex_->FindTopicContaining(g);
+      CompleteTopicPath(g);
       ResultTarget = MakeJumpTarget(jkALink, g);
       break;
     case ltPopup:

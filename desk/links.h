@@ -85,6 +85,10 @@ class TLinkDialogModel {
   std::string ResultTarget;
 
  private:
+  // A topic name made a topic path: the path of the topic of that name,
+  // else the name with the unit of the first path that holds it.
+  void CompleteTopicPath(std::string& name) const;
+
   std::unique_ptr<TTopicSearchList> topicIndex_;
 };
 
