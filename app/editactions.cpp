@@ -363,7 +363,10 @@ void EditActions::follow(SectionEditor* editor) {
   auto refresh = [editor] { SelectionChange({editor, nullptr}); };
   connect(editor, &QTextEdit::cursorPositionChanged, this, refresh);
   connect(editor, &QTextEdit::selectionChanged, this, refresh);
-  connect(editor->document(), &QTextDocument::undoAvailable, this, refresh);
+  // The document announces undo in the middle of an edit, before the
+  // editor's cursor follows it: the commands read the editor after the edit.
+  connect(editor->document(), &QTextDocument::undoAvailable, editor, refresh,
+          Qt::QueuedConnection);
   editor->viewport()->installEventFilter(this);
   editor->installEventFilter(this);
   if (editor->IsTemplateEditor()) return;  // the templates page has its own menu
@@ -418,7 +421,11 @@ bool EditActions::eventFilter(QObject* watched, QEvent* event) {
       UndoMenuClick();
       return true;
     }
-    if (key->matches(QKeySequence::Redo)) {
+    // Redo answers Ctrl+Y (the menu's key) and the desktop's own Ctrl+Shift+Z.
+    const QKeyCombination combo = key->keyCombination();
+    if (key->matches(QKeySequence::Redo) ||
+        combo == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
       RedoMenuClick();
       return true;
     }

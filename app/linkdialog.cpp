@@ -87,13 +87,18 @@ TLinkDialog::TLinkDialog(QWidget* parent) : QDialog(parent) {
   });
   connect(linkData_, &QComboBox::editTextChanged, this, [this](const QString& text) {
     if (model_ == nullptr || showing_) return;
+    // The typed link text stays: only the member goes with a new target.
+    TakeFields();
     model_->SetLinkData(Stored(text));
     ShowModel();
   });
   connect(ok_, &QPushButton::clicked, this, [this] {
     if (model_ != nullptr) {
       TakeFields();
-      model_->OkButtonClick();
+      if (!model_->OkButtonClick()) {
+        linkText_->setFocus();
+        return;
+      }
     }
     accept();
   });

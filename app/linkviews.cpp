@@ -114,6 +114,9 @@ LinkViews::LinkViews(MainWindow& window) : QObject(&window), window_(window), fo
 
 LinkViews::~LinkViews() {
   form_.Actions.OnChange.Unsubscribe(actionSubscription_);
+  // The groups are the run's: they outlive the window.
+  for (GroupView& v : groups_)
+    if (v.group != nullptr) v.group->OnSelectEntryText.Unsubscribe(v.selectSubscription);
   SetLinkDialogView(nullptr);
 }
 
@@ -182,7 +185,7 @@ void LinkViews::bindGroup(GroupView& view, TListGroup& group, const char* entryN
     ListClick(*v->group);
     refreshGroup(*v->group);
   });
-  group.OnSelectEntryText.Subscribe([v] {
+  view.selectSubscription = group.OnSelectEntryText.Subscribe([v] {
     if (QLineEdit* line = v->entry->lineEdit()) line->selectAll();
   });
   refreshGroup(group);

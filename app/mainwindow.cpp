@@ -362,16 +362,81 @@ QWidget* MainWindow::makeSectionPages() {
   pageControl_->setObjectName("PageControl");
   pageControl_->installEventFilter(this);
 
-  auto stack = [this](const char* objectName, std::initializer_list<const char*> names) {
+  auto addCombo = [](QBoxLayout* to, const char* name) {
+    auto* w = new QComboBox;
+    w->setObjectName(name);
+    w->setEditable(true);
+    to->addWidget(w);
+    return w;
+  };
+  // One editor under its title bar: the caption at the right, as the
+  // section's name, so that the author sees where the text goes.
+  struct Pane {
+    const char* panel;
+    const char* title;
+    const char* caption;
+    const char* editor;
+  };
+  auto stack = [this](const char* objectName, std::initializer_list<Pane> panes) {
     auto* s = new QSplitter(Qt::Vertical);
     s->setObjectName(objectName);
-    for (const char* n : names) s->addWidget(makeEditor(n));
+    s->setChildrenCollapsible(false);
+    for (const Pane& p : panes) {
+      auto* panel = new QWidget;
+      panel->setObjectName(p.panel);
+      auto* column = new QVBoxLayout(panel);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->setSpacing(0);
+      auto* title = new QFrame;
+      title->setObjectName(p.title);
+      title->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+      auto* row = new QHBoxLayout(title);
+      row->setContentsMargins(4, 1, 4, 1);
+      row->addStretch(1);
+      auto* caption = new QLabel(tr(p.caption));
+      caption->setObjectName(QString(p.title) + "Caption");
+      caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      QFont bold = caption->font();
+      bold.setBold(true);
+      caption->setFont(bold);
+      row->addWidget(caption);
+      column->addWidget(title);
+      SectionEditor* editor = makeEditor(p.editor);
+      editor->setMinimumHeight(40);
+      caption->setBuddy(editor);
+      column->addWidget(editor, 1);
+      s->addWidget(panel);
+    }
     return s;
   };
-  pageControl_->addTab(stack("DescriptionTab", {"OverviewSectionRtf", "DescriptionSectionRtf"}),
-                       tr("Description"));
-  pageControl_->addTab(stack("SyntaxTab", {"DelphiSectionRtf", "BcbSectionRtf", "CsSectionRtf"}),
-                       tr("Syntax"));
+  // A "Linked To" box on a title bar, at its left.
+  auto linkBox = [&](QSplitter* s, const char* title, const char* label, const char* combo,
+                     const char* hint) {
+    auto* bar = s->findChild<QFrame*>(title);
+    auto* row = qobject_cast<QHBoxLayout*>(bar->layout());
+    auto* l = new QLabel(tr("Linked To"));
+    l->setObjectName(label);
+    row->insertWidget(0, l);
+    auto* box = new QComboBox;
+    box->setObjectName(combo);
+    box->setEditable(true);
+    box->setToolTip(tr(hint));
+    box->setMinimumContentsLength(16);
+    l->setBuddy(box);
+    row->insertWidget(1, box);
+  };
+  QSplitter* description =
+      stack("DescriptionTab",
+            {{"OverviewPanel", "OverviewTitle", "Overview   ", "OverviewSectionRtf"},
+             {"DescriptionPanel", "DescriptionTitle", "Description   ", "DescriptionSectionRtf"}});
+  linkBox(description, "OverviewTitle", "LinkedToLabel", "LinkedToComp", "Link this component to ...");
+  pageControl_->addTab(description, tr("Description"));
+  pageControl_->addTab(
+      stack("SyntaxTab",
+            {{"DelphiPanel", "DelphiSyntaxTitle", "Delphi Syntax   ", "DelphiSectionRtf"},
+             {"BcbSyntaxPanel", "BcbSyntaxTitle", "C++ Syntax   ", "BcbSectionRtf"},
+             {"CsPanel", "CsSyntaxTitle", "C# Syntax   ", "CsSectionRtf"}}),
+      tr("Syntax"));
 
   auto* misc = new QWidget;
   misc->setObjectName("MiscTab");
@@ -385,12 +450,6 @@ QWidget* MainWindow::makeSectionPages() {
     w->setObjectName(name);
     to->addWidget(w, 1);
   };
-  auto addCombo = [](QVBoxLayout* to, const char* name) {
-    auto* w = new QComboBox;
-    w->setObjectName(name);
-    w->setEditable(true);
-    to->addWidget(w);
-  };
   addList(seeAlso, "SeeAlsoList");
   addCombo(seeAlso, "SeeAlsoEdit");
   addList(seeAlso, "TopicGroups");
@@ -401,14 +460,13 @@ QWidget* MainWindow::makeSectionPages() {
   miscLayout->addLayout(keywords, 1);
   pageControl_->addTab(misc, tr("See Also / Keywords"));
 
-  auto* examples = new QWidget;
-  examples->setObjectName("ExampleTab");
-  auto* exampleLayout = new QVBoxLayout(examples);
-  exampleLayout->setContentsMargins(0, 0, 0, 0);
-  exampleLayout->addWidget(
-      stack("ExampleSplitter", {"BCBExampleRtf", "DelphiExampleRtf", "CsExampleRtf"}), 1);
-  addCombo(exampleLayout, "LinkedToComp");
-  addCombo(exampleLayout, "LinkedToExample");
+  QSplitter* examples =
+      stack("ExampleSplitter",
+            {{"DelphiExamplePanel", "DelphiExampleTitle", "Delphi Example   ", "DelphiExampleRtf"},
+             {"BcbExamplePanel", "BcbExampleTitle", "C++ Example   ", "BCBExampleRtf"},
+             {"CsExamplePanel", "CsExampleTitle", "C# Example   ", "CsExampleRtf"}});
+  linkBox(examples, "DelphiExampleTitle", "LinkedExampleLabel", "LinkedToExample",
+          "Link this component to ...");
   pageControl_->addTab(examples, tr("Examples"));
   return pageControl_;
 }

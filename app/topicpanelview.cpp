@@ -1,5 +1,6 @@
 #include "app/topicpanelview.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QTabWidget>
@@ -12,6 +13,11 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/mainwindow.h"
 #include "app/richedit/sectioneditor.h"
@@ -43,12 +49,15 @@ constexpr const char* kEditorNames[kSectionEditorCount] = {
 // The linked-topic boxes and the main window's text each one edits.
 struct LinkBox {
   const char* name;
+  const char* label;  // the "Linked To" label, shown with its box
   TComboBox TQuorvelForm::*text;
   bool TTopicPanel::*visible;
 };
 constexpr LinkBox kLinkBoxes[] = {
-    {"LinkedToComp", &TQuorvelForm::LinkedToComp, &TTopicPanel::LinkedToCompVisible},
-    {"LinkedToExample", &TQuorvelForm::LinkedToExample, &TTopicPanel::LinkedToExampleVisible},
+    {"LinkedToComp", "LinkedToLabel", &TQuorvelForm::LinkedToComp,
+     &TTopicPanel::LinkedToCompVisible},
+    {"LinkedToExample", "LinkedExampleLabel", &TQuorvelForm::LinkedToExample,
+     &TTopicPanel::LinkedToExampleVisible},
 };
 
 void FillList(QListWidget* view, const TListBox& list) {
@@ -58,6 +67,17 @@ void FillList(QListWidget* view, const TListBox& list) {
   view->setCurrentRow(list.ItemIndex);
 }
 
+// The widget of the splitter that holds an editor (its panel with the title
+// bar); null when the editor is not in a splitter.
+QWidget* PaneOf(QWidget* editor, QSplitter** splitter) {
+  for (QWidget* w = editor; w != nullptr; w = w->parentWidget()) {
+    if (auto* s = qobject_cast<QSplitter*>(w->parentWidget())) {
+      *splitter = s;
+      return w;
+    }
+  }
+  return nullptr;
+}
 }  // namespace
 
 TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(window) {
@@ -84,17 +104,20 @@ TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(w
   row->setObjectName("TopPanel");
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(4, 0, 4, 0);
-  addField(row, "ComponentUnit", panel.ComponentUnit, "Unit/Header name");
-  addField(row, "NameSpace", panel.NameSpace, "Name space");
-  addField(row, "ComponentParent", panel.ComponentParent, "Inherited From Class");
-  addField(row, "TopicId", panel.TopicId, "Topic ID");
-  addField(row, "TopicGroups", panel.TopicGroups, "Topic Groups");
+  addField(row, "ComponentUnit", "Unit", panel.ComponentUnit, "Unit/Header name");
+  addField(row, "NameSpace", "NameSpace", panel.NameSpace, "Name space");
+  addField(row, "ComponentParent", "Parent", panel.ComponentParent, "Inherited From Class");
+  addField(row, "TopicId", "ID", panel.TopicId, "Topic ID");
+  addField(row, "TopicGroups", "Groups", panel.TopicGroups, "Topic Groups");
   addButton(row, "ContextHelp", "Ctxt", panel.ContextHelp, "This topic is Context Help only");
-  addButton(row, "ReadOnlyButton", "R/Only", panel.ReadOnlyButton, "Read-only");
-  addButton(row, "PrivateButton", "Private", panel.PrivateButton, "Private");
-  addButton(row, "ProtectedButton", "Protect", panel.ProtectedButton, "Protected");
-  addButton(row, "PublishedButton", "Publish", panel.PublishedButton, "Published");
-  addButton(row, "InheritedButton", "Inherit", panel.InheritedButton, "Inherited");
+  // The member flags sit on the Delphi syntax title, at its left.
+  QWidget* flags = window_.findChild<QFrame*>("DelphiSyntaxTitle");
+  if (flags == nullptr) flags = row;
+  addButton(flags, "ReadOnlyButton", "R/Only", panel.ReadOnlyButton, "Read-only");
+  addButton(flags, "PrivateButton", "Private", panel.PrivateButton, "Private");
+  addButton(flags, "ProtectedButton", "Protect", panel.ProtectedButton, "Protected");
+  addButton(flags, "PublishedButton", "Publish", panel.PublishedButton, "Published");
+  addButton(flags, "InheritedButton", "Inherit", panel.InheritedButton, "Inherited");
   if (column != nullptr)
     column->insertWidget(column->indexOf(title) + 1, row);
   else
@@ -158,8 +181,10 @@ void TopicPanelView::takeSizes() {
   if (QWidget* trees = window_.treePages(); trees != nullptr && trees->width() > 0)
     l.TreeWidth = trees->width();
   auto height = [this](const char* editor, int& into) {
-    if (SectionEditor* e = window_.sectionEditor(editor); e != nullptr && e->isVisible())
-      into = e->height();
+    QSplitter* splitter = nullptr;
+    SectionEditor* e = window_.sectionEditor(editor);
+    QWidget* pane = e != nullptr ? PaneOf(e, &splitter) : nullptr;
+    if (pane != nullptr && e->isVisible()) into = pane->height();
   };
   height("OverviewSectionRtf", l.OverviewHeight);
   height("DelphiSectionRtf", l.DelphiPanel.Height);
@@ -175,13 +200,21 @@ TopicPanelView::~TopicPanelView() {
   panel.CurrentEditor = nullptr;
 }
 
-void TopicPanelView::addField(QWidget* row, const char* name, TPanelField& field,
-                              const char* hint) {
+void TopicPanelView::addField(QWidget* row, const char* name, const char* caption,
+                              TPanelField& field, const char* hint) {
+  auto* label = new QLabel(tr(caption), row);
+  label->setObjectName(QString(name) + "Label");
   auto* edit = new QLineEdit(row);
   edit->setObjectName(name);
   edit->setToolTip(tr(hint));
+  label->setBuddy(edit);
+  // Wide enough to read a unit or class name; the ID is a number.
+  const bool number = std::string_view(name) == "TopicId";
+  edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (number ? 4 : 8));
+  row->layout()->addWidget(label);
   row->layout()->addWidget(edit);
   fields_[name] = {edit, &field};
+  labels_[name] = label;
   connect(edit, &QLineEdit::textEdited, this,
           [&field](const QString& text) { field.Text = ToAnsi(text); });
 }
@@ -193,7 +226,14 @@ void TopicPanelView::addButton(QWidget* row, const char* name, const char* capti
   b->setText(tr(caption));
   b->setToolTip(tr(hint));
   b->setCheckable(true);
-  row->layout()->addWidget(b);
+  // On a title bar the buttons go before its caption, in order.
+  auto* box = qobject_cast<QBoxLayout*>(row->layout());
+  if (box != nullptr && row->objectName() != "TopPanel")
+    box->insertWidget(
+        static_cast<int>(row->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).size()) - 1,
+        b);
+  else
+    row->layout()->addWidget(b);
   buttons_[name] = {b, &button};
   connect(b, &QToolButton::toggled, this, [this, &button](bool down) {
     if (!refreshing_) button.Down = down;
@@ -225,6 +265,10 @@ void TopicPanelView::refresh() {
     if (edit->text() != FromAnsi(field->Text)) edit->setText(FromAnsi(field->Text));
     edit->setEnabled(field->Enabled);
     edit->setVisible(field->Visible);
+    if (QLabel* label = labels_[name]) {
+      label->setEnabled(field->Enabled);
+      label->setVisible(field->Visible);
+    }
   }
   for (auto& [name, pair] : buttons_) {
     auto [b, state] = pair;
@@ -239,6 +283,8 @@ void TopicPanelView::refresh() {
       if (combo == nullptr) continue;
       combo->setEditText(FromAnsi((QuorvelForm->*box.text).Text));
       combo->setVisible(panel.*box.visible);
+      if (auto* label = window_.findChild<QLabel*>(box.label))
+        label->setVisible(panel.*box.visible);
     }
   }
   FillList(window_.findChild<QListWidget*>("SeeAlsoList"), panel.SeeAlsoList);
@@ -255,29 +301,67 @@ void TopicPanelView::refresh() {
 
 void TopicPanelView::arrangeSplitters() {
   const TTopicLayout& l = TopicPanel().Layout;
+  for (const auto& [title, caption] :
+       {std::pair{"DelphiSyntaxTitleCaption", &l.DelphiSyntaxCaption},
+        std::pair{"DelphiExampleTitleCaption", &l.DelphiExampleCaption}})
+    if (auto* label = window_.findChild<QLabel*>(title)) label->setText(FromAnsi(*caption));
+
   struct Pane {
     const char* editor;
     const TLanguagePanel* panel;
   };
-  const Pane panes[] = {
-      {"DelphiSectionRtf", &l.DelphiPanel},  {"BcbSectionRtf", &l.BcbSyntaxPanel},
-      {"CsSectionRtf", &l.CsPanel},          {"DelphiExampleRtf", &l.DelphiExamplePanel},
-      {"BCBExampleRtf", &l.BcbExamplePanel}, {"CsExampleRtf", &l.CsExamplePanel},
+  const Pane tabs[2][3] = {
+      {{"DelphiSectionRtf", &l.DelphiPanel},
+       {"BcbSectionRtf", &l.BcbSyntaxPanel},
+       {"CsSectionRtf", &l.CsPanel}},
+      {{"DelphiExampleRtf", &l.DelphiExamplePanel},
+       {"BCBExampleRtf", &l.BcbExamplePanel},
+       {"CsExampleRtf", &l.CsExamplePanel}},
   };
-  for (const Pane& pane : panes) {
-    SectionEditor* editor = window_.sectionEditor(pane.editor);
-    if (editor == nullptr) continue;
-    // A Delphi panel collapses instead of hiding.
-    const bool delphi = pane.panel == &l.DelphiPanel || pane.panel == &l.DelphiExamplePanel;
-    editor->setVisible(delphi || pane.panel->Visible);
-    auto* splitter = qobject_cast<QSplitter*>(editor->parentWidget());
-    if (splitter == nullptr) continue;
-    QList<int> sizes = splitter->sizes();
-    const int index = splitter->indexOf(editor);
-    if (index >= 0 && index < sizes.size()) {
-      sizes[index] = delphi && pane.panel->MinHeight == 0 ? 0 : pane.panel->Height;
-      splitter->setSizes(sizes);
+  for (const auto& panes : tabs) {
+    QSplitter* splitter = nullptr;
+    struct Placed {
+      QWidget* pane;
+      int size;
+      bool client;
+    };
+    std::vector<Placed> placed;
+    int fixed = 0;
+    int shown = 0;
+    for (const Pane& pane : panes) {
+      SectionEditor* editor = window_.sectionEditor(pane.editor);
+      if (editor == nullptr) continue;
+      QSplitter* s = nullptr;
+      QWidget* w = PaneOf(editor, &s);
+      // A Delphi panel collapses to its title bar instead of hiding.
+      const bool delphi = pane.panel == &l.DelphiPanel || pane.panel == &l.DelphiExamplePanel;
+      // (ArrangeLanguagePanels empties its title when the view is off.)
+      const bool collapsed = delphi && (pane.panel == &l.DelphiPanel ? l.DelphiSyntaxCaption
+                                                                     : l.DelphiExampleCaption)
+                                           .empty();
+      const bool visible = delphi || pane.panel->Visible;
+      editor->setVisible(!collapsed && visible);
+      if (w == nullptr) continue;
+      splitter = s;
+      w->setVisible(visible);
+      if (!visible) continue;
+      const bool client = !collapsed && pane.panel->Align == TPanelAlign::Client;
+      int size = collapsed ? l.DelphiTitleHeight : pane.panel->Height;
+      if (!collapsed) ++shown;
+      if (!client) fixed += size;
+      placed.push_back({w, size, client});
     }
+    if (splitter == nullptr) continue;
+    // The panel aligned to fill takes what the others leave, and never less
+    // than an equal share: an editor is always tall enough to type in.
+    const int share = l.TabHeight / std::max(shown, 1);
+    QList<int> sizes = splitter->sizes();
+    for (Placed& p : placed) {
+      if (p.client) p.size = std::max(l.TabHeight - fixed, share);
+      const int index = splitter->indexOf(p.pane);
+      if (index >= 0 && index < sizes.size()) sizes[index] = std::max(p.size, 1);
+    }
+    splitter->setSizes(sizes);
   }
 }
 

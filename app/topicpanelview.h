@@ -51,7 +51,8 @@ class TopicPanelView : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void addField(QWidget* row, const char* name, TPanelField& field, const char* hint);
+  void addField(QWidget* row, const char* name, const char* caption, TPanelField& field,
+                const char* hint);
   void addButton(QWidget* row, const char* name, const char* caption, TPanelButton& button,
                  const char* hint);
   void arrangeSplitters();
@@ -61,6 +62,7 @@ class TopicPanelView : public QObject {
   QLabel* topicLabel_ = nullptr;
   QLabel* glyph_ = nullptr;  // ComponentImage
   std::map<std::string, std::pair<QLineEdit*, TPanelField*>> fields_;
+  std::map<std::string, QLabel*> labels_;  // each field's label
   std::map<std::string, std::pair<QToolButton*, TPanelButton*>> buttons_;
   int subscription_ = 0;
   bool refreshing_ = false;

@@ -11,6 +11,7 @@
 #include "model/section.h"
 #include "model/topicsearch.h"
 #include "platform/collation.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/thread.h"
@@ -206,25 +207,41 @@ void TLinkDialogModel::LinkDataPMEEnter() {
   }
 }
 
-void TLinkDialogModel::OkButtonClick() {
+void TLinkDialogModel::CompleteTopicPath(std::string& g) const {
+  // A topic of exactly that name is the target.  The first path that merely
+  // holds the name may be another topic's ("TShape" is in
+  // "shapelist.TShapeList"), whose unit would make a jump to nowhere.
+  if (TTreeNode* exact = topicIndex_->FindTopic(g)) {
+    g = TTopicSearchList::QualifiedPath(exact);
+    return;
+  }
+  topicIndex_->FindTopicContaining(g);
+}
+
+bool TLinkDialogModel::OkButtonClick() {
   const std::string member = Trim(LinkDataPME);
   ResultText = Trim(LinkText);
+  if (ResultText.empty()) {
+    // A link needs text to click on: nothing would be inserted.
+    Dlg().ShowMessage(_("Please type the text of the link."));
+    return false;
+  }
   std::string g = Trim(LinkData);
   if (g == "Globals") g.clear();
   if (!g.empty() && !member.empty()) g += ".";
   g += member;
   ResultTarget.clear();
-  if (g.empty()) return;
+  if (g.empty()) return true;
   if (topicIndex_ == nullptr)
     topicIndex_ = std::make_unique<TTopicSearchList>(
         QuorvelForm == nullptr ? nullptr : &QuorvelForm->TopicsTreeView);
   switch (LinkType) {
     case ltInternal:
-      topicIndex_->FindTopicContaining(g);
+      CompleteTopicPath(g);
       ResultTarget = MakeJumpTarget(jkTopicPath, g);
       break;
     case ltExternal:
-      topicIndex_->FindTopicContaining(g);
+      CompleteTopicPath(g);
       ResultTarget = MakeJumpTarget(jkALink, g);
       break;
     case ltPopup:
@@ -240,6 +257,7 @@ void TLinkDialogModel::OkButtonClick() {
     default:
       break;
   }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -358,8 +376,15 @@ void LinkButtonClick() {
   }
   TLinkDialogModel dialog;
   dialog.Setup(text, target, selection, ShownClassName());
-  if (linkDialogView == nullptr || !linkDialogView->Execute(dialog)) return;
-  if (IsSectionEditor(editor)) editor->InsertLink(dialog.ResultText, dialog.ResultTarget);
+  const bool ok = linkDialogView != nullptr && linkDialogView->Execute(dialog);
+  if (!IsSectionEditor(editor)) return;
+  if (ok) {
+    editor->InsertLink(dialog.ResultText, dialog.ResultTarget);
+    // The editor gets the focus back: what is typed next goes after the
+    // link, not over it.
+    editor->CaretBehindSelectedLink();
+  }
+  if (linkDialogView != nullptr) editor->FocusSection();
 }
 
 void QuickLinkActionClick() {

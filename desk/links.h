@@ -68,8 +68,9 @@ class TLinkDialogModel {
   void SetLinkData(const std::string& text);  // typed (LinkDataChange follows)
   void LinkDataChange();
   void LinkDataPMEEnter();
-  // OK: ResultText and ResultTarget from the fields.
-  void OkButtonClick();
+  // OK: ResultText and ResultTarget from the fields.  An empty link text is
+  // refused with a message (the dialog stays open): false.
+  bool OkButtonClick();
   // Where the focus goes when the dialog opens: true for LinkText, false for LinkData.
   bool FocusOnLinkText() const { return LinkText.empty(); }
 
@@ -84,6 +85,10 @@ class TLinkDialogModel {
   std::string ResultTarget;
 
  private:
+  // A topic name made a topic path: the path of the topic of that name,
+  // else the name with the unit of the first path that holds it.
+  void CompleteTopicPath(std::string& name) const;
+
   std::unique_ptr<TTopicSearchList> topicIndex_;
 };
 

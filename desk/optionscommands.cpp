@@ -668,16 +668,22 @@ void WindowAutoClick() {
   rect.Top = static_cast<int>(number(o.WindowTop) * sh / 1024);
   rect.Height = static_cast<int>(number(o.WindowHeight) * sh / 1024);
   rect.Width = static_cast<int>(number(o.WindowWidth) * sw / 1024);
+  const TSizingRect shown = rect;
   bool positionKnown = true;
   if (!sizer->Execute(rect, o.NonScrollColorPick.SelectionColor, o.ScrollColorPick.SelectionColor,
                       positionKnown))
     return;
+  // Back into the 1024 units.  A value the user did not change keeps its
+  // number: the way there and back rounds down twice and would lose a unit.
+  auto back = [](TMemo& edit, int pixels, int before, long long screen) {
+    if (pixels != before) edit.Text = std::to_string(pixels * 1024LL / screen);
+  };
   if (positionKnown) {
-    o.WindowLeft.Text = std::to_string(rect.Left * 1024LL / sw);
-    o.WindowTop.Text = std::to_string(rect.Top * 1024LL / sh);
+    back(o.WindowLeft, rect.Left, shown.Left, sw);
+    back(o.WindowTop, rect.Top, shown.Top, sh);
   }
-  o.WindowHeight.Text = std::to_string(rect.Height * 1024LL / sh);
-  o.WindowWidth.Text = std::to_string(rect.Width * 1024LL / sw);
+  back(o.WindowHeight, rect.Height, shown.Height, sh);
+  back(o.WindowWidth, rect.Width, shown.Width, sw);
   SaveWindowChanges();
 }
 

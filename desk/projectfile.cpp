@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/projectcommands.h"
 #include "desk/projectoptions.h"
@@ -223,6 +224,9 @@ bool SaveTopicFile(bool selection) {
   // Leaving the selected topic and coming back stores its editors.
   if (TTreeNode* current = w.TopicsTreeView.Selected(); current != nullptr) {
     if (w.TopicsTreeView.SetSelected(nullptr)) w.TopicsTreeView.SetSelected(current);
+    // The commands followed the empty panel in between: they follow the
+    // editor with the focus again (Insert Bitmap needs the topic).
+    SelectionChange();
   }
 
   bool saved = false;

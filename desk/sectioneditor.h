@@ -122,6 +122,9 @@ class TSectionEditor {
   virtual std::string SelectWordAtCaret() { return {}; }
   // Replaces the selection by a link (an empty target: plain text).
   virtual void InsertLink(const std::string& /*text*/, const std::string& /*target*/) {}
+  // Puts the caret behind the selected link, its target and the blank after
+  // it, so that typing goes on after the link instead of over it.
+  virtual void CaretBehindSelectedLink() {}
   // Inserts a bitmap file at the caret; false when it cannot be read.
   virtual bool InsertBitmapFile(const std::string& /*path*/) { return false; }
 };

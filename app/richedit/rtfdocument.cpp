@@ -1,6 +1,7 @@
 #include "app/richedit/rtfdocument.h"
 
 #include <QColor>
+#include <QFontDatabase>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -11,6 +12,7 @@
 #include "app/richedit/metafile.h"
 #include "model/rtfpicture.h"
 #include "model/rtfreader.h"
+#include "model/rtfsymbols.h"
 #include "platform/codepage.h"
 
 namespace qv {
@@ -73,6 +75,29 @@ void ApplyParagraph(QTextBlockFormat& f, const ParagraphTwips& p) {
     f.setProperty(StyleNumber, p.style);
   else
     f.clearProperty(StyleNumber);
+}
+
+QString FontName(const QTextCharFormat& f) {
+  if (f.hasProperty(RtfFontName)) return f.stringProperty(RtfFontName);
+  const QStringList families = f.fontFamilies().toStringList();
+  return families.isEmpty() ? QString() : families.first();
+}
+
+void SetFontName(QTextCharFormat& f, const QString& name, int charset) {
+  if (charset >= 0)
+    f.setProperty(FontCharset, charset);
+  else
+    f.clearProperty(FontCharset);
+  const SymbolFontKind kind = SymbolFontOf(Utf8ToWin1252(name.toStdString()), charset);
+  if (kind != SymbolFontKind::Symbol && kind != SymbolFontKind::Wingdings) {
+    // A text font, or a symbol font whose bytes stand for no known
+    // character: only the font itself can draw them.
+    f.clearProperty(RtfFontName);
+    f.setFontFamilies(QStringList{name});
+    return;
+  }
+  f.setProperty(RtfFontName, name);
+  f.setFontFamilies(QStringList{QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
 }
 
 bool IsHiddenText(const QTextCharFormat& f) { return f.objectType() == HiddenTextObject; }
@@ -197,6 +222,7 @@ class DocumentBuilder : public RtfListener {
     QTextCharFormat cf = hiddenFormat_;
     cf.setObjectType(rich::HiddenTextObject);
     cf.setProperty(rich::HiddenText, hidden_);
+    if (lastProtected_) cf.setProperty(rich::LinkTarget, true);
     cur_.insertText(QString(QChar::ObjectReplacementCharacter), cf);
     if (lastProtected_) ++result_.links;
     hidden_.clear();
@@ -246,8 +272,7 @@ class DocumentBuilder : public RtfListener {
   QTextCharFormat CharFormat(const RtfCharFormat& f) const {
     QTextCharFormat cf;
     if (const RtfFont* font = reader_ ? reader_->Font(f.font) : nullptr) {
-      cf.setFontFamilies({FromBytes(font->name)});
-      if (font->charset >= 0) cf.setProperty(rich::FontCharset, font->charset);
+      rich::SetFontName(cf, FromBytes(font->name), font->charset);
     }
     if (f.fontSize > 0) cf.setFontPointSize(f.fontSize / 2.0);
     if (f.colour > 0 || (reader_ && reader_->Colour(0))) {

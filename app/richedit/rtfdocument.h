@@ -39,6 +39,8 @@ enum Property {
   DoubleUnderline,                            // bool
   FontCharset,                                // int, the font's RTF character set
   HiddenText,                                 // QString, on a hidden-text object
+  LinkTarget,  // bool, on a hidden-text object that is the target of the link before it
+  RtfFontName,  // QString, the font of Symbol or Wingdings text (its family shows a text font)
   PictureGroup,                               // QByteArray, on a picture object
   PictureImage,                               // QImage, on a picture object
   PictureWidth,                               // int twips
@@ -80,6 +82,29 @@ ParagraphTwips ParagraphOf(const QTextBlockFormat& f);
 // Writes the twips into a block format: the properties and the margins, text
 // indent, tab positions and alignment that show them.
 void ApplyParagraph(QTextBlockFormat& f, const ParagraphTwips& p);
+
+// A command of the editor as an undo step of its own: typing before or after
+// it never merges into it.  (The document merges an insert into the one
+// before it only while it is marked modified; the mark is not used otherwise.)
+class CommandStep {
+ public:
+  explicit CommandStep(QTextDocument* doc) : doc_(doc) { doc_->setModified(false); }
+  ~CommandStep() { doc_->setModified(false); }
+  CommandStep(const CommandStep&) = delete;
+  CommandStep& operator=(const CommandStep&) = delete;
+
+ private:
+  QTextDocument* doc_;
+};
+
+// The font a character format names in the RTF.
+QString FontName(const QTextCharFormat& f);
+// Gives a character format its RTF font (charset -1: not known).  Text in
+// Symbol or Wingdings holds the Unicode characters the font's bytes draw, and
+// is shown in the desktop's text font: a font that fontconfig hands out for
+// "Symbol" may draw nothing at those characters.  The writer still names the
+// symbol font, so the stored bytes stay as they were.
+void SetFontName(QTextCharFormat& f, const QString& name, int charset);
 
 bool IsHiddenText(const QTextCharFormat& f);
 bool IsPicture(const QTextCharFormat& f);

@@ -49,6 +49,10 @@ class Writer {
     defaultHalfPoints_ =
         f.pointSizeF() > 0 ? static_cast<int>(std::lround(f.pointSizeF() * 2)) : 24;
     AddFont(f.family(), -1);
+    // The first text always states its size: a reader takes a missing \fs
+    // as its own default, which need not be RTF's 12 points (ours is the
+    // document's font), so leaving 12 points unsaid is no fixed point.
+    state_.halfPoints = -1;
   }
 
   void Run() {
@@ -80,8 +84,12 @@ class Writer {
     std::string& out = result_.rtf;
     out = "{\\rtf1\\ansi\\ansicpg" + std::to_string(docCodePage_) + "\\deff0{\\fonttbl";
     for (size_t i = 0; i < fonts_.size(); ++i) {
-      int charset = fonts_[i].charset >= 0 ? fonts_[i].charset : 0;
-      out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(charset) + " " +
+      // A font of unknown character set reads in the document's code page;
+      // naming a set for it would change its bytes' meaning on the next read.
+      const int charset = fonts_[i].charset >= 0 ? fonts_[i].charset : 0;
+      const bool named = fonts_[i].charset >= 0 || docCodePage_ == 1252;
+      out += "{\\f" + std::to_string(i) + "\\fnil" +
+             (named ? "\\fcharset" + std::to_string(charset) : std::string()) + " " +
              Utf8ToWin1252(fonts_[i].name.toStdString()) + ";}";
     }
     out += "}\r\n{\\colortbl ;";
@@ -193,8 +201,7 @@ class Writer {
   }
 
   int FontOf(const QTextCharFormat& f) {
-    QStringList families = f.fontFamilies().toStringList();
-    QString name = families.isEmpty() ? QString() : families.first();
+    const QString name = rich::FontName(f);
     if (name.isEmpty()) return 0;
     int charset = f.hasProperty(rich::FontCharset) ? f.intProperty(rich::FontCharset) : -1;
     return AddFont(name, charset);

@@ -99,10 +99,10 @@ QString VisibleText(QString s) {
 
 // The symbol-font kind of a character format (None for a text font).
 SymbolFontKind SymbolKindOf(const QTextCharFormat& f) {
-  const QStringList families = f.fontFamilies().toStringList();
-  if (families.isEmpty()) return SymbolFontKind::None;
+  const QString name = rich::FontName(f);
+  if (name.isEmpty()) return SymbolFontKind::None;
   const int charset = f.hasProperty(rich::FontCharset) ? f.intProperty(rich::FontCharset) : -1;
-  return SymbolFontOf(Utf8ToWin1252(families.first().toStdString()), charset);
+  return SymbolFontOf(Utf8ToWin1252(name.toStdString()), charset);
 }
 
 // Text stored under a symbol font is bytes that the font draws: text that
@@ -182,6 +182,7 @@ std::string SectionEditor::SaveRtf(std::vector<std::string>* log) const {
 }
 
 RtfReadResult SectionEditor::ReplaceSelectionRtf(std::string_view rtf) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   if (plain_) {
     c.insertText(QString::fromStdString(RtfToPlainText(rtf)));
@@ -329,8 +330,8 @@ SectionEditor::Attributes SectionEditor::SelectionAttributes() const {
   a.hidden = same([](const QTextCharFormat& f) { return rich::IsHiddenText(f); });
   QString defaultFamily = document()->defaultFont().family();
   a.font = same([&](const QTextCharFormat& f) {
-    QStringList fam = f.fontFamilies().toStringList();
-    return fam.isEmpty() ? defaultFamily : fam.first();
+    const QString name = rich::FontName(f);
+    return name.isEmpty() ? defaultFamily : name;
   });
   a.colour = same([](const QTextCharFormat& f) {
     return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor();
@@ -339,6 +340,7 @@ SectionEditor::Attributes SectionEditor::SelectionAttributes() const {
 }
 
 void SectionEditor::ModifySelection(const std::function<void(QTextCharFormat&)>& change) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   if (!c.hasSelection()) {
     QTextCharFormat f = currentCharFormat();
@@ -383,13 +385,10 @@ void SectionEditor::SetSelUnderline(bool on) {
   });
 }
 void SectionEditor::SetSelFont(const QString& name) {
+  const rich::CommandStep step(document());
   const bool symbol = SymbolFontOf(Utf8ToWin1252(name.toStdString()), -1) != SymbolFontKind::None;
   auto refont = [&](QTextCharFormat& f) {
-    f.setFontFamilies(QStringList{name});
-    if (symbol)
-      f.setProperty(rich::FontCharset, 2);
-    else
-      f.clearProperty(rich::FontCharset);
+    rich::SetFontName(f, name, symbol ? 2 : -1);
   };
   QTextCursor c = textCursor();
   if (!c.hasSelection()) {
@@ -462,6 +461,7 @@ void SectionEditor::SetSelLinkEffect() {
 }
 
 void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view bytes) {
+  const rich::CommandStep step(document());
   std::string name = Utf8ToWin1252(fontName.toStdString());
   // A text font's bytes are Windows-1252 (None maps each byte to itself).
   const SymbolFontKind kind = SymbolFontOf(name, -1);
@@ -480,11 +480,7 @@ void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view b
   RemoveObjectProperties(base);
   base.clearProperty(rich::Protected);
   QTextCharFormat sym = base;
-  sym.setFontFamilies(QStringList{fontName});
-  if (kind != SymbolFontKind::None)
-    sym.setProperty(rich::FontCharset, 2);
-  else
-    sym.clearProperty(rich::FontCharset);
+  rich::SetFontName(sym, fontName, kind != SymbolFontKind::None ? 2 : -1);
   const int start = c.position();
   c.insertText(text, sym);
   c.insertText(QStringLiteral("\t"), base);
@@ -494,6 +490,7 @@ void SectionEditor::InsertSymbolText(const QString& fontName, std::string_view b
 }
 
 void SectionEditor::InsertPicture(const QImage& image) {
+  const rich::CommandStep step(document());
   if (image.isNull()) return;
   QTextCursor c = textCursor();
   QTextCharFormat f = c.charFormat();
@@ -515,6 +512,7 @@ rich::ParagraphTwips SectionEditor::Paragraph() const {
 }
 
 void SectionEditor::ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   const int s = c.selectionStart(), e = c.selectionEnd();
   c.beginEditBlock();
@@ -664,6 +662,7 @@ bool SectionEditor::FindEditorText(const std::string& text, bool wholeWord, bool
 }
 
 void SectionEditor::InsertTemplateTag(const std::string& tag) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   c.beginEditBlock();
   c.removeSelectedText();
@@ -805,17 +804,45 @@ void SectionEditor::CleanTypingFormat() {
   }
 }
 
+bool SectionEditor::WholeLinkSelected() const {
+  const QTextCursor c = textCursor();
+  if (!c.hasSelection()) return false;
+  const int s = c.selectionStart(), e = c.selectionEnd();
+  if (IsProtectedAt(s - 1) || !LinkTargetAt(e)) return false;
+  for (int p = s; p < e; ++p)
+    if (!IsProtectedAt(p)) return false;
+  return true;
+}
+
 void SectionEditor::keyPressEvent(QKeyEvent* e) {
   if (RefusedKey(e)) {
     e->accept();
     return;
   }
   if (!e->text().isEmpty()) CleanTypingFormat();
-  // Typed into a symbol font, a key gives the character its byte draws there.
   const QString typed = e->text();
   const bool commandKey =
       e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (!plain_ && !commandKey && !typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
+  const bool printable = !commandKey && !typed.isEmpty() && typed.at(0).isPrint();
+  if (!plain_ && printable && !isReadOnly() && WholeLinkSelected()) {
+    // Typing over a whole link replaces it by plain text: the link goes, and
+    // its target with it.
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    QTextCharFormat f = c.charFormat();
+    RemoveObjectProperties(f);
+    f.clearProperty(rich::Protected);
+    c.insertText(typed, f);
+    c.endEditBlock();
+    setTextCursor(c);
+    DropOrphanTargets();
+    ensureCursorVisible();
+    e->accept();
+    return;
+  }
+  // Typed into a symbol font, a key gives the character its byte draws there.
+  if (!plain_ && printable && !isReadOnly()) {
     const QTextCharFormat f = currentCharFormat();
     const SymbolFontKind kind = SymbolKindOf(f);
     if (kind != SymbolFontKind::None) {
@@ -828,6 +855,30 @@ void SectionEditor::keyPressEvent(QKeyEvent* e) {
     }
   }
   QTextEdit::keyPressEvent(e);
+  DropOrphanTargets();
+}
+
+void SectionEditor::inputMethodEvent(QInputMethodEvent* e) {
+  QTextEdit::inputMethodEvent(e);
+  DropOrphanTargets();
+}
+
+void SectionEditor::dropEvent(QDropEvent* e) {
+  const rich::CommandStep step(document());
+  QTextEdit::dropEvent(e);
+  DropOrphanTargets();
+}
+
+void SectionEditor::CutSelection() {
+  const rich::CommandStep step(document());
+  cut();
+  DropOrphanTargets();
+}
+
+void SectionEditor::PasteClipboard() {
+  const rich::CommandStep step(document());
+  paste();
+  DropOrphanTargets();
 }
 
 void SectionEditor::mousePressEvent(QMouseEvent* e) {
@@ -879,14 +930,17 @@ bool SectionEditor::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void SectionEditor::insertFromMimeData(const QMimeData* source) {
+  const rich::CommandStep step(document());
   if (!plain_) {
     if (source->hasFormat(QString::fromLatin1(kRtfMimeType))) {
       QByteArray b = source->data(QString::fromLatin1(kRtfMimeType));
       ReplaceSelectionRtf(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+      DropOrphanTargets();
       return;
     }
     if (source->hasImage()) {
       InsertPicture(qvariant_cast<QImage>(source->imageData()));
+      DropOrphanTargets();
       return;
     }
   }
@@ -898,6 +952,7 @@ void SectionEditor::insertFromMimeData(const QMimeData* source) {
     CleanTypingFormat();
     textCursor().insertText(QTextDocumentFragment::fromHtml(source->html()).toPlainText());
   }
+  DropOrphanTargets();
 }
 
 // ---------------------------------------------------------------------------

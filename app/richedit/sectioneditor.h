@@ -134,6 +134,7 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // on the text.
   void InsertLink(const std::string& text, const std::string& target) override;
   bool LinkAtCaret(std::string& text, std::string& target) override;
+  void CaretBehindSelectedLink() override;
   bool SelectionIsLink() const override;
   void DropTrailingSelectionBlanks() override;
   int CaretPosition() const override { return textCursor().position(); }
@@ -170,9 +171,9 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void IndentParagraphs() override { Indent(); }
   void OutdentParagraphs() override { Outdent(); }
   void SetParagraphAlignment(int align) override { SetAlignment(align); }
-  void CutSelection() override { cut(); }
+  void CutSelection() override;
   void CopySelection() override { copy(); }
-  void PasteClipboard() override { paste(); }
+  void PasteClipboard() override;
   void UndoEdit() override { undo(); }
   void RedoEdit() override { redo(); }
   bool CanUndoEdit() const override;
@@ -196,6 +197,8 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -204,6 +207,11 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void RegisterObjects();
   bool RefusedKey(QKeyEvent* e) const;
   bool LinkTargetAt(int position) const;  // a hidden object right after link text
+  // Removes the targets of links whose text was deleted, as part of the last
+  // undo step.  Every edit path of the user ends with it.
+  void DropOrphanTargets();
+  // The selection is the whole text of one link.
+  bool WholeLinkSelected() const;
   void ModifySelection(const std::function<void(QTextCharFormat&)>& change);
   void ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change);
   void CleanTypingFormat();

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <vector>
+
 #include "app/richedit/sectioneditor.h"
 #include "platform/codepage.h"
 #include "templates/picture.h"
@@ -35,6 +37,7 @@ bool NeedsBlankBefore(const QTextDocument* document, int position, int length) {
 }  // namespace
 
 void SectionEditor::InsertLink(const std::string& text, const std::string& target) {
+  const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   const int s = c.selectionStart();
   const int l = c.selectionEnd() - s;
@@ -58,6 +61,7 @@ void SectionEditor::InsertLink(const std::string& text, const std::string& targe
     QTextCharFormat hidden;
     hidden.setObjectType(rich::HiddenTextObject);
     hidden.setProperty(rich::HiddenText, FromBytes(target));
+    hidden.setProperty(rich::LinkTarget, true);
     c.setPosition(s + n);
     c.insertText(QString(QChar::ObjectReplacementCharacter), hidden);
     if (NeedsBlankBefore(document(), s + n + 1, TextLength()))
@@ -65,6 +69,39 @@ void SectionEditor::InsertLink(const std::string& text, const std::string& targe
   }
   c.endEditBlock();
   SetSelection(s, n);
+}
+
+void SectionEditor::DropOrphanTargets() {
+  if (plain_) return;
+  // A link's target whose link text is gone (nothing protected right before
+  // it) would stay behind as hidden text nobody can see or remove.
+  std::vector<int> orphans;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      const QTextCharFormat cf = f.charFormat();
+      if (!rich::IsHiddenText(cf) || !cf.boolProperty(rich::LinkTarget)) continue;
+      for (int p = f.position(); p < f.position() + f.length(); ++p)
+        if (!IsProtectedAt(p - 1)) orphans.push_back(p);
+    }
+  if (orphans.empty()) return;
+  // Part of the edit that left them: one undo brings link and target back.
+  QTextCursor c(document());
+  c.joinPreviousEditBlock();
+  for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
+    c.setPosition(*it);
+    c.setPosition(*it + 1, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+  c.endEditBlock();
+}
+
+void SectionEditor::CaretBehindSelectedLink() {
+  int pos = textCursor().selectionEnd();
+  if (!IsProtectedAt(pos - 1)) return;
+  while (IsHiddenAt(pos)) ++pos;
+  if (document()->characterAt(pos) == QLatin1Char(' ')) ++pos;
+  SetSelection(pos, 0);
 }
 
 bool SectionEditor::LinkAtCaret(std::string& text, std::string& target) {

@@ -87,9 +87,9 @@ std::string Dump(const QTextDocument& doc) {
                std::to_string(f.intProperty(rich::PictureHeight)) + "\n";
         continue;
       }
-      QStringList fam = f.fontFamilies().toStringList();
+      const QString font = rich::FontName(f);  // the font the RTF names
       out += "  " + Quote(fr.text()) +
-             " font=" + (fam.isEmpty() ? std::string("-") : fam.first().toStdString());
+             " font=" + (font.isEmpty() ? std::string("-") : font.toStdString());
       if (f.hasProperty(QTextFormat::FontPointSize))
         out += " pt=" + std::to_string(f.fontPointSize());
       if (f.hasProperty(QTextFormat::ForegroundBrush))

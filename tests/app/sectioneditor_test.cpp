@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
@@ -286,6 +287,50 @@ TEST(SectionEditor, SymbolBulletIsWrittenAsItsByte) {
   e.InsertSymbolText("Symbol", "\xb7");
   EXPECT_EQ(e.toPlainText().left(2), QString::fromUtf8("\u2022\t"));
   EXPECT_EQ(Store(e), "\\sa80\\f1 \xb7\\f0\\tab x\\par");  // Symbol is font 1 of the shared table
+}
+
+// A bullet or sign of Symbol or Wingdings is shown as the Unicode character
+// it draws, in a text font that has it (a font that fontconfig hands out for
+// "Symbol" may draw nothing there), and the stored bytes stay as they were,
+// also after editing around them.
+TEST(SectionEditor, SymbolCharactersShowInATextFontAndKeepTheirBytes) {
+  struct Case {
+    const char* name;
+    std::string stored;  // a section whose first character is the sign
+    char32_t shown;
+    std::string edited;  // the same after typing "!" at the end of its paragraph
+  };
+  const Case cases[] = {
+      {"Symbol bullet", "\\sa80\\f1 \xb7\\f0\\tab item\\par", 0x2022,
+       "\\sa80\\f1 \xb7\\f0\\tab item!\\par"},
+      {"Symbol diamond", "\\sa80\\f1 \xa8\\f0\\tab item\\par", 0x2666,
+       "\\sa80\\f1 \xa8\\f0\\tab item!\\par"},
+      {"Wingdings bullet", "\\sa80\\f5 l\\f0\\tab item\\par", 0x25CF,
+       "\\sa80\\f5 l\\f0\\tab item!\\par"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SectionEditor e;
+    FontTable.ResetFontTable();
+    FontTable.AddFont(5, "Wingdings", 2);  // as a project's "%FONTS%" line adds it
+    TRtfProps props;
+    props.Text = c.stored;
+    e.LoadSection(props);
+    ASSERT_GE(e.TextLength(), 1);
+    EXPECT_EQ(e.toPlainText().toUcs4().value(0), c.shown);
+    e.SetSelection(0, 1);
+    const QTextCharFormat f = e.textCursor().charFormat();
+    const QString family = f.fontFamilies().toStringList().value(0);
+    EXPECT_NE(family, "Symbol");
+    EXPECT_NE(family, "Wingdings");
+    EXPECT_TRUE(QFontMetrics(f.font()).inFontUcs4(static_cast<uint>(c.shown)))
+        << family.toStdString();
+    EXPECT_EQ(Store(e), c.stored);
+    e.SetSelection(e.textCursor().block().length() - 1, 0);
+    QTest::keyClicks(&e, "!");
+    EXPECT_EQ(Store(e), c.edited);
+  }
+  FontTable.ResetFontTable();
 }
 
 // Text under a symbol font is bytes the font draws: choosing the font, or

@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include "app/linkdialog.h"
@@ -98,6 +102,79 @@ TEST(InsertLink, TargetsWithRtfCharactersSurviveStoreAndLoad) {
     EXPECT_EQ(back.HiddenTextAt(6).toStdString(), target) << stored;
     EXPECT_TRUE(back.IsProtectedAt(4));
   }
+}
+
+// A link's target goes with its text: deleting or typing over the whole link
+// leaves no hidden run behind, and one undo brings both back.  A part of the
+// link text can still be edited; the link stays.
+TEST(LinkEditing, TheTargetGoesWithTheWholeLinkText) {
+  const std::string stored =
+      "\\pard\\sa80 See \\cf13\\ul\\protect Bar\\cf0\\ulnone\\protect0\\v TFoo.Bar\\v0  "
+      "now.\\par";
+  struct Case {
+    const char* name;
+    int start, length;  // "See " 0..3, "Bar" 4..6, its target 7
+    std::function<void(SectionEditor&)> edit;
+    const char* shown;
+    bool linkStays;
+  };
+  auto key = [](Qt::Key k) { return [k](SectionEditor& e) { QTest::keyClick(&e, k); }; };
+  const std::vector<Case> cases = {
+      {"Delete", 4, 3, key(Qt::Key_Delete), "See  now.", false},
+      {"Backspace", 4, 3, key(Qt::Key_Backspace), "See  now.", false},
+      {"typed over", 4, 3, [](SectionEditor& e) { QTest::keyClicks(&e, "X"); }, "See X now.",
+       false},
+      {"cut", 4, 3, [](SectionEditor& e) { e.CutSelection(); }, "See  now.", false},
+      {"with the text before it", 2, 5, key(Qt::Key_Delete), "Se now.", false},
+      {"a part deleted", 5, 1, key(Qt::Key_Delete), "See Br now.", true},
+      {"a part typed over", 5, 1, [](SectionEditor& e) { QTest::keyClicks(&e, "o"); },
+       "See Bor now.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SectionEditor e;
+    e.show();
+    Load(e, stored);
+    const std::string before = Store(e);
+    e.SetSelection(c.start, c.length);
+    c.edit(e);
+    const std::string after = Store(e);
+    EXPECT_EQ(e.toPlainText().remove(QChar::ObjectReplacementCharacter), c.shown);
+    EXPECT_EQ(after.find("\\v") != std::string::npos, c.linkStays) << after;
+    EXPECT_EQ(after.find("\\protect ") != std::string::npos, c.linkStays) << after;
+    e.UndoEdit();
+    EXPECT_EQ(Store(e), before);
+  }
+}
+
+// Each user action is one undo step: typed text, an inserted link, a format.
+TEST(SectionEditorUndo, OneStepPerAction) {
+  SectionEditor e;
+  e.show();
+  Load(e, "");
+  QTest::keyClicks(&e, "See ");
+  e.InsertLink("Bar", "TFoo.Bar");
+  e.SetCaretPosition(e.TextLength());
+  QTest::keyClicks(&e, "now");
+  e.SetSelection(0, 3);
+  e.SetSelBold(true);
+  const QString full = e.toPlainText().remove(QChar::ObjectReplacementCharacter);
+  ASSERT_EQ(full, "See Bar now");
+  e.SetSelection(0, 1);
+  EXPECT_TRUE(e.RichState().Bold);
+  // Undone one by one: the bold, the typed "now", the link, the typed "See ".
+  for (const QString shown : {"See Bar now", "See Bar ", "See ", ""}) {
+    e.UndoEdit();
+    EXPECT_EQ(e.toPlainText().remove(QChar::ObjectReplacementCharacter), shown);
+    if (shown == full) {
+      e.SetSelection(0, 1);
+      EXPECT_FALSE(e.RichState().Bold);
+    }
+  }
+  for (int i = 0; i < 4; ++i) e.RedoEdit();
+  EXPECT_EQ(e.toPlainText().remove(QChar::ObjectReplacementCharacter), full);
+  e.SetSelection(0, 1);
+  EXPECT_TRUE(e.RichState().Bold);
 }
 
 // The link commands on a real editor in the description slot, over a tree with
@@ -187,6 +264,39 @@ TEST_F(LinkCommands, LinkDialogWritesTheLinkOnOk) {
   EXPECT_EQ(Store(editor_),
             "\\sa80 See \\cf13\\ul\\protect Bar\\cf0\\ulnone\\protect0\\v "
             "Ctrls.TFoo.Bar\\v0  \\par");
+}
+
+// Ctrl+K with nothing selected: the typed text survives choosing a target,
+// an empty text is refused with a message, and typing goes on in the editor.
+TEST_F(LinkCommands, QtDialogInsertsTheTypedTextAndGivesTheFocusBack) {
+  TLinkDialog dialog;
+  SetLinkDialogView(&dialog);
+  editor_.show();
+  editor_.activateWindow();
+  Load(editor_, "\\pard\\sa80 See \\par");
+  editor_.SetCaretPosition(4);
+  dialogs_->ClearAsked();
+  QTimer::singleShot(0, &dialog, [&] {
+    dialog.OkButton()->click();  // no text yet
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(dialogs_->Asked().size(), 1u);
+    EXPECT_EQ(dialogs_->Asked()[0].Kind, DialogKind::ShowMessage);
+    QTest::keyClicks(dialog.LinkText(), "the method");
+    dialog.LinkData()->setCurrentIndex(dialog.LinkData()->findText("TFoo"));
+    EXPECT_EQ(dialog.LinkText()->text(), "the method");
+    dialog.LinkDataPME()->setEditText("Bar");
+    dialog.OkButton()->click();
+  });
+  LinkButtonClick();
+  SetLinkDialogView(nullptr);
+  EXPECT_EQ(Store(editor_),
+            "\\sa80 See \\cf13\\ul\\protect the method\\cf0\\ulnone\\protect0\\v "
+            "Ctrls.TFoo.Bar\\v0  \\par");
+  EXPECT_EQ(editor_.window()->focusWidget(), &editor_);
+  // Typing goes on after the link.
+  QTest::keyClicks(&editor_, "here.");
+  EXPECT_EQ(editor_.toPlainText().remove(QChar::ObjectReplacementCharacter),
+            "See the method here.");
 }
 
 TEST_F(LinkCommands, InsertBitmapResolvesAgainstTheProjectFolder) {

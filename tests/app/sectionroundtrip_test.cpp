@@ -147,8 +147,8 @@ Snapshot Take(const QTextDocument& doc) {
         linkText.clear();
         continue;
       }
-      const QStringList fam = f.fontFamilies().toStringList();
-      const QString family = fam.isEmpty() ? defaultFamily : fam.first();
+      const QString font = rich::FontName(f);
+      const QString family = font.isEmpty() ? defaultFamily : font;
       std::string attrs = family.toStdString() + " c" + std::to_string(PaletteIndex(f));
       if (f.fontWeight() >= QFont::DemiBold) attrs += " b";
       if (f.fontItalic()) attrs += " i";
@@ -499,8 +499,7 @@ TEST(SectionRoundTrip, SharedFontTableKeepsEveryTopicsFonts) {
     e.LoadSection(*props);
     QStringList families;
     for (QTextBlock::iterator it = e.document()->begin().begin(); !it.atEnd(); ++it)
-      families << it.fragment().text() + "=" +
-                      it.fragment().charFormat().fontFamilies().toStringList().value(0);
+      families << it.fragment().text() + "=" + rich::FontName(it.fragment().charFormat());
     EXPECT_EQ(families.join(' '), props == &a ? "X=Courier New Y=Verdana a=Arial"
                                               : "Y=Verdana Z=Georgia b=Arial W=Garamond");
     const std::string stored = props->Text;
@@ -566,6 +565,37 @@ std::string RandomComment(Rng& r) {
     }
   }
   return s;
+}
+
+// Whole documents of other programs, read and written as rtf_roundtrip does:
+// the first write is already what every later one writes.
+TEST(SectionRoundTrip, WholeDocumentsAreAFixedPointAfterOnePass) {
+  const struct {
+    const char* name;
+    const char* rtf;
+  } docs[] = {
+      {"first paragraph 12 points, the next unsized",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\fs24 x\\par\\pard y\\par}"},
+      {"first paragraph without a size",
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard x\\par\\pard\\fs24 y\\par}"},
+      {"code page 437, a font of unknown set",
+       "{\\rtf1\\ansi\\ansicpg437\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\fs24 "
+       "caf\\'82 \\u8364? \\u233?\\par}"},
+      {"JIS", "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}"
+              "\\uc1\\pard\\fs24\\'93\\'fa\\u26412?\\par}"},
+  };
+  for (const auto& d : docs) {
+    SCOPED_TRACE(d.name);
+    std::string written[2];
+    std::string in = d.rtf;
+    for (std::string& out : written) {
+      SectionEditor e;
+      e.LoadRtf(in);
+      out = e.SaveRtf();
+      in = out;
+    }
+    EXPECT_EQ(written[1], written[0]);
+  }
 }
 
 TEST(SectionRoundTrip, ImportedTextReachesAFixedPoint) {

@@ -5,13 +5,17 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QSplitter>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../model/projectfile_fixture.h"
@@ -19,7 +23,10 @@
 #include "app/recentmenus.h"
 #include "app/richedit/sectioneditor.h"
 #include "app/topicpanelview.h"
+#include "desk/editcommands.h"
+#include "desk/links.h"
 #include "desk/mainform.h"
+#include "desk/projectcommands.h"
 #include "desk/projectfile.h"
 #include "desk/topicpanel.h"
 #include "model/helptopic.h"
@@ -81,6 +88,164 @@ TEST(TopicPanelView, ClassMemberClassThroughTheWidgets) {
     EXPECT_EQ(NodeSection(node("TFoo.Prop"))->ReadOnly, 0);
     EXPECT_NE(description->toPlainText().indexOf("Typed"), -1);
     EXPECT_FALSE(view->button("ReadOnlyButton")->isChecked());
+    w.ProjectModified = false;
+  }
+  ResetTopicPanel();
+  SetCurrentDir(savedDir);
+}
+
+// What the author sees decides where the text goes: each editor's title names
+// the section its text is stored in, for a class, a member and a global.
+TEST(TopicPanelView, EachTitleNamesTheSectionItsEditorStoresInto) {
+  UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  const std::string savedDir = GetCurrentDir();
+  {
+    GlobalsScope globals;
+    TOpenProject project;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    window.resize(1000, 760);
+    window.show();
+    auto* view = window.findChild<TopicPanelView*>();
+    ASSERT_NE(view, nullptr);
+    const std::string path =
+        tmp.Write("Lib.tpc", ReadBytes(std::string(QV_FIXTURES_DIR) + "/panel/panel.tpc"));
+    ASSERT_TRUE(LoadTopicFile(path, true));
+    TQuorvelForm& w = *QuorvelForm;
+    auto node = [&w](const char* p) { return FindTopicByPath(w.TopicsTreeView, p); };
+
+    struct Title {
+      const char* caption;
+      int tab;
+      TRtfProps TSection::*section;
+    };
+    const Title titles[] = {
+        {"Overview   ", 0, &TSection::Overview},
+        {"Description   ", 0, &TSection::Description},
+        {"Delphi Syntax   ", 1, &TSection::DelphiSyntax},
+        {"C++ Syntax   ", 1, &TSection::CppSyntax},
+        {"C# Syntax   ", 1, &TSection::CsSyntax},
+        {"Delphi Example   ", 3, &TSection::DelphiExample},
+        {"C++ Example   ", 3, &TSection::CppExample},
+        {"C# Example   ", 3, &TSection::CsExample},
+    };
+    // The editor under a title: the one in the same pane of the tab's splitter.
+    auto editorUnder = [&](const char* caption) -> SectionEditor* {
+      for (QLabel* label : window.pageControl()->findChildren<QLabel*>()) {
+        if (label->text() != caption) continue;
+        for (QWidget* pane = label; pane != nullptr; pane = pane->parentWidget())
+          if (qobject_cast<QSplitter*>(pane->parentWidget()) != nullptr)
+            return pane->findChild<SectionEditor*>();
+      }
+      return nullptr;
+    };
+
+    int previousTop = -1, previousTab = -1;
+    for (const Title& t : titles) {
+      SCOPED_TRACE(t.caption);
+      window.pageControl()->setCurrentIndex(t.tab);
+      QCoreApplication::processEvents();
+      SectionEditor* editor = editorUnder(t.caption);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_TRUE(editor->isVisible());
+      EXPECT_GE(editor->height(), 40);  // room to type in
+      // Within a tab the titles run top to bottom in the table's order.
+      const int top = editor->mapTo(&window, QPoint(0, 0)).y();
+      if (t.tab == previousTab) {
+        EXPECT_GT(top, previousTop);
+      }
+      previousTop = top;
+      previousTab = t.tab;
+    }
+
+    for (const char* topic : {"TFoo", "TFoo.Prop", "Globals.DoIt"}) {
+      SCOPED_TRACE(topic);
+      window.topicsView()->setCurrentIndex(window.topicsModel()->indexOf(node(topic)));
+      ASSERT_EQ(TopicPanel().CurrentNode.get(), node(topic));
+      for (const Title& t : titles) {
+        SectionEditor* editor = editorUnder(t.caption);
+        ASSERT_TRUE(editor->isEnabled()) << t.caption;
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QString("In") + QString(t.caption).simplified().remove(' '));
+      }
+      CommitCurrentTopic();
+      const TSection* record = NodeSection(node(topic));
+      for (const Title& t : titles) {
+        const std::string typed =
+            "In" + QString(t.caption).simplified().remove(' ').toStdString();
+        EXPECT_NE((record->*t.section).Text.find(typed), std::string::npos)
+            << t.caption << ": " << (record->*t.section).Text;
+      }
+    }
+
+    // Delphi switched off in the View menu: its panels collapse to a title bar
+    // without caption; the C++ and C# editors share the tab.  C# off: gone.
+    window.pageControl()->setCurrentIndex(3);
+    DelphiSyntaxExamples1Click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editorUnder("C++ Example   ") == nullptr);
+    EXPECT_FALSE(window.sectionEditor("DelphiExampleRtf")->isVisible());
+    EXPECT_TRUE(window.findChild<QWidget*>("DelphiExampleTitle")->isVisible());
+    EXPECT_TRUE(window.findChild<QLabel*>("DelphiExampleTitleCaption")->text().isEmpty());
+    for (const char* name : {"BCBExampleRtf", "CsExampleRtf"})
+      EXPECT_GE(window.sectionEditor(name)->height(), 40) << name;
+    CsSyntaxExamplesClick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.sectionEditor("CsExampleRtf")->isVisible());
+    EXPECT_GE(window.sectionEditor("BCBExampleRtf")->height(), 40);
+    DelphiSyntaxExamples1Click();
+    CsSyntaxExamplesClick();
+    QCoreApplication::processEvents();
+    for (const char* name : {"DelphiExampleRtf", "BCBExampleRtf", "CsExampleRtf"})
+      EXPECT_GE(window.sectionEditor(name)->height(), 40) << name;
+    EXPECT_EQ(window.findChild<QLabel*>("DelphiExampleTitleCaption")->text(), "Delphi Example   ");
+
+    // Every field has its label, and the "Linked To" labels go with their boxes.
+    for (const auto& [field, caption] :
+         {std::pair{"ComponentUnit", "Unit"}, std::pair{"NameSpace", "NameSpace"},
+          std::pair{"ComponentParent", "Parent"}, std::pair{"TopicId", "ID"},
+          std::pair{"LinkedToComp", "Linked To"}, std::pair{"LinkedToExample", "Linked To"}}) {
+      SCOPED_TRACE(field);
+      QWidget* edit = window.findChild<QWidget*>(field);
+      ASSERT_NE(edit, nullptr);
+      QLabel* label = nullptr;
+      for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->buddy() == edit) label = l;
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text(), caption);
+      EXPECT_EQ(label->isVisibleTo(&window), edit->isVisibleTo(&window));
+    }
+    // The first edit after a load deleting a selection: the commands follow
+    // the editor once the edit is done, not in its middle.
+    // (An arrow into a link selects the whole link; Delete deletes it.)
+    auto show = [&](const char* topic) {
+      window.topicsView()->setCurrentIndex(window.topicsModel()->indexOf(node(topic)));
+    };
+    show("TFoo");
+    SectionEditor* overview = window.sectionEditor("OverviewSectionRtf");
+    OnRtfEnterEvent({overview, nullptr});
+    overview->SetSelection(0, 3);  // "Foo" of "Foo overview."
+    overview->InsertLink("Foo", "TBase");
+    show("TFoo.Prop");
+    show("TFoo");
+    overview->SetCaretPosition(2);  // in the link: the whole link is selected
+    EXPECT_EQ(overview->SelLength(), 3);
+    QTest::keyClick(overview, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overview->toPlainText().startsWith(" overview.")) << overview->toPlainText().toStdString();
+    EXPECT_TRUE(w.Actions.Enabled(kUndoAction));
+
+    // A save stores the topic by leaving it and coming back: the commands
+    // follow the editor again afterwards (Insert Bitmap needs the topic).
+    SectionEditor* description = window.sectionEditor("DescriptionSectionRtf");
+    OnRtfEnterEvent({description, nullptr});
+    ASSERT_TRUE(w.Actions.Enabled(kInsertBitmapAction));
+    FileSaveClick();
+    EXPECT_FALSE(w.ProjectModified);
+    EXPECT_TRUE(w.Actions.Enabled(kInsertBitmapAction));
+    EXPECT_TRUE(w.Actions.Enabled(kAddLinkAction));
     w.ProjectModified = false;
   }
   ResetTopicPanel();

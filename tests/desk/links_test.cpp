@@ -169,7 +169,11 @@ TEST_F(Links, DialogOkMakesTheTarget) {
       {ltWebSite, "https://y", "", "Bar", "!ExecFile(\"https://y\")"},
       {ltEmail, "me@x.org", "", "Bar", "!ExecFile(\"mailto:me@x.org\")"},
       {ltInternal, "", "", "Bar", ""},
+      // "AList.TFooList" sorts first and holds "TFoo": the class is still TFoo.
+      {ltInternal, "TFoo", "", "Bar", "Ctrls.TFoo"},
+      {ltExternal, "TFoo", "", "Bar", "!Alink(Ctrls.TFoo,1)"},
   };
+  AddClass("TFooList", "AList");
   Topics().SetSelected(bar_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

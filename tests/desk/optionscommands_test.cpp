@@ -468,9 +468,10 @@ struct FakeSizer : THelpWindowAutoSize {
   bool positionKnown = true;
   int ScreenWidth() const override { return 1920; }
   int ScreenHeight() const override { return 1080; }
+  bool keep = false;  // OK without moving the window
   bool Execute(TSizingRect& rect, TColor, TColor, bool& known) override {
     *seen = rect;
-    rect = result;
+    if (!keep) rect = result;
     known = positionKnown;
     return ok;
   }
@@ -508,6 +509,24 @@ TEST_F(WindowPageTest, AutoSizesFromTheDefaultGeometryOfTheName) {
     lines.SetText(O().WinHelpWindows);
     EXPECT_EQ(lines[1], c.expected);
   }
+}
+
+TEST_F(WindowPageTest, AutoThenOkWithoutAMoveKeepsTheNumbers) {
+  // 425 units are 796.875 pixels at 1920: down to 796, and back 424.53.
+  O().WinHelpWindows = "Main=\"Help\",(425,350,580,615),0,(r16777215),(r16777215),0\r\n";
+  ShowWindowPage();
+  Choose("Main");
+  TSizingRect seen;
+  SetHelpWindowAutoSizeFactory([&] {
+    auto sizer = std::make_unique<FakeSizer>();
+    sizer->seen = &seen;
+    sizer->keep = true;
+    return sizer;
+  });
+  for (int i = 0; i < 3; ++i) WindowAutoClick();
+  TStringList lines;
+  lines.SetText(O().WinHelpWindows);
+  EXPECT_EQ(lines[0], "Main=\"Help\",(425,350,580,615),0,(r16777215),(r16777215),0");
 }
 
 // ---------------------------------------------------------------------------

@@ -2,12 +2,20 @@
 // bundled example project opened from the command line, a short worker
 // behind the progress dialog, a class selected; then a grab of the screen.
 // Checks: the main window is mapped, the grab is not one colour, the class
-// tree's rows are on it.  Exit 0 when every check holds, 1 otherwise; a
-// watchdog ends a run that hangs with 2.
+// tree's rows are on it; the Examples tab shows its three titles, Delphi,
+// C++ and C# from the top; a bullet list typed into the Description editor
+// shows its bullets.  Exit 0 when every check holds, 1 otherwise; a watchdog
+// ends a run that hangs with 2.
 //
-//   xvfb_check [--write FILE.png]   (FILE gets the grab, on purpose only)
+//   xvfb_check [--write FILE.png] [--shots DIR]
+// FILE gets the first grab, on purpose only.  The grabs of the Examples tab
+// and of the bullet list are test output: "xvfb-examples.png" and
+// "xvfb-bullets.png" in DIR (default: the current folder).
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTextBlock>
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -16,6 +24,7 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +33,7 @@
 #include "app/mainwindow.h"
 #include "app/program.h"
 #include "app/qvapplication.h"
+#include "app/richedit/sectioneditor.h"
 #include "desk/mainform.h"
 #include "desk/starter.h"
 #include "platform/thread.h"
@@ -71,6 +81,9 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (const qsizetype i = args.indexOf("--write"); i >= 0 && i + 1 < args.size())
     writeTo = args[i + 1];
+  QString shots = QStringLiteral(".");
+  if (const qsizetype i = args.indexOf("--shots"); i >= 0 && i + 1 < args.size())
+    shots = args[i + 1];
 
   QTimer watchdog;
   watchdog.setSingleShot(true);
@@ -120,6 +133,71 @@ int main(int argc, char** argv) {
     const QRect onWindow(tree->viewport()->mapTo(&window, firstRow.topLeft()), firstRow.size());
     Check(tree->model()->rowCount() > 0 && !OneColour(grab, onWindow), "tree rows shown");
     if (!writeTo.isEmpty()) Check(grab.save(writeTo, "PNG"), "screenshot written");
+
+    auto grabWindow = [&window] {
+      QTest::qWait(300);
+      return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
+          QImage::Format_RGB32);
+    };
+    auto onGrab = [&window](QWidget* w, const QRect& r) {
+      return QRect(w->mapTo(&window, r.topLeft()), r.size());
+    };
+
+    // The Examples tab: a title above each editor, Delphi, C++, C# from the top.
+    QTabWidget* pages = window.pageControl();
+    pages->setCurrentIndex(pages->count() - 1);
+    const QImage examples = grabWindow();
+    int lastTop = -1;
+    bool titles = true, order = true;
+    for (const char* name :
+         {"DelphiExampleTitleCaption", "BcbExampleTitleCaption", "CsExampleTitleCaption"}) {
+      auto* label = window.findChild<QLabel*>(name);
+      if (label == nullptr || !label->isVisible() || label->text().trimmed().isEmpty() ||
+          OneColour(examples, onGrab(label, label->contentsRect()))) {
+        titles = false;
+        continue;
+      }
+      const int top = label->mapTo(&window, QPoint(0, 0)).y();
+      order = order && top > lastTop;
+      lastTop = top;
+    }
+    Check(titles, "Examples tab shows its three titles");
+    Check(order, "Examples titles run Delphi, C++, C# from the top");
+    Check(examples.save(shots + "/xvfb-examples.png", "PNG"), "Examples tab screenshot written");
+
+    // A bullet list in the Description editor, made with the bullet command's
+    // insertion: the Symbol bullet is drawn.
+    pages->setCurrentIndex(0);
+    auto* description = window.findChild<qv::SectionEditor*>("DescriptionSectionRtf");
+    bool bullets = false;
+    if (description != nullptr && description->isEnabled()) {
+      description->setFocus();
+      description->selectAll();
+      description->textCursor().removeSelectedText();
+      for (const char* item : {"First point", "Second point", "Third point"}) {
+        description->InsertBulletText("Symbol", "\xb7");
+        description->moveCursor(QTextCursor::EndOfBlock);
+        description->insertPlainText(QString::fromLatin1(item));
+        description->textCursor().insertBlock();
+      }
+      const QImage list = grabWindow();
+      bullets = true;
+      for (QTextBlock b = description->document()->begin(); b.isValid() && b.length() > 1;
+           b = b.next()) {
+        QTextCursor at(b);
+        const QRect caret = description->cursorRect(at);
+        at.movePosition(QTextCursor::NextCharacter);
+        const QRect next = description->cursorRect(at);
+        const QRect glyph(caret.left(), caret.top(), std::max(next.left() - caret.left(), 1),
+                          caret.height());
+        bullets = bullets && b.text().startsWith(QChar(0x2022)) &&
+                  !OneColour(list, onGrab(description->viewport(), glyph));
+      }
+      Check(list.save(shots + "/xvfb-bullets.png", "PNG"), "bullet list screenshot written");
+      description->document()->undo();
+    }
+    Check(bullets, "bullets drawn in the Description editor");
+    qv::QuorvelForm->ProjectModified = false;
     rc = failures == 0 ? 0 : 1;
   }
   qv::RemoveQtHandOff();
