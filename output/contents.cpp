@@ -1,6 +1,7 @@
 #include "output/contents.h"
 
 #include <string_view>
+#include <vector>
 
 #include "import/vclhierarchy.h"
 #include "model/messages.h"
@@ -114,11 +115,32 @@ void ContentsLog(const TContents& record, const std::string& a, const std::strin
 }
 
 void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode) {
-  bool earlierHasEntries = false;  // a sibling before has entries below it
-  for (; node != nullptr && !c.StreamFailed; node = node->getNextSibling()) {
+  // One frame per open level, kept in a list rather than on the call stack,
+  // so that a contents tree of any depth is written.
+  struct Level {
+    const TTreeNode* node;
+    bool earlierHasEntries;  // a sibling before has entries below it
+    bool childEntries;       // the current node has entries below it
+  };
+  std::vector<Level> levels{{node, false, false}};
+  // The current node of the innermost level is done: on to its next sibling.
+  const auto nextSibling = [&levels] {
+    Level& l = levels.back();
+    if (l.childEntries) l.earlierHasEntries = true;
+    l.node = l.node->getNextSibling();
+  };
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    node = level.node;
+    if (node == nullptr || c.StreamFailed) {
+      levels.pop_back();
+      if (!levels.empty()) nextSibling();
+      continue;
+    }
     const TSection* r = nullptr;
     const TTreeNode* t = TopicOf(node, r);
     const bool childEntries = HasChildWithEntry(node);
+    level.childEntries = childEntries;
 
     std::string entry = EntryText(node->Level() + 2, node->Text());
     if (node->HasChildren() && (t == nullptr || t->Level() == 0) && childEntries) {
@@ -126,11 +148,11 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
       entry = EntryText(node->Level() + 3, node->Text());
     }
 
-    if (t == nullptr) {
-      WriteContentsEntries(c, node->getFirstChild(), mode);
-    } else if (HasHelp(*r)) {
+    bool descend = t == nullptr;
+    if (t != nullptr && HasHelp(*r)) {
+      descend = true;
       if (PassesLanguage(node, t, *r, mode)) {
-        if (earlierHasEntries && !node->HasChildren()) {
+        if (level.earlierHasEntries && !node->HasChildren()) {
           ContentsLog(c, kMsgContentsOrder, node->Text());
           ++c.ErrorCount;
         }
@@ -139,15 +161,19 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
         } else if (mode == 2 && t->Level() != 0) {
           ContentsLog(c, _("Can't create Normal help file: Class members found"));
           ++c.ErrorCount;
-          return;
+          // The rest of this level is left out; the level above goes on.
+          levels.pop_back();
+          if (!levels.empty()) nextSibling();
+          continue;
         } else {
           WriteLine(c, entry + "=" + EntryContext(t, *r));
         }
       }
-      WriteContentsEntries(c, node->getFirstChild(), mode);
     }
-
-    if (childEntries) earlierHasEntries = true;
+    if (descend && node->HasChildren())
+      levels.push_back({node->getFirstChild(), false, false});
+    else
+      nextSibling();
   }
 }
 
