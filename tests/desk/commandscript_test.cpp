@@ -3,6 +3,8 @@
 // the run's outcome, with every operation replaced by a recorder.
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "commandscript_fixture.h"
 #include "services/busyform.h"
 
@@ -244,6 +246,20 @@ TEST_F(ScriptTest, ACancelInsideAnIncludeEndsTheIncluders) {
   // The next script clears the flag and runs.
   Run({"NEW"});
   EXPECT_EQ(Steps.back(), "new");
+}
+
+TEST_F(ScriptTest, IncludeTakesRegularFilesOnly) {
+  // A named pipe is not waited on, a device that never ends is not read.
+  ASSERT_EQ(::mkfifo((tmp_ / "pipe.tpcc").c_str(), 0600), 0);
+  for (const std::string& name : {tmp_ / "pipe.tpcc", std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Run({"INCLUDE " + name, "LOG_COMMENT after"}));
+    EXPECT_TRUE(Logged("Can't read command file: " + name + ": Cannot read " + name +
+                       ": not a regular file (" +
+                       (name == "/dev/zero" ? "a device" : "a named pipe") + ")"));
+    EXPECT_TRUE(Logged("after "));
+    EXPECT_EQ(ScriptExitCode(), 1);
+  }
 }
 
 TEST_F(ScriptTest, IncludeLoopsAndDepthEndTheWholeRun) {
