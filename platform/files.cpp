@@ -427,10 +427,24 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
     ::close(fd);
     return SetError("Cannot read", native, why, S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
   }
-  if (before.st_size > 0) out.reserve(static_cast<size_t>(before.st_size));
-  char buf[65536];
+  // Read straight into the string: the size it tells, and one byte more to
+  // see the end (or a file that grew).
+  size_t got = 0;
+  const size_t expected = static_cast<size_t>(before.st_size > 0 ? before.st_size : 0) + 1;
+  out.reserve(expected);
+  // A big file's buffer in large pages where the system offers them: one
+  // fault per 2 MB instead of 512.
+  constexpr std::uintptr_t kLargePage = 2u << 20;
+  if (expected >= 4 * kLargePage) {
+    const auto from =
+        (reinterpret_cast<std::uintptr_t>(out.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(out.data()) + expected) & ~(kLargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  out.resize(expected);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() + 65536);
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -439,8 +453,9 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
       return SetError("Cannot read", native, err);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  out.resize(got);
   // A file written while it was read (in place, by another program) may
   // have given a mix of old and new bytes, or a part of them.
   struct stat after;
