@@ -2,10 +2,17 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "app/handoff.h"
 #include "app/mainwindow.h"
@@ -43,9 +50,51 @@ int RunBatch(const std::vector<std::string>& arguments) {
   return script ? qv::ScriptExitCode() : 0;
 }
 
+// Whether a display answers: a Wayland compositor's socket, or the local
+// socket of the X server DISPLAY names (a remote one is taken on trust).
+bool DisplayAnswers() {
+  const auto connects = [](const std::string& path) {
+    sockaddr_un addr{};
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+  };
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland) {
+    std::string path = wayland;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (path[0] != '/' && runtime != nullptr) path = std::string(runtime) + "/" + path;
+    if (connects(path)) return true;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  const std::string name = display;
+  if (name[0] != ':') return true;
+  const std::string number = name.substr(1, name.find('.') - 1);
+  return connects("/tmp/.X11-unix/X" + number);
+}
+
+// A batch run shows nothing: with no platform chosen and no display there,
+// it runs on the offscreen platform rather than failing to start.
+void ChooseBatchPlatform(int argc, char** argv) {
+  bool batch = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-platform" || arg == "--platform") return;
+    if (arg == "--batch") batch = true;
+  }
+  if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen != nullptr && *chosen) return;
+  if (batch && !DisplayAnswers()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ChooseBatchPlatform(argc, argv);
   qv::QvApplication app(argc, argv);
   // What Qt leaves of the command line once it has taken its own options.
   std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -490,8 +490,18 @@ QTreeView* MainWindow::makeTreeView(TreeModel* model, const char* objectName) {
       return;
     *syncing = true;
     if (i.isValid()) {
+      // Scrolling to a node opens every branch above it, and the view lays
+      // open branches out a call per level: a node deeper than any real
+      // contents tree (a damaged or crafted project) is selected without it.
+      constexpr int kDeepestScrolledTo = 1000;
+      const bool scroll = model->tree()->Selected()->Level() < kDeepestScrolledTo;
+      const bool autoScroll = view->hasAutoScroll();
+      if (!scroll) view->setAutoScroll(false);
       view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
-      view->scrollTo(i);
+      if (scroll)
+        view->scrollTo(i);
+      else
+        view->setAutoScroll(autoScroll);
     } else {
       view->selectionModel()->clear();
     }

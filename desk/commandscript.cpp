@@ -42,45 +42,55 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 TScriptTokens SplitScriptLine(std::string_view line) {
+  // One pass over the line: `at` is where the rest of the line begins, and
+  // nothing of the rest is copied or moved while it is split.
   TScriptTokens out;
-  std::string rest(TrimView(line));
-  while (!rest.empty()) {
+  const std::string_view text = TrimView(line);
+  const std::size_t n = text.size();
+  const auto endOfWord = [&](std::size_t i) {  // the next blank, tab or quote from i
+    while (i < n && !IsBlankOrTab(text[i]) && text[i] != '"') ++i;
+    return i;
+  };
+  std::size_t at = 0;
+  while (at < n) {
     std::string token;
-    if (rest[0] == '"') {
-      const std::size_t close = rest.find('"', 1);
-      if (close == std::string::npos) {
-        token = rest.substr(1);
-        rest.clear();
+    if (text[at] == '"') {
+      const std::size_t close = text.find('"', at + 1);
+      if (close == std::string_view::npos) {
+        token = text.substr(at + 1);
+        at = n;
       } else {
-        token = rest.substr(1, close - 1);
-        rest.erase(0, close + 1);
-        if (!rest.empty() && IsBlankOrTab(rest[0])) {
-          token += rest[0];
-          rest.erase(0, 1);
-        }
+        token = text.substr(at + 1, close - at - 1);
+        at = close + 1;
+        if (at < n && IsBlankOrTab(text[at])) token += text[at++];
       }
-    } else {
+    } else if (const std::size_t q = endOfWord(at); q == n || text[q] != '"') {
       // A token ends at its first blank or tab, which it keeps.
-      std::size_t end = 0;
-      while (end < rest.size() && !IsBlankOrTab(rest[end])) ++end;
-      if (end < rest.size()) ++end;
-      token = rest.substr(0, end);
-      rest.erase(0, end);
-      if (const std::size_t q = token.find('"'); q != std::string::npos) {
-        token.erase(q, 1);
-        if (const std::size_t q2 = token.find('"', q); q2 != std::string::npos) {
-          rest = token.substr(q2 + 1) + rest;
-          token.erase(q2);
-        } else if (const std::size_t r = rest.find('"'); r != std::string::npos) {
-          token += rest.substr(0, r);
-          rest.erase(0, std::min(rest.size(), r + 2));
+      const std::size_t end = q < n ? q + 1 : q;
+      token = text.substr(at, end - at);
+      at = end;
+    } else {
+      // A quote inside the token is dropped; a second one ends the token and
+      // the rest goes on after it.
+      token = text.substr(at, q - at);
+      const std::size_t q2 = endOfWord(q + 1);
+      if (q2 < n && text[q2] == '"') {
+        token += text.substr(q + 1, q2 - q - 1);
+        at = q2 + 1;
+      } else {
+        const std::size_t end = q2 < n ? q2 + 1 : q2;
+        token += text.substr(q + 1, end - q - 1);
+        at = end;
+        if (const std::size_t r = text.find('"', at); r != std::string_view::npos) {
+          token += text.substr(at, r - at);
+          at = std::min(n, r + 2);
         } else {
           out.Unterminated.push_back(token);
         }
       }
     }
     out.Tokens.push_back(std::move(token));
-    rest = Trim(rest);
+    while (at < n && IsTrimmedByte(text[at])) ++at;
   }
   return out;
 }
@@ -126,10 +136,12 @@ std::vector<std::string>& IncludeStack() {
   return stack;
 }
 
-// The folder of the top-level script, where DELETE may act.
-std::string& TopLevelFolder() {
-  static std::string folder;
-  return folder;
+// Where DELETE may act: the folder of the top-level script and the folders
+// of the projects loaded before and during the run.  Saving a project
+// elsewhere adds nothing.
+std::vector<std::string>& DeleteRoots() {
+  static std::vector<std::string> roots;
+  return roots;
 }
 
 // The state of one run of one script.
@@ -224,7 +236,10 @@ void LoadOrAppend(TScriptRun& run, bool clear) {
   }
   Log((clear ? "LOAD:" : "APPEND:") + file);
   if (!Available(ScriptActions().LoadTopicFile, clear ? "LOAD" : "APPEND")) return;
-  if (!ScriptActions().LoadTopicFile(file, clear)) ScriptOutcome().Failed = true;
+  if (!ScriptActions().LoadTopicFile(file, clear))
+    ScriptOutcome().Failed = true;
+  else
+    DeleteRoots().push_back(ExtractFileDir(ResolvedPath(file).string()));
   if (!clear) {
     // The combined project is saved under a name of its own (SAVE file).
     Form().ProjectFileName.clear();
@@ -511,11 +526,21 @@ void CmdGenerate(TScriptRun& run) {
     }
   }
 
+  // "Single file per Language" with no language chosen would make nothing.
+  const bool noLanguage = o.WinFilesCreated.ItemIndex == fcSingleFilePerLanguage &&
+                          !o.WinDelphiCheck.Checked && !o.WinCppCheck.Checked &&
+                          !o.WinCsCheck.Checked;
   if (report) {
     if (Available(ScriptActions().GenerateReport, "GENERATE REPORT"))
       ScriptActions().GenerateReport(reportFile);
   } else if (otherOutput) {
     Fail("ERROR: Output not available: " + otherWord);
+  } else if (noLanguage) {
+    Fail(
+        "ERROR: GENERATE: no language chosen (DELPHI, BCB, C#, BOTH or ALL), nothing to "
+        "generate" +
+        LineSuffix(run));
+    s.VclVersionMask = savedMask;
   } else {
     if (Available(ScriptActions().GenerateWinHelp, "GENERATE") &&
         ScriptActions().GenerateWinHelp(ScriptTemplate()))
@@ -531,18 +556,17 @@ void CmdGenerate(TScriptRun& run) {
 }
 
 void CmdDelete(TScriptRun& run) {
-  const TQuorvelForm& w = Form();
-  const fs::path scriptRoot =
-      TopLevelFolder().empty() ? fs::path() : ResolvedPath(TopLevelFolder());
-  const fs::path projectRoot =
-      w.ProjectFileName.empty() ? fs::path() : ResolvedPath(ExtractFileDir(w.ProjectFileName));
+  std::vector<fs::path> roots;
+  for (const std::string& root : DeleteRoots())
+    if (!root.empty()) roots.push_back(ResolvedPath(root));
   for (std::size_t i = 1; i < run.Tokens.size(); ++i) {
     const std::string mask = run.ArgAsWritten(i);
     Log("DELETE: " + mask);
-    // Only what lies in the script's or the project's folder tree goes.
+    // Only what lies in the script's or a loaded project's folder tree goes.
     const std::string folder = ExtractFilePath(mask);
     const fs::path where = ResolvedPath(folder.empty() ? "." : folder);
-    if (!LiesWithin(where, scriptRoot) && !LiesWithin(where, projectRoot)) {
+    if (std::none_of(roots.begin(), roots.end(),
+                     [&](const fs::path& root) { return LiesWithin(where, root); })) {
       Fail("ERROR: DELETE refused: " + mask);
       continue;
     }
@@ -747,7 +771,9 @@ bool RunCommandFile(const std::string& name, bool nested) {
   std::optional<TFailureWatch> watch;
   if (!nested) {
     watch.emplace();
-    TopLevelFolder() = ExtractFileDir(fullName);
+    DeleteRoots() = {ExtractFileDir(fullName)};
+    if (!Form().ProjectFileName.empty())
+      DeleteRoots().push_back(ExtractFileDir(ResolvedPath(Form().ProjectFileName).string()));
     if (ScriptActions().RestoreUserSettings) ScriptActions().RestoreUserSettings();
   }
   stack.push_back(fullName);
@@ -771,11 +797,13 @@ bool RunCommandFile(const std::string& name, bool nested) {
     TScriptTokens split = SplitScriptLine(run.Text);
     for (const std::string& t : split.Unterminated) Fail(_("Un-terminated string: ") + t);
     run.Tokens = std::move(split.Tokens);
-    for (const TScriptCommand& c : kCommands) {
-      if (!run.Tokens[0].starts_with(c.Keyword)) continue;
-      c.Run(run);
-      break;
-    }
+    const auto command =
+        std::find_if(std::begin(kCommands), std::end(kCommands),
+                     [&](const TScriptCommand& c) { return run.Tokens[0].starts_with(c.Keyword); });
+    if (command != std::end(kCommands))
+      command->Run(run);
+    else
+      Fail("ERROR: Unknown command: " + TrimRight(run.Tokens[0]) + LineSuffix(run));
     if (run.Ended) break;
     if (ScriptActions().ProcessEvents) ScriptActions().ProcessEvents();
     if (ScriptActions().EscapeHeld && ScriptActions().EscapeHeld()) {
@@ -795,6 +823,8 @@ bool RunCommandFile(const std::string& name, bool nested) {
   }
   return run.Stop;
 }
+
+bool CommandScriptRunning() { return !IncludeStack().empty(); }
 
 void RunTopLevelScript(const std::string& name) {
   TScriptActions& a = ScriptActions();

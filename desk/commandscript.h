@@ -105,6 +105,9 @@ std::string& ScriptTemplate();
 // ends every script that included it; STOP, QUIT, a cancelled IMPORT and the
 // progress dialog's Cancelled flag end a run with false.
 bool RunCommandFile(const std::string& name, bool nested);
+// Whether a script is running: a question a command would ask is answered
+// the safe way instead, with an error line.
+bool CommandScriptRunning();
 
 // A top-level script started from the command line, the Open command, the
 // recent list or a drop.

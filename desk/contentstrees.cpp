@@ -310,17 +310,26 @@ int TreeScrollTimerY(int timerStep, int height) {
 // ---------------------------------------------------------------------------
 // Sorting
 
-void SortSubtree(TTreeNode* node) {
-  if (node == nullptr || !node->HasChildren()) return;
+void SortSubtree(TTreeNode* top) {
+  // The nodes whose children are still to sort, in a list rather than a call
+  // per level: a contents tree may be deeper than the stack.
+  std::vector<TTreeNode*> pending;
+  if (top != nullptr) pending.push_back(top);
   std::vector<TTreeNode*> children;
-  for (TTreeNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-    SortSubtree(c);
-    children.push_back(c);
+  while (!pending.empty()) {
+    TTreeNode* node = pending.back();
+    pending.pop_back();
+    if (!node->HasChildren()) continue;
+    children.clear();
+    for (TTreeNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+      if (c->HasChildren()) pending.push_back(c);
+      children.push_back(c);
+    }
+    std::stable_sort(children.begin(), children.end(), [](TTreeNode* a, TTreeNode* b) {
+      return AnsiCompareText(a->Text(), b->Text()) < 0;
+    });
+    node->Owner()->Reorder(node, children);
   }
-  std::stable_sort(children.begin(), children.end(), [](TTreeNode* a, TTreeNode* b) {
-    return AnsiCompareText(a->Text(), b->Text()) < 0;
-  });
-  node->Owner()->Reorder(node, children);
 }
 
 void SortSubNodesActionExecute() {

@@ -1,9 +1,12 @@
 #include "desk/projectfile.h"
 
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <string_view>
 
+#include "desk/commandscript.h"
 #include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/projectcommands.h"
@@ -12,6 +15,7 @@
 #include "desk/treeedit.h"
 #include "desk/generatecommands.h"
 #include "model/rtfprops.h"
+#include "platform/dialogs.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -77,6 +81,39 @@ void TakeBack(const THelpTopicFile& f) {
   }
 }
 
+// The project file that the last load found cut short (empty when none): the
+// first save over it asks, as it would replace the whole file with what was
+// read of it.
+std::string& CutProjectFile() {
+  static std::string file;
+  return file;
+}
+
+std::string SameFileKey(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(ToNativePath(name), ec);
+  return ec ? ToNativePath(name) : p.string();
+}
+
+// Whether the save of the project to `target` may go on: not over a file
+// that was loaded cut short, unless the user says so (a script never does).
+bool MaySaveOver(const std::string& target) {
+  if (CutProjectFile().empty() || SameFileKey(target) != SameFileKey(CutProjectFile())) return true;
+  if (CommandScriptRunning()) {
+    LogMessage(_("ERROR: Not saved over a project file that was cut short when it was loaded: "),
+               target);
+    return false;
+  }
+  const std::string question =
+      _("The project file was cut short when it was loaded: ") + target + "\n\n" +
+      _("Saving replaces the whole file with what could be read of it. Save anyway?");
+  if (Dlg().MessageDlg(question, mtWarning, mbYes | mbNo, 0) != mrYes) {
+    LogMessage(_("Not saved: "), target);
+    return false;
+  }
+  return true;
+}
+
 void SetEnabledIfPresent(const char* name, bool enabled) {
   if (QuorvelForm->Actions.Find(name) != nullptr) QuorvelForm->Actions.SetEnabled(name, enabled);
 }
@@ -97,12 +134,21 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
   TQuorvelForm& w = *QuorvelForm;
   TProjectSettings& settings = OpenProject->Settings;
   if (clear && AskSaveProject()) return false;
-  SetEnabledIfPresent("ReImportFiles", false);
   if (!FileExists(fileName)) {
+    SetEnabledIfPresent("ReImportFiles", false);
     LogMessage(_("Couldn't find file: "), fileName);
     return false;
   }
   const std::string fullName = FullFileName(fileName);
+  // The file is read whole before anything of the open project changes: one
+  // that cannot be read, is no regular file or changes while it is read
+  // leaves the open project as it was.
+  THelpTopicFile f;
+  if (!f.LoadSourceFromFile(fullName)) {
+    LogMessage(_("Error loading file: "), fullName + ":" + LastFileError());
+    return false;
+  }
+  SetEnabledIfPresent("ReImportFiles", false);
 
   bool loaded = false;
   {
@@ -141,11 +187,9 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
     TUpdateScope topicUpdate(topicNodes);
 
     try {
-      THelpTopicFile f;
       const std::string folder = ExtractFileDir(fullName);
       SetCurrentDir(folder);
       f.ProjectFolder = IncludeTrailingPathDelimiter(folder);
-      if (!f.LoadSourceFromFile(fullName)) throw std::runtime_error(LastFileError());
       w.HierarchyTree.SetSelected(nullptr);
       if (clear) {
         w.TopicsTreeView.SetSortType(stBoth);
@@ -168,6 +212,10 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
       HandOver(f);
       f.LoadTopics(&w.StatusProgress, &w.MaxTopicId, clear);
       TakeBack(f);
+      if (f.Cut)
+        CutProjectFile() = fullName;
+      else if (clear)
+        CutProjectFile().clear();
 
       ApplyProjectCharset();
       w.TopicsTreeView.SetSelected(topicNodes.GetFirstNode());
@@ -236,8 +284,11 @@ bool SaveTopicFile(bool selection) {
     HandOver(f);
     // A save needs no class hierarchy.
     f.HierarchyTree = nullptr;
+    if (!MaySaveOver(w.ProjectFileName)) return true;
     saved = selection ? f.SaveSelection(w.ProjectFileName) : f.SaveTopics(w.ProjectFileName);
     reason = f.SaveError;
+    if (saved && SameFileKey(w.ProjectFileName) == SameFileKey(CutProjectFile()))
+      CutProjectFile().clear();
   } catch (const std::exception& e) {
     saved = false;
     reason = e.what();

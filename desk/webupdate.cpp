@@ -40,6 +40,13 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kLowSpeedSeconds = 60;  // below 1 byte/s for this long ends a transfer
 constexpr long kMaxRedirects = 5;
 
+// "2 minutes", "90 seconds", "1.5 seconds".
+std::string DeadlineText(long ms) {
+  if (ms % 60000 == 0) return std::to_string(ms / 60000) + _(" minutes");
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + _(" seconds");
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + _(" seconds");
+}
+
 const char* const kFields[] = {"product", "version", "date", "url", "size", "sha256", "notes"};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -429,7 +436,7 @@ struct TWebUpdate::Run {
 
   // GETs `url` into `sink`, at most `limit` bytes; `restart` empties the sink
   // before the request is made again with a login.
-  Got Get(const std::string& url, std::int64_t limit,
+  Got Get(const std::string& url, std::int64_t limit, long deadlineMs,
           const std::function<bool(const char*, std::size_t)>& sink,
           const std::function<void()>& restart, const std::function<void(std::int64_t)>& progress,
           std::string& error) {
@@ -454,6 +461,7 @@ struct TWebUpdate::Run {
       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, deadlineMs);
       curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
       curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
       curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
@@ -485,7 +493,10 @@ struct TWebUpdate::Run {
         restart();
         continue;
       }
-      if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+      if (rc == CURLE_OPERATION_TIMEDOUT)
+        error = _("the server did not answer in full within ") + DeadlineText(deadlineMs) + " (" +
+                message + ")";
+      else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         error = _("the server sent more than the ") + std::to_string(limit) + _(" bytes expected");
       else if (rc == CURLE_HTTP_RETURNED_ERROR)
         error = _("the server answered HTTP ") + std::to_string(status);
@@ -510,7 +521,7 @@ struct TWebUpdate::Run {
 
     std::string text;
     switch (Get(
-        in.Url, kMaxUpdateInfoBytes,
+        in.Url, kMaxUpdateInfoBytes, in.InfoDeadlineMs,
         [&text](const char* d, std::size_t n) {
           text.append(d, n);
           return true;
@@ -586,7 +597,7 @@ struct TWebUpdate::Run {
       });
     };
     std::string error;
-    const Got got = Get(info.Url, info.Size, sink, restart, progress, error);
+    const Got got = Get(info.Url, info.Size, in.DownloadDeadlineMs, sink, restart, progress, error);
     auto drop = [&] {
       ::close(fd);
       ::unlinkat(folderFd, temp.c_str(), 0);
@@ -681,6 +692,9 @@ void CheckforUpdatesClick() {
   }
   in.Folder = UpdateFolder();
   in.CaFile = WebUpdateHooks().CaFile;
+  if (WebUpdateHooks().InfoDeadlineMs > 0) in.InfoDeadlineMs = WebUpdateHooks().InfoDeadlineMs;
+  if (WebUpdateHooks().DownloadDeadlineMs > 0)
+    in.DownloadDeadlineMs = WebUpdateHooks().DownloadDeadlineMs;
   if (BusyForm != nullptr) {
     BusyForm->FileCountLabel.SetCaption(_("Checking for Updates"));
     BusyForm->FileNameText.SetCaption("");

@@ -99,6 +99,10 @@ struct TWebUpdateHooks {
   std::function<void(const std::string& folder)> OpenFolder;
   // A CA file that replaces the system's certificates.  Tests only.
   std::string CaFile;
+  // The longest the update information and the download may take, start to
+  // end, in milliseconds; 0: the program's own (2 and 60 minutes).  Tests only.
+  long InfoDeadlineMs = 0;
+  long DownloadDeadlineMs = 0;
 };
 TWebUpdateHooks& WebUpdateHooks();
 
@@ -113,6 +117,9 @@ struct TWebUpdateInputs {
   std::string Folder;  // UpdateFolder()
   std::string CaFile;  // empty: the system's certificates
   int JobToken = 0;    // the showing its events belong to
+  // The whole of each transfer, however slowly the server trickles.
+  long InfoDeadlineMs = 2 * 60 * 1000;
+  long DownloadDeadlineMs = 60 * 60 * 1000;
 };
 
 class TWebUpdate : public TThread {

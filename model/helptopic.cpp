@@ -144,25 +144,35 @@ void SetProtectionImage(TSection& member) {
 
 bool FixContentsOrder(TTreeNode* first) {
   bool moved = false;
-  bool seenParent = false;
+  // The first node of every level still to put right; a list instead of a
+  // call per level, so that a tree of any depth costs no stack.
+  std::vector<TTreeNode*> levels;
+  if (first != nullptr) levels.push_back(first);
   // The leaves that follow a node with children, in their order.
   std::vector<TTreeNode*> leaves;
-  for (TTreeNode* node = first; node != nullptr; node = node->getNextSibling()) {
-    if (node->HasChildren()) {
-      seenParent = true;
-      if (FixContentsOrder(node->getFirstChild())) moved = true;
-    } else if (seenParent) {
-      leaves.push_back(node);
+  std::vector<TTreeNode*> order;
+  while (!levels.empty()) {
+    TTreeNode* head = levels.back();
+    levels.pop_back();
+    bool seenParent = false;
+    leaves.clear();
+    for (TTreeNode* node = head; node != nullptr; node = node->getNextSibling()) {
+      if (node->HasChildren()) {
+        seenParent = true;
+        levels.push_back(node->getFirstChild());
+      } else if (seenParent) {
+        leaves.push_back(node);
+      }
     }
-  }
-  if (leaves.empty()) return moved;
-  // Each of them goes to the front of the level in turn, so the last one
-  // ends first; the rest of the level keeps its order.  One reorder of the
-  // level instead of a move each: a move re-indexes every sibling.
-  TTreeNode* parent = first->Parent();
-  TTreeNodes* nodes = first->Owner();
-  if (nodes != nullptr) {
-    std::vector<TTreeNode*> order(leaves.rbegin(), leaves.rend());
+    if (leaves.empty()) continue;
+    moved = true;
+    // Each of them goes to the front of the level in turn, so the last one
+    // ends first; the rest of the level keeps its order.  One reorder of the
+    // level instead of a move each: a move re-indexes every sibling.
+    TTreeNode* parent = head->Parent();
+    TTreeNodes* nodes = head->Owner();
+    if (nodes == nullptr) continue;
+    order.assign(leaves.rbegin(), leaves.rend());
     order.reserve(
         static_cast<std::size_t>(parent != nullptr ? parent->Count() : nodes->TopLevelCount()));
     std::size_t next = 0;  // the next leaf in `leaves` order
@@ -175,7 +185,7 @@ bool FixContentsOrder(TTreeNode* first) {
     }
     nodes->Reorder(parent, order);
   }
-  return true;
+  return moved;
 }
 
 TTreeNode* FindDeclaringMember(const TSection* member) {

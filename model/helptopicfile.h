@@ -152,8 +152,14 @@ class THelpTopicFile : public TStringList {
   // nor split into separate strings).
   std::string Source;
   std::string SourceFileName;
-  // Names the file to read (SourceFileName); false when it cannot be opened.
+  // Reads the file whole into Source; false (LastFileError says why) when it
+  // cannot be read, is no regular file or changed while it was read.
   bool LoadSourceFromFile(const std::string& fileName);
+  // The file Source was read from, for messages.
+  std::string SourceName;
+  // The last load found the file cut short: it ends without a line end, or
+  // inside a record that has not got its name yet.
+  bool Cut = false;
   // Called every 100 lines of a load: for repainting and progress only, never
   // for user commands.
   std::function<void()> OnLoadIdle;

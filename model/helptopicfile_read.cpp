@@ -115,6 +115,22 @@ namespace {
 enum class TopicKind { None, Class, Unit, Property, Method, Event };
 
 // A control word that a line loses before it is read.
+// Records whose first line names them: a file never ends right after one.
+bool NeedsNameLine(TTpcToken t) {
+  switch (t) {
+    case TTpcToken::Component:
+    case TTpcToken::TempUnit:
+    case TTpcToken::Property:
+    case TTpcToken::Method:
+    case TTpcToken::Event:
+    case TTpcToken::DerivedFrom:
+    case TTpcToken::Glyph:
+      return true;
+    default:
+      return false;
+  }
+}
+
 constexpr std::string_view kDisabledWord = "\\disabled";
 
 // Whether `text` holds kDisabledWord.  One search of a whole input spares one
@@ -189,9 +205,6 @@ class TpcParser {
 
   THelpTopicFile& f_;
   const TTpcLineSource* reader_ = nullptr;  // the source being read, when there is one
-  TMappedFile* mapped_ = nullptr;           // the file being read, when it is mapped
-  size_t released_ = 0;                     // its bytes handed back
-  static constexpr size_t kReleaseStep = 2 << 20;
   bool mayHoldDisabled_ = true;  // false: no line of the input holds kDisabledWord
   bool clear_;
   int* highest_;
@@ -200,6 +213,7 @@ class TpcParser {
 
   TTpcToken record_ = TTpcToken::None;
   bool firstLine_ = true;
+  bool awaitingName_ = false;  // the last line opened a record that a name line must follow
   TSection* rec_ = nullptr;
   TTreeNode* classNode_ = nullptr;
   TTreeNode* lastMember_ = nullptr;
@@ -241,43 +255,26 @@ void TpcParser::Run() {
   }
   f_.TopicIndex = std::make_unique<TTopicSearchList>(f_.TopicsTreeView);
 
-  // The lines come from Source, else from the file SourceFileName (mapped
-  // when it can be, else read a piece at a time), else from the list's own
+  // The lines come from Source, else from the file SourceFileName (read
+  // whole, never mapped: see LoadSourceFromFile), else from the list's own
   // strings.
   std::unique_ptr<TTpcLineSource> source;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
-  TMappedFile mapped;
+  std::string fileBytes;
+  std::string_view bytes;
   int lines = f_.Count();
   if (!f_.Source.empty()) {
-    source = std::make_unique<TTpcBufferLines>(f_.Source);
-    lines = TTpcBufferLines::Count(f_.Source);
-    mayHoldDisabled_ = MayHoldDisabled(f_.Source);
+    bytes = f_.Source;
   } else if (!f_.SourceFileName.empty()) {
-    if (mapped.Open(f_.SourceFileName)) {
-      // Counted and searched a piece at a time, each handed back at once
-      // (read again as the lines go by): the whole file is never held in
-      // memory.
-      const std::string_view bytes = mapped.Bytes();
-      size_t lf = 0, cr = 0;
-      mayHoldDisabled_ = false;
-      for (size_t at = 0; at < bytes.size(); at += kReleaseStep) {
-        const std::string_view piece = bytes.substr(at, kReleaseStep);
-        TTpcFileLines::CountLineEnds(piece, lf, cr);
-        // Reaching into the next piece finds a word that the boundary splits.
-        mayHoldDisabled_ = mayHoldDisabled_ || MayHoldDisabled(bytes.substr(
-                                                   at, piece.size() + kDisabledWord.size() - 1));
-        mapped.Release(at + kReleaseStep);
-      }
-      lines = TTpcFileLines::LineCount(lf, cr);
-      source = std::make_unique<TTpcBufferLines>(bytes);
-      mapped_ = &mapped;
-    } else if (file.reset(std::fopen(ToNativePath(f_.SourceFileName).c_str(), "rb")); file) {
-      lines = TTpcFileLines::Count(file.get());
-      source = std::make_unique<TTpcFileLines>(file.get());
-    } else {
-      f_.LogLine("ERROR: Can't read ", f_.SourceFileName);
-      lines = 0;
-    }
+    if (ReadFileBytes(f_.SourceFileName, fileBytes))
+      bytes = fileBytes;
+    else
+      f_.LogLine("ERROR: Can't read ", f_.SourceFileName + ": " + LastFileError());
+    lines = 0;
+  }
+  if (!bytes.empty()) {
+    source = std::make_unique<TTpcBufferLines>(bytes);
+    lines = TTpcBufferLines::Count(bytes);
+    mayHoldDisabled_ = MayHoldDisabled(bytes);
   }
   if (f_.ProgressBar != nullptr) {
     f_.ProgressBar->SetPosition(0);
@@ -290,10 +287,23 @@ void TpcParser::Run() {
     if (source) {
       reader_ = source.get();
       std::string_view line;
-      while (source->Next(line))
-        if (!Line(line)) break;
+      bool reachedEnd = true;
+      while (source->Next(line)) {
+        if (!Line(line)) {
+          reachedEnd = false;
+          break;
+        }
+      }
       reader_ = nullptr;
-      mapped_ = nullptr;
+      // A file cut short (a copy or a download that stopped, a disk that
+      // filled up): its last line has no line end, or it stops at a record
+      // whose name line never came.
+      const char last = bytes.back();
+      if ((last != '\n' && last != '\r') || (reachedEnd && awaitingName_)) {
+        f_.Cut = true;
+        f_.LogLine(_("WARNING: The project file ends in the middle of a record (cut short?): "),
+                   f_.SourceName.empty() ? f_.SourceFileName : f_.SourceName);
+      }
     } else if (f_.SourceFileName.empty()) {
       for (int i = 0; i < f_.Count(); ++i)
         if (!Line(f_.Strings(i))) break;
@@ -302,7 +312,6 @@ void TpcParser::Run() {
     f_.LogLine("INTERNAL Error on line: " + std::to_string(f_.LineNumber), ": " + fault.what);
   }
   reader_ = nullptr;
-  mapped_ = nullptr;
   FinishRecord();
   FinalSteps();
 }
@@ -313,11 +322,6 @@ bool TpcParser::Line(std::string_view raw) {
   if (f_.LineNumber % 50 == 0 && f_.ProgressBar != nullptr) f_.ProgressBar->StepIt();
   if (f_.LineNumber % 100 == 0) {
     memory_.Poll();
-    // The file's bytes before this line are read for good.
-    if (mapped_ != nullptr) {
-      const size_t read = static_cast<size_t>(raw.data() - mapped_->Bytes().data());
-      if (read > released_ + kReleaseStep) mapped_->Release(released_ = read);
-    }
     if (f_.OnLoadIdle) f_.OnLoadIdle();
   }
 
@@ -330,10 +334,12 @@ bool TpcParser::Line(std::string_view raw) {
     line = scratch_;
   }
 
+  awaitingName_ = false;
   if (!line.empty() && line[0] == '%') {
     TTpcToken t = MatchTpcToken(line);
     if (t != TTpcToken::None) {
       Token(t);
+      awaitingName_ = NeedsNameLine(t);
       return true;
     }
     f_.LogParseError("ERROR: Illegal token: " + std::string(line));
@@ -1005,11 +1011,15 @@ void TpcParser::FinalSteps() {
 }  // namespace
 
 bool THelpTopicFile::LoadSourceFromFile(const std::string& fileName) {
-  std::FILE* f = std::fopen(ToNativePath(fileName).c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  Source.clear();
-  SourceFileName = fileName;
+  // Read whole with ordinary reads, not mapped: a mapped file that another
+  // program shortens while it is parsed would kill the program, and a file
+  // that changes while it is read is refused here, before anything of the
+  // open project changes.
+  std::string bytes;
+  if (!ReadFileBytes(fileName, bytes)) return false;
+  Source = std::move(bytes);
+  SourceFileName.clear();
+  SourceName = fileName;
   return true;
 }
 
@@ -1022,6 +1032,7 @@ int THelpTopicFile::LoadTopics(TProgressBar* progressBar, int* highestTopicId, b
   // The settings that every load states afresh, a merge included.
   const TProjectSettings defaults;
   ErrorCount = 0;
+  Cut = false;
   RichText = false;
   Settings.Charset = defaults.Charset;
   Settings.HelpLanguage = kDefaultHelpLanguage;

@@ -1,6 +1,7 @@
 #include "output/contents.h"
 
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "import/vclhierarchy.h"
@@ -84,27 +85,44 @@ bool WritesTopicEntry(const TContents& c, const TTreeNode* node, std::uint8_t mo
   return !EntryContext(c, t, *r).empty();
 }
 
-// Whether writing `node` gives at least one entry line with a context: the
+// The nodes whose writing gives at least one entry line with a context: the
 // node's own, or one of a descendant that the writer reaches (the children
-// of a node without a topic or with help).  Walks with its own stack.
-bool GivesEntry(const TContents& c, const TTreeNode* node, std::uint8_t mode) {
-  std::vector<const TTreeNode*> stack{node};
+// of a node without a topic or with help).  One pass over the chain at
+// `first` and everything below it, children before their parent, with its
+// own stack: linear in the number of nodes at any depth.
+std::unordered_set<const TTreeNode*> NodesGivingEntries(const TContents& c, const TTreeNode* first,
+                                                        std::uint8_t mode) {
+  std::unordered_set<const TTreeNode*> gives;
+  struct Frame {
+    const TTreeNode* node;
+    bool expanded;
+  };
+  std::vector<Frame> stack;
+  for (const TTreeNode* n = first; n != nullptr; n = n->getNextSibling()) stack.push_back({n, false});
   while (!stack.empty()) {
-    const TTreeNode* n = stack.back();
+    const TTreeNode* n = stack.back().node;
+    if (!stack.back().expanded && n->HasChildren()) {
+      stack.back().expanded = true;
+      for (const TTreeNode* k = n->getFirstChild(); k != nullptr; k = k->getNextSibling())
+        stack.push_back({k, false});
+      continue;
+    }
     stack.pop_back();
-    if (WritesTopicEntry(c, n, mode)) return true;
+    bool g = WritesTopicEntry(c, n, mode);
     const TSection* r = nullptr;
-    if (TopicOf(n, r) != nullptr && !HasHelp(*r)) continue;
-    for (const TTreeNode* k = n->getFirstChild(); k != nullptr; k = k->getNextSibling())
-      stack.push_back(k);
+    const bool reachesChildren = TopicOf(n, r) == nullptr || HasHelp(*r);
+    for (const TTreeNode* k = n->getFirstChild(); !g && reachesChildren && k != nullptr;
+         k = k->getNextSibling())
+      g = gives.count(k) != 0;
+    if (g) gives.insert(n);
   }
-  return false;
+  return gives;
 }
 
 // Whether a child of `node` gives an entry (a book over no entry is empty).
-bool HasChildWithEntry(const TContents& c, const TTreeNode* node, std::uint8_t mode) {
+bool HasChildWithEntry(const std::unordered_set<const TTreeNode*>& gives, const TTreeNode* node) {
   for (const TTreeNode* k = node->getFirstChild(); k != nullptr; k = k->getNextSibling())
-    if (GivesEntry(c, k, mode)) return true;
+    if (gives.count(k) != 0) return true;
   return false;
 }
 
@@ -152,11 +170,33 @@ void ContentsLog(const TContents& record, const std::string& a, const std::strin
 }
 
 void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode) {
-  bool earlierHasEntries = false;  // a sibling before has entries below it
-  for (; node != nullptr && !c.StreamFailed; node = node->getNextSibling()) {
+  // One frame per open level, kept in a list rather than on the call stack,
+  // so that a contents tree of any depth is written.
+  struct Level {
+    const TTreeNode* node;
+    bool earlierHasEntries;  // a sibling before has entries below it
+    bool childEntries;       // the current node has entries below it
+  };
+  const std::unordered_set<const TTreeNode*> gives = NodesGivingEntries(c, node, mode);
+  std::vector<Level> levels{{node, false, false}};
+  // The current node of the innermost level is done: on to its next sibling.
+  const auto nextSibling = [&levels] {
+    Level& l = levels.back();
+    if (l.childEntries) l.earlierHasEntries = true;
+    l.node = l.node->getNextSibling();
+  };
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    node = level.node;
+    if (node == nullptr || c.StreamFailed) {
+      levels.pop_back();
+      if (!levels.empty()) nextSibling();
+      continue;
+    }
     const TSection* r = nullptr;
     const TTreeNode* t = TopicOf(node, r);
-    const bool childEntries = HasChildWithEntry(c, node, mode);
+    const bool childEntries = HasChildWithEntry(gives, node);
+    level.childEntries = childEntries;
 
     std::string entry = EntryText(node->Level() + 2, node->Text());
     if (node->HasChildren() && (t == nullptr || t->Level() == 0) && childEntries) {
@@ -164,13 +204,13 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
       entry = EntryText(node->Level() + 3, node->Text());
     }
 
-    if (t == nullptr) {
-      WriteContentsEntries(c, node->getFirstChild(), mode);
-    } else if (HasHelp(*r)) {
+    bool descend = t == nullptr;
+    if (t != nullptr && HasHelp(*r)) {
+      descend = true;
       if (PassesLanguage(node, t, *r, mode)) {
         // Only a line that is written can stand in the wrong place.
         const bool writes = t->Level() == 1 ? childEntries : WritesTopicEntry(c, node, mode);
-        if (earlierHasEntries && !node->HasChildren() && writes) {
+        if (level.earlierHasEntries && !node->HasChildren() && writes) {
           ContentsLog(c, kMsgContentsOrder, node->Text());
           ++c.ErrorCount;
         }
@@ -179,15 +219,19 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
         } else if (mode == 2 && t->Level() != 0) {
           // The chain ends here; the line says why, and nothing is counted.
           ContentsLog(c, _("Can't create Normal help file: Class members found"));
-          return;
+          // The rest of this level is left out; the level above goes on.
+          levels.pop_back();
+          if (!levels.empty()) nextSibling();
+          continue;
         } else if (const std::string context = EntryContext(c, t, *r); !context.empty()) {
           WriteLine(c, entry + "=" + context);
         }
       }
-      WriteContentsEntries(c, node->getFirstChild(), mode);
     }
-
-    if (childEntries) earlierHasEntries = true;
+    if (descend && node->HasChildren())
+      levels.push_back({node->getFirstChild(), false, false});
+    else
+      nextSibling();
   }
 }
 

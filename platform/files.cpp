@@ -246,6 +246,18 @@ std::string WriteTarget(const std::string& native) {
   return native;
 }
 
+// Why a symbolic link at `native` cannot be written through; empty when
+// there is no link there or it leads to something.  Replacing such a link
+// with a plain file would lose where it pointed.
+std::string BrokenLinkReason(const std::string& native, int& err) {
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  if (::stat(native.c_str(), &st) == 0) return {};
+  err = errno;
+  if (err == ELOOP) return "a symbolic link that loops (it is left as it is)";
+  return "a symbolic link to a file that does not exist (it is left as it is)";
+}
+
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -395,19 +407,44 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
   out.clear();
   std::string native = ToNativePath(path);
   if (Injected(FileFaults().FailOpen, native)) return SetError("Cannot open", native, EACCES);
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SetError("Cannot open", native, errno);
-  struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return SetError("Cannot read", native, EISDIR);
-    }
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  // Not waiting for a writer: a named pipe, like any file that is not a
+  // regular one (a device that never ends), is refused below.
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+      return SetError("Cannot read", native, NotRegularFile(st.st_mode), err);
+    return SetError("Cannot open", native, err);
   }
-  char buf[65536];
+  struct stat before;
+  if (::fstat(fd, &before) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return SetError("Cannot read", native, err);
+  }
+  if (const std::string why = NotRegularFile(before.st_mode); !why.empty()) {
+    ::close(fd);
+    return SetError("Cannot read", native, why, S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
+  }
+  // Read straight into the string: the size it tells, and one byte more to
+  // see the end (or a file that grew).
+  size_t got = 0;
+  const size_t expected = static_cast<size_t>(before.st_size > 0 ? before.st_size : 0) + 1;
+  out.reserve(expected);
+  // A big file's buffer in large pages where the system offers them: one
+  // fault per 2 MB instead of 512.
+  constexpr std::uintptr_t kLargePage = 2u << 20;
+  if (expected >= 4 * kLargePage) {
+    const auto from =
+        (reinterpret_cast<std::uintptr_t>(out.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(out.data()) + expected) & ~(kLargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  out.resize(expected);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() + 65536);
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -416,9 +453,21 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
       return SetError("Cannot read", native, err);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  out.resize(got);
+  // A file written while it was read (in place, by another program) may
+  // have given a mix of old and new bytes, or a part of them.
+  struct stat after;
+  const bool same = ::fstat(fd, &after) == 0 && after.st_size == before.st_size &&
+                    static_cast<std::uint64_t>(before.st_size) == out.size() &&
+                    after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                    after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
   ::close(fd);
+  if (!same) {
+    out.clear();
+    return SetError("Cannot read", native, kFileChangedWhileRead, EAGAIN);
+  }
   return true;
 }
 
@@ -456,7 +505,13 @@ bool SafeFileWriter::Open(const std::string& path, TWriteSync sync) {
   Abort();
   failed_ = false;
   durable_ = sync == TWriteSync::Durable;
-  target_ = WriteTarget(ToNativePath(path));
+  const std::string native = ToNativePath(path);
+  int linkError = 0;
+  if (const std::string why = BrokenLinkReason(native, linkError); !why.empty()) {
+    failed_ = true;
+    return SetError("Cannot write", native, why, linkError);
+  }
+  target_ = WriteTarget(native);
   if (target_.empty()) return Fail("Cannot write", ENOENT);
   keepMode_ = false;
   if (!CheckTarget()) return false;

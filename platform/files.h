@@ -61,8 +61,12 @@ const std::string& LastFileError();
 // ---------------------------------------------------------------------------
 // Whole-file access.
 
-// Reads the whole file.  False (and `out` cleared) when it cannot be opened or read.
+// Reads the whole of a regular file.  False (and `out` cleared) when it cannot
+// be opened or read, is not a regular file (a folder, a device, a named pipe)
+// or changed while it was read (LastFileError then ends in
+// kFileChangedWhileRead).
 bool ReadFileBytes(const std::string& path, std::string& out);
+inline constexpr char kFileChangedWhileRead[] = "the file changed while it was read";
 // A regular file's bytes mapped read-only, for a reader that goes through a
 // big file once: no copy of it is made in memory, and what was read can be
 // handed back as the reader moves on.

@@ -211,17 +211,27 @@ void TTreeNode::SetStateIndex(int index) {
     owner_->view_->Notify([&](TTreeObserver* o) { o->NodeChanged(this); });
 }
 
-void TTreeNode::Expand(bool recursive) {
-  expanded_ = true;
-  if (recursive)
-    for (auto& child : children_) child->Expand(true);
+namespace {
+
+// Sets the expanded mark of `top` and, when `below`, of every node under it,
+// without a call per level.
+void SetExpandedMarks(TTreeNode* top, bool expanded, bool below) {
+  std::vector<TTreeNode*> pending{top};
+  while (!pending.empty()) {
+    TTreeNode* n = pending.back();
+    pending.pop_back();
+    n->SetExpanded(expanded);
+    if (below)
+      for (TTreeNode* c = n->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        pending.push_back(c);
+  }
 }
 
-void TTreeNode::Collapse(bool recursive) {
-  expanded_ = false;
-  if (recursive)
-    for (auto& child : children_) child->Collapse(true);
-}
+}  // namespace
+
+void TTreeNode::Expand(bool recursive) { SetExpandedMarks(this, true, recursive); }
+
+void TTreeNode::Collapse(bool recursive) { SetExpandedMarks(this, false, recursive); }
 
 TTreeNode* TTreeNode::Parent() const {
   if (!parent_ || (owner_ && parent_ == &owner_->root_)) return nullptr;
@@ -369,7 +379,19 @@ TTreeNodes::TTreeNodes(TTreeView* owner) : view_(owner) {
   root_.level_ = -1;
 }
 
-TTreeNodes::~TTreeNodes() = default;
+TTreeNodes::~TTreeNodes() {
+  // Freed from the last leaf up, one leaf at a time: letting each node free
+  // its children would take a call per level, and a deep tree would run out
+  // of stack.
+  TTreeNode* cur = &root_;
+  for (;;) {
+    while (!cur->children_.empty()) cur = cur->children_.back().get();
+    if (cur == &root_) break;
+    TTreeNode* parent = cur->parent_;
+    parent->children_.pop_back();
+    cur = parent;
+  }
+}
 
 TTreeNode* TTreeNodes::Owned(TTreeNode* node) const {
   if (!node) return &root_;

@@ -206,25 +206,43 @@ void THelpTemplate::WriteTree(const sPageOptions& o) {
   }
 }
 
-void THelpTemplate::WriteHierarchyBranch(TTreeNode* node, const sPageOptions& o) {
-  if (node == nullptr) return;
-  WriteTreeEntry(node->Text(), o);
+void THelpTemplate::WriteHierarchyBranch(TTreeNode* top, const sPageOptions& o) {
+  if (top == nullptr) return;
   const bool classesOnly = SameText(o.Value, "class");
-  bool hasClasses = false;
-  if (classesOnly) {
-    hasClasses = node->HasChildren();
-  } else {
-    for (const TTreeNode* c = node->getFirstChild(); c != nullptr && !hasClasses;
-         c = c->getNextSibling())
-      hasClasses = IsClassNode(c);
+  // Writes a node's entry and, when its children follow, the indent: true then.
+  const auto enter = [&](const TTreeNode* node) {
+    WriteTreeEntry(node->Text(), o);
+    bool hasClasses = false;
+    if (classesOnly) {
+      hasClasses = node->HasChildren();
+    } else {
+      for (const TTreeNode* c = node->getFirstChild(); c != nullptr && !hasClasses;
+           c = c->getNextSibling())
+        hasClasses = IsClassNode(c);
+    }
+    if (!node->HasChildren() || !hasClasses) return false;
+    WriteOutput(o.Indent);
+    return true;
+  };
+  // From `c` on, the first sibling that gets an entry.
+  const auto written = [&](TTreeNode* c) {
+    while (c != nullptr && classesOnly && !IsClassNode(c)) c = c->getNextSibling();
+    return c;
+  };
+  if (!enter(top)) return;
+  // The next child to write of every open branch, innermost last: a list
+  // rather than a call per level, so that a hierarchy of any depth is written.
+  std::vector<TTreeNode*> open{written(top->getFirstChild())};
+  while (!open.empty()) {
+    TTreeNode* node = open.back();
+    if (node == nullptr) {
+      open.pop_back();
+      WriteOutput(o.Unindent);
+      continue;
+    }
+    open.back() = written(node->getNextSibling());
+    if (enter(node)) open.push_back(written(node->getFirstChild()));
   }
-  if (!node->HasChildren() || !hasClasses) return;
-  WriteOutput(o.Indent);
-  for (TTreeNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-    if (classesOnly && !IsClassNode(c)) continue;
-    WriteHierarchyBranch(c, o);
-  }
-  WriteOutput(o.Unindent);
 }
 
 // ---------------------------------------------------------------------------

@@ -82,5 +82,24 @@ TEST_F(TreeEditingView, ADropOnAnOwnChildChangesNothing) {
   EXPECT_TRUE(QuorvelForm->ProjectModified);
 }
 
+TEST_F(TreeEditingView, SelectingANodeFarDownADeepContentsTreeKeepsItClosed) {
+  // Opening every branch above the node would make the view lay out 50,000
+  // open levels, a call per level.
+  MainWindow window(*QuorvelForm);
+  window.show();
+  TTreeNode* node = nullptr;
+  for (int i = 0; i < 50000; ++i) node = QuorvelForm->ContentsTree.Items.AddChild(node, "Book");
+  QuorvelForm->ContentsTree.SetSelected(node);
+  QTreeView* view = window.contentsView();
+  EXPECT_EQ(view->currentIndex(), window.contentsModel()->indexOf(node));
+  EXPECT_FALSE(view->isExpanded(window.contentsModel()->indexOf(node->Parent())));
+  EXPECT_TRUE(view->hasAutoScroll());
+  // A shallow node is scrolled to, its branch opened.
+  TTreeNode* shallow = QuorvelForm->ContentsTree.Items.GetFirstNode()->getFirstChild();
+  QuorvelForm->ContentsTree.SetSelected(shallow->getFirstChild());
+  EXPECT_TRUE(view->isExpanded(window.contentsModel()->indexOf(shallow)));
+  view->doItemsLayout();
+}
+
 }  // namespace
 }  // namespace qv

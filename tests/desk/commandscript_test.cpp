@@ -3,6 +3,8 @@
 // the run's outcome, with every operation replaced by a recorder.
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "commandscript_fixture.h"
 #include "services/busyform.h"
 
@@ -40,14 +42,37 @@ TEST(SplitScriptLine, FollowsTheQuoteAndBlankRules) {
 }
 
 TEST_F(ScriptTest, CommandsMatchByCaseSensitivePrefixInTableOrder) {
-  EXPECT_FALSE(
-      Run({"# a comment", "generate DELPHI", "", "NEWX", "SAVE_ERRORS errors.txt",
-           "LOADX " + tmp_.Write("p.tpc", "x"), "SAVE", "UNKNOWN words", "GENERATEX DELPHI"}));
+  EXPECT_FALSE(Run({"# a comment", "", "NEWX", "SAVE_ERRORS errors.txt",
+                    "LOADX " + tmp_.Write("p.tpc", "x"), "SAVE", "GENERATEX DELPHI"}));
   EXPECT_EQ(Steps, (Lines{"restore settings", "new", "load p.tpc", "save p.tpc",
                           "generate mask=0 delphi=1 cpp=0 nocompile=0 template="}));
   EXPECT_TRUE(FileExists(tmp_ / "errors.txt"));
   EXPECT_TRUE(Logged("SAVE_ERRORS:errors.txt"));
   EXPECT_EQ(ScriptExitCode(), 0);
+}
+
+TEST_F(ScriptTest, UnknownOrIncompleteCommandsFailTheRun) {
+  OptionsForm->WinFilesCreated.ItemIndex = fcSingleFilePerLanguage;
+  const struct {
+    const char* line;
+    const char* logged;
+  } cases[] = {
+      {"FROBNICATE now", "ERROR: Unknown command: FROBNICATE at Line 2"},
+      {"generate DELPHI", "ERROR: Unknown command: generate at Line 2"},
+      {"EXPORT", "ERROR: Unknown command: EXPORT at Line 2"},
+      {"REPORT", "ERROR: Unknown command: REPORT at Line 2"},
+      {"GENERATE 7",
+       "ERROR: GENERATE: no language chosen (DELPHI, BCB, C#, BOTH or ALL), nothing to generate "
+       "at Line 2"},
+  };
+  for (const auto& c : cases) {
+    Steps.clear();
+    Run({"# first", c.line, "LOG_COMMENT goes on"});
+    EXPECT_TRUE(Logged(c.logged)) << c.line;
+    EXPECT_TRUE(Logged("goes on ")) << c.line;
+    EXPECT_EQ(Steps, Lines{"restore settings"}) << c.line;
+    EXPECT_EQ(ScriptExitCode(), 1) << c.line;
+  }
 }
 
 TEST_F(ScriptTest, StatusPanelCountsTheScriptsLines) {
@@ -223,6 +248,20 @@ TEST_F(ScriptTest, ACancelInsideAnIncludeEndsTheIncluders) {
   EXPECT_EQ(Steps.back(), "new");
 }
 
+TEST_F(ScriptTest, IncludeTakesRegularFilesOnly) {
+  // A named pipe is not waited on, a device that never ends is not read.
+  ASSERT_EQ(::mkfifo((tmp_ / "pipe.tpcc").c_str(), 0600), 0);
+  for (const std::string& name : {tmp_ / "pipe.tpcc", std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Run({"INCLUDE " + name, "LOG_COMMENT after"}));
+    EXPECT_TRUE(Logged("Can't read command file: " + name + ": Cannot read " + name +
+                       ": not a regular file (" +
+                       (name == "/dev/zero" ? "a device" : "a named pipe") + ")"));
+    EXPECT_TRUE(Logged("after "));
+    EXPECT_EQ(ScriptExitCode(), 1);
+  }
+}
+
 TEST_F(ScriptTest, IncludeLoopsAndDepthEndTheWholeRun) {
   Script("self.tpcc", {"INCLUDE self.tpcc", "NEW"});
   EXPECT_TRUE(RunCommandFile(tmp_ / "self.tpcc", false));
@@ -289,6 +328,20 @@ TEST_F(ScriptTest, DeleteStaysInsideTheScriptsAndProjectsFolders) {
   EXPECT_TRUE(FileExists(outside / "x/keep.txt"));
   EXPECT_FALSE(fs::exists(work + "/Web"));
   EXPECT_EQ(ScriptExitCode(), 1);
+
+  // Saving the project elsewhere does not move the fence; loading one does.
+  TempFolder other;
+  other.Write("victim.txt", "keep");
+  other.Write("p.tpc", "x");
+  Script("work/u.tpcc", {"SAVE " + (other / "x.tpc"), "DELETE " + (other / "victim.txt")});
+  RunCommandFile(work + "/u.tpcc", false);
+  EXPECT_TRUE(Logged("ERROR: DELETE refused: " + (other / "victim.txt")));
+  EXPECT_TRUE(FileExists(other / "victim.txt"));
+  QuorvelForm->ProjectFileName.clear();
+  Script("work/v.tpcc", {"LOAD " + (other / "p.tpc"), "DELETE " + (other / "victim.txt")});
+  RunCommandFile(work + "/v.tpcc", false);
+  EXPECT_FALSE(FileExists(other / "victim.txt"));
+  EXPECT_EQ(ScriptExitCode(), 0);
 
   // The open project's folder counts too.
   tmp_.Write("proj/Out/page.htm", "");

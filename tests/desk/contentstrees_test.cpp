@@ -129,6 +129,28 @@ TEST_F(TreeEditTest, SortSubtreeSortsDepthFirstIgnoringCase) {
   EXPECT_TRUE(w().ProjectModified);
 }
 
+TEST_F(TreeEditTest, SortAndExpandAllTakeADeepContentsTree) {
+  // A book in a book, 200,000 levels down, each with two entries out of order.
+  TTreeNodes& c = w().ContentsTree.Items;
+  TTreeNode* top = c.Add(nullptr, "Top");
+  TTreeNode* book = top;
+  for (int i = 0; i < 200000; ++i) {
+    c.AddChild(book, "z");
+    book = c.AddChild(book, "b");
+  }
+  w().ContentsTree.SetSelected(top);
+  SortSubNodesActionExecute();
+  int depth = 0;
+  bool sorted = true;
+  for (TTreeNode* n = top; n->HasChildren(); n = n->getFirstChild(), ++depth)
+    sorted = sorted && n->getFirstChild()->Text() == "b" && n->GetLastChild()->Text() == "z";
+  EXPECT_EQ(depth, 200000);
+  EXPECT_TRUE(sorted);
+  TreeEdit().FocusedTree = &w().ContentsTree;
+  ExpandAllClick();
+  EXPECT_TRUE(book->Expanded());
+}
+
 TEST_F(TreeEditTest, RemoveAndRestorePMEs) {
   TTreeNode* foo = Class("TFoo");
   TTreeNode* color = Member(foo, KindProperty, "Color");

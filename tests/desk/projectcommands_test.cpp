@@ -168,23 +168,24 @@ std::string UnreadableFile(const std::string& path) {
   return path;
 }
 
-TEST_F(ProjectCommandsTest, AnUnreadableProjectLeavesAnUnnamedModifiedProject) {
+TEST_F(ProjectCommandsTest, AnUnreadableProjectLeavesTheOpenProjectAsItWas) {
   TQuorvelForm& w = *QuorvelForm;
   ASSERT_TRUE(LoadTopicFile(path_, true));
   const std::string before = ReadBytes(path_);
+  const std::string caption = w.Caption();
+  const int topics = w.TopicsTreeView.Items.Count();
   const std::string bad = UnreadableFile(tmp_.Path() + "/Bad.tpc");
   ASSERT_TRUE(FileExists(bad));
   EXPECT_FALSE(LoadTopicFile(bad, true));
-  EXPECT_TRUE(Logged("Error loading file: " + bad + ":"));
+  EXPECT_TRUE(Logged("Error loading file: " + bad + ":Cannot read " + bad +
+                     ": not a regular file (a socket)"));
   EXPECT_FALSE(Logged("Loaded: " + bad));
-  EXPECT_TRUE(w.ProjectFileName.empty());
-  EXPECT_EQ(w.Caption(), "New Topic File - Quorvel");
-  EXPECT_TRUE(w.ProjectModified);
+  EXPECT_EQ(w.ProjectFileName, path_);
+  EXPECT_EQ(w.Caption(), caption);
+  EXPECT_EQ(w.TopicsTreeView.Items.Count(), topics);
+  EXPECT_FALSE(w.ProjectModified);
   EXPECT_FALSE(w.Loading);
   EXPECT_TRUE(w.ToolBarsEnabled);
-  // Save asks for a name (cancelled here) and writes nothing.
-  FileSaveClick();
-  EXPECT_EQ(Asked(DialogKind::SaveFile), 1);
   EXPECT_EQ(ReadBytes(path_), before);
   EXPECT_FALSE(FileExists(ProjectOptionsFileName(bad)));
 }

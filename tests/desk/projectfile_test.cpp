@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "../model/projectfile_fixture.h"
+#include "desk/commandscript.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "model/section.h"
@@ -194,6 +197,80 @@ TEST_F(ProjectFileCommands, FailedSaveKeepsTheProjectModified) {
   EXPECT_FALSE(reason.empty());
   EXPECT_TRUE(Logged("Can't save file: " + path + ": " + reason)) << box;
   EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture("minimal_v3.tpc")));
+}
+
+// A file that is no regular one, or changes while it is read, is refused
+// before anything of the open project changes.
+TEST_F(ProjectFileCommands, UnreadableFileLeavesTheOpenProjectAsItWas) {
+  ASSERT_TRUE(LoadTopicFile(Copy("minimal_v3.tpc"), true));
+  TQuorvelForm& w = *QuorvelForm;
+  const std::string before = w.ProjectFileName;
+  const int topics = w.TopicsTreeView.Items.Count();
+  const std::string fifo = tmp_ / "pipe.tpc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+    EXPECT_FALSE(LoadTopicFile(name, true)) << name;  // returns, never waits or grows
+    EXPECT_FALSE(LoadTopicFile(name, false)) << name;
+    EXPECT_EQ(w.ProjectFileName, before);
+    EXPECT_EQ(w.TopicsTreeView.Items.Count(), topics);
+    EXPECT_FALSE(w.ProjectModified);
+    EXPECT_NE(w.ErrorLog.Items().Text().find("Error loading file: " + name + ":Cannot read"),
+              std::string::npos)
+        << w.ErrorLog.Items().Text();
+  }
+}
+
+// A project cut short loads with a warning; the first save over it asks, and
+// a script never saves over it.
+TEST_F(ProjectFileCommands, CutProjectWarnsAndIsNotSavedOverUnasked) {
+  const std::string whole = ReadBytes(Fixture("minimal_v3.tpc"));
+  ASSERT_GT(whole.size(), 40u);
+  const std::string cut = whole.substr(0, whole.size() / 2 + 3);
+  ASSERT_NE(cut.back(), '\n');
+  const std::string path = tmp_.Write("cut.tpc", cut);
+  TQuorvelForm& w = *QuorvelForm;
+
+  ASSERT_TRUE(LoadTopicFile(path, true));
+  EXPECT_TRUE(
+      Logged("WARNING: The project file ends in the middle of a record (cut short?): " + path));
+  w.ProjectModified = true;
+  dialogs_->PushAnswer(mrNo);
+  EXPECT_TRUE(SaveTopicFile(false));
+  EXPECT_EQ(dialogs_->Asked().size(), 1u);
+  EXPECT_EQ(ReadBytes(path), cut);
+  EXPECT_TRUE(w.ProjectModified);
+
+  // Under another name it saves without a question.
+  w.ProjectFileName = tmp_ / "whole.tpc";
+  EXPECT_FALSE(SaveTopicFile(false));
+  EXPECT_EQ(dialogs_->Asked().size(), 1u);
+  w.ProjectFileName = path;
+  dialogs_->PushAnswer(mrYes);
+  EXPECT_FALSE(SaveTopicFile(false));
+  EXPECT_NE(ReadBytes(path), cut);
+  EXPECT_EQ(dialogs_->Asked().size(), 2u);
+  EXPECT_FALSE(SaveTopicFile(false));  // asked once only
+  EXPECT_EQ(dialogs_->Asked().size(), 2u);
+
+  // A whole file ending right after a record's token is cut as well; a
+  // script refuses the save and fails.
+  const std::string stump = whole + "%COMPONENT%\r\n";
+  const std::string other = tmp_.Write("stump.tpc", stump);
+  ScriptActions() = {};
+  ScriptActions().LoadTopicFile = [](const std::string& f, bool clear) {
+    return LoadTopicFile(f, clear);
+  };
+  ScriptActions().SaveTopicFile = [] { return SaveTopicFile(false); };
+  const std::string script = tmp_.Write("s.tpcc", "LOAD stump.tpc\r\nSAVE\r\n");
+  RunTopLevelScript(script);
+  EXPECT_TRUE(
+      Logged("ERROR: Not saved over a project file that was cut short when it was "
+             "loaded: " +
+             other));
+  EXPECT_EQ(ScriptExitCode(), 1);
+  EXPECT_EQ(ReadBytes(other), stump);
+  EXPECT_EQ(dialogs_->Asked().size(), 2u);
+  ScriptActions() = {};
 }
 
 TEST(CommandLine, FirstArgumentOnly) {

@@ -322,6 +322,41 @@ TEST_F(WebUpdateTest, RefusedChecksTellWhyAndLeaveNoFile) {
   EXPECT_TRUE(redirectTarget.Requests().empty());
 }
 
+// A server that trickles (a byte every 100 ms, tens of seconds for these
+// files) never holds a check longer than its overall deadline: the
+// information fetch and the download each end with the reason.
+TEST_F(WebUpdateTest, TricklingServersMeetTheOverallDeadline) {
+  HttpsFixtureOptions trickle = Options();
+  trickle.SlowBytesPerSecond = 2;
+  HttpsFixtureServer slow(trickle);
+  HttpsFixtureServer fast(Options());
+  ASSERT_TRUE(slow.Start());
+  ASSERT_TRUE(fast.Start());
+  WebUpdateHooks().InfoDeadlineMs = 1500;
+  WebUpdateHooks().DownloadDeadlineMs = 1500;
+  InfoFields f;
+  f.payload = std::string(400, 'p');
+  const struct {
+    const char* name;
+    const HttpsFixtureServer& info;
+    const HttpsFixtureServer& download;
+  } cases[] = {{"information", slow, fast}, {"download", fast, slow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_->ClearAsked();
+    Configure(c.info.Url(Serve(f, c.download.Port(), f.payload)));
+    EXPECT_EQ(Check(), mrOk);
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0].rfind(
+            "Can't check for updates: the server did not answer in full within 1.5 seconds", 0),
+        0u)
+        << messages[0];
+    EXPECT_TRUE(Downloads().empty());
+  }
+}
+
 // A dialog answerer that runs a step of the test at its first question.
 class HookedDialogs : public HeadlessDialogs {
  public:

@@ -76,4 +76,17 @@ rc=$(run @missing.tpcc)
 [ "$rc" = 2 ] || { echo "a missing script exited with $rc, not 2"; exit 1; }
 rc=$(run --batch)
 [ "$rc" = 2 ] || { echo "--batch without a script exited with $rc, not 2"; exit 1; }
+# A batch run needs no display: none named, or one that does not answer.
+printf 'LOG_COMMENT no display needed\r\n' >"$WORK/lib/quiet.tpcc"
+for display in "" ":7391"; do
+  rc=0
+  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" timeout 120 \
+    "$WORK/prog/quorveldesk" --batch @quiet.tpcc </dev/null >"$WORK/stdout.txt" \
+    2>"$WORK/stderr.txt" || rc=$?
+  if [ "$rc" != 0 ] || ! grep -q "no display needed" "$WORK/stdout.txt"; then
+    echo "--batch with DISPLAY='$display' exited with $rc, not 0"
+    cat "$WORK/stdout.txt" "$WORK/stderr.txt"
+    exit 1
+  fi
+done
 echo "end to end: OK"

@@ -158,7 +158,8 @@ TEST(LinkfuseTool, ExitCodesOutputAndFiles) {
 
     EXPECT_EQ(run.exitCode, row.wantExit);
     EXPECT_EQ(run.out, row.wantOut(f));
-    EXPECT_EQ(ReadFile(f.target), row.targetMerged ? "alpha\nbeta\ngamma\nzeta\n" : oldTarget);
+    EXPECT_EQ(ReadFile(f.target),
+              row.targetMerged ? "alpha\r\nbeta\r\ngamma\r\nzeta\r\n" : oldTarget);
     if (row.targetMerged) {
       EXPECT_EQ(ReadFile(f.backup), oldTarget);
     }

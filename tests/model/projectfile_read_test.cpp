@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "model/helptopic.h"
 #include "model/jumplist.h"
+#include "model/messages.h"
 #include "platform/files.h"
 #include "projectfile_fixture.h"
 
@@ -112,6 +118,69 @@ TEST(ProjectFileRead, ContentsLines) {
   EXPECT_EQ(top->Text(), "Top");
   ASSERT_EQ(top->Count(), 1);
   EXPECT_EQ(top->Item(0)->Text(), "Deep");
+}
+
+TEST(ProjectFileRead, DeepContentsTreeLoadsAndIsPutInOrder) {
+  // A book per level with a leaf after it at every level: each level must be
+  // put right (leaves first), however deep the tree goes.
+  constexpr int kDepth = 200000;
+  std::string text = kHead + "%CONTENTS%\n";
+  text.reserve(text.size() + 24 * static_cast<std::size_t>(kDepth));
+  for (int i = 0; i <= kDepth; ++i) text += std::to_string(i) + ",B\r\n";
+  for (int i = kDepth - 1; i >= 0; --i) text += std::to_string(i) + ",L\r\n";
+  {
+    TpcProject p;
+    p.LoadText(text);
+    EXPECT_TRUE(p.Logged(kMsgContentsCorrected));
+    int depth = 0;
+    bool ordered = true;
+    TTreeNode* first = p.contents.Items.GetFirstNode();
+    for (; first != nullptr && first->getNextSibling() != nullptr; ++depth) {
+      TTreeNode* book = first->getNextSibling();
+      ordered = ordered && first->Text() == "L" && book->Text() == "B";
+      first = book->getFirstChild();
+    }
+    EXPECT_EQ(depth, kDepth);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Text(), "B");
+    EXPECT_TRUE(ordered);
+  }  // and the trees are freed
+}
+
+TEST(ProjectFileRead, FileRewrittenWhileItIsReadNeverKillsTheLoad) {
+  // Another program (a sync client, an editor) shortens the file and writes
+  // it again in place, over and over, while it is loaded.  Each load either
+  // reads one whole state of the file or refuses with a clear reason.
+  std::string text = kHead;
+  for (int i = 0; text.size() < (2u << 20); ++i)
+    text += "%COMPONENT%\nTClass" + std::to_string(i) + "\n%PROPERTY%\nColor\n";
+  testing::TempFolder tmp;
+  const std::string path = tmp.Write("p.tpc", text);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    for (int i = 0; fd >= 0 && !stop && i < 200000; ++i) {
+      if (::ftruncate(fd, 4096) != 0) break;
+      if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) break;
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  int loaded = 0, refused = 0;
+  for (int i = 0; i < 8; ++i) {
+    TpcProject p;
+    THelpTopicFile f;
+    p.Attach(f);
+    if (!f.LoadSourceFromFile(path)) {
+      ++refused;
+      EXPECT_TRUE(LastFileError().ends_with(kFileChangedWhileRead)) << LastFileError();
+      continue;
+    }
+    f.LoadTopics(&p.progress, &p.maxTopicId, true);
+    ++loaded;
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(loaded + refused, 8);
 }
 
 TEST(ProjectFileRead, FileWithoutContentsGetsOne) {

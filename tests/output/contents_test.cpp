@@ -294,6 +294,19 @@ TEST_F(ContentsTest, UnwritableFileIsAnError) {
                                  std::string(kMsgErrorCreatingRtfOrContents) + base + ".cnt"}));
 }
 
+TEST_F(ContentsTest, DeepTreeIsWrittenWhole) {
+  constexpr int kDepth = 100000;
+  TTreeNode* parent = nullptr;
+  for (int i = 0; i < kDepth; ++i) parent = trees.AddEntry(parent, "H");
+  trees.AddEntry(parent, trees.AddTopic("TFoo"));
+  EXPECT_EQ(Create(4), 0);
+  const Strings entries = Entries();
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kDepth) + 1);
+  EXPECT_EQ(entries.front(), "2 H");
+  EXPECT_EQ(entries[kDepth - 1], std::to_string(kDepth + 1) + " H");
+  EXPECT_EQ(entries.back(), std::to_string(kDepth + 2) + " TFoo=TFoo");
+}
+
 TEST_F(ContentsTest, MembersStopAnApplicationFile) {
   ClassBook("TFoo", {"Caption", "Create"});
   TTreeNode* components = trees.AddEntry(nullptr, "Components");

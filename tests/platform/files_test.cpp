@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/stringlist.h"
 #include "tests/platform/tempfolder.h"
 
 namespace qv {
@@ -216,6 +217,60 @@ TEST(Files, SaveRefusesTargetsThatAreNoRegularFile) {
   ASSERT_TRUE(WriteFileBytes(t / "alias.tpc", "new")) << LastFileError();
   EXPECT_TRUE(std::filesystem::is_symlink(t / "alias.tpc"));
   EXPECT_EQ(Slurp(t / "real.tpc"), "new");
+}
+
+// A symbolic link that leads nowhere, or into a loop, is not replaced by a
+// plain file: the save is refused with the reason, and the link stays.
+TEST(Files, SaveRefusesDanglingAndLoopingLinks) {
+  TempFolder t;
+  std::filesystem::create_symlink("gone.tpc", t / "dangling.tpc");
+  std::filesystem::create_symlink("loop2.tpc", t / "loop1.tpc");
+  std::filesystem::create_symlink("loop1.tpc", t / "loop2.tpc");
+  std::filesystem::create_symlink("dangling.tpc", t / "chain.tpc");
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"dangling.tpc", "a symbolic link to a file that does not exist"},
+      {"loop1.tpc", "a symbolic link that loops"},
+      {"chain.tpc", "a symbolic link to a file that does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = std::filesystem::read_symlink(t / c.name).string();
+    EXPECT_FALSE(WriteFileBytes(t / c.name, "new contents"));
+    EXPECT_NE(LastFileError().find(c.why), std::string::npos) << LastFileError();
+    EXPECT_NE(LastFileError().find(c.name), std::string::npos) << LastFileError();
+    ASSERT_TRUE(std::filesystem::is_symlink(t / c.name));
+    EXPECT_EQ(std::filesystem::read_symlink(t / c.name).string(), before);
+  }
+  EXPECT_FALSE(std::filesystem::exists(t / "gone.tpc"));
+  EXPECT_EQ(FindFiles(t.Path(), "*.~*").size(), 0u) << "temporary file left behind";
+}
+
+// A whole-file read takes regular files only: a named pipe is not waited
+// on, a device that never ends is not read, a folder is refused.
+TEST(Files, ReadRefusesFilesThatAreNoRegularFile) {
+  TempFolder t;
+  ASSERT_EQ(::mkfifo((t / "pipe.tpc").c_str(), 0644), 0);
+  std::filesystem::create_directory(t / "folder.tpc");
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {t / "pipe.tpc", "not a regular file (a named pipe)"},
+      {"/dev/zero", "not a regular file (a device)"},
+      {t / "folder.tpc", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string data = "old";
+    EXPECT_FALSE(ReadFileBytes(c.path, data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_NE(LastFileError().find(c.why), std::string::npos) << LastFileError();
+    TStringList list;
+    EXPECT_FALSE(list.LoadFromFile(c.path));
+  }
 }
 
 // A mapped file gives its bytes; handed-back pages read the same again; a

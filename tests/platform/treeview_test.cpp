@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -500,6 +501,24 @@ TEST(TreeView, ReorderTakesOnlyAPermutationOfTheChildren) {
   EXPECT_EQ(tv.Items.Item(1), a);
   EXPECT_EQ(tv.Items.Item(2), d);
   EXPECT_EQ(tv.Items.FindTopLevel("a"), a);
+}
+
+TEST(TreeView, DeepTreeIsExpandedCollapsedAndFreed) {
+  // Deeper than any call stack would take a call per level.
+  constexpr int kDepth = 300000;
+  auto tv = std::make_unique<TTreeView>();
+  TTreeNode* top = tv->Items.AddChild(nullptr, "top");
+  TTreeNode* deepest = top;
+  for (int i = 0; i < kDepth; ++i) deepest = tv->Items.AddChild(deepest, "n");
+  EXPECT_EQ(deepest->Level(), kDepth);
+  top->Expand(true);
+  EXPECT_TRUE(deepest->Expanded());
+  top->Collapse(false);
+  EXPECT_FALSE(top->Expanded());
+  EXPECT_TRUE(deepest->Expanded());
+  top->Collapse(true);
+  EXPECT_FALSE(deepest->Expanded());
+  tv.reset();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // whole generations of the HTML flavour over the small project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "flavourproject.h"
 #include "platform/thread.h"
@@ -208,6 +210,21 @@ TEST_F(ListingsTest, Trees) {
   const Strings lines = TokenLog();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Invalid Tree Name: (valid= hierarchy, topic, toc)bogus");
+}
+
+TEST_F(ListingsTest, DeepHierarchyTreeIsWrittenWhole) {
+  constexpr int kDepth = 100000;
+  TTreeNode* node = nullptr;
+  for (int i = 0; i <= kDepth; ++i) {
+    node = p.hierarchy.Items.AddChild(node, i == 0 ? "TDeep" : "D");
+    node->SetRecord(std::make_unique<TSection>(KindClass));
+  }
+  const std::string page = Run("<#tree Name=hierarchy Value=class Indent=[ Unindent=]>");
+  EXPECT_NE(page.find("TDeep\r\n[D\r\n[D\r\n"), std::string::npos);
+  const auto count = [&](char c) { return std::count(page.begin(), page.end(), c); };
+  EXPECT_GE(count('['), kDepth);
+  EXPECT_EQ(count('['), count(']'));
+  EXPECT_NE(page.find(std::string(kDepth, ']')), std::string::npos);
 }
 
 TEST_F(ListingsTest, HierarchyExpansion) {

@@ -127,6 +127,10 @@ TFastStringList::~TFastStringList() {
 bool TFastStringList::FastLoad(const std::string& fileName) {
   std::string bytes;
   if (!ReadWholeFile(fileName, bytes)) return false;
+  if (!Head) {
+    const size_t lf = bytes.find('\n');
+    CrLf = lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r';
+  }
   Count = 0;
   std::unique_ptr<TFastLine>* tail = &Head;
   while (*tail) tail = &(*tail)->Next;
@@ -171,8 +175,16 @@ std::string TFastStringList::Joined() const {
   size_t size = 0;
   for (const TFastLine* l = Head.get(); l; l = l->Next.get()) size += l->Text.size();
   std::string all;
-  all.reserve(size);
-  for (const TFastLine* l = Head.get(); l; l = l->Next.get()) all += l->Text;
+  all.reserve(size + (CrLf ? static_cast<size_t>(Count) : 0));
+  for (const TFastLine* l = Head.get(); l; l = l->Next.get()) {
+    if (CrLf) {
+      // The text ends with its one line feed.
+      all.append(l->Text, 0, l->Text.size() - 1);
+      all += "\r\n";
+    } else {
+      all += l->Text;
+    }
+  }
   return all;
 }
 

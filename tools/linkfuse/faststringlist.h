@@ -46,8 +46,9 @@ class TFastStringList {
   TMergeRoute FastMerge(const TFastStringList& other, std::ostream& progress,
                         TMergeRoute route = TMergeRoute::Auto);
 
-  // Writes every line as stored (line feeds only).  The file is replaced as a
-  // whole: on failure the previous file is left as it was.  False on failure.
+  // Writes every line as stored, each ending with a line feed, or with CR LF
+  // when CrLf is set.  The file is replaced as a whole: on failure the
+  // previous file is left as it was.  False on failure.
   bool FastSave(const std::string& fileName) const;
 
   // The lines joined, as FastSave writes them.
@@ -55,6 +56,10 @@ class TFastStringList {
 
   int Count = 0;
   std::unique_ptr<TFastLine> Head;
+  // The line ends the list is written with: set by the first FastLoad into an
+  // empty list when the file's first line ends with CR LF, so that a file
+  // keeps its form when it is written again.
+  bool CrLf = false;
 };
 
 }  // namespace qv
