@@ -68,10 +68,10 @@ LinkViews::LinkViews(MainWindow& window) : QObject(&window), window_(window), fo
   }
 
   // Back and Forward: a click goes one step, the arrow opens the history.
-  auto* bar = window.findChild<QToolBar*>(QStringLiteral("MainToolBar"));
+  auto* bar = window.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
   if (bar == nullptr) {
     bar = new QToolBar(QStringLiteral("Main"), &window);
-    bar->setObjectName(QStringLiteral("MainToolBar"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
     window.addToolBar(bar);
   }
   auto makeButton = [&](const char* actionName, bool back) {
@@ -114,6 +114,8 @@ LinkViews::LinkViews(MainWindow& window) : QObject(&window), window_(window), fo
 
 LinkViews::~LinkViews() {
   form_.Actions.OnChange.Unsubscribe(actionSubscription_);
+  for (GroupView& v : groups_)
+    if (v.group != nullptr) v.group->OnSelectEntryText.Unsubscribe(v.selectSubscription);
   SetLinkDialogView(nullptr);
 }
 
@@ -182,7 +184,7 @@ void LinkViews::bindGroup(GroupView& view, TListGroup& group, const char* entryN
     ListClick(*v->group);
     refreshGroup(*v->group);
   });
-  group.OnSelectEntryText.Subscribe([v] {
+  view.selectSubscription = group.OnSelectEntryText.Subscribe([v] {
     if (QLineEdit* line = v->entry->lineEdit()) line->selectAll();
   });
   refreshGroup(group);

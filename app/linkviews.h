@@ -42,6 +42,7 @@ class LinkViews : public QObject {
     QComboBox* entry = nullptr;
     QListWidget* list = nullptr;
     QPushButton* buttons[3] = {};
+    int selectSubscription = 0;  // the group outlives the window
   };
   void bindGroup(GroupView& view, TListGroup& group, const char* entryName, const char* listName);
   void fillHistoryMenu(QToolButton* button, bool back);

@@ -420,7 +420,7 @@ void RegisterEditCommands() {
       {kUserdefinedBullet, "User defined...", kEditToolGroup, "", "", false},
       {kColorPickerButton, "Colour", kEditToolGroup, "Change Colour", "", false},
       {kUndoAction, "Undo", kEditCommandsGroup, "Undo", "Ctrl+Z", false},
-      {kRedoAction, "Redo", kEditCommandsGroup, "Redo", "", false},
+      {kRedoAction, "Redo", kEditCommandsGroup, "Redo", "Shift+Ctrl+Z", false},
       {kCutMenu, "Cu&t", kEditCommandsGroup, "Cut", "Ctrl+X", false},
       {kCopyMenu, "&Copy", kEditCommandsGroup, "Copy", "Ctrl+C", false},
       {kPasteMenu, "&Paste", kEditCommandsGroup, "Paste", "Ctrl+V", false},
