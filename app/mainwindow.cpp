@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSplitter>
+#include <QTabBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -36,6 +39,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -49,6 +53,7 @@
 #include "desk/commandscript.h"
 #include "desk/projectlists.h"
 #include "app/recentmenus.h"
+#include "app/topicidsdialog.h"
 #include "app/topicpanelview.h"
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
@@ -317,7 +322,6 @@ class StatusPanels : public QWidget {
 
 MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
   setObjectName("QuorvelForm");
-  resize(842, 716);
   setAcceptDrops(true);
 
   hierarchyModel_ = new TreeModel(&form_.HierarchyTree, this);
@@ -343,6 +347,7 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   ConstructMainForm();
   RegisterScriptCommands();
   new TopicPanelView(*this);
+  BindTopicIdField(findChild<QLineEdit*>(QStringLiteral("TopicId")), TopicPanel().TopicId.Text);
   buildMenus();
   // The tree commands bind to the rows ConstructMainForm made.
   new TreeEditing(*this);
@@ -351,7 +356,11 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   new LinkViews(*this);
   buildCommandToolBar(true);
   InstallEditActions(*this);
+  // The editor tool bar on a row of its own, so that both show in full.
+  if (auto* editBar = findChild<QToolBar*>(QStringLiteral("EditToolBar")))
+    insertToolBarBreak(editBar);
   hideEmptyMenus();
+  sizeForFirstStart();
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 
@@ -640,8 +649,7 @@ const std::vector<MenuLayout>& MenuBarLayout() {
         "RemoveFileContents", "-", "FileOptionsAction", "SaveTemplateAction", "*", "-", "Exit1"}},
       {"Edit", "EditPopUp", QT_TR_NOOP("&Edit"),
        {"UndoAction", "RedoAction", "-", "CutMenu", "CopyMenu", "PasteMenu", "SelectAllMenu", "-",
-        "FindAction", "FindNextAction", "ReplaceMenu", "-", "RenameComponent", "DeleteComponent",
-        "-", "MoveUp", "MoveDown", "MoveLeft", "MoveRight", "-", "DuplicateClassAction",
+        "FindAction", "FindNextAction", "ReplaceMenu", "-", "DuplicateClassAction",
         "EditMoveToGlobalsAction", "EditExcludeTopicAction", "-", "@ToggleBookmarkMenu",
         "@GotoBookmarkMenu", "FindTopicId1", "FindTopicIdAction", "TopicIDMap", "-",
         "AddAsKeywordAction", "@SyntaxColourMenu", "*"}},
@@ -816,8 +824,20 @@ void MainWindow::buildCommandToolBar(bool second) {
     }
   }
   commandBar_->addSeparator();
-  if (QToolButton* b = add(kDeleteComponent)) b->setObjectName(QStringLiteral("DeleteNodeButton"));
-  if (QToolButton* b = add(kAddComponent)) b->setObjectName(QStringLiteral("AddButton"));
+  // Delete and Add are buttons of their own: the tree menu hides its items
+  // by the selection, the buttons stay.
+  auto ownButton = [this](const char* objectName, const char* row, auto run) {
+    const TAction* r = form_.Actions.Find(row);
+    if (r == nullptr) return;
+    auto* a = new QAction(CommandIconOf(row), FromAnsi(r->Caption).remove(QLatin1Char('&')), this);
+    a->setObjectName(QLatin1String(objectName));
+    a->setToolTip(a->text());
+    connect(a, &QAction::triggered, this, run);
+    commandBar_->addAction(a);
+  };
+  ownButton("DeleteNodeButton", kDeleteComponent,
+            [] { DeleteClick((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0); });
+  ownButton("AddButton", kAddComponent, [] { AddComponentClick(); });
   add(kLinkButton);
   add(kFindAction);
   add(kReport);
@@ -831,6 +851,27 @@ void MainWindow::buildCommandToolBar(bool second) {
   }
   add(kTopicIDMap);
   add(kHelpContents);
+}
+
+// Without a stored placement the window takes most of a small screen (at
+// most 1100 by 780) and the tree pane shows its three tabs in full; a stored
+// placement replaces this when the window is first shown.
+void MainWindow::sizeForFirstStart() {
+  QSize size(1100, 780);
+  if (const QScreen* s = screen(); s != nullptr)
+    size = size.boundedTo(s->availableGeometry().size() - QSize(24, 48));
+  resize(size.expandedTo(minimumSizeHint()));
+}
+
+// The tree pane's first width, once the window is laid out: the stored
+// width, widened to show the three tabs in full.
+void MainWindow::sizeTreePane() {
+  auto* split = findChild<QSplitter*>(QStringLiteral("TreeSplitter"));
+  if (split == nullptr || split->count() < 2) return;
+  const int tabs = treePages_->tabBar()->sizeHint().width() + 8;
+  const int left = std::max(TopicPanel().Layout.TreeWidth, tabs);
+  const int total = split->sizes().value(0) + split->sizes().value(1);
+  if (total > left) split->setSizes({left, total - left});
 }
 
 // A menu holding nothing the user can see is hidden (the Tools menu, until
@@ -954,9 +995,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const int vk = VirtualKey(key->key());
     if (vk == 0) return false;
     if (vk == VK_F1) {
-      // F1 in the log is What's this?, as the menu item's shortcut.
-      return (widget == errorLogView_ || widget == errorLogView_->viewport()) &&
-             ErrorLogKeyPress(vk);
+      // F1 in the log is What's this?, as the menu item's shortcut; elsewhere
+      // in the window it opens the help's first page.
+      if (widget == errorLogView_ || widget == errorLogView_->viewport())
+        return ErrorLogKeyPress(vk);
+      if (HelpLauncher() == nullptr) return false;
+      HelpLauncher()->ShowContext(0);
+      return true;
     }
     const Qt::KeyboardModifiers mods = key->modifiers();
     TShiftState shift{(mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0,
@@ -986,6 +1031,10 @@ void MainWindow::relayoutPageControl() {
 }
 
 bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::Show && !treePaneSized_) {
+    treePaneSized_ = true;
+    QTimer::singleShot(0, this, [this] { sizeTreePane(); });
+  }
   if (event->type() == QEvent::StatusTip) {
     ApplicationHint(ToAnsi(static_cast<QStatusTipEvent*>(event)->tip()));
     return true;

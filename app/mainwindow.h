@@ -109,6 +109,8 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   SectionEditor* makeEditor(const char* name);
   void buildMenus();
   void hideEmptyMenus();
+  void sizeForFirstStart();
+  void sizeTreePane();
   void buildCommandToolBar(bool second);
   // The views show the trees' expanded marks again (after the expand commands).
   void showTreeExpansion();
@@ -136,6 +138,7 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   QMenu* vclMenu_ = nullptr;
   QMenu* dotNetMenu_ = nullptr;
   QToolBar* commandBar_ = nullptr;
+  bool treePaneSized_ = false;
   StatusPanels* status_ = nullptr;
   std::map<std::string, SectionEditor*> editors_;
   std::map<std::string, QPointer<QAction>> actions_;

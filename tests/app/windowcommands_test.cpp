@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QStackedWidget>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -25,6 +27,7 @@
 #include "app/richedit/sectioneditor.h"
 #include "desk/editcommands.h"
 #include "desk/mainform.h"
+#include "desk/topicpanel.h"
 #include "desk/projectfile.h"
 #include "desk/treeedit.h"
 #include "model/section.h"
@@ -201,6 +204,17 @@ TEST_F(WindowCommands, KeysAndTheTreeMenuFollowTheFocus) {
                            kRestorePMEnodes, kEditExcludeTopicAction, kGlyphAdd})
     EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
   menu->close();
+
+  // F1 outside the message log opens the help.
+  struct Launcher : THelpLauncher {
+    std::vector<int> shown;
+    void ShowContext(int context) override { shown.push_back(context); }
+  } launcher;
+  SetHelpLauncher(&launcher);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_F1);
+  SetHelpLauncher(nullptr);
+  EXPECT_EQ(launcher.shown, std::vector<int>{0});
 }
 
 // The expanded rows follow the nodes' marks: Expand All opens them, and a
@@ -226,6 +240,51 @@ TEST_F(WindowCommands, ExpandedRowsFollowTheCommandsAndSurviveARebuild) {
   EXPECT_TRUE(view->isExpanded(model->indexOf(cls)));
   EXPECT_FALSE(view->isExpanded(model->indexOf(group)));
   TreeEdit().FocusedTree = nullptr;
+}
+
+// The window fits a 1024 by 768 screen, and shows the tree tabs in full
+// there on a first start (no stored placement).
+TEST_F(WindowCommands, TheWindowFitsASmallScreen) {
+  MainWindow window(*QuorvelForm);
+  const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+  EXPECT_LE(least.width(), 1000);
+  EXPECT_LE(least.height(), 700);
+  EXPECT_GE(window.width(), least.width());
+  // A first start on a 1024 by 768 screen.
+  window.resize(1000, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+  QTabBar* tabs = window.treePages()->tabBar();
+  EXPECT_GE(tabs->width(), tabs->tabRect(tabs->count() - 1).right()) << "tree tabs behind arrows";
+}
+
+// The topic ID field takes digits only, and its button proposes a free ID.
+TEST_F(WindowCommands, TheTopicIdFieldTakesDigitsAndProposesAFreeId) {
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  TTreeView& topics = QuorvelForm->TopicsTreeView;
+  window.topicsView()->setFocus();
+  QTest::keyClick(window.topicsView(), Qt::Key_Insert);
+  if (QWidget* label = QApplication::focusWidget(); label != window.topicsView())
+    QTest::keyClick(label, Qt::Key_Escape);
+  ASSERT_NE(topics.Selected(), nullptr);
+  auto* field = window.findChild<QLineEdit*>("TopicId");
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(field->isEnabled());
+  field->setFocus();
+  QTest::keyClicks(field, "12ab3");
+  EXPECT_EQ(field->text(), "123");
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), "");
+  auto* propose = field->findChild<QAction*>("TopicIdButton");
+  ASSERT_NE(propose, nullptr);
+  EXPECT_TRUE(propose->isVisible());
+  propose->trigger();
+  EXPECT_EQ(field->text(), "1");
+  EXPECT_EQ(TopicPanel().TopicId.Text, "1");
+  EXPECT_FALSE(propose->isVisible());
 }
 
 }  // namespace
