@@ -134,16 +134,16 @@ constexpr CommandIcon kCommandIcons[] = {
     {"FwdButton", "go-next", nullptr},
 };
 
+// Outside a desktop that names a theme with these icons, the Tango theme
+// (installed with the program's packages) supplies them.  Set before the
+// first look-up: the icon loader keeps what it found.
+void SetUpIconTheme() {
+  const QString fallback = QIcon::fallbackThemeName();
+  if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+}
+
 QIcon ThemeOrOwnIcon(const char* theme, const char* own) {
-  static const bool themed = [] {
-    // Outside a desktop that names a theme with these icons, the Tango theme
-    // (installed with the program's packages) supplies them.
-    const QString fallback = QIcon::fallbackThemeName();
-    if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
-      QIcon::setFallbackThemeName(QStringLiteral("Tango"));
-    return true;
-  }();
-  (void)themed;
   QIcon icon;
   if (theme != nullptr) icon = QIcon::fromTheme(QLatin1String(theme));
   if (icon.isNull() && own != nullptr) {
@@ -322,6 +322,7 @@ class StatusPanels : public QWidget {
 
 MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
   setObjectName("QuorvelForm");
+  SetUpIconTheme();
   setAcceptDrops(true);
 
   hierarchyModel_ = new TreeModel(&form_.HierarchyTree, this);
