@@ -1,6 +1,7 @@
 #include "app/qtdialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "desk/mainform.h"
 #include "platform/codepage.h"
 
 namespace qv {
@@ -174,13 +176,19 @@ bool QtDialogs::FileChooser(FileDialogRequest& request, bool save) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (!ext.empty()) dialog.setDefaultSuffix(Q(ext));
   if (!request.FileName.empty()) dialog.selectFile(QFile::decodeName(request.FileName.c_str()));
-  if (!save) {
-    // The name field exists once the chooser shows (unless the desktop's own chooser is used).
-    QTimer::singleShot(0, &dialog, [&dialog] {
-      if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->installEventFilter(new TypedMask(&dialog));
+  // The chooser's own widgets exist once it shows (unless the desktop's own
+  // chooser is used, which has neither the name field nor room for a button).
+  const int help = request.HelpContext;
+  QTimer::singleShot(0, &dialog, [&dialog, save, help] {
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && !save)
+      name->installEventFilter(new TypedMask(&dialog));
+    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (help == 0 || box == nullptr || HelpLauncher() == nullptr) return;
+    box->addButton(QDialogButtonBox::Help)->setObjectName(QStringLiteral("HelpButton"));
+    QObject::connect(box, &QDialogButtonBox::helpRequested, &dialog, [help] {
+      if (THelpLauncher* launcher = HelpLauncher()) launcher->ShowContext(help);
     });
-  }
+  });
   if (dialog.exec() != QDialog::Accepted) return false;
   request.Files.clear();
   for (const QString& f : dialog.selectedFiles())
