@@ -137,8 +137,8 @@ void BindTopicIdField(QLineEdit* edit, std::string& text) {
   edit->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
   edit->installEventFilter(new TopicIdKeys(edit, text));
-  QAction* propose = edit->addAction(QIcon::fromTheme(QStringLiteral("list-add")),
-                                     QLineEdit::TrailingPosition);
+  QAction* propose =
+      edit->addAction(QIcon::fromTheme(QStringLiteral("list-add")), QLineEdit::TrailingPosition);
   propose->setObjectName(QStringLiteral("TopicIdButton"));
   propose->setText(QObject::tr("Propose a free topic ID"));
   propose->setToolTip(propose->text());

@@ -193,8 +193,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(300, [shots] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) return;
-      if (auto* text = dialog->findChild<QComboBox*>("FindTextCombo"))
-        text->setEditText("Shape");
+      if (auto* text = dialog->findChild<QComboBox*>("FindTextCombo")) text->setEditText("Shape");
       QTest::qWait(200);
       Shot(shots, "4-find.png");
       if (auto* ok = dialog->findChild<QAbstractButton*>("FindOk")) ok->click();
