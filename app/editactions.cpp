@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "app/bulletform.h"
 #include "app/enhruler.h"
@@ -231,14 +232,15 @@ EditActions::EditActions(MainWindow& window)
 
   // The clipboard and undo keys belong to the topic page and the trees: the
   // message log keeps its own Ctrl+C.  Inside an editor the editor's own keys
-  // run first (Undo and Redo through the commands: see eventFilter).
+  // run first (Undo and Redo through the commands: see eventFilter).  In a
+  // tree Ctrl+A adds a class, so Select All stays with the topic page.
   for (const char* name :
        {kCutMenu, kCopyMenu, kPasteMenu, kSelectAllMenu, kUndoAction, kRedoAction}) {
     QAction* a = window_.actionFor(name);
     if (a == nullptr) continue;
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     window_.pageControl()->addAction(a);
-    window_.treePages()->addAction(a);
+    if (std::string_view(name) != kSelectAllMenu) window_.treePages()->addAction(a);
   }
   for (SectionEditor* editor : window_.findChildren<SectionEditor*>()) follow(editor);
   for (const char* name : {"ComponentUnit", "ComponentParent"})
@@ -335,7 +337,9 @@ void EditActions::buildMenus() {
            {kIndentAction, kOutdentAction, nullptr, kAlignLeftAction, kAlignCentreAction,
             kAlignRightAction});
   }
-  if (auto* edit = window_.menuBar()->findChild<QMenu*>("EditPopUp")) {
+  // The Edit menu places these rows itself; a window without them gets them here.
+  if (auto* edit = window_.menuBar()->findChild<QMenu*>("EditPopUp");
+      edit != nullptr && edit->findChild<QMenu*>("SyntaxColourMenu") == nullptr) {
     addAll(edit, {kUndoAction, kRedoAction, kCutMenu, kCopyMenu, kPasteMenu, kSelectAllMenu});
     addAll(edit->addMenu(tr("Syntax Colour")), colouring);
   }

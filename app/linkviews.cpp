@@ -68,10 +68,10 @@ LinkViews::LinkViews(MainWindow& window) : QObject(&window), window_(window), fo
   }
 
   // Back and Forward: a click goes one step, the arrow opens the history.
-  auto* bar = window.findChild<QToolBar*>(QStringLiteral("MainToolBar"));
+  auto* bar = window.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
   if (bar == nullptr) {
     bar = new QToolBar(QStringLiteral("Main"), &window);
-    bar->setObjectName(QStringLiteral("MainToolBar"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
     window.addToolBar(bar);
   }
   auto makeButton = [&](const char* actionName, bool back) {

@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -23,17 +24,25 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSplitter>
+#include <QTabBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <QIcon>
+#include <QToolButton>
+#include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "app/editactions.h"
@@ -44,9 +53,11 @@
 #include "desk/commandscript.h"
 #include "desk/projectlists.h"
 #include "app/recentmenus.h"
+#include "app/topicidsdialog.h"
 #include "app/topicpanelview.h"
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
+#include "desk/treeedit.h"
 #include "app/templatestab.h"
 #include "desk/findtopics.h"
 #include "desk/insertfield.h"
@@ -57,6 +68,10 @@
 #include "desk/webupdate.h"
 #include "desk/editcommands.h"
 #include "platform/codepage.h"
+#include "desk/importcommands.h"
+#include "platform/files.h"
+#include "desk/links.h"
+#include "desk/helpmenu.h"
 #include "services/quorvelform.h"
 
 namespace qv {
@@ -68,6 +83,84 @@ std::string ToAnsi(const QString& s) { return Utf8ToWin1252(s.toStdString()); }
 // The menus of the menu bar, in order, by the group their rows name.
 constexpr const char* kMenus[] = {"File",   "Edit",     "View",  "Insert",
                                   "Format", "Generate", "Tools", "Help"};
+
+// Rows whose key the window's key handling runs rather than a shortcut.
+bool WindowHandlesKey(const std::string& name) {
+  return name == kDeleteComponent || name == kRenameComponent;
+}
+
+// Icons of the commands: a name of the desktop's icon theme, and our own
+// picture in "icons/" beside the program for when the theme has none (or
+// for a command no standard name covers).
+struct CommandIcon {
+  const char* row;
+  const char* theme;  // null: our own only
+  const char* own;    // null: the theme's only
+};
+constexpr CommandIcon kCommandIcons[] = {
+    {"FileNewAction", "document-new", nullptr},
+    {"FileOpenAction", "document-open", nullptr},
+    {"FileImportAction", nullptr, "import"},
+    {"FileSaveAction", "document-save", nullptr},
+    {"SaveAllAction", nullptr, "save-all"},
+    {"SaveAs", "document-save-as", nullptr},
+    {"GenWinHelpAction", nullptr, "generate"},
+    {"FileExportHtmlAction", nullptr, "export-html"},
+    {"FileOptionsAction", "preferences-system", "options"},
+    {"DeleteComponent", "edit-delete", nullptr},
+    {"AddComponent", nullptr, "add-class"},
+    {"LinkButton", "insert-link", "link"},
+    {"AddLinkAction", "insert-link", "link"},
+    {"FindAction", "edit-find", nullptr},
+    {"Report", nullptr, "report"},
+    {"HelpButton", nullptr, "view-help"},
+    {"TopicIDMap", nullptr, "topic-id-map"},
+    {"Contents", "help-browser", nullptr},
+    {"UndoAction", "edit-undo", nullptr},
+    {"RedoAction", "edit-redo", nullptr},
+    {"CutMenu", "edit-cut", nullptr},
+    {"CopyMenu", "edit-copy", nullptr},
+    {"PasteMenu", "edit-paste", nullptr},
+    {"SelectAllMenu", "edit-select-all", nullptr},
+    {"BoldAction", "format-text-bold", nullptr},
+    {"ItalicsAction", "format-text-italic", nullptr},
+    {"UnderlineAction", "format-text-underline", nullptr},
+    {"AlignLeftAction", "format-justify-left", nullptr},
+    {"AlignCentreAction", "format-justify-center", nullptr},
+    {"AlignRightAction", "format-justify-right", nullptr},
+    {"IndentAction", "format-indent-more", nullptr},
+    {"OutdentAction", "format-indent-less", nullptr},
+    {"BackButton", "go-previous", nullptr},
+    {"FwdButton", "go-next", nullptr},
+};
+
+// Outside a desktop that names a theme with these icons, the Tango theme
+// (installed with the program's packages) supplies them.  Set before the
+// first look-up: the icon loader keeps what it found.
+void SetUpIconTheme() {
+  const QString fallback = QIcon::fallbackThemeName();
+  if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+}
+
+QIcon ThemeOrOwnIcon(const char* theme, const char* own) {
+  QIcon icon;
+  if (theme != nullptr) icon = QIcon::fromTheme(QLatin1String(theme));
+  if (icon.isNull() && own != nullptr) {
+    for (const std::string& folder : {DataFolder(), ProgramFolder()}) {
+      const QString file = QFile::decodeName(QByteArray::fromStdString(folder)) +
+                           QStringLiteral("icons/") + QLatin1String(own) + QStringLiteral(".png");
+      if (QFile::exists(file)) return QIcon(file);
+    }
+  }
+  return icon;
+}
+
+QIcon CommandIconOf(const std::string& row) {
+  for (const CommandIcon& c : kCommandIcons)
+    if (row == c.row) return ThemeOrOwnIcon(c.theme, c.own);
+  return {};
+}
 
 int VirtualKey(int qtKey) {
   switch (qtKey) {
@@ -229,7 +322,7 @@ class StatusPanels : public QWidget {
 
 MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
   setObjectName("QuorvelForm");
-  resize(842, 716);
+  SetUpIconTheme();
   setAcceptDrops(true);
 
   hierarchyModel_ = new TreeModel(&form_.HierarchyTree, this);
@@ -255,10 +348,20 @@ MainWindow::MainWindow(TQuorvelForm& form, QWidget* parent) : QMainWindow(parent
   ConstructMainForm();
   RegisterScriptCommands();
   new TopicPanelView(*this);
+  BindTopicIdField(findChild<QLineEdit*>(QStringLiteral("TopicId")), TopicPanel().TopicId.Text);
   buildMenus();
+  // The tree commands bind to the rows ConstructMainForm made.
+  new TreeEditing(*this);
+  buildCommandToolBar(false);
   new RecentMenus(*this);
   new LinkViews(*this);
+  buildCommandToolBar(true);
   InstallEditActions(*this);
+  // The editor tool bar on a row of its own, so that both show in full.
+  if (auto* editBar = findChild<QToolBar*>(QStringLiteral("EditToolBar")))
+    insertToolBarBreak(editBar);
+  hideEmptyMenus();
+  sizeForFirstStart();
   actionSubscription_ =
       form_.Actions.OnChange.Subscribe([this](const std::string& name) { followAction(name); });
 
@@ -294,7 +397,6 @@ QWidget* MainWindow::makeTopicsPage() {
   treePages_->addTab(contentsView_, tr("Contents"));
   // The class/topic tree, which the topic editors follow, is the page shown first.
   treePages_->setCurrentWidget(topicsView_);
-  new TreeEditing(*this);
 
   auto* title = new QFrame;
   title->setObjectName("TopicTitlePanel");
@@ -471,10 +573,53 @@ QWidget* MainWindow::makeSectionPages() {
   return pageControl_;
 }
 
+namespace {
+
+// A tree view whose expanded rows follow the expanded marks of its headless
+// tree's nodes, both ways: the user's expanding marks the node, and the
+// marks show again after the tree was made anew or a command changed them.
+class MarkedTreeView : public QTreeView {
+ public:
+  explicit MarkedTreeView(TreeModel* model) : model_(model) {
+    setModel(model);
+    connect(this, &QTreeView::expanded, this, [](const QModelIndex& i) {
+      if (TTreeNode* n = TreeModel::nodeOf(i)) n->SetExpanded(true);
+    });
+    connect(this, &QTreeView::collapsed, this, [](const QModelIndex& i) {
+      if (TTreeNode* n = TreeModel::nodeOf(i)) n->SetExpanded(false);
+    });
+    connect(model, &TreeModel::treeReset, this, [this] { ShowExpansion(false); });
+  }
+
+  // With `collapse`, unmarked rows close as well.  The rows are laid out once
+  // afterwards, not per row.
+  void ShowExpansion(bool collapse) {
+    TTreeView* tree = model_->tree();
+    if (tree == nullptr) return;
+    scheduleDelayedItemsLayout();
+    for (TTreeNode* n = tree->Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
+      if (!n->HasChildren()) continue;
+      if (n->Expanded())
+        expand(model_->indexOf(n));
+      else if (collapse)
+        this->collapse(model_->indexOf(n));
+    }
+  }
+
+ private:
+  TreeModel* model_;
+};
+
+}  // namespace
+
+void MainWindow::showTreeExpansion() {
+  for (QTreeView* view : {hierarchyView_, topicsView_, contentsView_})
+    if (auto* marked = dynamic_cast<MarkedTreeView*>(view)) marked->ShowExpansion(true);
+}
+
 QTreeView* MainWindow::makeTreeView(TreeModel* model, const char* objectName) {
-  auto* view = new QTreeView;
+  auto* view = new MarkedTreeView(model);
   view->setObjectName(objectName);
-  view->setModel(model);
   view->setHeaderHidden(true);
   view->setUniformRowHeights(true);  // keeps 100,000 nodes quick
   view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -528,12 +673,19 @@ QAction* MainWindow::mirror(const TAction& row) {
   if (!slot) {
     slot = new QAction(this);
     slot->setObjectName(QString::fromStdString(row.Name));
+    slot->setIcon(CommandIconOf(row.Name));
     const std::string name = row.Name;
     connect(slot, &QAction::triggered, this, [this, name] { runAction(name); });
   }
   QAction* a = slot;
-  a->setText(FromAnsi(row.Caption));
-  a->setShortcut(QKeySequence(QString::fromStdString(row.ShortCut)));
+  if (WindowHandlesKey(row.Name)) {
+    // The key reaches the command through the trees' own key handling (it
+    // depends on Shift and on a label being edited): the menu shows it only.
+    a->setText(FromAnsi(row.Caption) + "\t" + QString::fromStdString(row.ShortCut));
+  } else {
+    a->setText(FromAnsi(row.Caption));
+    a->setShortcut(QKeySequence(QString::fromStdString(row.ShortCut)));
+  }
   a->setCheckable(row.Checkable);
   a->setChecked(row.Checked);
   a->setEnabled(row.Enabled);
@@ -544,20 +696,199 @@ QAction* MainWindow::mirror(const TAction& row) {
   return a;
 }
 
+namespace {
+
+// The menu bar's layout: per menu its items in order.  An entry is a row's
+// name, "-" a separator, "*" the place of the menu group's rows that the
+// layout does not name, or "@" and a sub-menu's object name (kSubMenus).
+struct MenuLayout {
+  const char* group;
+  const char* objectName;
+  const char* caption;
+  std::vector<const char*> items;
+};
+
+const std::vector<MenuLayout>& MenuBarLayout() {
+  static const std::vector<MenuLayout> layout = {
+      {"File",
+       "FilePopUp",
+       QT_TR_NOOP("&File"),
+       {"FileNewAction",
+        "FileOpenAction",
+        "@ReOpenMenu",
+        "MergeTopic",
+        "-",
+        "FileSaveAction",
+        "SaveAs",
+        "SaveAllAction",
+        "ExportClassAction",
+        "-",
+        "FileImportAction",
+        "ImportExampleFiles",
+        "ReImportFiles",
+        "@ImportFrom",
+        "ImportHierarchyOnly",
+        "ImportSDKHierarchyOnly",
+        "SaveVCLhierarchy",
+        "-",
+        "ListImportedFiles",
+        "RemoveFileContents",
+        "-",
+        "FileOptionsAction",
+        "SaveTemplateAction",
+        "*",
+        "-",
+        "Exit1"}},
+      {"Edit",
+       "EditPopUp",
+       QT_TR_NOOP("&Edit"),
+       {"UndoAction",
+        "RedoAction",
+        "-",
+        "CutMenu",
+        "CopyMenu",
+        "PasteMenu",
+        "SelectAllMenu",
+        "-",
+        "FindAction",
+        "FindNextAction",
+        "ReplaceMenu",
+        "-",
+        "DuplicateClassAction",
+        "EditMoveToGlobalsAction",
+        "EditExcludeTopicAction",
+        "-",
+        "@ToggleBookmarkMenu",
+        "@GotoBookmarkMenu",
+        "FindTopicId1",
+        "FindTopicIdAction",
+        "TopicIDMap",
+        "-",
+        "AddAsKeywordAction",
+        "@SyntaxColourMenu",
+        "*"}},
+      {"View",
+       "ViewPopup",
+       QT_TR_NOOP("&View"),
+       {"ViewTemplatesAction", "-", "DelphiSyntaxExamples1", "BCBSyntaxExamples",
+        "CsSyntaxExamples", "ViewErrorLog", "-", "SortClasses", "@HierarchyMenu", "-",
+        "TopicsNotImported", "ViewDeletedTopics", "EditTopicGroups", "*", "-", "StayOnTop",
+        "GotoPreviousWindow1", "GotoNextWindow1"}},
+      {"Insert",
+       "InsertPopUp",
+       QT_TR_NOOP("&Insert"),
+       {"InsertNewCompAction", "InsertAddPropertyAction", "InsertAddMethodAction",
+        "InsertAddEventAction", "AddChapter", "-", "AddLinkAction", "QuickLinkAction",
+        "InsertBitmapAction", "-", "InsertFieldAction", "*"}},
+      {"Format", "FormatPopUp", QT_TR_NOOP("F&ormat"), {"*"}},
+      {"Generate",
+       "GeneratePopUp",
+       QT_TR_NOOP("&Generate"),
+       {"GenWinHelpAction", "FileExportHtmlAction", "*", "-", "DontRunCompiler",
+        "ViewHelpAfterCompile", "-", "VclVersion", "DotNetVersions", "-", "Report"}},
+      {"Tools", "ToolsPopup", QT_TR_NOOP("&Tools"), {"*"}},
+      {"Help",
+       "HelpPopupMenu",
+       QT_TR_NOOP("&Help"),
+       {"Contents",
+        "SearchforHelpOn",
+        "HowtoUseHelp",
+        "-",
+        "HelponHtmlHelp1",
+        "HtmlTagReference1",
+        "RichTextTagReference",
+        "-",
+        "ViewHtmlAction",
+        "ViewHelpBCB1",
+        "ViewHelpDelphi1",
+        "ViewHelpCs1",
+        "ViewHelpNormal1",
+        "ViewHelpCombined1",
+        "*",
+        "-",
+        "CheckforUpdates",
+        "CheckforUpdatesAtStartup",
+        "-",
+        "AboutQuorvel"}},
+  };
+  return layout;
+}
+
+// The sub-menus the layout names: caption, and the rows they hold (by name
+// prefix, or the listed names).
+struct SubMenu {
+  const char* objectName;
+  const char* caption;
+  const char* prefix;  // rows whose name begins with it; null: `items`
+  std::vector<const char*> items;
+};
+
+const std::vector<SubMenu>& SubMenus() {
+  static const std::vector<SubMenu> subs = {
+      {"ReOpenMenu", QT_TR_NOOP("&Re-Open"), nullptr, {}},
+      {"ImportFrom", QT_TR_NOOP("&Import from"), nullptr, {}},
+      {"ToggleBookmarkMenu", QT_TR_NOOP("Toggle &Bookmark"), kToggleBookmarkAction, {}},
+      {"GotoBookmarkMenu", QT_TR_NOOP("&Goto bookmark"), kGotoBookmarkAction, {}},
+      {"SyntaxColourMenu",
+       QT_TR_NOOP("Syntax Colour"),
+       nullptr,
+       {"PascalSyntaxAction", "CppSyntaxAction", "CsSyntaxAction"}},
+      {"HierarchyMenu",
+       QT_TR_NOOP("&Hierarchy"),
+       nullptr,
+       {"Expand1", "Collapse2", "ExpandAll1", "CollapseAll1"}},
+  };
+  return subs;
+}
+
+}  // namespace
+
 void MainWindow::buildMenus() {
-  for (const char* group : kMenus) {
-    QMenu* menu = menuBar()->addMenu(tr(group));
-    menu->setObjectName(QString(group) + "PopUp");
-    for (const auto& row : form_.Actions.Rows()) {
-      if (row->Group != group) continue;
-      QAction* a = mirror(*row);
-      if (row->Name == kVclVersion || row->Name == kDotNetVersions) {
-        QMenu* sub = new QMenu(a->text(), menu);
-        sub->setObjectName(QString::fromStdString(row->Name));
-        a->setMenu(sub);
-        (row->Name == kVclVersion ? vclMenu_ : dotNetMenu_) = sub;
+  std::set<std::string> placed;
+  auto place = [this, &placed](QMenu* menu, const std::string& name) {
+    const TAction* row = form_.Actions.Find(name);
+    if (row == nullptr || !placed.insert(name).second) return;
+    QAction* a = mirror(*row);
+    if (name == kVclVersion || name == kDotNetVersions) {
+      QMenu* sub = new QMenu(a->text(), menu);
+      sub->setObjectName(QString::fromStdString(name));
+      a->setMenu(sub);
+      (name == kVclVersion ? vclMenu_ : dotNetMenu_) = sub;
+    }
+    menu->addAction(a);
+  };
+  // First every name the layouts place, so that "*" leaves them out.
+  for (const MenuLayout& m : MenuBarLayout())
+    for (const char* item : m.items)
+      if (item[0] != '-' && item[0] != '*' && item[0] != '@') placed.insert(item);
+  for (const SubMenu& sub : SubMenus())
+    for (const char* item : sub.items) placed.insert(item);
+  std::set<std::string> layoutNames = placed;
+  placed.clear();
+
+  for (const MenuLayout& m : MenuBarLayout()) {
+    QMenu* menu = menuBar()->addMenu(tr(m.caption));
+    menu->setObjectName(m.objectName);
+    for (const char* item : m.items) {
+      if (std::string_view(item) == "-") {
+        menu->addSeparator();
+      } else if (std::string_view(item) == "*") {
+        for (const auto& row : form_.Actions.Rows())
+          if (row->Group == m.group && layoutNames.count(row->Name) == 0) place(menu, row->Name);
+      } else if (item[0] == '@') {
+        for (const SubMenu& sub : SubMenus()) {
+          if (std::string_view(sub.objectName) != item + 1) continue;
+          QMenu* child = menu->addMenu(tr(sub.caption));
+          child->setObjectName(sub.objectName);
+          if (sub.prefix != nullptr) {
+            for (const auto& row : form_.Actions.Rows())
+              if (row->Name.rfind(sub.prefix, 0) == 0) place(child, row->Name);
+          }
+          for (const char* name : sub.items) place(child, name);
+        }
+      } else {
+        place(menu, item);
       }
-      menu->addAction(a);
     }
   }
   rebuildGroup(kVclVersionItems, vclMenu_);
@@ -579,6 +910,122 @@ void MainWindow::buildMenus() {
     logMenu_->addAction(a);
   }
   connect(logMenu_, &QMenu::aboutToShow, this, [] { LogPopupPopup(); });
+}
+
+// The command tool bar, in two steps around the history buttons that the
+// link views add: New, Open with the recent projects, Import with the recent
+// imports, Save, Save All, the generate and export buttons and Options; then
+// Delete, Add, Link, Find, Report, the help view with its choices, the topic
+// ID map and Help.
+void MainWindow::buildCommandToolBar(bool second) {
+  auto add = [this](const char* name) -> QToolButton* {
+    QAction* a = actionFor(name);
+    if (a == nullptr) return nullptr;
+    commandBar_->addAction(a);
+    return qobject_cast<QToolButton*>(commandBar_->widgetForAction(a));
+  };
+  auto dropDown = [](QToolButton* button, QMenu* menu) {
+    if (button == nullptr || menu == nullptr) return;
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+  };
+  if (!second) {
+    commandBar_ = new QToolBar(tr("Commands"), this);
+    // The history buttons of the link views find the bar by this name.
+    commandBar_->setObjectName(QStringLiteral("ToolBar1"));
+    commandBar_->setIconSize(QSize(16, 16));
+    addToolBar(commandBar_);
+    add(kFileNewAction);
+    QToolButton* open = add(kFileOpenAction);
+    QToolButton* import = add(kFileImportAction);
+    add(kFileSaveAction);
+    add(kSaveAllAction);
+    commandBar_->addSeparator();
+    add(kGenWinHelpAction);
+    add(kFileExportHtmlAction);
+    add(kFileOptionsAction);
+    commandBar_->addSeparator();
+    // The recent lists are made by the recent menus; the buttons share them.
+    QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("FilePopUp"));
+    if (file != nullptr) {
+      dropDown(open, file->findChild<QMenu*>(QStringLiteral("ReOpenMenu")));
+      dropDown(import, file->findChild<QMenu*>(QStringLiteral("ImportFrom")));
+      if (open != nullptr) open->setObjectName(QStringLiteral("LoadRecent"));
+      if (import != nullptr) import->setObjectName(QStringLiteral("ImportRecent"));
+    }
+    return;
+  }
+  for (const char* name : {kBackButton, kFwdButton}) {
+    if (auto* button = commandBar_->findChild<QToolButton*>(QLatin1String(name))) {
+      const QIcon icon = CommandIconOf(name);
+      if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setArrowType(Qt::NoArrow);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      }
+    }
+  }
+  commandBar_->addSeparator();
+  // Delete and Add are buttons of their own: the tree menu hides its items
+  // by the selection, the buttons stay.
+  auto ownButton = [this](const char* objectName, const char* row, auto run) {
+    const TAction* r = form_.Actions.Find(row);
+    if (r == nullptr) return;
+    auto* a = new QAction(CommandIconOf(row), FromAnsi(r->Caption).remove(QLatin1Char('&')), this);
+    a->setObjectName(QLatin1String(objectName));
+    a->setToolTip(a->text());
+    connect(a, &QAction::triggered, this, run);
+    commandBar_->addAction(a);
+  };
+  ownButton("DeleteNodeButton", kDeleteComponent,
+            [] { DeleteClick((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0); });
+  ownButton("AddButton", kAddComponent, [] { AddComponentClick(); });
+  add(kLinkButton);
+  add(kFindAction);
+  add(kReport);
+  commandBar_->addSeparator();
+  if (QToolButton* help = add(kHelpButton)) {
+    auto* popup = new QMenu(help);
+    popup->setObjectName(QLatin1String(kHelpPopup));
+    for (const auto& row : form_.Actions.Rows())
+      if (row->Group == kHelpPopup && row->Name != kHelpButton) popup->addAction(mirror(*row));
+    dropDown(help, popup);
+  }
+  add(kTopicIDMap);
+  add(kHelpContents);
+}
+
+// Without a stored placement the window takes most of a small screen (at
+// most 1100 by 780) and the tree pane shows its three tabs in full; a stored
+// placement replaces this when the window is first shown.
+void MainWindow::sizeForFirstStart() {
+  QSize size(1100, 780);
+  if (const QScreen* s = screen(); s != nullptr)
+    size = size.boundedTo(s->availableGeometry().size() - QSize(24, 48));
+  resize(size.expandedTo(minimumSizeHint()));
+}
+
+// The tree pane's first width, once the window is laid out: the stored
+// width, widened to show the three tabs in full.
+void MainWindow::sizeTreePane() {
+  auto* split = findChild<QSplitter*>(QStringLiteral("TreeSplitter"));
+  if (split == nullptr || split->count() < 2) return;
+  const int tabs = treePages_->tabBar()->sizeHint().width() + 8;
+  const int left = std::max(TopicPanel().Layout.TreeWidth, tabs);
+  const int total = split->sizes().value(0) + split->sizes().value(1);
+  if (total > left) split->setSizes({left, total - left});
+}
+
+// A menu holding nothing the user can see is hidden (the Tools menu, until
+// some command fills it).
+void MainWindow::hideEmptyMenus() {
+  for (QAction* top : menuBar()->actions()) {
+    QMenu* menu = top->menu();
+    if (menu == nullptr) continue;
+    bool any = false;
+    for (QAction* a : menu->actions()) any = any || (!a->isSeparator() && a->isVisible());
+    top->setVisible(any);
+  }
 }
 
 void MainWindow::rebuildGroup(const char* group, QMenu* menu) {
@@ -617,7 +1064,11 @@ void MainWindow::runAction(const std::string& name) {
     if (hooks.DotNetVersionClick) hooks.DotNetVersionClick(row->Tag);
     return;
   }
-  if (ExecuteTreeEditAction(name)) return;
+  if (ExecuteTreeEditAction(name)) {
+    if (name == kExpand || name == kCollapse || name == kExpandAll || name == kCollapseAll)
+      showTreeExpansion();
+    return;
+  }
   if (name == kCheckForUpdates) return CheckforUpdatesClick();
   if (name == kCheckForUpdatesAtStartup) return CheckforUpdatesAtStartupClick();
   static const std::map<std::string, void (*)()> handlers = {
@@ -661,6 +1112,15 @@ QAction* MainWindow::actionFor(const std::string& name) {
   return row == nullptr ? nullptr : mirror(*row);
 }
 
+QList<QMenu*> MainWindow::contextMenus() const {
+  static const QStringList names = {kLogPopup,       kTreePopup,      "RtfPopupMenu",
+                                    "EditPopupMenu", "TemplatePopup", "TemplateTabPopUp"};
+  QList<QMenu*> menus;
+  for (QMenu* menu : findChildren<QMenu*>())
+    if (names.contains(menu->objectName())) menus.push_back(menu);
+  return menus;
+}
+
 QAction* MainWindow::action(const std::string& name) const {
   auto it = actions_.find(name);
   return it == actions_.end() ? nullptr : it->second.data();
@@ -677,9 +1137,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const int vk = VirtualKey(key->key());
     if (vk == 0) return false;
     if (vk == VK_F1) {
-      // F1 in the log is What's this?, as the menu item's shortcut.
-      return (widget == errorLogView_ || widget == errorLogView_->viewport()) &&
-             ErrorLogKeyPress(vk);
+      // F1 in the log is What's this?, as the menu item's shortcut; elsewhere
+      // in the window it opens the help's first page.
+      if (widget == errorLogView_ || widget == errorLogView_->viewport())
+        return ErrorLogKeyPress(vk);
+      if (HelpLauncher() == nullptr) return false;
+      HelpLauncher()->ShowContext(0);
+      return true;
     }
     const Qt::KeyboardModifiers mods = key->modifiers();
     TShiftState shift{(mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0,
@@ -709,6 +1173,10 @@ void MainWindow::relayoutPageControl() {
 }
 
 bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::Show && !treePaneSized_) {
+    treePaneSized_ = true;
+    QTimer::singleShot(0, this, [this] { sizeTreePane(); });
+  }
   if (event->type() == QEvent::StatusTip) {
     ApplicationHint(ToAnsi(static_cast<QStatusTipEvent*>(event)->tip()));
     return true;

@@ -30,6 +30,7 @@ class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QTabWidget;
+class QToolBar;
 class QTreeView;
 
 namespace qv {
@@ -69,6 +70,10 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   QProgressBar* statusProgress() const;
   QWidget* statusPanel(int index) const;
   QMenu* logMenu() const { return logMenu_; }
+  // The window's context menus (message log, trees, section editors, ...).
+  QList<QMenu*> contextMenus() const;
+  // The command tool bar.
+  QToolBar* commandToolBar() const { return commandBar_; }
 
   // The log's context menu at a point of its viewport: picks the line there
   // and prepares the menu; with `show` it also opens it.
@@ -103,6 +108,12 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   QWidget* makeSectionPages();
   SectionEditor* makeEditor(const char* name);
   void buildMenus();
+  void hideEmptyMenus();
+  void sizeForFirstStart();
+  void sizeTreePane();
+  void buildCommandToolBar(bool second);
+  // The views show the trees' expanded marks again (after the expand commands).
+  void showTreeExpansion();
   QAction* mirror(const TAction& row);
   void followAction(const std::string& name);
   void rebuildGroup(const char* group, QMenu* menu);
@@ -126,6 +137,8 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   QMenu* logMenu_ = nullptr;
   QMenu* vclMenu_ = nullptr;
   QMenu* dotNetMenu_ = nullptr;
+  QToolBar* commandBar_ = nullptr;
+  bool treePaneSized_ = false;
   StatusPanels* status_ = nullptr;
   std::map<std::string, SectionEditor*> editors_;
   std::map<std::string, QPointer<QAction>> actions_;

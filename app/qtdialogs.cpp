@@ -1,16 +1,56 @@
 #include "app/qtdialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
+#include "desk/mainform.h"
 #include "platform/codepage.h"
 
 namespace qv {
 namespace {
+
+// A mask typed into a chooser's name field ("q*.h", "src/*.pas") and Enter:
+// the listing shows what matches it, as a filter of its own, where the
+// chooser would refuse it as the name of a file that does not exist.
+class TypedMask : public QObject {
+ public:
+  explicit TypedMask(QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || (key != Qt::Key_Return && key != Qt::Key_Enter)) return false;
+    QString mask = edit->text().trimmed();
+    if (!mask.contains(QLatin1Char('*')) && !mask.contains(QLatin1Char('?'))) return false;
+    if (const qsizetype slash = mask.lastIndexOf(QLatin1Char('/')); slash >= 0) {
+      const QString folder = mask.left(slash + 1);
+      dialog_->setDirectory(QDir(folder).isAbsolute() ? folder
+                                                      : dialog_->directory().filePath(folder));
+      mask = mask.mid(slash + 1);
+    }
+    const QString filter = mask + QStringLiteral(" (") + mask + QLatin1Char(')');
+    QStringList filters = dialog_->nameFilters();
+    if (!filters.contains(filter)) filters.append(filter);
+    dialog_->setNameFilters(filters);
+    dialog_->selectNameFilter(filter);
+    edit->clear();
+    return true;
+  }
+
+ private:
+  QFileDialog* dialog_;
+};
 
 QString Q(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 std::string S(const QString& s) { return Utf8ToWin1252(s.toStdString()); }
@@ -136,6 +176,19 @@ bool QtDialogs::FileChooser(FileDialogRequest& request, bool save) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (!ext.empty()) dialog.setDefaultSuffix(Q(ext));
   if (!request.FileName.empty()) dialog.selectFile(QFile::decodeName(request.FileName.c_str()));
+  // The chooser's own widgets exist once it shows (unless the desktop's own
+  // chooser is used, which has neither the name field nor room for a button).
+  const int help = request.HelpContext;
+  QTimer::singleShot(0, &dialog, [&dialog, save, help] {
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && !save)
+      name->installEventFilter(new TypedMask(&dialog));
+    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (help == 0 || box == nullptr || HelpLauncher() == nullptr) return;
+    box->addButton(QDialogButtonBox::Help)->setObjectName(QStringLiteral("HelpButton"));
+    QObject::connect(box, &QDialogButtonBox::helpRequested, &dialog, [help] {
+      if (THelpLauncher* launcher = HelpLauncher()) launcher->ShowContext(help);
+    });
+  });
   if (dialog.exec() != QDialog::Accepted) return false;
   request.Files.clear();
   for (const QString& f : dialog.selectedFiles())

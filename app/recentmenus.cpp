@@ -21,10 +21,17 @@ QString ShownName(const std::string& s) { return QString::fromStdString(LogLineS
 RecentMenus::RecentMenus(MainWindow& window) : QObject(&window), form_(window.form()) {
   QMenu* file = window.menuBar()->findChild<QMenu*>("FilePopUp");
   if (file == nullptr) file = window.menuBar()->addMenu(tr("File"));
-  reopen_ = file->addMenu(tr("&Re-Open"));
-  reopen_->setObjectName("ReOpenMenu");
-  importFrom_ = file->addMenu(tr("&Import from"));
-  importFrom_->setObjectName("ImportFrom");
+  // The File menu has places for the two lists; a menu without them gets them at its end.
+  reopen_ = file->findChild<QMenu*>("ReOpenMenu");
+  if (reopen_ == nullptr) {
+    reopen_ = file->addMenu(tr("&Re-Open"));
+    reopen_->setObjectName("ReOpenMenu");
+  }
+  importFrom_ = file->findChild<QMenu*>("ImportFrom");
+  if (importFrom_ == nullptr) {
+    importFrom_ = file->addMenu(tr("&Import from"));
+    importFrom_->setObjectName("ImportFrom");
+  }
   projectSubscription_ = form_.MRUManager.OnChange.Subscribe([this] { rebuildReopen(); });
   importSubscription_ = form_.ImportMRUMgr.OnChange.Subscribe([this] { rebuildImportFrom(); });
   rebuildReopen();

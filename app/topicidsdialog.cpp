@@ -3,12 +3,17 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QAction>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "platform/codepage.h"
+#include "services/controls.h"
 
 namespace qv {
 
@@ -91,6 +96,64 @@ void TopicIdsDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+namespace {
+
+class TopicIdKeys : public QObject {
+ public:
+  TopicIdKeys(QLineEdit* edit, std::string& text) : QObject(edit), edit_(edit), text_(text) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    char c = 0;
+    if (key->key() == Qt::Key_Backspace)
+      c = '\b';
+    else if (key->text().size() == 1 && key->text()[0].unicode() >= 0x20)
+      c = key->text()[0].unicode() < 0x80 ? static_cast<char>(key->text()[0].unicode()) : '?';
+    if (c == 0) return false;  // moving keys, Delete, Tab
+    TEdit field;
+    field.Text = text_;
+    if (TopicIdKeyPress(c, field)) return false;
+    if (field.Text != text_) {
+      text_ = field.Text;
+      edit_->clear();
+    }
+    return true;
+  }
+
+ private:
+  QLineEdit* edit_;
+  std::string& text_;
+};
+
+}  // namespace
+
+void BindTopicIdField(QLineEdit* edit, std::string& text) {
+  if (edit == nullptr) return;
+  edit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  edit->installEventFilter(new TopicIdKeys(edit, text));
+  QAction* propose =
+      edit->addAction(QIcon::fromTheme(QStringLiteral("list-add")), QLineEdit::TrailingPosition);
+  propose->setObjectName(QStringLiteral("TopicIdButton"));
+  propose->setText(QObject::tr("Propose a free topic ID"));
+  propose->setToolTip(propose->text());
+  auto showButton = [edit, propose] { propose->setVisible(edit->text().isEmpty()); };
+  QObject::connect(edit, &QLineEdit::textChanged, propose, showButton);
+  showButton();
+  QObject::connect(propose, &QAction::triggered, edit, [edit, &text] {
+    if (!edit->isEnabled() || edit->isReadOnly()) return;
+    TEdit field;
+    field.Text = text;
+    TopicIdButtonClick(field);
+    if (field.Text == text) return;
+    text = field.Text;
+    edit->setText(QString::fromStdString(text));
+  });
 }
 
 }  // namespace qv

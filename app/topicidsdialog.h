@@ -5,8 +5,11 @@
 
 #include <QDialog>
 
+#include <string>
+
 #include "desk/topicids.h"
 
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -30,5 +33,10 @@ class TopicIdsDialog : public QDialog {
   QTreeWidget* list_ = nullptr;
   QPushButton* deleteId_ = nullptr;
 };
+
+// The topic panel's ID field: digits only (Backspace and "." empty it, as
+// does a paste of anything else), and a button inside the field that
+// proposes a free ID while the field is empty.  The field edits `text`.
+void BindTopicIdField(QLineEdit* edit, std::string& text);
 
 }  // namespace qv

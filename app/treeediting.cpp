@@ -1,6 +1,9 @@
 #include "app/treeediting.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +24,39 @@
 #include "services/globals.h"
 
 namespace qv {
+
+namespace {
+// The tree menu's items in order; "-" a separator.  Rows of the menu's group
+// that are not listed follow at its end.
+constexpr const char* kTreeMenuLayout[] = {
+    kAddComponent,
+    kInsertAddPropertyAction,
+    kInsertAddMethodAction,
+    kInsertAddEventAction,
+    kAddChapter,
+    "-",
+    kRenameComponent,
+    kDeleteComponent,
+    "-",
+    kMoveUp,
+    kMoveDown,
+    kMoveLeft,
+    kMoveRight,
+    kSortSubNodesAction,
+    "-",
+    kDuplicateClassAction,
+    kEditMoveToGlobalsAction,
+    kEditExcludeTopicAction,
+    "-",
+    kRestorePMEnodes,
+    kRestorePMEsToAllClasses,
+    kRemovePMEsfromallClasses,
+    "-",
+    kContextHelp,
+    kGlyphAdd,
+    kGlyphClear,
+};
+}  // namespace
 
 TreeEditing::TreeEditing(MainWindow& window) : QObject(&window), window_(window) {
   // The commands work on the run's main window: a window over other trees
@@ -60,21 +96,29 @@ TreeEditing::TreeEditing(MainWindow& window) : QObject(&window), window_(window)
   connect(pages, &QTabWidget::currentChanged, this, showPage);
   showPage();
 
-  // The tree menu's commands, with their keys while a tree has the focus
-  // (Del and F2 go through the tree keys).
-  for (const auto& row : QuorvelForm->Actions.Rows()) {
-    if (row->Group != kTreePopup) continue;
-    auto* action = new QAction(QString::fromStdString(Win1252ToUtf8(row->Caption)), this);
-    action->setObjectName(QString::fromStdString(row->Name));
-    if (row->Name != kDeleteComponent && row->Name != kRenameComponent)
-      action->setShortcut(QKeySequence(QString::fromStdString(row->ShortCut)));
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    const std::string name = row->Name;
-    connect(action, &QAction::triggered, this, [name] { ExecuteTreeEditAction(name); });
-    for (QTreeView* view : {window_.hierarchyView(), window_.topicsView(), window_.contentsView()})
-      view->addAction(action);
-    menuActions_.push_back(action);
+  // The tree menu, in groups; the commands' keys are live while a tree has
+  // the focus (Ctrl+A adds a class there and selects all in an editor).  Del
+  // and F2 go through the tree keys, which know Shift and the label editor.
+  menu_ = new QMenu(&window_);
+  menu_->setObjectName(kTreePopup);
+  std::set<std::string> listed;
+  for (const char* name : kTreeMenuLayout) {
+    if (std::string_view(name) == "-") {
+      menu_->addSeparator();
+      continue;
+    }
+    listed.insert(name);
+    if (QAction* a = window_.actionFor(name)) menu_->addAction(a);
   }
+  for (const auto& row : QuorvelForm->Actions.Rows())
+    if (row->Group == kTreePopup && listed.count(row->Name) == 0)
+      menu_->addAction(window_.actionFor(row->Name));
+  for (QAction* a : menu_->actions()) {
+    if (a->isSeparator()) continue;
+    bindTreeKey(a);
+  }
+  for (const char* name : {kInsertNewCompAction})
+    if (QAction* a = window_.actionFor(name)) bindTreeKey(a);
 
   TopicIdDialogs().ShowMap = [this](TViewTopicIds& view) {
     TopicIdsDialog dialog(view, &window_);
@@ -166,23 +210,25 @@ bool TreeEditing::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void TreeEditing::showMenu(QTreeView* view, const QPoint& pos) {
+void TreeEditing::bindTreeKey(QAction* action) {
+  const std::string name = action->objectName().toStdString();
+  if (name == kDeleteComponent || name == kRenameComponent) return;
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  window_.treePages()->addAction(action);
+}
+
+void TreeEditing::prepareMenu(QTreeView* view, const QPoint& pos) {
   TTreeView* tree = static_cast<TreeModel*>(view->model())->tree();
   if (tree == &QuorvelForm->TopicsTreeView) {
     if (TTreeNode* node = TreeModel::nodeOf(view->indexAt(pos)); node != nullptr)
       tree->SetSelected(node);
   }
   UpdateTreePopupMenu();
-  QMenu menu;
-  for (QAction* action : menuActions_) {
-    const TAction* row = QuorvelForm->Actions.Find(action->objectName().toStdString());
-    if (row == nullptr || !row->Visible) continue;
-    action->setEnabled(row->Enabled);
-    action->setCheckable(row->Checkable);
-    action->setChecked(row->Checked);
-    menu.addAction(action);
-  }
-  menu.exec(view->viewport()->mapToGlobal(pos));
+}
+
+void TreeEditing::showMenu(QTreeView* view, const QPoint& pos) {
+  prepareMenu(view, pos);
+  menu_->popup(view->viewport()->mapToGlobal(pos));
 }
 
 void TreeEditing::keepSiblingSelection() {

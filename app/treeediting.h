@@ -15,6 +15,8 @@
 #include "desk/treeedit.h"
 
 class QAction;
+class QMenu;
+class QPoint;
 class QTreeView;
 
 namespace qv {
@@ -36,17 +38,26 @@ class TreeEditing : public QObject, public TTreeEditHost {
   void CancelDrag() override {}
   void SetTopicLabel(const std::string& text) override;
 
+  // The trees' context menu (`ComponentPopup`); its items are the window's
+  // actions of the tree rows.
+  QMenu* menu() const { return menu_; }
+  // What a right-click at `pos` of `view` does before the menu shows: the
+  // class/topic tree selects the node there, and the items follow the selection.
+  void prepareMenu(QTreeView* view, const QPoint& pos);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void bind(QTreeView* view, TreeModel* model, bool drops);
   void showMenu(QTreeView* view, const QPoint& pos);
+  // A tree command's key, live while a tree has the focus.
+  void bindTreeKey(QAction* action);
   void keepSiblingSelection();
   QTreeView* viewOf(const TTreeView& tree) const;
 
   MainWindow& window_;
-  std::vector<QAction*> menuActions_;  // the tree menu's rows (children of this)
+  QMenu* menu_ = nullptr;  // child of the window
 };
 
 }  // namespace qv

@@ -1,10 +1,54 @@
 #include "app/treemodel.h"
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 
+#include <algorithm>
+
+#include <QFile>
+#include <QHash>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 
 namespace qv {
+
+namespace {
+
+// One picture of "treeimages/" beside the program ("glyph<n>.png" of the
+// image list, "state<n>.png" of the state images); null when there is none.
+QPixmap TreeImageFile(const char* kind, int index) {
+  for (const std::string& folder : {DataFolder(), ProgramFolder()}) {
+    const QString file = QFile::decodeName(QByteArray::fromStdString(folder)) +
+                         QStringLiteral("treeimages/%1%2.png").arg(QLatin1String(kind)).arg(index);
+    if (QFile::exists(file)) return QPixmap(file);
+  }
+  return {};
+}
+
+}  // namespace
+
+QPixmap TreeModel::decoration(int image, int state) {
+  // Made once per pair: thousands of rows share a handful of pictures.
+  // Kept to the end of the run (never destroyed after the application).
+  static auto* made = new QHash<qint64, QPixmap>;
+  const qint64 key = (static_cast<qint64>(image) << 32) ^ static_cast<quint32>(state);
+  if (auto it = made->constFind(key); it != made->constEnd()) return *it;
+  const QPixmap stateImage = state > 0 ? TreeImageFile("state", state) : QPixmap();
+  const QPixmap glyph = image > 0 ? TreeImageFile("glyph", image) : QPixmap();
+  QPixmap result;
+  if (!stateImage.isNull() || !glyph.isNull()) {
+    const int width = stateImage.width() + glyph.width();
+    const int height = std::max(stateImage.height(), glyph.height());
+    result = QPixmap(width, height);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.drawPixmap(0, 0, stateImage);
+    painter.drawPixmap(stateImage.width(), 0, glyph);
+  }
+  made->insert(key, result);
+  return result;
+}
 
 TreeModel::TreeModel(TTreeView* tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
   if (tree_) tree_->AddObserver(this);
@@ -59,6 +103,11 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
       return node->SelectedIndex();
     case StateIndexRole:
       return node->StateIndex();
+    case Qt::DecorationRole: {
+      const QPixmap picture = decoration(node->ImageIndex(), node->StateIndex());
+      if (picture.isNull()) return {};
+      return picture;
+    }
     case Qt::ForegroundRole:
       if (foreground) {
         const QColor colour = foreground(node);
@@ -205,6 +254,7 @@ void TreeModel::TreeReset() {
   resetting_ = false;
   endResetModel();
   End();
+  emit treeReset();
 }
 
 void TreeModel::SelectionChanged(TTreeNode* node) { emit treeSelectionChanged(indexOf(node)); }

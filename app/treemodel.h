@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QPixmap>
 
 #include <functional>
 #include <string>
@@ -59,6 +60,10 @@ class TreeModel : public QAbstractItemModel, private TTreeObserver {
   std::function<bool(TTreeNode*)> canEdit;
   std::function<bool(TTreeNode*, const std::string&)> commitEdit;
   std::function<void(TTreeNode*)> dropOn;
+  // The picture beside a node (Qt::DecorationRole): its state image (the
+  // protection flags, 8 pixels wide) and its image (the bookmark glyphs),
+  // side by side; null when it has neither.
+  static QPixmap decoration(int image, int state);
   // The text colour of a node; an invalid colour leaves the view's own.
   std::function<QColor(TTreeNode*)> foreground;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -73,6 +78,9 @@ class TreeModel : public QAbstractItemModel, private TTreeObserver {
   void treeSelectionChanged(const QModelIndex& current);
   // A structural change ended (rows inserted, removed or moved, a sort, a reset).
   void changeFinished();
+  // The whole tree was made again (a load, an import): views lost their
+  // expanded rows and show them again from the nodes' marks.
+  void treeReset();
 
  private:
   void NodeAboutToBeInserted(TTreeNode* parent, int row) override;

@@ -299,6 +299,7 @@ std::string AbsoluteFileName(const std::string& name) {
 void CmdSave(TScriptRun& run) {
   const std::string name = run.ArgAsWritten(1);
   TQuorvelForm& w = Form();
+  const std::string previous = w.ProjectFileName;
   if (!name.empty()) {
     w.ProjectFileName = AbsoluteFileName(name);
     Log(_("SAVE:") + w.ProjectFileName);
@@ -308,8 +309,11 @@ void CmdSave(TScriptRun& run) {
     Fail(_("SAVE: No file specified"));
     return;
   }
-  if (Available(ScriptActions().SaveTopicFile, "SAVE") && ScriptActions().SaveTopicFile())
+  if (Available(ScriptActions().SaveTopicFile, "SAVE") && ScriptActions().SaveTopicFile()) {
+    // Nothing was written: the project keeps the name it has a file under.
+    w.ProjectFileName = previous;
     ScriptOutcome().Failed = true;
+  }
 }
 
 // The text of DEFAULT, TITLE, COPYRIGHT, CITATION and FOOTER: the line from

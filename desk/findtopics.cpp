@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
 #include "model/rtfvisibletext.h"
@@ -451,6 +452,8 @@ void AddFindActions() {
   row(kFindAction, _("&Find"), "Ctrl+F");
   row(kFindNextAction, _("Find &Next"), "F3").Enabled = false;
   row(kReplaceMenu, _("R&eplace..."), "Ctrl+R").Enabled = false;
+  // Every selection change recomputes Find Next: it stays on while a Find left a text.
+  EditCommands().HasSearchText = [] { return !FindState().SearchText.empty(); };
 }
 
 }  // namespace qv

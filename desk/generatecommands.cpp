@@ -218,6 +218,7 @@ FileDialogRequest& ReportSaveDialog() {
     r.FileName = "Report.txt";
     r.Filter = _("Text files") + "|*.txt";
     r.OverwritePrompt = true;
+    r.HelpContext = 3;
     return r;
   }();
   return request;

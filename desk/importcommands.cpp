@@ -113,6 +113,7 @@ FileDialogRequest& ImportDialog() {
     r.DefaultExt = "*.hpp";
     r.MultiSelect = true;
     r.FileMustExist = true;
+    r.HelpContext = 1;
     return r;
   }();
   return request;

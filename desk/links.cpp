@@ -423,6 +423,7 @@ FileDialogRequest& InsertPictureDialog() {
     r.Title = "Insert Bitmap";
     r.Filter = "Bitmaps (*.bmp)|*.bmp";
     r.FileMustExist = true;
+    r.HelpContext = 7;
     return r;
   }();
   return request;

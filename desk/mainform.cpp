@@ -57,7 +57,8 @@ void AddActionRows() {
   row(kSaveAllAction, _("Save A&ll"), "File", _("Save All|Save the project and the templates"),
       "Shift+Ctrl+S");
   row(kExitAction, _("E&xit"), "File");
-  row(kViewTemplatesAction, _("&Template Editor"), "").Checkable = true;
+  row(kViewTemplatesAction, _("&Template Editor"), "", _("View/Edit Templates"), "Ctrl+Alt+T")
+      .Checkable = true;
   row(kStayOnTop, _("Stay On &Top"), "View").Checkable = true;
   // F7 and F8 reach the commands through the window's key handler.
   row(kPreviousWindow, _("&Previous Window") + "\tF7", "View");

@@ -659,6 +659,17 @@ void DeleteClick(bool shift) {
 
 void DeleteTopic(bool permanent) {
   TQuorvelForm& w = Form();
+  // The hourglass while a large class goes, back on every way out.
+  struct Hourglass {
+    Hourglass() {
+      if (MainWindowHost() != nullptr) MainWindowHost()->SetBusyCursor(true);
+    }
+    ~Hourglass() {
+      if (MainWindowHost() != nullptr) MainWindowHost()->SetBusyCursor(false);
+    }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+  } hourglass;
   SetStatus(_("Deleting topics - this may take some time..."));
   {
     TTopicNameBatch batch;

@@ -119,7 +119,9 @@ void TImportThread::Execute() {
 
 void TImportThread::ImportFiles() {
   const int count = FileList != nullptr ? FileList->Count() : 0;
-  for (int i = 0; i < count && !Terminated(); ++i) {
+  int i = 0;
+  bool abortLogged = false;
+  for (; i < count && !Terminated(); ++i) {
     const std::string path = FileList->Strings(i);
     CurrentFileName = ExtractFileName(path);
     QueueLatest(kTitleKey, [name = CurrentFileName] {
@@ -150,11 +152,16 @@ void TImportThread::ImportFiles() {
       ImportThreadLog(_("Don't know how to import from file: "), path);
     }
     // "completed" only for a file that was read to its end.
-    if (Terminated())
+    if (Terminated()) {
       ImportThreadLog(_("... Import ABORTED!"));
-    else if (parsed && !failed)
+      abortLogged = true;
+    } else if (parsed && !failed) {
       ImportThreadLog(_("... Import completed"));
+    }
   }
+  // Stopped between two files (Esc or Cancel while no file was being read):
+  // the files left out make it an aborted run as well.
+  if (i < count && !abortLogged) ImportThreadLog(_("... Import ABORTED!"));
 }
 
 void TImportThread::TidyContents() {

@@ -87,7 +87,8 @@ struct FileDialogRequest {
   bool MultiSelect = false;
   bool FileMustExist = false;
   bool OverwritePrompt = false;
-  int FilterIndex = 1;             // the filter shown, from 1; the chooser leaves the one last used
+  int FilterIndex = 1;  // the filter shown, from 1; the chooser leaves the one last used
+  int HelpContext = 0;  // the page of the program's help its Help button opens; 0: no button
   std::vector<std::string> Files;  // the chosen names (one unless MultiSelect)
 };
 

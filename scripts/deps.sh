@@ -9,7 +9,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libpugixml-dev libxml2-dev
   libsodium-dev libssl-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core tango-icon-theme
   libsecret-1-dev
 )
 missing=()

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -288,6 +289,45 @@ TEST_F(ShellTest, FileChooserKeepsFolderAndFilterOfTheRecord) {
   WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
   EXPECT_FALSE(dialogs.SaveFileDialog(request));
   EXPECT_EQ(request.InitialDir, folder);
+}
+
+// A mask typed into the name field becomes the chooser's filter; the
+// chooser stays open on it.  Its Help button opens the request's help page.
+TEST_F(ShellTest, FileChooserTakesATypedMaskAndHasItsHelpButton) {
+  QTemporaryDir dir;
+  QtDialogs dialogs;
+  FileDialogRequest request;
+  request.Title = "Import Pascal / C++ Header files";
+  request.Filter = "C++ Header files|*.hpp;*.h";
+  request.MultiSelect = true;
+  request.HelpContext = 1;
+  request.InitialDir = QFile::encodeName(dir.path()).toStdString();
+  struct Launcher : THelpLauncher {
+    std::vector<int> shown;
+    void ShowContext(int context) override { shown.push_back(context); }
+  } launcher;
+  SetHelpLauncher(&launcher);
+  QString filter;
+  bool open = false;
+  WhenModalShows([&](QWidget* modal) {
+    auto* chooser = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(chooser, nullptr);
+    QTimer::singleShot(50, chooser, [&, chooser] {
+      auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      QTest::keyClicks(name, "q*.h");
+      QTest::keyClick(name, Qt::Key_Return);
+      filter = chooser->selectedNameFilter();
+      open = chooser->isVisible();
+      if (auto* help = chooser->findChild<QAbstractButton*>("HelpButton")) help->click();
+      chooser->reject();
+    });
+  });
+  EXPECT_FALSE(dialogs.OpenFileDialog(request));
+  SetHelpLauncher(nullptr);
+  EXPECT_EQ(filter, "q*.h (q*.h)");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(launcher.shown, std::vector<int>{1});
 }
 
 TEST_F(ShellTest, ExceptionsShowInAnErrorBox) {

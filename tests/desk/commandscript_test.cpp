@@ -374,6 +374,18 @@ TEST_F(ScriptTest, FailuresAndTheExitCode) {
   EXPECT_EQ(ScriptExitCode(), 1);
 }
 
+TEST_F(ScriptTest, ASaveThatWritesNothingKeepsTheEarlierProjectName) {
+  QuorvelForm->ProjectFileName = tmp_.Path() + "/old.tpc";
+  ScriptActions().SaveTopicFile = [this] {
+    Steps.push_back("save " + ExtractFileName(QuorvelForm->ProjectFileName));
+    return true;  // the write failed
+  };
+  Run({"SAVE /no/such/folder/new.tpc"});
+  EXPECT_EQ(Steps.back(), "save new.tpc");
+  EXPECT_EQ(QuorvelForm->ProjectFileName, tmp_.Path() + "/old.tpc");
+  EXPECT_EQ(ScriptExitCode(), 1);
+}
+
 TEST_F(ScriptTest, AppendLeavesACombinedUnnamedProject) {
   const std::string other = tmp_.Write("other.tpc", "x");
   Run({"APPEND other.tpc", "SAVE"});

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
 #include "model/rtfvisibletext.h"
@@ -125,6 +126,18 @@ TEST_F(FindTopics, AMissVisitsEveryTopicOnceAndSaysSo) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Search string 'zebra' not found"});
     EXPECT_EQ(Selected(), fontName_);
   }
+}
+
+// Every selection change recomputes the edit commands; Find Next stays on
+// while a Find left something to look for.
+TEST_F(FindTopics, FindNextStaysOnAcrossSelectionChanges) {
+  QuorvelForm->TopicsTreeView.SetSelected(font_);
+  FindControlEntered(TFindControl::Tree);
+  SelectionChange({&editors_[0], nullptr});
+  EXPECT_FALSE(QuorvelForm->Actions.Enabled(kFindNextAction));
+  Find("font", 0);
+  SelectionChange({&editors_[0], nullptr});
+  EXPECT_TRUE(QuorvelForm->Actions.Enabled(kFindNextAction));
 }
 
 // Names only: each F3 goes on to the next topic whose name holds the text,

@@ -4,6 +4,7 @@
 
 #include "desk/bookmarks.h"
 #include "desk/contentstrees.h"
+#include "desk/mainform.h"
 #include "../import/treedump.h"
 #include "../platform/tempfolder.h"
 #include "model/rtfprops.h"
@@ -44,6 +45,28 @@ class CascadeTest : public TreeEditTest {
   }
   TTreeNode *a, *b, *c, *x, *bMethod, *cProp, *chapter;
 };
+
+// The hourglass shows while a delete runs and goes afterwards.
+TEST_F(CascadeTest, ADeleteShowsTheHourglassWhileItRuns) {
+  struct CursorHost : TMainWindowHost {
+    std::vector<bool> busy;
+    void SetBusyCursor(bool on) override { busy.push_back(on); }
+    void SetStayOnTop(bool) override {}
+    void ShowErrorLog(bool) override {}
+    void FocusNextControl(bool) override {}
+    void SendKeyToActiveTree(int) override {}
+    bool TemplatesPageShown() const override { return false; }
+    bool TemplatesModified() const override { return false; }
+    void SetClipboardText(const std::string&) override {}
+    void SetStatusText(const std::string&) override {}
+    void RelayoutTopicsPage() override {}
+  } host;
+  SetMainWindowHost(&host);
+  w().TopicsTreeView.SetSelected(x);
+  DeleteTopic(false);
+  SetMainWindowHost(nullptr);
+  EXPECT_EQ(host.busy, (std::vector<bool>{true, false}));
+}
 
 TEST_F(CascadeTest, PermanentDeleteOfAClassTakesItsDerivedClassesFromEveryTree) {
   w().TopicsTreeView.SetSelected(a);

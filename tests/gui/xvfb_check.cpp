@@ -4,16 +4,25 @@
 // Checks: the main window is mapped, the grab is not one colour, the class
 // tree's rows are on it; the Examples tab shows its three titles, Delphi,
 // C++ and C# from the top; a bullet list typed into the Description editor
-// shows its bullets.  Exit 0 when every check holds, 1 otherwise; a watchdog
-// ends a run that hangs with 2.
+// shows its bullets; a right-click on the class shows the tree menu with
+// its commands; Ctrl+Alt+T shows the template editor and back; after a Find
+// (Ctrl+F, the real dialog) F3 goes on to the next matching topic.  Exit 0
+// when every check holds, 1 otherwise; a watchdog ends a run that hangs
+// with 2.
 //
-//   xvfb_check [--write FILE.png] [--shots DIR]
-// FILE gets the first grab, on purpose only.  The grabs of the Examples tab
-// and of the bullet list are test output: "xvfb-examples.png" and
-// "xvfb-bullets.png" in DIR (default: the current folder).
+//   xvfb_check [--write FILE.png] [--shots FOLDER]
+// FILE gets the first grab (on purpose only); FOLDER gets a grab of each
+// step (the test's output, kept beside the build).
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QImage>
@@ -28,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/handoff.h"
 #include "app/mainwindow.h"
@@ -36,6 +46,7 @@
 #include "app/richedit/sectioneditor.h"
 #include "desk/mainform.h"
 #include "desk/starter.h"
+#include "desk/treeedit.h"
 #include "platform/thread.h"
 #include "services/globals.h"
 
@@ -73,6 +84,18 @@ bool OneColour(const QImage& image, const QRect& area) {
   return true;
 }
 
+// IMAGE saved as NAME in FOLDER (nothing without a folder).
+void SaveShot(const QImage& image, const QString& folder, const QString& name) {
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  Check(image.save(folder + "/" + name, "PNG"), qPrintable("screenshot " + name));
+}
+
+// A grab of the whole screen (menus are windows of their own) into FOLDER.
+void Shot(const QString& folder, const QString& name) {
+  SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), folder, name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +104,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (const qsizetype i = args.indexOf("--write"); i >= 0 && i + 1 < args.size())
     writeTo = args[i + 1];
-  QString shots = QStringLiteral(".");
+  QString shots;
   if (const qsizetype i = args.indexOf("--shots"); i >= 0 && i + 1 < args.size())
     shots = args[i + 1];
 
@@ -133,6 +156,69 @@ int main(int argc, char** argv) {
     const QRect onWindow(tree->viewport()->mapTo(&window, firstRow.topLeft()), firstRow.size());
     Check(tree->model()->rowCount() > 0 && !OneColour(grab, onWindow), "tree rows shown");
     if (!writeTo.isEmpty()) Check(grab.save(writeTo, "PNG"), "screenshot written");
+    Shot(shots, "1-window.png");
+
+    // Without a window manager the window takes the keyboard itself.
+    window.activateWindow();
+    Check(QTest::qWaitForWindowActive(&window, 5000), "main window active");
+
+    // A right-click on the class: the tree menu with its commands.
+    const QModelIndex cls = window.topicsModel()->indexOf(node);
+    tree->scrollTo(cls);
+    // What the right button's press makes (QTest's clicks make no context-menu event).
+    const QPoint at = tree->visualRect(cls).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &rightClick);
+    auto* menu = window.findChild<QMenu*>(qv::kTreePopup);
+    Check(menu != nullptr && QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000),
+          "right-click on a class shows the tree menu");
+    if (menu != nullptr) {
+      std::vector<std::string> shown;
+      for (QAction* a : menu->actions())
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator())
+          shown.push_back(a->objectName().toStdString());
+      bool all = true;
+      for (const char* name : {qv::kAddComponent, qv::kInsertAddPropertyAction,
+                               qv::kDuplicateClassAction, qv::kGlyphAdd})
+        all = all && std::find(shown.begin(), shown.end(), name) != shown.end();
+      Check(all, "the tree menu offers Add Class/Topic, Add Property, Duplicate Class, bitmap");
+      QTest::qWait(200);
+      Shot(shots, "2-tree-menu.png");
+      menu->close();
+    }
+
+    // Ctrl+Alt+T: the template editor, and back.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    Check(window.editPage()->currentIndex() == 1, "Ctrl+Alt+T shows the template editor");
+    QTest::qWait(300);
+    Shot(shots, "3-templates.png");
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : tree,
+                    Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    Check(window.editPage()->currentIndex() == 0, "Ctrl+Alt+T again shows the topics");
+
+    // Ctrl+F in the tree, "Shape" in the real dialog; F3 goes on to the next match.
+    topics.SetSelected(topics.Items.GetFirstNode());
+    tree->setFocus();
+    QTimer::singleShot(300, [shots] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      if (auto* text = dialog->findChild<QComboBox*>("FindTextCombo")) text->setEditText("Shape");
+      QTest::qWait(200);
+      Shot(shots, "4-find.png");
+      if (auto* ok = dialog->findChild<QAbstractButton*>("FindOk")) ok->click();
+    });
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    qv::TTreeNode* found = topics.Selected();
+    Check(found != nullptr && found->Text().find("Shape") != std::string::npos,
+          "Find selects a topic named with the text");
+    window.activateWindow();
+    Check(QTest::qWaitForWindowActive(&window, 5000), "main window active after the dialog");
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : tree,
+                    Qt::Key_F3);
+    qv::TTreeNode* next = topics.Selected();
+    Check(next != nullptr && next != found && next->Text().find("Shape") != std::string::npos,
+          "F3 goes on to the next match");
 
     auto grabWindow = [&window] {
       QTest::qWait(300);
@@ -163,7 +249,7 @@ int main(int argc, char** argv) {
     }
     Check(titles, "Examples tab shows its three titles");
     Check(order, "Examples titles run Delphi, C++, C# from the top");
-    Check(examples.save(shots + "/xvfb-examples.png", "PNG"), "Examples tab screenshot written");
+    SaveShot(examples, shots, "5-examples.png");
 
     // A bullet list in the Description editor, made with the bullet command's
     // insertion: the Symbol bullet is drawn.
@@ -193,7 +279,7 @@ int main(int argc, char** argv) {
         bullets = bullets && b.text().startsWith(QChar(0x2022)) &&
                   !OneColour(list, onGrab(description->viewport(), glyph));
       }
-      Check(list.save(shots + "/xvfb-bullets.png", "PNG"), "bullet list screenshot written");
+      SaveShot(list, shots, "6-bullets.png");
       description->document()->undo();
     }
     Check(bullets, "bullets drawn in the Description editor");

@@ -201,6 +201,18 @@ TEST_F(ImportThreadTest, CancelDuringSecondOfThreeFiles) {
   EXPECT_EQ(QuorvelForm->TopicsTreeView.SortType(), stBoth) << "the tidy-up still ran";
 }
 
+// Stopped before a file was read (a cancel that lands between two files):
+// the log says the run was aborted, once.
+TEST_F(ImportThreadTest, CancelBetweenFilesIsLoggedAsAborted) {
+  for (const char* n : {"f1.pas", "f2.pas"}) tmp.Write(n, "unit x;");
+  TImportThread thread;
+  thread.Terminate();
+  Run({"f1.pas", "f2.pas"}, &thread);
+  EXPECT_TRUE(rec.imported.empty());
+  EXPECT_EQ(Count("... Import ABORTED!"), 1);
+  EXPECT_EQ(Count("... Import completed"), 0);
+}
+
 TEST_F(ImportThreadTest, QuestionsAreAnsweredOnTheGuiThread) {
   struct Case {
     int pressed;

@@ -1,0 +1,291 @@
+// Every command of the main window within reach: each action row has a
+// QAction that a menu, a tool bar, a context menu or a key reaches, and no
+// key serves two commands where both would be live at once.
+#include <QAction>
+#include <QApplication>
+#include <QStackedWidget>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+#include <string>
+
+#include "app/mainwindow.h"
+#include "app/treemodel.h"
+#include "app/richedit/sectioneditor.h"
+#include "desk/editcommands.h"
+#include "desk/mainform.h"
+#include "desk/topicpanel.h"
+#include "desk/projectfile.h"
+#include "desk/treeedit.h"
+#include "model/section.h"
+#include "platform/dialogs.h"
+#include "platform/scopes.h"
+#include "platform/thread.h"
+#include "services/globals.h"
+
+namespace qv {
+namespace {
+
+class WindowCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainThreadQueue::Instance().SetMainThread();
+    UseHeadlessDialogs();
+  }
+  GlobalsScope globals_;
+  TOpenProject project_;
+};
+
+void Collect(QMenu* menu, std::set<QAction*>& into) {
+  if (menu == nullptr) return;
+  for (QAction* a : menu->actions()) {
+    if (!into.insert(a).second) continue;
+    Collect(a->menu(), into);
+  }
+}
+
+// The actions a user can reach by pointer: the menu bar, the tool bars with
+// their drop-downs, the window's context menus.
+std::set<QAction*> ReachableByPointer(MainWindow& window) {
+  std::set<QAction*> all;
+  for (QAction* a : window.menuBar()->actions()) {
+    all.insert(a);
+    Collect(a->menu(), all);
+  }
+  for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+    for (QAction* a : bar->actions()) {
+      all.insert(a);
+      Collect(a->menu(), all);
+    }
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+      if (b->defaultAction() != nullptr) all.insert(b->defaultAction());
+      Collect(b->menu(), all);
+    }
+  }
+  for (QMenu* menu : window.contextMenus()) Collect(menu, all);
+  return all;
+}
+
+// Where a key of the action is live: the widgets it is bound to (a menu
+// counts through the menu bar only for window-wide keys).
+struct KeyScope {
+  bool windowWide = false;
+  bool children = false;
+  std::set<QWidget*> widgets;
+};
+
+KeyScope ScopeOf(QAction* a) {
+  KeyScope s;
+  const Qt::ShortcutContext c = a->shortcutContext();
+  s.windowWide = c == Qt::WindowShortcut || c == Qt::ApplicationShortcut;
+  s.children = c == Qt::WidgetWithChildrenShortcut;
+  for (QObject* o : a->associatedObjects()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w == nullptr || qobject_cast<QMenu*>(w) != nullptr || qobject_cast<QMenuBar*>(w) != nullptr)
+      continue;
+    s.widgets.insert(w);
+  }
+  return s;
+}
+
+bool Covers(const KeyScope& outer, QWidget* w) {
+  for (QWidget* o : outer.widgets)
+    if (o == w || (outer.children && o->isAncestorOf(w))) return true;
+  return false;
+}
+
+bool Overlap(const KeyScope& a, const KeyScope& b) {
+  if (a.windowWide || b.windowWide) return true;
+  for (QWidget* w : b.widgets)
+    if (Covers(a, w)) return true;
+  for (QWidget* w : a.widgets)
+    if (Covers(b, w)) return true;
+  return false;
+}
+
+bool Live(QAction* a) {
+  const KeyScope s = ScopeOf(a);
+  return s.windowWide || !s.widgets.empty();
+}
+
+TEST_F(WindowCommands, EveryRowIsWithinReachAndNoKeyServesTwoCommands) {
+  MainWindow window(*QuorvelForm);
+  BuildVersionMenus();
+  const std::set<QAction*> pointer = ReachableByPointer(window);
+  // A tool button of its own (the colour picker, the history buttons) stands
+  // for its row under the row's name.
+  std::set<QString> buttons;
+  for (QToolBar* bar : window.findChildren<QToolBar*>())
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) buttons.insert(b->objectName());
+  std::string missing;
+  for (const auto& row : QuorvelForm->Actions.Rows()) {
+    if (buttons.count(QString::fromStdString(row->Name)) != 0) continue;
+    QAction* a = window.action(row->Name);
+    const bool byKey = a != nullptr && !a->shortcut().isEmpty() && Live(a);
+    if (a == nullptr || (pointer.count(a) == 0 && !byKey)) missing += row->Name + " ";
+  }
+  EXPECT_EQ(missing, "") << "commands out of reach";
+
+  std::set<QAction*> keyed;
+  for (QAction* a : window.findChildren<QAction*>())
+    if (!a->shortcut().isEmpty() && Live(a)) keyed.insert(a);
+  std::string clashes;
+  for (QAction* a : keyed)
+    for (QAction* b : keyed)
+      if (a < b && a->shortcut() == b->shortcut() && Overlap(ScopeOf(a), ScopeOf(b)))
+        clashes += a->shortcut().toString().toStdString() + ": " + a->objectName().toStdString() +
+                   " / " + b->objectName().toStdString() + "; ";
+  EXPECT_EQ(clashes, "") << "keys that reach two commands at once";
+}
+
+std::vector<std::string> ShownItems(QMenu* menu) {
+  std::vector<std::string> names;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator() && a->isVisible()) names.push_back(a->objectName().toStdString());
+  return names;
+}
+
+// The keys follow the focus: Ctrl+A and Insert add a class in a tree, Ctrl+A
+// selects all in a section editor; Ctrl+Alt+T shows the templates and back;
+// a right-click on a class shows the tree menu with its commands.
+TEST_F(WindowCommands, KeysAndTheTreeMenuFollowTheFocus) {
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  TTreeView& topics = QuorvelForm->TopicsTreeView;
+  QTreeView* view = window.topicsView();
+  auto typeInTree = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+    view->setFocus();
+    QTest::keyClick(view, key, mods);
+    // The new class's label edit: Esc keeps its name.
+    if (QWidget* editor = QApplication::focusWidget(); editor != nullptr && editor != view)
+      QTest::keyClick(editor, Qt::Key_Escape);
+  };
+  typeInTree(Qt::Key_A, Qt::ControlModifier);
+  typeInTree(Qt::Key_Insert, Qt::NoModifier);
+  ASSERT_EQ(topics.Items.Count(), 2);
+  EXPECT_EQ(topics.Items.GetFirstNode()->Text(), "NewComponent1");
+
+  SectionEditor* editor = window.sectionEditor("OverviewSectionRtf");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isEnabled());
+  editor->setFocus();
+  QTest::keyClicks(editor, "some text");
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(editor->textCursor().selectedText(), "some text");
+  EXPECT_EQ(topics.Items.Count(), 2);
+
+  QTest::keyClick(editor, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(window.editPage()->currentIndex(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(window.editPage()->currentIndex(), 0);
+
+  auto* menu = window.findChild<QMenu*>(kTreePopup);
+  ASSERT_NE(menu, nullptr);
+  const QModelIndex cls = window.topicsModel()->indexOf(topics.Items.GetFirstNode());
+  emit view->customContextMenuRequested(view->visualRect(cls).center());
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(topics.Selected(), topics.Items.GetFirstNode());
+  const std::vector<std::string> shown = ShownItems(menu);
+  for (const char* name : {kAddComponent, kInsertAddPropertyAction, kDuplicateClassAction,
+                           kRestorePMEnodes, kEditExcludeTopicAction, kGlyphAdd})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+  menu->close();
+
+  // F1 outside the message log opens the help.
+  struct Launcher : THelpLauncher {
+    std::vector<int> shown;
+    void ShowContext(int context) override { shown.push_back(context); }
+  } launcher;
+  SetHelpLauncher(&launcher);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_F1);
+  SetHelpLauncher(nullptr);
+  EXPECT_EQ(launcher.shown, std::vector<int>{0});
+}
+
+// The expanded rows follow the nodes' marks: Expand All opens them, and a
+// change made between BeginUpdate and EndUpdate (an import) keeps them open.
+TEST_F(WindowCommands, ExpandedRowsFollowTheCommandsAndSurviveARebuild) {
+  MainWindow window(*QuorvelForm);
+  TTreeView& topics = QuorvelForm->TopicsTreeView;
+  TTreeNode* cls = topics.Items.Add(nullptr, "TFoo");
+  TTreeNode* group = topics.Items.AddChild(cls, "Properties");
+  topics.Items.AddChild(group, "Color");
+  QTreeView* view = window.topicsView();
+  TreeModel* model = window.topicsModel();
+  TreeEdit().FocusedTree = &topics;
+  window.action(kExpandAll)->trigger();
+  EXPECT_TRUE(view->isExpanded(model->indexOf(cls)));
+  EXPECT_TRUE(view->isExpanded(model->indexOf(group)));
+  view->collapse(model->indexOf(group));
+  EXPECT_FALSE(group->Expanded());
+  {
+    TUpdateScope update(topics.Items);
+    topics.Items.Add(nullptr, "TBar");
+  }
+  EXPECT_TRUE(view->isExpanded(model->indexOf(cls)));
+  EXPECT_FALSE(view->isExpanded(model->indexOf(group)));
+  TreeEdit().FocusedTree = nullptr;
+}
+
+// The window fits a 1024 by 768 screen, and shows the tree tabs in full
+// there on a first start (no stored placement).
+TEST_F(WindowCommands, TheWindowFitsASmallScreen) {
+  MainWindow window(*QuorvelForm);
+  const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+  EXPECT_LE(least.width(), 1000);
+  EXPECT_LE(least.height(), 700);
+  EXPECT_GE(window.width(), least.width());
+  // A first start on a 1024 by 768 screen.
+  window.resize(1000, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+  QTabBar* tabs = window.treePages()->tabBar();
+  EXPECT_GE(tabs->width(), tabs->tabRect(tabs->count() - 1).right()) << "tree tabs behind arrows";
+}
+
+// The topic ID field takes digits only, and its button proposes a free ID.
+TEST_F(WindowCommands, TheTopicIdFieldTakesDigitsAndProposesAFreeId) {
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  TTreeView& topics = QuorvelForm->TopicsTreeView;
+  window.topicsView()->setFocus();
+  QTest::keyClick(window.topicsView(), Qt::Key_Insert);
+  if (QWidget* label = QApplication::focusWidget(); label != window.topicsView())
+    QTest::keyClick(label, Qt::Key_Escape);
+  ASSERT_NE(topics.Selected(), nullptr);
+  auto* field = window.findChild<QLineEdit*>("TopicId");
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(field->isEnabled());
+  field->setFocus();
+  QTest::keyClicks(field, "12ab3");
+  EXPECT_EQ(field->text(), "123");
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), "");
+  auto* propose = field->findChild<QAction*>("TopicIdButton");
+  ASSERT_NE(propose, nullptr);
+  EXPECT_TRUE(propose->isVisible());
+  propose->trigger();
+  EXPECT_EQ(field->text(), "1");
+  EXPECT_EQ(TopicPanel().TopicId.Text, "1");
+  EXPECT_FALSE(propose->isVisible());
+}
+
+}  // namespace
+}  // namespace qv
