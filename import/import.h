@@ -229,6 +229,9 @@ class TImport : public TSrcParser {
   static constexpr std::int32_t kProgressStep = 4096;
   // The log line of a parse stack error at the current line.
   std::string StackErrorLine(const EParserStack& error) const;
+  // Keeps the losses of a converted source for the comment reader and logs
+  // the first one (once per file).
+  void LogSourceLosses(TSourceEncoding encoding);
 
   // The selection of the topics tree is the parsers' cursor: the class whose
   // members are being read.  None without a topics tree.

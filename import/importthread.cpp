@@ -36,7 +36,7 @@ bool Offers(TMsgDlgButtons buttons, int result) {
 
 std::optional<TImporterKind> ImporterKindForFile(std::string_view path) {
   const std::string ext = AnsiLowerCase(ExtractFileExt(path));
-  if (ext == ".pas") return TImporterKind::Pascal;
+  if (ext == ".pas" || ext == ".pp") return TImporterKind::Pascal;
   if (ext == ".hpp" || ext == ".h" || ext == ".cpp" || ext == ".c") return TImporterKind::Cpp;
   return std::nullopt;
 }

@@ -115,6 +115,9 @@ TEST(ImporterKind, ExtensionInLowerCaseChoosesTheImporter) {
   } cases[] = {
       {"/src/UNIT.PAS", TImporterKind::Pascal},
       {"C:\\Lib\\Comps.pas", TImporterKind::Pascal},
+      {"/fpc/fcl-base/src/contnrs.pp", TImporterKind::Pascal},
+      {"UNIT.PP", TImporterKind::Pascal},
+      {"h.ppu", std::nullopt},
       {"a.Hpp", TImporterKind::Cpp},
       {"b.h", TImporterKind::Cpp},
       {"c.CPP", TImporterKind::Cpp},
