@@ -3,6 +3,7 @@
 // question and the recovery from constructs the rules do not know.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "model/helptopic.h"
 #include "model/helptopicfile.h"
 #include "model/messages.h"
+#include "model/project.h"
 #include "platform/dialogs.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -386,6 +388,48 @@ TEST_F(PasImport, EnumerationValueComments) {
               "\\par \r");
     EXPECT_EQ(te->Keywords->CommaText(), "a,b");
   }
+}
+
+// A project saved right after an import reads back to what it was: the
+// second save writes the same bytes (an enumeration's value table ends in a
+// line end of its own inside the description).
+TEST_F(PasImport, AnImportSavedLoadedAndSavedAgainIsUnchanged) {
+  TProject imported(*QuorvelForm);
+  auto imp = MakeImporter();
+  imp->UnitList = &imported.Units;
+  OptionsForm->DefaultSection.ItemIndex = 0;
+  Import({kFixtures + "enums.pas", kFixtures + "classes.pas", kFixtures + "utf8.pas"}, imp.get());
+  auto save = [this](TProject& project, const std::string& name) {
+    THelpTopicFile f;
+    AttachProject(f, project);
+    f.HierarchyTree = nullptr;
+    f.Settings = project.Settings;
+    const std::string path = tempDir + "/" + name;
+    tempFiles.push_back(path);
+    EXPECT_TRUE(f.SaveTopics(path)) << f.SaveError;
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(path, bytes));
+    return bytes;
+  };
+  const std::string first = save(imported, "first.tpc");
+
+  TProject loaded;
+  {
+    THelpTopicFile f;
+    AttachProject(f, loaded);
+    f.ProjectFolder = tempDir + "/";
+    ASSERT_TRUE(f.LoadSourceFromFile(tempDir + "/first.tpc"));
+    int highest = 0;
+    EXPECT_EQ(f.LoadTopics(&loaded.ProgressBar, &highest, true), 0);
+    loaded.Settings = f.Settings;
+  }
+  const std::string second = save(loaded, "second.tpc");
+  EXPECT_NE(first.find("c:\\tab \\par \n\\par"), std::string::npos);
+  for (std::size_t at = first.find('\r'); at != std::string::npos; at = first.find('\r', at + 1))
+    ASSERT_EQ(first[at + 1], '\n') << "a bare CR at byte " << at;
+  const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+  EXPECT_TRUE(first == second) << "first difference at byte " << (differ.first - first.begin())
+                               << ": " << testing::DumpField(std::string(differ.first, first.end()).substr(0, 80));
 }
 
 TEST_F(PasImport, ImportMarkers) {
