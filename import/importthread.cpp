@@ -152,6 +152,10 @@ void TImportThread::ImportFiles() {
     // "completed" only for a file that was read to its end.
     if (Terminated())
       ImportThreadLog(_("... Import ABORTED!"));
+    else if (parsed && !failed && importer->ReplacedSections > 0)
+      ImportThreadLog(_("... Import completed"),
+                      ": " + std::to_string(importer->ReplacedSections) +
+                          _(" section(s) of earlier text replaced by source comments"));
     else if (parsed && !failed)
       ImportThreadLog(_("... Import completed"));
   }

@@ -229,15 +229,39 @@ TEST_F(PasImport, ReimportUpdatesTopicsAndTheUnitRecord) {
 
   QuorvelForm->ErrorLog.Clear();
   WriteFileBytes(path, UnitText("Second comment"));
-  Import({path});  // a new run
+  auto again = MakeImporter();
+  Import({path}, again.get());  // a new run
   EXPECT_EQ(DumpTree(Topics()), first);
-  EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas", "Set already exists: TColor2 @ Line 5",
+  // The earlier text the changed comment replaces is named in the log.
+  EXPECT_EQ(again->ReplacedSections, 1);
+  EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas",
+                          "Import: the source comment replaced the text of Again (Overview)",
+                          "Set already exists: TColor2 @ Line 5",
                           "Component or type already exists: TFoo @ Line 6",
                           "Global function/procedure/variable already exists: Again.Go @ Line 9",
                           "Global Resource already exists: SText @ Line 11"}));
   ASSERT_EQ(units.Count(), 1);
   EXPECT_EQ(units.FindUnit("Again"), unit);
   EXPECT_EQ(unit->Overview.Text, "Second comment\r");
+
+  // A member's own words: a source comment that differs replaces them with
+  // a line; no comment, or the same words, leaves them without one.
+  At("TFoo.Methods.Run")->Overview.Text = "The author's words.\n\\par\r\n";
+  At("Globals.Methods.Go")->Overview.Text = "Goes.\n\\par\r\n";
+  std::string text = UnitText("Second comment");
+  text.replace(text.find("    procedure Run;"), 0, "  public\n    // Runs.\n");
+  text.replace(text.find("procedure Go;"), 0, "// Goes.\n");
+  WriteFileBytes(path, text);
+  QuorvelForm->ErrorLog.Clear();
+  for (TTreeNode* n = Topics().Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+    if (TSection* rec = n->RecordAs<TSection>()) rec->Mark = 0;  // as after an import command
+  auto third = MakeImporter();
+  Import({path}, third.get());
+  EXPECT_EQ(third->ReplacedSections, 1);
+  EXPECT_EQ(LogCount("Import: the source comment replaced"), 1);
+  EXPECT_EQ(LogCount("Import: the source comment replaced the text of TFoo.Methods.Run (Overview)"),
+            1);
+  EXPECT_EQ(At("TFoo.Methods.Run")->Overview.Text, "Runs.\r");
 }
 
 TEST_F(PasImport, ResourceStringTakesOverTheUnderscoreFormOfAHeader) {
