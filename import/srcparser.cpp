@@ -15,6 +15,39 @@ constexpr unsigned char kLF = 10;
 
 bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A "<" at text[i] that opens or closes a tag: a letter, "_" or "/" follows
+// (at a line's end, the start of a tag that goes on on the next line).
+bool IsXmlTagStart(std::string_view text, std::size_t i) {
+  if (i >= text.size() || text[i] != '<') return false;
+  if (i + 1 == text.size()) return true;
+  const char c = text[i + 1];
+  return IsAsciiLetter(c) || c == '_' || c == '/';
+}
+
+// The entities XML text may use for its own characters, as those characters.
+std::string DecodeXmlEntities(std::string text) {
+  if (text.find('&') == std::string::npos) return text;
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool done = false;
+    if (text[i] == '&') {
+      for (const auto& [name, c] : kEntities) {
+        if (std::string_view(text).substr(i, name.size()) == name) {
+          out += c;
+          i += name.size() - 1;
+          done = true;
+          break;
+        }
+      }
+    }
+    if (!done) out += text[i];
+  }
+  return out;
+}
+
 // Byte classes, looked up once per byte in the scanning loops.
 enum : std::uint8_t {
   kIdentByte = 1,   // continues an identifier: ASCII letters and digits, "_", "."
@@ -704,7 +737,7 @@ void TSrcParser::HandOnText(std::string text) {
 
 void TSrcParser::ProcessXmlDocLine(bool joined) {
   while (!CommentLine.empty()) {
-    if (CommentLine[0] == '<') {
+    if (IsXmlTagStart(CommentLine, 0)) {
       const std::size_t n = CommentLine.size();
       // The name runs up to a blank, ">" or the "/>" of a self-closing tag.
       std::size_t i = 1;
@@ -754,8 +787,11 @@ void TSrcParser::ProcessXmlDocLine(bool joined) {
         }
       }
     }
-    std::size_t lt = CommentLine.find('<');
-    std::string text = CommentLine.substr(0, lt);
+    // Text up to the next tag; a "<" that starts none is text.
+    std::size_t lt = CommentLine.find('<', IsXmlTagStart(CommentLine, 0) ? 0 : 1);
+    while (lt != std::string::npos && !IsXmlTagStart(CommentLine, lt))
+      lt = CommentLine.find('<', lt + 1);
+    std::string text = DecodeXmlEntities(CommentLine.substr(0, lt));
     std::string rest = lt == std::string::npos ? std::string() : CommentLine.substr(lt);
     if (!text.empty()) HandOnText(std::move(text));
     CommentLine = std::move(rest);
