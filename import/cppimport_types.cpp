@@ -8,6 +8,8 @@
 #include "model/helptopic.h"
 #include "model/messages.h"
 #include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
@@ -255,6 +257,14 @@ void TCppImport::GlobalDeclToken() {
   sParseStackEntry& e = Top();
   ShiftTokenWindow(true);
 
+  // Template arguments of a type before the name ("std::map<int, T> Find();").
+  if (e.ParenLevel == 0 && e.BraceLevel == 0 && !Same(MemberName, "operator") &&
+      ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
+    if (Is("<")) ++MemberAngleDepth;
+    if (Is(">")) --MemberAngleDepth;
+    Append();
+    return;
+  }
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
   CollectParamName(TokenText);
   if (!Is("{")) Append();
@@ -318,6 +328,7 @@ void TCppImport::EndGlobalDecl() {
   }
 
   SkipDecl = false;
+  MemberAngleDepth = 0;
   const bool isStatic = Contains(Syntax, "static");
   const std::string& owner = isStatic ? LocalsName : GlobalsName;
   if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
@@ -332,6 +343,11 @@ void TCppImport::EndGlobalDecl() {
       MemberName = DeclaredNames[i];
       const std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
       if (MemberName.empty() || IsDeleted(owner, MemberName) || IsRegister(MemberName)) continue;
+      if (!IsCppMemberName(MemberName)) {
+        ImportLog(_("Import: a declaration without a name skipped at line "),
+                  std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+        continue;
+      }
       AddGlobalMember(owner, ownerNode, d, isStatic, false);
     }
   }
