@@ -355,7 +355,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.Syntax += p.Top().Name + " = ";
        }},
       {"class header", S{psDeclEquals},
-       "interface dispinterface class object", nullptr,
+       "interface dispinterface class object objcclass objcprotocol objccategory", nullptr,
        [](P& p) { p.ClassHeaderRule(); }},
       {"pointer type", S{psDeclEquals}, "^", nullptr,
        [](P& p) {
@@ -404,6 +404,12 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        [](P& p) {
          Append(p);
          if (Tok(p, ")")) p.SetState(psProcTypeTail);
+       }},
+      {"packed class", S{psPackedRecord}, "class object", nullptr,
+       [](P& p) {
+         // The record's "packed" mark is no part of a class.
+         if (p.ExampleHeader.ends_with(" packed")) p.ExampleHeader.resize(p.ExampleHeader.size() - 7);
+         p.ClassHeaderRule();
        }},
       {"record type", S{psDeclEquals, psPackedRecord},
        "packed bitpacked record", [](const P& p) {
@@ -504,7 +510,11 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            Append(p);
        }},
       {"class modifier", S{psClassHeader},
-       "abstract sealed", nullptr, [](P&) {}},
+       "abstract sealed external", nullptr, [](P&) {}},
+      // Objective-Pascal: "external name 'NSCopying'".
+      {"external class name", S{psClassHeader},
+       nullptr, [](const P& p) { return p.TokenIs("name") || p.TokenType == ttString; },
+       [](P&) {}},
       {"forward class", S{psClassHeader}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psIdle);
@@ -760,7 +770,8 @@ int TPasImport::DispatchIndex() const {
   const TRuleIndex& index = IndexOf(InImplementation);
   const std::span<const TRule> rules = index.Rules();
   const std::uint8_t s = State();
-  const std::size_t word = index.WordOf(TokenText);
+  // An "&"-escaped identifier spells no keyword.
+  const std::size_t word = TokenEscaped ? 0 : index.WordOf(TokenText);
   const TRuleIndex::TRows candidates = index.Candidates(s, word);
   int found = -1;
   for (int k = 0; k < 2 && found < 0; ++k)
@@ -782,7 +793,7 @@ int TPasImport::DispatchIndex() const {
     bool spelled = !rule.Words;
     for (std::string_view list = rule.Words ? rule.Words : ""; !spelled && !list.empty();) {
       const std::size_t end = std::min(list.find(' '), list.size());
-      spelled = SameText(TokenText, list.substr(0, end));
+      spelled = !TokenEscaped && SameText(TokenText, list.substr(0, end));
       list.remove_prefix(std::min(end + 1, list.size()));
     }
     assert(spelled == index.Allows(i, word));
@@ -1981,12 +1992,17 @@ enum TNestingWord : std::uint8_t {
   nwClose,
   nwSemicolon,
   nwOf,
+  nwObjcClass,  // Objective-Pascal's objcclass, objcprotocol, objccategory
+  nwObjcProtocol,
+  nwObjcCategory,
+  nwExternal,
+  nwName,
 };
 const TWordSet& NestingWords() {
   static const TWordSet words(
       "end begin try asm case record helper class object interface dispinterface abstract sealed "
-      "type = packed bitpacked >= ( ) ; of");
-  assert(words.Size() == nwOf + 1u);
+      "type = packed bitpacked >= ( ) ; of objcclass objcprotocol objccategory external name");
+  assert(words.Size() == nwName + 1u);
   return words;
 }
 
@@ -1996,7 +2012,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
   closedByEnd = false;
   Opener closed = Opener::Block;
   // (Only an identifier can spell a word of letters.)
-  const auto w = static_cast<std::uint8_t>(NestingWords().Find(TokenText));
+  const auto w =
+      static_cast<std::uint8_t>(TokenEscaped ? 0 : NestingWords().Find(TokenText));
   bool consumed = false;
   if (raw_.pendingClass) {
     if (raw_.pendingParens > 0) {
@@ -2008,6 +2025,10 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       consumed = true;
     } else if (!raw_.pendingAfterParens && (w == nwAbstract || w == nwSealed)) {
       consumed = true;  // "class abstract(TBase)": the ancestors may follow
+    } else if (!raw_.pendingAfterParens &&
+               (w == nwExternal || w == nwName ||
+                (TokenType == ttString && raw_.prevWord == nwName))) {
+      consumed = true;  // "objcclass external name 'NSView'": may still be a forward one
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".
       raw_.pendingClass = false;
@@ -2035,7 +2056,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       raw_.open.push_back(Opener::Record);
     } else if (w == nwHelper && prev == nwType) {
       raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
-    } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface) &&
+    } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface ||
+                w == nwObjcClass || w == nwObjcProtocol || w == nwObjcCategory) &&
                (prev == nwEquals || prev == nwPacked || prev == nwBitpacked ||
                 prev == nwGreaterEqual)) {  // (">=": "TBox<T>=class")
       raw_.pendingClass = true;

@@ -352,6 +352,19 @@ bool TSrcParser::NextToken() {
   unsigned char c = 0;
   if (!SkipBlanks(c)) return false;
   TokenPos = static_cast<std::int32_t>(StreamPosition() - 1);
+  TokenEscaped = false;
+  if (c == '&' && !CLanguage) {
+    // Pascal's "&begin": an identifier spelt like a keyword, named without the "&".
+    unsigned char d = 0;
+    if (GetChar(d)) {
+      if (IsAsciiLetter(d) || d == '_') {
+        ReadIdentifier();
+        TokenEscaped = true;
+        return true;
+      }
+      PutBack();
+    }
+  }
   if (c == '\'' || c == '"') {
     ReadString(c);
   } else if (IsAsciiLetter(c) || c == '_') {

@@ -93,10 +93,11 @@ class TSrcParser {
   // positions count from its first byte.  text must outlive the call.
   void Parse(std::string_view text);
 
-  // The current token is an identifier equal to word, ASCII case ignored.
+  // The current token is an identifier equal to word, ASCII case ignored
+  // (an "&"-escaped identifier equals no word).
   // (Asked several times for every token: kept inline and cheap.)
   bool TokenIs(std::string_view word) const {
-    if (TokenType != ttIdentifier || TokenText.size() != word.size()) return false;
+    if (TokenType != ttIdentifier || TokenText.size() != word.size() || TokenEscaped) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
       unsigned char a = static_cast<unsigned char>(TokenText[i]);
       unsigned char b = static_cast<unsigned char>(word[i]);
@@ -127,6 +128,8 @@ class TSrcParser {
   std::string TokenText;
   std::int8_t TokenType = 0;
   std::int32_t TokenPos = 0;
+  // The identifier was written with Pascal's "&" escape: it is never a keyword.
+  bool TokenEscaped = false;
   std::int32_t LineNo = 1;
   bool AtLineStart = true;
   std::string CommentLine;
