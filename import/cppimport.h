@@ -143,6 +143,12 @@ class TCppImport : public TImport {
   bool MemberParamsClosed = false;
   // Open "<" of template arguments before the name (a return type's).
   int MemberAngleDepth = 0;
+  // `name` may name the declaration in Syntax (IsCppMemberName, or an
+  // operator's symbol).
+  bool IsDeclarationName(const std::string& name) const;
+  // Enters the global declaration state with no name rules of an earlier
+  // declaration in force.
+  void BeginGlobalDecl();
 
  private:
   // --- Prologue and common parts (cppimport.cpp)

@@ -54,6 +54,19 @@ bool IsCppMemberName(std::string_view name) {
   return true;
 }
 
+void TCppImport::BeginGlobalDecl() {
+  MemberParamsClosed = false;
+  MemberAngleDepth = 0;
+  SetState(GlobalDecl);
+}
+
+bool TCppImport::IsDeclarationName(const std::string& name) const {
+  // An operator may be named by its symbol.
+  return IsCppMemberName(name) ||
+         (!name.empty() && name.find_first_not_of("+-*/%^&|~!=<>[](),") == std::string::npos &&
+          Contains(Syntax, "operator"));
+}
+
 namespace {
 
 // The first ")" comes after the first "(".
@@ -105,7 +118,9 @@ void TCppImport::MemberToken() {
     const bool isMethod = e.MemberKind == KindMethod;
 
     bool import = false;
-    if (!MemberName.empty() && !IsCppMemberName(MemberName)) {
+    if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
+      // The width of a bit field ("uint flag : 1;"), whose name came before.
+    } else if (!MemberName.empty() && !IsDeclarationName(MemberName)) {
       // Punctuation, a keyword: what the rules took for a name is none.
       ImportLog(_("Import: a declaration without a name skipped at line "),
                 std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
@@ -242,6 +257,8 @@ void TCppImport::MemberToken() {
     // A new declaration: no parameter names of an earlier one.
     if (ParamNames.Count() > 0) ParamNames.Clear();
     LastParamToken.clear();
+    MemberParamsClosed = false;
+    MemberAngleDepth = 0;
   }
   if (e.MemberKind == KindMethod && e.ParenLevel > 0 && !MemberParamsClosed)
     CollectParamName(TokenText);

@@ -217,7 +217,7 @@ void TCppImport::EnumBodyToken() {
 
 void TCppImport::ExternToken() {
   Top().NameComplete = false;
-  SetState(GlobalDecl);
+  BeginGlobalDecl();
   Syntax.clear();
   DeclaredNames.Clear();
 }
@@ -266,7 +266,7 @@ void TCppImport::GlobalDeclToken() {
     return;
   }
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
-  CollectParamName(TokenText);
+  if (!MemberParamsClosed) CollectParamName(TokenText);
   if (!Is("{")) Append();
   // "const" never becomes a name.
   const std::string token = Is("const") ? MemberName : TokenText;
@@ -278,13 +278,17 @@ void TCppImport::GlobalDeclToken() {
   }
   if (Is("(")) {
     e.NameComplete = true;
-    if (e.ParenLevel == 0 && Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')')
-      MemberName = LastIdent;
+    if (e.ParenLevel == 0 && Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')') {
+      MemberName = LastIdent;  // a function pointer's own list follows its name
+      MemberParamsClosed = false;
+    }
     ++e.ParenLevel;
     return;
   }
   if (Is(")")) {
-    --e.ParenLevel;
+    // After the parameter list, const, noexcept(...), a trailing return
+    // type and the like name nothing.
+    if (--e.ParenLevel == 0) MemberParamsClosed = true;
     return;
   }
   if (Is(";") || (Is("{") && !Syntax.empty())) {
@@ -307,10 +311,10 @@ void TCppImport::GlobalDeclToken() {
       LastIdent = token;
     else if (token == "=")
       e.HasInitializer = true;
-    else if (!e.HasInitializer)
+    else if (!e.HasInitializer && !MemberParamsClosed)
       MemberName = token;
   } else if (outside) {
-    MemberName = token;
+    if (!MemberParamsClosed) MemberName = token;
   } else {
     LastIdent = token;
   }
@@ -329,6 +333,7 @@ void TCppImport::EndGlobalDecl() {
 
   SkipDecl = false;
   MemberAngleDepth = 0;
+  MemberParamsClosed = false;
   const bool isStatic = Contains(Syntax, "static");
   const std::string& owner = isStatic ? LocalsName : GlobalsName;
   if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
@@ -343,7 +348,7 @@ void TCppImport::EndGlobalDecl() {
       MemberName = DeclaredNames[i];
       const std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
       if (MemberName.empty() || IsDeleted(owner, MemberName) || IsRegister(MemberName)) continue;
-      if (!IsCppMemberName(MemberName)) {
+      if (!IsDeclarationName(MemberName)) {
         ImportLog(_("Import: a declaration without a name skipped at line "),
                   std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
         continue;
@@ -477,7 +482,7 @@ void TCppImport::StaticOrConstToken() {
     ++e.ParenLevel;
     e.NameComplete = true;
     MemberName = e.Name;
-    SetState(GlobalDecl);
+    BeginGlobalDecl();
     DeclaredNames.Clear();
     return;
   }
@@ -534,7 +539,7 @@ void TCppImport::StaticOrConstToken() {
 void TCppImport::GlobalDeclStart() {
   Syntax.clear();
   Append();
-  SetState(GlobalDecl);
+  BeginGlobalDecl();
   DeclaredNames.Clear();
   if (Top().BraceLevel == 0) MemberName = TokenText;
   Top().NameComplete = false;
