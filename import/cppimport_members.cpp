@@ -161,6 +161,11 @@ void TCppImport::MemberToken() {
       TTreeNode* classNode = SelectedNode();
       for (int i = 0; i < names; ++i) {
         if (several) MemberName = DeclaredNames[i];
+        if (several && !IsDeclarationName(MemberName)) {
+          // An empty place in the list (after an unnamed union): no member.
+          SetState(endedByBrace ? InlineBody : ClassBody);
+          continue;
+        }
         std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
         TTreeNode* member = nullptr;
         bool isNew = false;

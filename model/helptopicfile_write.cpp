@@ -142,6 +142,7 @@ void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text,
                                      std::string_view lineEnd) {
   if (text.empty()) return;
   NormaliseSectionRtfInPlace(text);
+  if (text.empty()) return;  // a load would read no section
   JoinSectionLines(text, lineEnd);
   OutFile.append(token);
   OutFile += '\n';
