@@ -1347,7 +1347,19 @@ void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
 void TPasImport::CompleteTypeAlias() {
   SkipDecl = false;
   const bool wanted = !OptImportHierarchyOnly || Syntax.find("=System") != std::string::npos;
-  if (wanted && !Deleted(Top().Name)) {
+  // An alias ("{$IFNDEF FPC} TFPObjectList = TObjectList; {$ENDIF}") of a
+  // name another unit declares a class by never takes that class over.
+  const TTreeNode* cls =
+      TopicsTreeView
+          ? FindTopicNode(Top().Name, KindClass, TopicsTreeView->Items.GetFirstNode())
+          : nullptr;
+  const TSection* clsRec = RecordOf(cls);
+  if (wanted && clsRec && (cls->HasChildren() || !clsRec->DerivedFrom.empty()) &&
+      !clsRec->UnitName.empty() && !SameText(clsRec->UnitName, UnitName)) {
+    ImportLog("Type alias skipped: " + Top().Name + " @ Line " + std::to_string(LineNo) +
+              ": the class of unit " + clsRec->UnitName + " keeps its declaration");
+    ClearComments();
+  } else if (wanted && !Deleted(Top().Name)) {
     AddTypeTopicFromStack(LineNo, true);
     AppendSyntaxToken(";");
     if (TSection* rec = SelectedTopic()) rec->DelphiSyntax.Text = Wrapped(Syntax);

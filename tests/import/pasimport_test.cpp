@@ -140,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                                   (info.param.commentPos == 0 ? "Before" : "After");
                          });
 
+// An alias in another unit (under a conditional the importer does not
+// follow) never takes over the class of that name.
+TEST_F(PasImport, AnAliasInAnotherUnitLeavesTheClassAlone) {
+  Import({kFixtures + "aliasbase.pas", kFixtures + "aliasuser.pas"});
+  EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units),
+                                     kFixtures + "aliasuser.before.dump"));
+}
+
 // --- Rule tables ----------------------------------------------------------------
 
 TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
