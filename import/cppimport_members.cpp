@@ -271,7 +271,7 @@ void TCppImport::MemberToken() {
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
   const bool angle = e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberParamsClosed &&
-                     !Same(MemberName, "operator") && !MemberName.empty() &&
+                     !MemberName.starts_with("operator") && !MemberName.empty() &&
                      (Is("<") || (Is(">") && MemberAngleDepth > 0));
   if (angle) MemberAngleDepth += Is("<") ? 1 : -1;
 

@@ -35,6 +35,7 @@ void TCppImport::TypedefStart() {
   Append();
   Top().NameComplete = false;
   Top().BraceLevel = 0;
+  MemberAngleDepth = 0;
 }
 
 void TCppImport::ClosureNameToken() {
@@ -118,10 +119,14 @@ void TCppImport::TypedefToken() {
     // The typedef ends: the last name before the ";" names it.
     const std::string name = Top().Name;
     Stack.Pop();
+    MemberAngleDepth = 0;
     const std::uint8_t v = Top().Visibility;
     if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
       SkipDecl = false;
-      if (IsDeleted(name)) {
+      if (!name.empty() && !IsCppMemberName(name)) {
+        ImportLog(_("Import: a declaration without a name skipped at line "),
+                  std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+      } else if (IsDeleted(name)) {
         SkipDecl = true;
         Top().Ancestors.clear();
       } else if (!name.empty()) {
@@ -142,6 +147,14 @@ void TCppImport::TypedefToken() {
     Select(Top().SavedNode.get());
     return;
   }
+  // Template arguments ("std::function<void(int)> Handler;"): no name, no
+  // parameter list of a function type.
+  if (!Top().NameComplete && Top().BraceLevel == 0 &&
+      ((Is("<") && !Top().Name.empty()) || (Is(">") && MemberAngleDepth > 0))) {
+    MemberAngleDepth += Is("<") ? 1 : -1;
+    return;
+  }
+  if (MemberAngleDepth > 0) return;
   if (Is("[")) {
     SetState(TypedefArray);
     return;
@@ -258,7 +271,8 @@ void TCppImport::GlobalDeclToken() {
   ShiftTokenWindow(true);
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
-  if (e.ParenLevel == 0 && e.BraceLevel == 0 && !Same(MemberName, "operator") &&
+  if (e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberName.starts_with("operator") &&
+      !Contains(Syntax, "operator") &&
       ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
     if (Is("<")) ++MemberAngleDepth;
     if (Is(">")) --MemberAngleDepth;
