@@ -283,7 +283,9 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
        }},
       {"class method keyword", S{psField},
-       "procedure function constructor destructor operator", nullptr,
+       "procedure function constructor destructor operator",
+       // (After the ":" it is a field's procedural type.)
+       [](const P& p) { return !p.fieldTypeSeen_; },
        [](P& p) {
          p.SetState(psRoutineName);
          p.ParamNames.Clear();
@@ -293,7 +295,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        nullptr, [](const P& p) { return p.AtLineStart || p.Syntax == "public"sv; },
        [](P& p) { p.MemberStartRule(); }},
       {"class variables", S{psField},
-       "var threadvar", nullptr,
+       "var threadvar", [](const P& p) { return !p.fieldTypeSeen_; },
        [](P& p) {
          // "class var": the names that follow are fields.
          Append(p);
@@ -1508,6 +1510,7 @@ void TPasImport::ClearFieldNames() {
   fieldNamePending_ = false;
   classFieldNames_.clear();
   fieldTypeSeen_ = false;
+  fieldParens_ = 0;
 }
 
 void TPasImport::MemberStartRule() {
@@ -1622,6 +1625,11 @@ void TPasImport::FieldRule() {
     return;
   }
   if (TokenText == ":"sv) fieldTypeSeen_ = true;
+  if (fieldTypeSeen_ && TokenText == "("sv) ++fieldParens_;
+  if (fieldParens_ > 0) {
+    if (TokenText == ")"sv) --fieldParens_;
+    return;
+  }
   if (TokenText == ","sv && !fieldTypeSeen_) {
     classFieldNames_.push_back(MemberName);
     fieldNamePending_ = true;
@@ -1641,6 +1649,7 @@ void TPasImport::FieldRule() {
   }
   classFieldNames_.clear();
   fieldTypeSeen_ = false;
+  fieldParens_ = 0;
   sParseStackEntry& e = Top();
   e.HasRead = e.HasWrite = false;
   SkipMember = false;
@@ -1810,6 +1819,13 @@ void TPasImport::RecordRule() {
     }
     return;
   }
+  if (s == psRecordBody && FieldTypeSeen && (t == "("sv || recordParens_ > 0)) {
+    // A procedural type's parameters: words of the field's type.
+    if (t == "("sv) ++recordParens_;
+    if (t == ")"sv) --recordParens_;
+    DeclaredNames.Add(t);
+    return;
+  }
   if (t == ";"sv) {
     RecordFieldEnd();
     return;
@@ -1832,6 +1848,15 @@ void TPasImport::RecordRule() {
 
 void TPasImport::RecordFieldToken(bool variant) {
   const std::string& t = TokenText;
+  if (t == ":"sv && !variant && FieldTypeSeen) {
+    DeclaredNames.Add(t);  // a function type's result
+    return;
+  }
+  if (!variant && !FieldTypeSeen && DeclaredNames.Count() == 0 &&
+      (TokenIs("cdecl") || TokenIs("stdcall") || TokenIs("safecall") || TokenIs("pascal") ||
+       TokenIs("register"))) {
+    return;  // the calling convention of the procedural field before it
+  }
   if (t == ":"sv) {
     if (!variant) FieldTypeSeen = true;
     if (fieldNames_ < 0) fieldNames_ = DeclaredNames.Count();
@@ -1906,6 +1931,7 @@ void TPasImport::RecordFieldEnd() {
   Syntax.clear();
   DeclaredNames.Clear();
   fieldNames_ = -1;
+  recordParens_ = 0;
   if (State() == psVariantFields && variantParens_ <= 0) SetState(psVariantLabel);
 }
 
