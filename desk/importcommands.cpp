@@ -109,7 +109,7 @@ FileDialogRequest& ImportDialog() {
     r.Title = _("Import Pascal / C++ Header files");
     r.Filter = _("C++ Header files") + "|*.hpp;*.h|" + _("C/C++ Source files") + "|*.cpp;*.c|" +
                _("C/C++ Source/Header files") + "|*.cpp;*.c;*.hpp;*.h|" + _("Pascal files") +
-               "|*.pas|" + _("C# files") + "|*.cs";
+               "|*.pas;*.pp|" + _("C# files") + "|*.cs";
     r.DefaultExt = "*.hpp";
     r.MultiSelect = true;
     r.FileMustExist = true;

@@ -7,6 +7,7 @@
 #include "import/import.h"
 #include "import/parsestates.h"
 #include "model/helptopic.h"
+#include "model/messages.h"
 #include "model/syntaxcolour.h"
 #include "platform/collation.h"
 #include "platform/i18n.h"
@@ -33,6 +34,50 @@ std::string TrimLeftWhite(std::string_view s) {
 // The first `n` characters of the line are `directive` (letter case ignored).
 bool IsDirective(std::string_view line, std::string_view directive) {
   return line.size() >= directive.size() && SameText(line.substr(0, directive.size()), directive);
+}
+
+// Two section texts say the same: they differ only in line ends, blanks and
+// the paragraph marks at their end (what a save and a load change).
+bool SameSectionText(std::string_view a, std::string_view b) {
+  auto core = [](std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    for (char c : t)
+      if (c != '\r' && c != '\n') out += c;
+    for (;;) {
+      while (!out.empty() && IsTrimmedByte(out.back())) out.pop_back();
+      if (!out.ends_with("\\par")) break;
+      out.resize(out.size() - 4);
+    }
+    return out;
+  };
+  return core(a) == core(b);
+}
+
+// The texts an importer gives a section of its own accord: no one's words.
+bool IsImporterText(std::string_view text) {
+  for (std::string_view own : {std::string_view(kMsgStringResource), std::string_view("Constructor"),
+                               std::string_view("Destructor")})
+    if (SameSectionText(text, own)) return true;
+  return false;
+}
+
+// The names a log line gives the sections an author writes.
+const char* AuthorSectionName(TStoreMark mark) {
+  switch (mark) {
+    case smOverview:
+      return "Overview";
+    case smDescription:
+      return "Description";
+    case smCppExample:
+      return "C++ Example";
+    case smCsExample:
+      return "C# Example";
+    case smDelphiExample:
+      return "Delphi Example";
+    default:
+      return nullptr;  // syntax: the source's own
+  }
 }
 
 // The list text holds `item` (a line with its CR LF) as one of its lines.
@@ -82,6 +127,19 @@ void TImport::MarkParamParagraphs(const TSection& record) {
   }
 }
 
+std::string TImport::TopicNameOf(const TSection& record) const {
+  const TTreeNode* node = CurrentTopic.get();
+  if (node == nullptr || node->RecordAs<TSection>() != &record) {
+    node = TopicsTreeView != nullptr ? TopicsTreeView->Selected() : nullptr;
+    if (node != nullptr && node->RecordAs<TSection>() != &record) node = nullptr;
+  }
+  if (node == nullptr) return record.UnitName;  // a unit's own record
+  std::string name = node->Text();
+  for (const TTreeNode* p = node->Parent(); p != nullptr; p = p->Parent())
+    name = p->Text() + "." + name;
+  return name;
+}
+
 void TImport::CommentsToTopic(TSection& record) {
   // "From declaration": what stands in a function's or method's body is not
   // its documentation.
@@ -111,6 +169,15 @@ void TImport::CommentsToTopic(TSection& record) {
   // one), becomes the section's text.
   auto replaceText = [&](const TextPair& t) {
     if (t.buffer.Text.empty() || t.buffer.Text.back() != kCR) t.buffer.Text += kCR;
+    // Text this run has not stored is an earlier run's or the author's: it
+    // is never replaced without a trace.
+    if (const char* section = AuthorSectionName(t.mark);
+        section != nullptr && !t.section.Text.empty() && !marks.Stored(&record, t.mark) &&
+        !IsImporterText(t.section.Text) && !SameSectionText(t.section.Text, t.buffer.Text)) {
+      ++ReplacedSections;
+      ImportLog(_("Import: the source comment replaced the text of "),
+                TopicNameOf(record) + " (" + section + ")");
+    }
     t.section.Text = t.buffer.Text;
     marks.FirstStore(&record, t.mark);
   };

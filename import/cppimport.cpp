@@ -329,6 +329,8 @@ void TCppImport::RecoverFromStackError(const EParserStack& error) {
 
 void TCppImport::ResetToFileLevel() {
   recovering_ = false;
+  MemberParamsClosed = false;
+  MemberAngleDepth = 0;
   Stack.Reset();
   Select(nullptr);
   ClearComments();
@@ -724,7 +726,7 @@ void TCppImport::ApplyClassHead() {
       return;
     }
     Top().NameComplete = true;
-    SetState(GlobalDecl);
+    BeginGlobalDecl();
     ++Top().ParenLevel;
   }
   if (e.CodeType == TemplateHead && Is(";") && e.BraceLevel == 0) {

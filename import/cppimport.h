@@ -33,6 +33,10 @@
 
 namespace qv {
 
+// A declaration can be named so: an identifier (a destructor's "~" in
+// front), or an operator.  Keywords of a type or a specifier are no names.
+bool IsCppMemberName(std::string_view name);
+
 class TCppImport : public TImport {
  public:
   // The parser states kept in sParseStackEntry::CodeType.
@@ -132,6 +136,19 @@ class TCppImport : public TImport {
 
   // The previous comment line was empty after trimming.
   bool LastLineEmpty = false;
+
+  // --- The member declaration being read (MemberToken).
+  // Its parameter list has closed: what follows (const, noexcept, override,
+  // final, a trailing return type) is no name.
+  bool MemberParamsClosed = false;
+  // Open "<" of template arguments before the name (a return type's).
+  int MemberAngleDepth = 0;
+  // `name` may name the declaration in Syntax (IsCppMemberName, or an
+  // operator's symbol).
+  bool IsDeclarationName(const std::string& name) const;
+  // Enters the global declaration state with no name rules of an earlier
+  // declaration in force.
+  void BeginGlobalDecl();
 
  private:
   // --- Prologue and common parts (cppimport.cpp)

@@ -3,6 +3,8 @@
 #include "import/cppimport.h"
 
 #include "model/helptopic.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "platform/thread.h"
 
@@ -18,6 +20,54 @@ bool IsBarePropertySyntax(const std::string& text, std::string_view name) {
   return t.size() == kProperty.size() + name.size() && t.starts_with(kProperty) &&
          t.substr(kProperty.size()) == name;
 }
+
+// The syntax holds "[" outside "[[...]]" attributes: an array.
+bool HasArrayBracket(const std::string& s) {
+  for (std::size_t p = s.find('['); p != std::string::npos; p = s.find('[', p + 1)) {
+    if (p + 1 < s.size() && s[p + 1] == '[') {
+      const std::size_t close = s.find("]]", p + 2);
+      if (close == std::string::npos) return false;
+      p = close + 1;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsCppMemberName(std::string_view name) {
+  if (name.starts_with("operator")) return true;
+  if (name.starts_with('~')) name.remove_prefix(1);
+  if (name.empty() || !(IsAsciiLetter(name[0]) || name[0] == '_')) return false;
+  for (char c : name)
+    if (!IsAsciiAlnum(c) && c != '_') return false;
+  static constexpr std::string_view kNoNames[] = {
+      "auto",    "bool",     "char",     "const",    "constexpr", "default", "delete",
+      "double",  "explicit", "final",    "float",    "inline",    "int",     "long",
+      "mutable", "noexcept", "override", "short",    "signed",    "static",  "unsigned",
+      "virtual", "void",     "volatile", "wchar_t",  "struct",    "class",   "enum",
+      "typename", "template", "return",  "consteval", "constinit"};
+  for (std::string_view k : kNoNames)
+    if (name == k) return false;
+  return true;
+}
+
+void TCppImport::BeginGlobalDecl() {
+  MemberParamsClosed = false;
+  MemberAngleDepth = 0;
+  SetState(GlobalDecl);
+}
+
+bool TCppImport::IsDeclarationName(const std::string& name) const {
+  // An operator may be named by its symbol.
+  return IsCppMemberName(name) ||
+         (!name.empty() && name.find_first_not_of("+-*/%^&|~!=<>[](),") == std::string::npos &&
+          Contains(Syntax, "operator"));
+}
+
+namespace {
 
 // The first ")" comes after the first "(".
 bool HasParameterList(const std::string& s) {
@@ -63,12 +113,18 @@ void TCppImport::MemberToken() {
     if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
         (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
       e.MemberKind = KindEvent;
-    if (HasParameterList(Syntax) && !(Contains(Syntax, "[") && Contains(Syntax, "]")))
+    if (HasParameterList(Syntax) && !(HasArrayBracket(Syntax) && Contains(Syntax, "]")))
       e.MemberKind = KindMethod;
     const bool isMethod = e.MemberKind == KindMethod;
 
     bool import = false;
-    if (!MemberName.empty()) {
+    if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
+      // The width of a bit field ("uint flag : 1;"), whose name came before.
+    } else if (!MemberName.empty() && !IsDeclarationName(MemberName)) {
+      // Punctuation, a keyword: what the rules took for a name is none.
+      ImportLog(_("Import: a declaration without a name skipped at line "),
+                std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+    } else if (!MemberName.empty()) {
       switch (e.Visibility) {
         case VisPublic:
         case VisPublished:
@@ -105,6 +161,11 @@ void TCppImport::MemberToken() {
       TTreeNode* classNode = SelectedNode();
       for (int i = 0; i < names; ++i) {
         if (several) MemberName = DeclaredNames[i];
+        if (several && !IsDeclarationName(MemberName)) {
+          // An empty place in the list (after an unnamed union): no member.
+          SetState(endedByBrace ? InlineBody : ClassBody);
+          continue;
+        }
         std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
         TTreeNode* member = nullptr;
         bool isNew = false;
@@ -183,6 +244,8 @@ void TCppImport::MemberToken() {
     }
 
     // Nothing of this declaration reaches the next one.
+    MemberParamsClosed = false;
+    MemberAngleDepth = 0;
     IsPropertyDecl = false;
     ParamNames.Clear();
     e.HasRead = false;
@@ -199,11 +262,22 @@ void TCppImport::MemberToken() {
     // A new declaration: no parameter names of an earlier one.
     if (ParamNames.Count() > 0) ParamNames.Clear();
     LastParamToken.clear();
+    MemberParamsClosed = false;
+    MemberAngleDepth = 0;
   }
-  if (e.MemberKind == KindMethod && e.ParenLevel > 0) CollectParamName(TokenText);
+  if (e.MemberKind == KindMethod && e.ParenLevel > 0 && !MemberParamsClosed)
+    CollectParamName(TokenText);
   if (e.CodeType != MemberInit) SetState(MemberDecl);
 
-  if (Is("{")) {
+  // Template arguments of a type before the name ("std::map<int, T> Find();").
+  const bool angle = e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberParamsClosed &&
+                     !MemberName.starts_with("operator") && !MemberName.empty() &&
+                     (Is("<") || (Is(">") && MemberAngleDepth > 0));
+  if (angle) MemberAngleDepth += Is("<") ? 1 : -1;
+
+  if (angle || (MemberAngleDepth > 0 && e.ParenLevel == 0 && e.BraceLevel == 0)) {
+    // Part of the type: no name, no second declarator.
+  } else if (Is("{")) {
     ++e.BraceLevel;
     if (e.OpenBracket == 0) e.OpenBracket = '{';
   } else if (Is("}") || Is("]")) {
@@ -221,15 +295,22 @@ void TCppImport::MemberToken() {
       ++e.BraceLevel;
       if (e.OpenBracket == 0) e.OpenBracket = '[';
     }
-    if (Is("(") && e.BraceLevel == 0) {
+    const bool pointerName = Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')';
+    // After the parameter list only a function pointer's own list opens a
+    // new one ("noexcept(true)" does not).
+    const bool specifier = MemberParamsClosed && !pointerName;
+    if (Is("(") && e.BraceLevel == 0 && specifier) {
+      ++e.ParenLevel;
+    } else if (Is("(") && e.BraceLevel == 0) {
+      MemberParamsClosed = false;
       ParamNames.Clear();
       LastParamToken.clear();
-      const bool pointerName = Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')';
       if (e.ParenLevel == 0 && (!LastIdent.empty() || pointerName)) MemberName = LastIdent;
       ++e.ParenLevel;
       e.MemberKind = KindMethod;
     }
-  } else if (!e.NameComplete && e.ParenLevel == 0 && e.BraceLevel == 0 && !Is("const")) {
+  } else if (!e.NameComplete && !MemberParamsClosed && e.ParenLevel == 0 && e.BraceLevel == 0 &&
+             !Is("const")) {
     if (Same(MemberName, "~"))
       MemberName += TokenText;
     else if (Same(MemberName, "operator"))
@@ -249,7 +330,8 @@ void TCppImport::MemberToken() {
     if (!Is("*") && !Is("&") && !Is(")")) LastIdent = TokenText;
   }
 
-  if (Is(",") && e.ParenLevel == 0 && e.BraceLevel == 0) DeclaredNames.Add(MemberName);
+  if (Is(",") && e.ParenLevel == 0 && e.BraceLevel == 0 && MemberAngleDepth == 0)
+    DeclaredNames.Add(MemberName);
 
   const bool insideBrace = e.BraceLevel > 0 && e.OpenBracket == '{';
   const bool accessorState = e.CodeType == AccessorName || e.CodeType == InitAccessorName;
@@ -259,7 +341,10 @@ void TCppImport::MemberToken() {
   if (keptClause && inText) Append();
 
   if (Is("}") || Is("]")) e.OpenBracket = 0;
-  if (Is(")") && e.BraceLevel == 0) e.NameComplete = false;
+  if (Is(")") && e.BraceLevel == 0) {
+    e.NameComplete = false;
+    if (e.ParenLevel == 0 && e.MemberKind == KindMethod) MemberParamsClosed = true;
+  }
 
   if (Is("__property")) {
     e.MemberKind = KindProperty;

@@ -8,6 +8,8 @@
 #include "model/helptopic.h"
 #include "model/messages.h"
 #include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
@@ -33,6 +35,7 @@ void TCppImport::TypedefStart() {
   Append();
   Top().NameComplete = false;
   Top().BraceLevel = 0;
+  MemberAngleDepth = 0;
 }
 
 void TCppImport::ClosureNameToken() {
@@ -116,10 +119,14 @@ void TCppImport::TypedefToken() {
     // The typedef ends: the last name before the ";" names it.
     const std::string name = Top().Name;
     Stack.Pop();
+    MemberAngleDepth = 0;
     const std::uint8_t v = Top().Visibility;
     if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
       SkipDecl = false;
-      if (IsDeleted(name)) {
+      if (!name.empty() && !IsCppMemberName(name)) {
+        ImportLog(_("Import: a declaration without a name skipped at line "),
+                  std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+      } else if (IsDeleted(name)) {
         SkipDecl = true;
         Top().Ancestors.clear();
       } else if (!name.empty()) {
@@ -140,6 +147,14 @@ void TCppImport::TypedefToken() {
     Select(Top().SavedNode.get());
     return;
   }
+  // Template arguments ("std::function<void(int)> Handler;"): no name, no
+  // parameter list of a function type.
+  if (!Top().NameComplete && Top().BraceLevel == 0 &&
+      ((Is("<") && !Top().Name.empty()) || (Is(">") && MemberAngleDepth > 0))) {
+    MemberAngleDepth += Is("<") ? 1 : -1;
+    return;
+  }
+  if (MemberAngleDepth > 0) return;
   if (Is("[")) {
     SetState(TypedefArray);
     return;
@@ -215,7 +230,7 @@ void TCppImport::EnumBodyToken() {
 
 void TCppImport::ExternToken() {
   Top().NameComplete = false;
-  SetState(GlobalDecl);
+  BeginGlobalDecl();
   Syntax.clear();
   DeclaredNames.Clear();
 }
@@ -255,8 +270,17 @@ void TCppImport::GlobalDeclToken() {
   sParseStackEntry& e = Top();
   ShiftTokenWindow(true);
 
+  // Template arguments of a type before the name ("std::map<int, T> Find();").
+  if (e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberName.starts_with("operator") &&
+      !Contains(Syntax, "operator") &&
+      ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
+    if (Is("<")) ++MemberAngleDepth;
+    if (Is(">")) --MemberAngleDepth;
+    Append();
+    return;
+  }
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
-  CollectParamName(TokenText);
+  if (!MemberParamsClosed) CollectParamName(TokenText);
   if (!Is("{")) Append();
   // "const" never becomes a name.
   const std::string token = Is("const") ? MemberName : TokenText;
@@ -268,13 +292,17 @@ void TCppImport::GlobalDeclToken() {
   }
   if (Is("(")) {
     e.NameComplete = true;
-    if (e.ParenLevel == 0 && Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')')
-      MemberName = LastIdent;
+    if (e.ParenLevel == 0 && Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')') {
+      MemberName = LastIdent;  // a function pointer's own list follows its name
+      MemberParamsClosed = false;
+    }
     ++e.ParenLevel;
     return;
   }
   if (Is(")")) {
-    --e.ParenLevel;
+    // After the parameter list, const, noexcept(...), a trailing return
+    // type and the like name nothing.
+    if (--e.ParenLevel == 0) MemberParamsClosed = true;
     return;
   }
   if (Is(";") || (Is("{") && !Syntax.empty())) {
@@ -297,10 +325,10 @@ void TCppImport::GlobalDeclToken() {
       LastIdent = token;
     else if (token == "=")
       e.HasInitializer = true;
-    else if (!e.HasInitializer)
+    else if (!e.HasInitializer && !MemberParamsClosed)
       MemberName = token;
   } else if (outside) {
-    MemberName = token;
+    if (!MemberParamsClosed) MemberName = token;
   } else {
     LastIdent = token;
   }
@@ -318,6 +346,8 @@ void TCppImport::EndGlobalDecl() {
   }
 
   SkipDecl = false;
+  MemberAngleDepth = 0;
+  MemberParamsClosed = false;
   const bool isStatic = Contains(Syntax, "static");
   const std::string& owner = isStatic ? LocalsName : GlobalsName;
   if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
@@ -332,6 +362,11 @@ void TCppImport::EndGlobalDecl() {
       MemberName = DeclaredNames[i];
       const std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
       if (MemberName.empty() || IsDeleted(owner, MemberName) || IsRegister(MemberName)) continue;
+      if (!IsDeclarationName(MemberName)) {
+        ImportLog(_("Import: a declaration without a name skipped at line "),
+                  std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+        continue;
+      }
       AddGlobalMember(owner, ownerNode, d, isStatic, false);
     }
   }
@@ -461,7 +496,7 @@ void TCppImport::StaticOrConstToken() {
     ++e.ParenLevel;
     e.NameComplete = true;
     MemberName = e.Name;
-    SetState(GlobalDecl);
+    BeginGlobalDecl();
     DeclaredNames.Clear();
     return;
   }
@@ -518,7 +553,7 @@ void TCppImport::StaticOrConstToken() {
 void TCppImport::GlobalDeclStart() {
   Syntax.clear();
   Append();
-  SetState(GlobalDecl);
+  BeginGlobalDecl();
   DeclaredNames.Clear();
   if (Top().BraceLevel == 0) MemberName = TokenText;
   Top().NameComplete = false;

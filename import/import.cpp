@@ -1,5 +1,7 @@
 #include "import/import.h"
 
+#include <cstdio>
+
 #include "import/doccomments.h"
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
@@ -252,6 +254,7 @@ bool TImport::ImportFile(const std::string& path) {
   TagLineSeparator = '|';
   ClearComments();
   CurrentTopic.reset();  // a comment of this file never reaches a topic of the last one
+  ReplacedSections = 0;
   PendingTrailing = false;
   FileName = path;
   UnitName = ChangeFileExt(ExtractFileName(path), "");
@@ -271,7 +274,9 @@ bool TImport::ImportFile(const std::string& path) {
 
   bool failed = false;
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) {
+  const bool read = ReadFileBytes(path, bytes);
+  if (read) LogSourceLosses(ConvertSourceText(bytes));
+  if (!read) {
     ImportLog(_("Import ERROR: Can't open file: "), path + " (" + LastFileError() + ")");
     failed = true;
   } else if (ExamplesMode) {
@@ -301,6 +306,17 @@ bool TImport::ImportFile(const std::string& path) {
   }
   BusyProgressVisible(false);
   return failed;
+}
+
+void TImport::LogSourceLosses(TSourceEncoding encoding) {
+  SourceLosses = std::move(encoding.Losses);
+  if (SourceLosses.empty()) return;
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(SourceLosses[0].Code));
+  ImportLog(_("Import WARNING: Windows-1252 lacks character "),
+            std::string(code) + " at line " + std::to_string(encoding.FirstLossLine) +
+                " of file " + ExtractFileName(FileName) +
+                ": it and the file's other such characters become \"?\" in names and syntax");
 }
 
 std::string TImport::StackErrorLine(const EParserStack& error) const {

@@ -229,6 +229,12 @@ class TImport : public TSrcParser {
   static constexpr std::int32_t kProgressStep = 4096;
   // The log line of a parse stack error at the current line.
   std::string StackErrorLine(const EParserStack& error) const;
+  // Keeps the losses of a converted source for the comment reader and logs
+  // the first one (once per file).
+  void LogSourceLosses(TSourceEncoding encoding);
+  // The dotted topic path of the record being filled (its unit's name for a
+  // unit record), for log lines.
+  std::string TopicNameOf(const TSection& record) const;
 
   // The selection of the topics tree is the parsers' cursor: the class whose
   // members are being read.  None without a topics tree.
@@ -362,6 +368,8 @@ class TImport : public TSrcParser {
   TParseStack Stack;
   TNodeRef TypesContentsNode;  // the contents tree's "Types" node of this run
   TNodeRef CurrentTopic;
+  // Sections of earlier text the source's comment replaced in this file.
+  int ReplacedSections = 0;
   std::string LastParamToken;
   std::string TagLinePrefix;
   std::string TagLineSeparator;

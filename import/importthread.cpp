@@ -36,7 +36,7 @@ bool Offers(TMsgDlgButtons buttons, int result) {
 
 std::optional<TImporterKind> ImporterKindForFile(std::string_view path) {
   const std::string ext = AnsiLowerCase(ExtractFileExt(path));
-  if (ext == ".pas") return TImporterKind::Pascal;
+  if (ext == ".pas" || ext == ".pp") return TImporterKind::Pascal;
   if (ext == ".hpp" || ext == ".h" || ext == ".cpp" || ext == ".c") return TImporterKind::Cpp;
   return std::nullopt;
 }
@@ -155,6 +155,10 @@ void TImportThread::ImportFiles() {
     if (Terminated()) {
       ImportThreadLog(_("... Import ABORTED!"));
       abortLogged = true;
+    } else if (parsed && !failed && importer->ReplacedSections > 0) {
+      ImportThreadLog(_("... Import completed"),
+                      ": " + std::to_string(importer->ReplacedSections) +
+                          _(" section(s) of earlier text replaced by source comments"));
     } else if (parsed && !failed) {
       ImportThreadLog(_("... Import completed"));
     }

@@ -12,7 +12,7 @@
 // command does them), not the run's.
 //
 // The run creates one C++ and one Pascal importer, gives each file to the
-// importer its lower-cased extension names (".pas" Pascal; ".hpp", ".h",
+// importer its lower-cased extension names (".pas", ".pp" Pascal; ".hpp", ".h",
 // ".cpp", ".c" C++), logs each file's outcome, and at the end tidies the
 // contents tree, sorts the topic and hierarchy trees again, records which
 // languages were imported in the output options and closes the progress

@@ -283,7 +283,9 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          }
        }},
       {"class method keyword", S{psField},
-       "procedure function constructor destructor operator", nullptr,
+       "procedure function constructor destructor operator",
+       // (After the ":" it is a field's procedural type.)
+       [](const P& p) { return !p.fieldTypeSeen_; },
        [](P& p) {
          p.SetState(psRoutineName);
          p.ParamNames.Clear();
@@ -293,7 +295,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        nullptr, [](const P& p) { return p.AtLineStart || p.Syntax == "public"sv; },
        [](P& p) { p.MemberStartRule(); }},
       {"class variables", S{psField},
-       "var threadvar", nullptr,
+       "var threadvar", [](const P& p) { return !p.fieldTypeSeen_; },
        [](P& p) {
          // "class var": the names that follow are fields.
          Append(p);
@@ -355,7 +357,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
          p.Syntax += p.Top().Name + " = ";
        }},
       {"class header", S{psDeclEquals},
-       "interface dispinterface class object", nullptr,
+       "interface dispinterface class object objcclass objcprotocol objccategory", nullptr,
        [](P& p) { p.ClassHeaderRule(); }},
       {"pointer type", S{psDeclEquals}, "^", nullptr,
        [](P& p) {
@@ -404,6 +406,12 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
        [](P& p) {
          Append(p);
          if (Tok(p, ")")) p.SetState(psProcTypeTail);
+       }},
+      {"packed class", S{psPackedRecord}, "class object", nullptr,
+       [](P& p) {
+         // The record's "packed" mark is no part of a class.
+         if (p.ExampleHeader.ends_with(" packed")) p.ExampleHeader.resize(p.ExampleHeader.size() - 7);
+         p.ClassHeaderRule();
        }},
       {"record type", S{psDeclEquals, psPackedRecord},
        "packed bitpacked record", [](const P& p) {
@@ -504,7 +512,11 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
            Append(p);
        }},
       {"class modifier", S{psClassHeader},
-       "abstract sealed", nullptr, [](P&) {}},
+       "abstract sealed external", nullptr, [](P&) {}},
+      // Objective-Pascal: "external name 'NSCopying'".
+      {"external class name", S{psClassHeader},
+       nullptr, [](const P& p) { return p.TokenIs("name") || p.TokenType == ttString; },
+       [](P&) {}},
       {"forward class", S{psClassHeader}, nullptr, nullptr,
        [](P& p) {
          p.SetState(psIdle);
@@ -760,7 +772,8 @@ int TPasImport::DispatchIndex() const {
   const TRuleIndex& index = IndexOf(InImplementation);
   const std::span<const TRule> rules = index.Rules();
   const std::uint8_t s = State();
-  const std::size_t word = index.WordOf(TokenText);
+  // An "&"-escaped identifier spells no keyword.
+  const std::size_t word = TokenEscaped ? 0 : index.WordOf(TokenText);
   const TRuleIndex::TRows candidates = index.Candidates(s, word);
   int found = -1;
   for (int k = 0; k < 2 && found < 0; ++k)
@@ -782,7 +795,7 @@ int TPasImport::DispatchIndex() const {
     bool spelled = !rule.Words;
     for (std::string_view list = rule.Words ? rule.Words : ""; !spelled && !list.empty();) {
       const std::size_t end = std::min(list.find(' '), list.size());
-      spelled = SameText(TokenText, list.substr(0, end));
+      spelled = !TokenEscaped && SameText(TokenText, list.substr(0, end));
       list.remove_prefix(std::min(end + 1, list.size()));
     }
     assert(spelled == index.Allows(i, word));
@@ -1336,7 +1349,19 @@ void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
 void TPasImport::CompleteTypeAlias() {
   SkipDecl = false;
   const bool wanted = !OptImportHierarchyOnly || Syntax.find("=System") != std::string::npos;
-  if (wanted && !Deleted(Top().Name)) {
+  // An alias ("{$IFNDEF FPC} TFPObjectList = TObjectList; {$ENDIF}") of a
+  // name another unit declares a class by never takes that class over.
+  const TTreeNode* cls =
+      TopicsTreeView
+          ? FindTopicNode(Top().Name, KindClass, TopicsTreeView->Items.GetFirstNode())
+          : nullptr;
+  const TSection* clsRec = RecordOf(cls);
+  if (wanted && clsRec && (cls->HasChildren() || !clsRec->DerivedFrom.empty()) &&
+      !clsRec->UnitName.empty() && !SameText(clsRec->UnitName, UnitName)) {
+    ImportLog("Type alias skipped: " + Top().Name + " @ Line " + std::to_string(LineNo) +
+              ": the class of unit " + clsRec->UnitName + " keeps its declaration");
+    ClearComments();
+  } else if (wanted && !Deleted(Top().Name)) {
     AddTypeTopicFromStack(LineNo, true);
     AppendSyntaxToken(";");
     if (TSection* rec = SelectedTopic()) rec->DelphiSyntax.Text = Wrapped(Syntax);
@@ -1485,6 +1510,7 @@ void TPasImport::ClearFieldNames() {
   fieldNamePending_ = false;
   classFieldNames_.clear();
   fieldTypeSeen_ = false;
+  fieldParens_ = 0;
 }
 
 void TPasImport::MemberStartRule() {
@@ -1599,6 +1625,11 @@ void TPasImport::FieldRule() {
     return;
   }
   if (TokenText == ":"sv) fieldTypeSeen_ = true;
+  if (fieldTypeSeen_ && TokenText == "("sv) ++fieldParens_;
+  if (fieldParens_ > 0) {
+    if (TokenText == ")"sv) --fieldParens_;
+    return;
+  }
   if (TokenText == ","sv && !fieldTypeSeen_) {
     classFieldNames_.push_back(MemberName);
     fieldNamePending_ = true;
@@ -1618,6 +1649,7 @@ void TPasImport::FieldRule() {
   }
   classFieldNames_.clear();
   fieldTypeSeen_ = false;
+  fieldParens_ = 0;
   sParseStackEntry& e = Top();
   e.HasRead = e.HasWrite = false;
   SkipMember = false;
@@ -1787,6 +1819,13 @@ void TPasImport::RecordRule() {
     }
     return;
   }
+  if (s == psRecordBody && FieldTypeSeen && (t == "("sv || recordParens_ > 0)) {
+    // A procedural type's parameters: words of the field's type.
+    if (t == "("sv) ++recordParens_;
+    if (t == ")"sv) --recordParens_;
+    DeclaredNames.Add(t);
+    return;
+  }
   if (t == ";"sv) {
     RecordFieldEnd();
     return;
@@ -1809,6 +1848,15 @@ void TPasImport::RecordRule() {
 
 void TPasImport::RecordFieldToken(bool variant) {
   const std::string& t = TokenText;
+  if (t == ":"sv && !variant && FieldTypeSeen) {
+    DeclaredNames.Add(t);  // a function type's result
+    return;
+  }
+  if (!variant && !FieldTypeSeen && DeclaredNames.Count() == 0 &&
+      (TokenIs("cdecl") || TokenIs("stdcall") || TokenIs("safecall") || TokenIs("pascal") ||
+       TokenIs("register"))) {
+    return;  // the calling convention of the procedural field before it
+  }
   if (t == ":"sv) {
     if (!variant) FieldTypeSeen = true;
     if (fieldNames_ < 0) fieldNames_ = DeclaredNames.Count();
@@ -1883,6 +1931,7 @@ void TPasImport::RecordFieldEnd() {
   Syntax.clear();
   DeclaredNames.Clear();
   fieldNames_ = -1;
+  recordParens_ = 0;
   if (State() == psVariantFields && variantParens_ <= 0) SetState(psVariantLabel);
 }
 
@@ -1981,12 +2030,17 @@ enum TNestingWord : std::uint8_t {
   nwClose,
   nwSemicolon,
   nwOf,
+  nwObjcClass,  // Objective-Pascal's objcclass, objcprotocol, objccategory
+  nwObjcProtocol,
+  nwObjcCategory,
+  nwExternal,
+  nwName,
 };
 const TWordSet& NestingWords() {
   static const TWordSet words(
       "end begin try asm case record helper class object interface dispinterface abstract sealed "
-      "type = packed bitpacked >= ( ) ; of");
-  assert(words.Size() == nwOf + 1u);
+      "type = packed bitpacked >= ( ) ; of objcclass objcprotocol objccategory external name");
+  assert(words.Size() == nwName + 1u);
   return words;
 }
 
@@ -1996,7 +2050,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
   closedByEnd = false;
   Opener closed = Opener::Block;
   // (Only an identifier can spell a word of letters.)
-  const auto w = static_cast<std::uint8_t>(NestingWords().Find(TokenText));
+  const auto w =
+      static_cast<std::uint8_t>(TokenEscaped ? 0 : NestingWords().Find(TokenText));
   bool consumed = false;
   if (raw_.pendingClass) {
     if (raw_.pendingParens > 0) {
@@ -2008,6 +2063,10 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       consumed = true;
     } else if (!raw_.pendingAfterParens && (w == nwAbstract || w == nwSealed)) {
       consumed = true;  // "class abstract(TBase)": the ancestors may follow
+    } else if (!raw_.pendingAfterParens &&
+               (w == nwExternal || w == nwName ||
+                (TokenType == ttString && raw_.prevWord == nwName))) {
+      consumed = true;  // "objcclass external name 'NSView'": may still be a forward one
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".
       raw_.pendingClass = false;
@@ -2035,7 +2094,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       raw_.open.push_back(Opener::Record);
     } else if (w == nwHelper && prev == nwType) {
       raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
-    } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface) &&
+    } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface ||
+                w == nwObjcClass || w == nwObjcProtocol || w == nwObjcCategory) &&
                (prev == nwEquals || prev == nwPacked || prev == nwBitpacked ||
                 prev == nwGreaterEqual)) {  // (">=": "TBox<T>=class")
       raw_.pendingClass = true;

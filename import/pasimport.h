@@ -324,6 +324,11 @@ class TPasImport : public TImport {
   bool fieldNamePending_ = false;
   std::vector<std::string> classFieldNames_;
   bool fieldTypeSeen_ = false;
+  // Open parentheses in a field's type (a procedural type's parameters,
+  // whose ";" ends no field).
+  int fieldParens_ = 0;
+  // The same in a record's field.
+  int recordParens_ = 0;
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/codepage.h"
 #include "platform/collation.h"
 #include "platform/textutil.h"
 
@@ -13,6 +14,39 @@ constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 
 bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A "<" at text[i] that opens or closes a tag: a letter, "_" or "/" follows
+// (at a line's end, the start of a tag that goes on on the next line).
+bool IsXmlTagStart(std::string_view text, std::size_t i) {
+  if (i >= text.size() || text[i] != '<') return false;
+  if (i + 1 == text.size()) return true;
+  const char c = text[i + 1];
+  return IsAsciiLetter(c) || c == '_' || c == '/';
+}
+
+// The entities XML text may use for its own characters, as those characters.
+std::string DecodeXmlEntities(std::string text) {
+  if (text.find('&') == std::string::npos) return text;
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool done = false;
+    if (text[i] == '&') {
+      for (const auto& [name, c] : kEntities) {
+        if (std::string_view(text).substr(i, name.size()) == name) {
+          out += c;
+          i += name.size() - 1;
+          done = true;
+          break;
+        }
+      }
+    }
+    if (!done) out += text[i];
+  }
+  return out;
+}
 
 // Byte classes, looked up once per byte in the scanning loops.
 enum : std::uint8_t {
@@ -73,10 +107,134 @@ int ImportMarkerKind(std::string_view line) {
 
 bool IsImportMarker(std::string_view line) { return ImportMarkerKind(line) != 0; }
 
+namespace {
+
+// Comment reading marks a character Windows-1252 lacks as kLossMark, the
+// RTF "\u" argument (a signed 16-bit number) and "?"; the RTF escape makes
+// the mark "\u".
+constexpr char kLossMark = '\x01';
+
+void AppendLossMark(std::string& out, char32_t code) {
+  auto one = [&out](std::uint32_t unit) {
+    out += kLossMark;
+    out += std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(unit)));
+    out += '?';
+  };
+  if (code > 0xFFFF) {
+    // Outside the basic plane: the UTF-16 pair, as RTF writes it.
+    const std::uint32_t v = static_cast<std::uint32_t>(code) - 0x10000;
+    one(0xD800 + (v >> 10));
+    one(0xDC00 + (v & 0x3FF));
+  } else {
+    one(static_cast<std::uint32_t>(code));
+  }
+}
+
+// A mark is kLossMark, an optional "-", digits and "?".
+bool IsLossMark(std::string_view text, std::size_t i) {
+  if (text[i] != kLossMark) return false;
+  std::size_t j = i + 1;
+  if (j < text.size() && text[j] == '-') ++j;
+  const std::size_t digits = j;
+  while (j < text.size() && IsAsciiDigit(text[j])) ++j;
+  return j > digits && j < text.size() && text[j] == '?';
+}
+
+// Length of the valid UTF-8 sequence at text[i] (2 to 4), 0 when none:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+int Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  int len = 0;
+  char32_t min = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    min = 0x80;
+    code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    min = 0x800;
+    code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    min = 0x10000;
+    code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + static_cast<std::size_t>(len) > text.size()) return 0;
+  for (int k = 1; k < len; ++k) {
+    const unsigned char cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (cc & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+TSourceEncoding ConvertSourceText(std::string& text) {
+  TSourceEncoding result;
+  const std::string_view kBom = "\xEF\xBB\xBF";
+  const bool bom = std::string_view(text).starts_with(kBom);
+  if (!bom) {
+    // Valid UTF-8 holding a byte above 127, or left as it is.
+    bool high = false;
+    for (std::size_t i = 0; i < text.size();) {
+      if (static_cast<unsigned char>(text[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      char32_t code = 0;
+      const int len = Utf8SequenceLength(text, i, code);
+      if (len == 0) return result;
+      high = true;
+      i += static_cast<std::size_t>(len);
+    }
+    if (!high) return result;
+  }
+  result.Utf8 = true;
+  std::string out;
+  out.reserve(text.size());
+  std::int32_t line = 1;
+  for (std::size_t i = bom ? kBom.size() : 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == '\n') ++line;
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    char32_t code = 0;
+    const int len = Utf8SequenceLength(text, i, code);
+    if (len == 0) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    i += static_cast<std::size_t>(len);
+    const int b = UnicodeToWin1252(code);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+      continue;
+    }
+    if (result.Losses.empty()) result.FirstLossLine = line;
+    result.Losses.push_back({static_cast<std::int32_t>(out.size()), code});
+    out += '?';
+  }
+  text = std::move(out);
+  return result;
+}
+
 std::string EscapeCommentText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == kLossMark && IsLossMark(text, i)) {
+      out += "\\u";
+      continue;
+    }
     if (c == '\\' || c == '{' || c == '}') out += '\\';
     out += c;
   }
@@ -140,6 +298,7 @@ void TSrcParser::Parse(std::istream& stream) {
   } release{*this};
 
   stream_ = &stream;
+  lossAt_ = SourceLosses.size();  // positions count in text parsed in memory only
   owned_ = std::make_unique<unsigned char[]>(kBufferSize);
   buffer_ = owned_.get();
   std::streamoff start = stream.tellg();
@@ -161,6 +320,7 @@ void TSrcParser::Parse(std::string_view text) {
   bufferEnd_ = static_cast<int>(text.size());
   streamPos_ = static_cast<std::int64_t>(text.size());
   TokenPos = 0;
+  lossAt_ = 0;
   ParseBuffered();
 }
 
@@ -192,6 +352,19 @@ bool TSrcParser::NextToken() {
   unsigned char c = 0;
   if (!SkipBlanks(c)) return false;
   TokenPos = static_cast<std::int32_t>(StreamPosition() - 1);
+  TokenEscaped = false;
+  if (c == '&' && !CLanguage) {
+    // Pascal's "&begin": an identifier spelt like a keyword, named without the "&".
+    unsigned char d = 0;
+    if (GetChar(d)) {
+      if (IsAsciiLetter(d) || d == '_') {
+        ReadIdentifier();
+        TokenEscaped = true;
+        return true;
+      }
+      PutBack();
+    }
+  }
   if (c == '\'' || c == '"') {
     ReadString(c);
   } else if (IsAsciiLetter(c) || c == '_') {
@@ -398,12 +571,31 @@ void TSrcParser::EndComment(bool deliverLast) {
   EndCommentText();
 }
 
-void TSrcParser::TakeCommentRun(unsigned char stop) {
+void TSrcParser::TakeCommentRun(unsigned char first, unsigned char stop) {
+  // The byte just read starts the run; it precedes the read position unless
+  // a stream refill took it away with the old buffer.
+  int from = bufferPos_ - 1;
+  if (from < 0) {
+    CommentLine += static_cast<char>(first);
+    from = 0;
+  }
   int end = bufferPos_;
   while (end < bufferEnd_ && !Is(buffer_[end], kLineStop) && buffer_[end] != stop) ++end;
-  CommentLine.append(reinterpret_cast<const char*>(buffer_) + bufferPos_,
-                     static_cast<std::size_t>(end - bufferPos_));
   bufferPos_ = end;
+  AppendCommentText(from);
+}
+
+void TSrcParser::AppendCommentText(int from) {
+  const char* const bytes = reinterpret_cast<const char*>(buffer_);
+  // Only text parsed in memory has losses: its buffer offsets are positions.
+  while (lossAt_ < SourceLosses.size() && SourceLosses[lossAt_].Pos < from) ++lossAt_;
+  while (lossAt_ < SourceLosses.size() && SourceLosses[lossAt_].Pos < bufferPos_) {
+    const TSourceLoss& loss = SourceLosses[lossAt_++];
+    CommentLine.append(bytes + from, static_cast<std::size_t>(loss.Pos - from));
+    AppendLossMark(CommentLine, loss.Code);
+    from = loss.Pos + 1;
+  }
+  CommentLine.append(bytes + from, static_cast<std::size_t>(bufferPos_ - from));
 }
 
 void TSrcParser::ReadBraceComment() {
@@ -434,8 +626,7 @@ void TSrcParser::ReadBraceComment() {
       lineStart = false;
       if (c == '1' || c == '-' || c == '{') continue;
     }
-    CommentLine += static_cast<char>(c);
-    TakeCommentRun('}');
+    TakeCommentRun(c, '}');
   }
   EndComment(!AnyCommentMode() || DocComment);
 }
@@ -465,8 +656,7 @@ void TSrcParser::ReadLineComment() {
       PutBack();
       break;
     }
-    CommentLine += static_cast<char>(c);
-    TakeCommentRun(kLF);
+    TakeCommentRun(c, kLF);
   }
   EndComment(deliver);
 }
@@ -516,8 +706,7 @@ void TSrcParser::ReadBlockComment(unsigned char closer) {
         PutBack();
       }
     }
-    CommentLine += static_cast<char>(c);
-    TakeCommentRun('*');
+    TakeCommentRun(c, '*');
   }
   // Unterminated: the end of input ends it.
   EndComment(!AnyCommentMode() || DocComment);
@@ -561,7 +750,7 @@ void TSrcParser::HandOnText(std::string text) {
 
 void TSrcParser::ProcessXmlDocLine(bool joined) {
   while (!CommentLine.empty()) {
-    if (CommentLine[0] == '<') {
+    if (IsXmlTagStart(CommentLine, 0)) {
       const std::size_t n = CommentLine.size();
       // The name runs up to a blank, ">" or the "/>" of a self-closing tag.
       std::size_t i = 1;
@@ -611,8 +800,11 @@ void TSrcParser::ProcessXmlDocLine(bool joined) {
         }
       }
     }
-    std::size_t lt = CommentLine.find('<');
-    std::string text = CommentLine.substr(0, lt);
+    // Text up to the next tag; a "<" that starts none is text.
+    std::size_t lt = CommentLine.find('<', IsXmlTagStart(CommentLine, 0) ? 0 : 1);
+    while (lt != std::string::npos && !IsXmlTagStart(CommentLine, lt))
+      lt = CommentLine.find('<', lt + 1);
+    std::string text = DecodeXmlEntities(CommentLine.substr(0, lt));
     std::string rest = lt == std::string::npos ? std::string() : CommentLine.substr(lt);
     if (!text.empty()) HandOnText(std::move(text));
     CommentLine = std::move(rest);

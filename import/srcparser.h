@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/textutil.h"
 
@@ -53,6 +54,28 @@ bool IsImportMarker(std::string_view line);
 // +1 for a no-import marker, -1 for an import marker, 0 otherwise.
 int ImportMarkerKind(std::string_view line);
 
+// A character of a UTF-8 source that Windows-1252 lacks: the converted text
+// holds "?" at Pos in its place.
+struct TSourceLoss {
+  std::int32_t Pos = 0;
+  char32_t Code = 0;
+};
+
+// What ConvertSourceText did.
+struct TSourceEncoding {
+  bool Utf8 = false;                // the text was read as UTF-8
+  std::vector<TSourceLoss> Losses;  // in text order
+  std::int32_t FirstLossLine = 0;   // 1-based line of Losses[0]; 0 when none
+};
+
+// Source files are Windows-1252 unless they start with the UTF-8 byte-order
+// mark or are valid UTF-8 holding bytes above 127: those are converted to
+// Windows-1252 in place (the mark dropped).  A character Windows-1252 lacks
+// becomes "?" and is listed in Losses, so that comment text can carry it as
+// RTF "\uN?".  With a byte-order mark, a byte that starts no valid sequence
+// is kept as the Windows-1252 character it is.
+TSourceEncoding ConvertSourceText(std::string& text);
+
 class TSrcParser {
  public:
   static constexpr int kBufferSize = 8192;
@@ -70,10 +93,11 @@ class TSrcParser {
   // positions count from its first byte.  text must outlive the call.
   void Parse(std::string_view text);
 
-  // The current token is an identifier equal to word, ASCII case ignored.
+  // The current token is an identifier equal to word, ASCII case ignored
+  // (an "&"-escaped identifier equals no word).
   // (Asked several times for every token: kept inline and cheap.)
   bool TokenIs(std::string_view word) const {
-    if (TokenType != ttIdentifier || TokenText.size() != word.size()) return false;
+    if (TokenType != ttIdentifier || TokenText.size() != word.size() || TokenEscaped) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
       unsigned char a = static_cast<unsigned char>(TokenText[i]);
       unsigned char b = static_cast<unsigned char>(word[i]);
@@ -104,6 +128,8 @@ class TSrcParser {
   std::string TokenText;
   std::int8_t TokenType = 0;
   std::int32_t TokenPos = 0;
+  // The identifier was written with Pascal's "&" escape: it is never a keyword.
+  bool TokenEscaped = false;
   std::int32_t LineNo = 1;
   bool AtLineStart = true;
   std::string CommentLine;
@@ -119,6 +145,9 @@ class TSrcParser {
   bool XmlDocMode = false;
   // Plain and XML text pieces get "\line " appended.
   bool KeepLineBreaks = false;
+  // Characters of the text being parsed that became "?" (ConvertSourceText);
+  // comment text carries them as RTF "\uN?".  Read by Parse(text) only.
+  std::vector<TSourceLoss> SourceLosses;
 
   // --- Comment state.
   // Text held back from one comment line for the next line of the same comment.
@@ -159,9 +188,11 @@ class TSrcParser {
   void ReadLineComment();
   // closer: ')' for "(*", '/' for "/*"; a comment ends only at its own closer.
   void ReadBlockComment(unsigned char closer);
-  // Appends the comment text that follows in the buffer up to a line end or
-  // `stop` (neither taken).
-  void TakeCommentRun(unsigned char stop);
+  // Appends `first`, the byte just read, and the comment text that follows
+  // in the buffer up to a line end or `stop` (neither taken).
+  void TakeCommentRun(unsigned char first, unsigned char stop);
+  // The comment text from `from` to the read position, into CommentLine.
+  void AppendCommentText(int from);
   bool AnyCommentMode() const;
   // An LF inside a comment: counts the line and delivers or drops it.
   void CommentLineBreak(bool deliver);
@@ -186,9 +217,13 @@ class TSrcParser {
   // Name of the open parenthesised PasDoc tag (TagName is empty on its
   // continuation lines).
   std::string parenTagName_;
+  // The first SourceLosses entry not yet passed by comment reading.
+  std::size_t lossAt_ = 0;
 };
 
-// RTF escape of comment text: a backslash before every "\", "{" and "}".
+// RTF escape of comment text: a backslash before every "\", "{" and "}";
+// a character the comment reader marked as lacking in Windows-1252 becomes
+// "\uN?".
 std::string EscapeCommentText(std::string_view text);
 
 }  // namespace qv

@@ -199,8 +199,10 @@ class THelpTopicFile : public TStringList {
   void WriteUnitTopic(const std::string& unitName, TSection& record);
   void WriteTopic(TTreeNode* node);
   void WriteTopicChildren(TTreeNode* node);
-  // Normalises `text` where it lies and writes it (nothing for an empty text).
-  void WriteRtfSection(std::string_view token, std::string& text);
+  // Normalises `text` where it lies and writes it (nothing for an empty text);
+  // its inner line ends become `lineEnd`, the separator a load joins the
+  // section's lines with ("\n", or "\r\n" for syntax).
+  void WriteRtfSection(std::string_view token, std::string& text, std::string_view lineEnd = "\n");
   // The eight sections of a record, syntax first, each left normalised.
   void WriteRtfSections(TSection& record);
   void WriteStringRecord(std::string_view token, std::string_view value);

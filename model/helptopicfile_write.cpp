@@ -63,6 +63,64 @@ void ShowWriteError(const std::string& fileName, const std::string& reason) {
   Dlg().MessageDlg(text, mtError, mbYes, 0);
 }
 
+// The line ends inside a section (all but a closing CR LF) as a load joins
+// the section's lines: a load splits at CR LF, LF and CR alike, so a bare CR
+// would come back as a line end of another kind, and the next save would
+// differ from this one.
+void JoinSectionLines(std::string& text, std::string_view lineEnd) {
+  const size_t inner = text.ends_with("\r\n") ? text.size() - 2 : text.size();
+  const bool crlf = lineEnd == "\r\n";
+  size_t first = 0;
+  for (; first < inner; ++first) {
+    const char c = text[first];
+    if (c == '\r' ? !(crlf && first + 1 < inner && text[first + 1] == '\n')
+                  : (c == '\n' && crlf && (first == 0 || text[first - 1] != '\r')))
+      break;
+  }
+  if (first == inner) return;
+  std::string out(text, 0, first);
+  out.reserve(text.size() + 16);
+  for (size_t i = first; i < inner; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < inner && text[i + 1] == '\n') ++i;
+      out.append(lineEnd);
+    } else {
+      out += c;
+    }
+  }
+  out.append(text, inner, std::string::npos);
+  text = std::move(out);
+}
+
+// A syntax section as a load reads it back: each line without its
+// protection words and tightened (TightenSyntaxLine), the lines joined by
+// CR LF.  A save of text that was never loaded (an import's) then writes
+// what the next save of the loaded project will.
+void TightenSyntaxSection(std::string& text) {
+  if (text.empty()) return;
+  size_t end = text.size();
+  if (text.ends_with("\r\n"))
+    end -= 2;
+  else if (text.back() == '\n' || text.back() == '\r')
+    --end;
+  std::string out;
+  out.reserve(text.size() + 2 * kSyntaxLineLead.size());
+  std::string line;
+  for (size_t pos = 0;;) {
+    size_t stop = text.find_first_of("\r\n", pos);
+    if (stop == std::string::npos || stop > end) stop = end;
+    line.assign(text, pos, stop - pos);
+    StripProtect(line);
+    TightenSyntaxLine(line);
+    if (!out.empty()) out += "\r\n";
+    out += line;
+    if (stop >= end) break;
+    pos = stop + (text[stop] == '\r' && stop + 1 < end && text[stop + 1] == '\n' ? 2 : 1);
+  }
+  text = std::move(out);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -80,9 +138,12 @@ std::string THelpTopicFile::ContentsTopicPath(const TTreeNode* topicNode) {
   return path;
 }
 
-void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text) {
+void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text,
+                                     std::string_view lineEnd) {
   if (text.empty()) return;
   NormaliseSectionRtfInPlace(text);
+  if (text.empty()) return;  // a load would read no section
+  JoinSectionLines(text, lineEnd);
   OutFile.append(token);
   OutFile += '\n';
   if (!text.empty()) {
@@ -92,12 +153,13 @@ void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text) 
 }
 
 void THelpTopicFile::WriteRtfSections(TSection& record) {
-  Unlink(record.DelphiSyntax);
-  WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), record.DelphiSyntax.Text);
-  Unlink(record.CppSyntax);
-  WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), record.CppSyntax.Text);
-  Unlink(record.CsSyntax);
-  WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), record.CsSyntax.Text);
+  for (TRtfProps* syntax : {&record.DelphiSyntax, &record.CppSyntax, &record.CsSyntax}) {
+    Unlink(*syntax);
+    TightenSyntaxSection(syntax->Text);
+  }
+  WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), record.DelphiSyntax.Text, "\r\n");
+  WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), record.CppSyntax.Text, "\r\n");
+  WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), record.CsSyntax.Text, "\r\n");
   WriteRtfSection(TpcTokenText(TTpcToken::Overview), record.Overview.Text);
   WriteRtfSection(TpcTokenText(TTpcToken::Description), record.Description.Text);
   WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), record.CppExample.Text);

@@ -163,6 +163,7 @@ TEST_F(ScriptTest, ImportTakesQuotedMasksAndStoresItsOptions) {
   tmp_.Write("My Src/a.pas", "unit a;");
   tmp_.Write("My Src/b.pas", "unit b;");
   tmp_.Write("My Src/c.txt", "");
+  tmp_.Write("My Src/d.pp", "unit d;");  // the mask is taken as written: no .pp
   OptionsForm->XmlDoc.Checked = true;
   Run({"IMPORT \"" + (tmp_ / "My Src") +
        "/*.pas\" -JAVADOC_COMMENTS -SPEC_COMMENT \"//!\" "

@@ -127,6 +127,8 @@ TEST_F(ImportCommandsTest, TheHierarchyOnlyTicksFormOneRadioGroup) {
 }
 
 TEST_F(ImportCommandsTest, ImportFilesTakesTheChosenFilesAndRemembersTheirFolder) {
+  // Free Pascal's own units end in ".pp": the Pascal filter shows them too.
+  EXPECT_NE(ImportDialog().Filter.find("|*.pas;*.pp|"), std::string::npos);
   const std::string a = tmp.Write("src/a.pas", ShapesUnit());
   std::string saveFolder;
   ProjectFileSeams().SetSaveFolder = [&saveFolder](const std::string& f) { saveFolder = f; };

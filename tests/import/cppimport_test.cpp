@@ -182,12 +182,23 @@ INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
                                            GoldenCase{"messagemap.h", 0},
                                            GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
                                            GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0},
-                                           GoldenCase{"aliases.h", 0}),
+                                           GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            name = name.substr(0, name.find('.'));
                            return name + (info.param.commentPos == 0 ? "Before" : "After");
                          });
+
+TEST(CppImportNames, OnlyIdentifiersAndOperatorsNameADeclaration) {
+  const std::pair<const char*, bool> cases[] = {
+      {"size", true},     {"~RingBuffer", true}, {"operator []", true}, {"_Impl2", true},
+      {"noexcept", false}, {"override", false},   {"final", false},      {"const", false},
+      {"bool", false},    {"explicit", false},   {")", false},          {"*", false},
+      {",", false},       {">", false},          {"", false},           {"1", false},
+      {"~", false},       {"a.b", false},
+  };
+  for (const auto& [name, ok] : cases) EXPECT_EQ(IsCppMemberName(name), ok) << name;
+}
 
 // --- Dispatch rules -----------------------------------------------------------
 

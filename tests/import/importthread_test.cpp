@@ -115,6 +115,9 @@ TEST(ImporterKind, ExtensionInLowerCaseChoosesTheImporter) {
   } cases[] = {
       {"/src/UNIT.PAS", TImporterKind::Pascal},
       {"C:\\Lib\\Comps.pas", TImporterKind::Pascal},
+      {"/fpc/fcl-base/src/contnrs.pp", TImporterKind::Pascal},
+      {"UNIT.PP", TImporterKind::Pascal},
+      {"h.ppu", std::nullopt},
       {"a.Hpp", TImporterKind::Cpp},
       {"b.h", TImporterKind::Cpp},
       {"c.CPP", TImporterKind::Cpp},
@@ -165,6 +168,23 @@ TEST_F(ImportThreadTest, EachFileGetsItsOwnLinesAndOnlyParsedFilesComplete) {
   EXPECT_EQ(QuorvelForm->HierarchyTree.SortType(), stBoth);
   EXPECT_EQ(QuorvelForm->ContentsTree.SortType(), stNone);
   EXPECT_FALSE(QuorvelForm->TopicsTreeView.Items.Updating());
+}
+
+TEST_F(ImportThreadTest, TheClosingLineCountsEarlierTextsReplaced) {
+  tmp.Write("a.pas", "unit a;");
+  tmp.Write("b.pas", "unit b;");
+  rec.onFile = [](TImport& imp, const std::string& path) {
+    imp.ReplacedSections = path.ends_with("a.pas") ? 2 : 0;
+    return false;
+  };
+  EXPECT_EQ(Run({"a.pas", "b.pas"}), mrOk);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Importing from file: a.pas",
+                     "... Import completed: 2 section(s) of earlier text replaced by source "
+                     "comments",
+                     "Importing from file: b.pas",
+                     "... Import completed",
+                 }));
 }
 
 TEST_F(ImportThreadTest, EmptyListAndFailedFile) {

@@ -3,6 +3,7 @@
 // question and the recovery from constructs the rules do not know.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "model/helptopic.h"
 #include "model/helptopicfile.h"
 #include "model/messages.h"
+#include "model/project.h"
 #include "platform/dialogs.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -130,11 +132,21 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                                            GoldenCase{"nestedtypes", 1}, GoldenCase{"proctypes", 0},
                                            GoldenCase{"classvars", 0}, GoldenCase{"classvars", 1},
                                            GoldenCase{"overloads", 0}, GoldenCase{"overloads", 1},
-                                           GoldenCase{"enums", 0}, GoldenCase{"dialects", 0}),
+                                           GoldenCase{"enums", 0}, GoldenCase{"dialects", 0},
+                                           GoldenCase{"utf8", 0}, GoldenCase{"utf8bom", 0},
+                                           GoldenCase{"dialects2", 0}, GoldenCase{"procfields", 0}),
                          [](const auto& info) {
                            return std::string(info.param.unit) +
                                   (info.param.commentPos == 0 ? "Before" : "After");
                          });
+
+// An alias in another unit (under a conditional the importer does not
+// follow) never takes over the class of that name.
+TEST_F(PasImport, AnAliasInAnotherUnitLeavesTheClassAlone) {
+  Import({kFixtures + "aliasbase.pas", kFixtures + "aliasuser.pas"});
+  EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units),
+                                     kFixtures + "aliasuser.before.dump"));
+}
 
 // --- Rule tables ----------------------------------------------------------------
 
@@ -226,15 +238,39 @@ TEST_F(PasImport, ReimportUpdatesTopicsAndTheUnitRecord) {
 
   QuorvelForm->ErrorLog.Clear();
   WriteFileBytes(path, UnitText("Second comment"));
-  Import({path});  // a new run
+  auto again = MakeImporter();
+  Import({path}, again.get());  // a new run
   EXPECT_EQ(DumpTree(Topics()), first);
-  EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas", "Set already exists: TColor2 @ Line 5",
+  // The earlier text the changed comment replaces is named in the log.
+  EXPECT_EQ(again->ReplacedSections, 1);
+  EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas",
+                          "Import: the source comment replaced the text of Again (Overview)",
+                          "Set already exists: TColor2 @ Line 5",
                           "Component or type already exists: TFoo @ Line 6",
                           "Global function/procedure/variable already exists: Again.Go @ Line 9",
                           "Global Resource already exists: SText @ Line 11"}));
   ASSERT_EQ(units.Count(), 1);
   EXPECT_EQ(units.FindUnit("Again"), unit);
   EXPECT_EQ(unit->Overview.Text, "Second comment\r");
+
+  // A member's own words: a source comment that differs replaces them with
+  // a line; no comment, or the same words, leaves them without one.
+  At("TFoo.Methods.Run")->Overview.Text = "The author's words.\n\\par\r\n";
+  At("Globals.Methods.Go")->Overview.Text = "Goes.\n\\par\r\n";
+  std::string text = UnitText("Second comment");
+  text.replace(text.find("    procedure Run;"), 0, "  public\n    // Runs.\n");
+  text.replace(text.find("procedure Go;"), 0, "// Goes.\n");
+  WriteFileBytes(path, text);
+  QuorvelForm->ErrorLog.Clear();
+  for (TTreeNode* n = Topics().Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+    if (TSection* rec = n->RecordAs<TSection>()) rec->Mark = 0;  // as after an import command
+  auto third = MakeImporter();
+  Import({path}, third.get());
+  EXPECT_EQ(third->ReplacedSections, 1);
+  EXPECT_EQ(LogCount("Import: the source comment replaced"), 1);
+  EXPECT_EQ(LogCount("Import: the source comment replaced the text of TFoo.Methods.Run (Overview)"),
+            1);
+  EXPECT_EQ(At("TFoo.Methods.Run")->Overview.Text, "Runs.\r");
 }
 
 TEST_F(PasImport, ResourceStringTakesOverTheUnderscoreFormOfAHeader) {
@@ -385,6 +421,48 @@ TEST_F(PasImport, EnumerationValueComments) {
               "\\par \r");
     EXPECT_EQ(te->Keywords->CommaText(), "a,b");
   }
+}
+
+// A project saved right after an import reads back to what it was: the
+// second save writes the same bytes (an enumeration's value table ends in a
+// line end of its own inside the description).
+TEST_F(PasImport, AnImportSavedLoadedAndSavedAgainIsUnchanged) {
+  TProject imported(*QuorvelForm);
+  auto imp = MakeImporter();
+  imp->UnitList = &imported.Units;
+  OptionsForm->DefaultSection.ItemIndex = 0;
+  Import({kFixtures + "enums.pas", kFixtures + "classes.pas", kFixtures + "utf8.pas"}, imp.get());
+  auto save = [this](TProject& project, const std::string& name) {
+    THelpTopicFile f;
+    AttachProject(f, project);
+    f.HierarchyTree = nullptr;
+    f.Settings = project.Settings;
+    const std::string path = tempDir + "/" + name;
+    tempFiles.push_back(path);
+    EXPECT_TRUE(f.SaveTopics(path)) << f.SaveError;
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(path, bytes));
+    return bytes;
+  };
+  const std::string first = save(imported, "first.tpc");
+
+  TProject loaded;
+  {
+    THelpTopicFile f;
+    AttachProject(f, loaded);
+    f.ProjectFolder = tempDir + "/";
+    ASSERT_TRUE(f.LoadSourceFromFile(tempDir + "/first.tpc"));
+    int highest = 0;
+    EXPECT_EQ(f.LoadTopics(&loaded.ProgressBar, &highest, true), 0);
+    loaded.Settings = f.Settings;
+  }
+  const std::string second = save(loaded, "second.tpc");
+  EXPECT_NE(first.find("c:\\tab \\par \n\\par"), std::string::npos);
+  for (std::size_t at = first.find('\r'); at != std::string::npos; at = first.find('\r', at + 1))
+    ASSERT_EQ(first[at + 1], '\n') << "a bare CR at byte " << at;
+  const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+  EXPECT_TRUE(first == second) << "first difference at byte " << (differ.first - first.begin())
+                               << ": " << testing::DumpField(std::string(differ.first, first.end()).substr(0, 80));
 }
 
 TEST_F(PasImport, ImportMarkers) {

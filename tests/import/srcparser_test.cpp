@@ -234,6 +234,16 @@ TEST(SrcParserComments, Traces) {
        true,
        "/// a<para/>b",
        {"C:a", "D:para", "D:/para", "C:b"}},
+      {"xmldoc: a < that starts no tag is text",
+       kXmlDoc,
+       true,
+       "/// <summary>A < B && B > C, <= 2</summary>",
+       {"D:summary", "C:A < B && B > C, <= 2", "D:/summary"}},
+      {"xmldoc: entities are their characters",
+       kXmlDoc,
+       true,
+       "/// <c>&lt;T&gt; &amp; &quot;q&quot; &nbsp;</c>",
+       {"D:c", "C:<T> & \"q\" &nbsp;", "D:/c"}},
       {"xmldoc: plain // skipped", kXmlDoc, true, "// plain\nx", {"T:x"}},
       {"xmldoc: marker in //",
        kXmlDoc,
@@ -286,6 +296,52 @@ TEST(SrcParserComments, ImportMarkers) {
   EXPECT_EQ(ImportMarkerKind("__qv_import__"), -1);
   EXPECT_EQ(ImportMarkerKind("$QV_IMPORTS"), 0);
   EXPECT_EQ(ImportMarkerKind("x $QV_IMPORT"), 0);
+}
+
+// --- Source encoding -------------------------------------------------------
+
+TEST(SourceText, Utf8IsReadWhenMarkedOrValidWithHighBytes) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+    bool utf8;
+    std::vector<std::int32_t> lossPositions;
+    std::int32_t firstLossLine;
+  };
+  const Case cases[] = {
+      {"ASCII only stays", "a := 1;", "a := 1;", false, {}, 0},
+      {"Windows-1252 stays", "Jos\xE9 M\xFCller", "Jos\xE9 M\xFCller", false, {}, 0},
+      {"valid UTF-8 becomes 1252", "Jos\xC3\xA9 \xE2\x82\xAC", "Jos\xE9 \x80", true, {}, 0},
+      {"a character 1252 lacks becomes ?", "a\n\nb \xE4\xB8\xAD!", "a\n\nb ?!", true, {5}, 3},
+      {"outside the basic plane", "\xF0\x9F\x98\x80\xCE\xA9", "??", true, {0, 1}, 1},
+      {"an overlong form is no UTF-8", "\xC0\xAF \xC3\xA9", "\xC0\xAF \xC3\xA9", false, {}, 0},
+      {"an encoded surrogate is no UTF-8", "\xED\xA0\x80", "\xED\xA0\x80", false, {}, 0},
+      {"a cut sequence is no UTF-8", "ab\xC3", "ab\xC3", false, {}, 0},
+      {"the byte-order mark goes", "\xEF\xBB\xBFunit \xC3\xBC;", "unit \xFC;", true, {}, 0},
+      {"with the mark a stray byte is kept", "\xEF\xBB\xBF\xE9\xC3\xA9", "\xE9\xE9", true, {}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.in;
+    const TSourceEncoding e = ConvertSourceText(text);
+    EXPECT_EQ(text, c.out) << c.what;
+    EXPECT_EQ(e.Utf8, c.utf8) << c.what;
+    std::vector<std::int32_t> positions;
+    for (const TSourceLoss& l : e.Losses) positions.push_back(l.Pos);
+    EXPECT_EQ(positions, c.lossPositions) << c.what;
+    EXPECT_EQ(e.FirstLossLine, c.firstLossLine) << c.what;
+  }
+}
+
+// Comment text carries a lost character as RTF "\uN?" (a UTF-16 pair outside
+// the basic plane); tokens keep the "?".
+TEST(SourceText, CommentsCarryLostCharactersAsUnicodeEscapes) {
+  std::string text = "{ \xE4\xB8\xAD\\\xF0\x9F\x98\x80 }\n// \xCE\xA9\nname := '\xE4\xB8\xAD';";
+  Recorder r(false, kNone);
+  r.SourceLosses = ConvertSourceText(text).Losses;
+  r.Parse(std::string_view(text));
+  EXPECT_EQ(r.trace, (Lines{"C:\\u20013?\\\\\\u-10179?\\u-8704?", "C:\\u937?", "T:name",
+                            "T::=", "T:'?'", "T:;"}));
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ TEST(ProjectFileWrite, TopicRecords) {
             std::string::npos)
       << text;
   EXPECT_NE(
-      text.find("%PROPERTY%\nBar\n%DELPHI_SYNTAX%\nLink text\\par\r\n%BCB_SYNTAX%\n%CS_SYNTAX%\n"
+      // A section that normalises to nothing is not written: a load would
+      // read none, and the next save would differ.
+      text.find("%PROPERTY%\nBar\n%DELPHI_SYNTAX%\nLink text\\par\r\n%CS_SYNTAX%\n"
                 "plain\\b  syntax\\par\r\n%OVERVIEW%\nHello world\\par\r\n%EVENT%\n\n"),
       std::string::npos)
       << text;
