@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/messages.h"
 #include "model/misc.h"
 #include "model/section.h"

@@ -1,7 +1,7 @@
 // Names of the current topic (unit, namespace, class), where a member that a
 // class only inherits is named after the class that declares it; the unit
 // symbol cache; the clean-up of tag values written in rich text.
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/misc.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"
