@@ -269,6 +269,12 @@ void MarkProjectModified() {
   UpdateSaveActions();
 }
 
+void MarkProjectModifiedByEditor() {
+  if (QuorvelForm == nullptr) return;
+  QuorvelForm->ProjectModified = true;
+  UpdateSaveActions();
+}
+
 // ---------------------------------------------------------------------------
 // Shutdown
 
