@@ -44,16 +44,10 @@ class PasImport : public ::testing::Test {
     OptionsForm->CommentPos.ItemIndex = 0;      // comments before declarations
     OptionsForm->FunctionComments.ItemIndex = 2;
     deleted.SetSorted(true);
-    char pattern[] = "/tmp/qv_pasimport_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    tempDir = dir;
+    ASSERT_FALSE(temp.Path().empty());
+    tempDir = temp.Path();
   }
-  void TearDown() override {
-    MainThreadQueue::Instance().Drain();
-    for (const std::string& f : tempFiles) DeleteFile(f);
-    RemoveDir(tempDir);
-  }
+  void TearDown() override { MainThreadQueue::Instance().Drain(); }
 
   std::unique_ptr<TPasImport> MakeImporter() {
     auto imp = std::make_unique<TPasImport>(nullptr);
@@ -76,7 +70,6 @@ class PasImport : public ::testing::Test {
   std::string Source(const std::string& name, const std::string& text) {
     const std::string path = tempDir + "/" + name;
     WriteFileBytes(path, text);
-    tempFiles.push_back(path);
     return path;
   }
   ::testing::AssertionResult Consistent() {
@@ -104,8 +97,8 @@ class PasImport : public ::testing::Test {
   HeadlessDialogs* dialogs = nullptr;
   TUnitList units;
   TStringList deleted;
+  testing::TempFolder temp;  // removed with what the test wrote there
   std::string tempDir;
-  std::vector<std::string> tempFiles;
 };
 
 // --- Golden imports ---------------------------------------------------------
