@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/project.h"
 #include "model/rtfprops.h"
 #include "output/helpfile.h"

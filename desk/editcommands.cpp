@@ -295,56 +295,78 @@ void AlignRightActionExecute() {
 
 namespace {
 
-// The "otherwise" column: the class/topic tree's label editor while it edits.
-TEditControl* LabelEditor() {
-  const TEditCommands& ec = EditCommands();
-  return ec.LabelEditor ? ec.LabelEditor() : nullptr;
-}
+// What a clipboard, undo or select-all command acts on, chosen in this order:
+// the rich editor (RichTarget), the tracked plain edit, the tracked drop-down
+// edit, otherwise the class/topic tree's label editor while it edits (asked
+// only when nothing before it was chosen and `withLabel`).  At most one
+// member is set.
+struct TChosenTarget {
+  TSectionEditor* Rich = nullptr;
+  TEditControl* Plain = nullptr;
+  TEditControl* Combo = nullptr;
+  TEditControl* Label = nullptr;
+};
 
-TControlKind CurrentKind() { return KindOf(EditCommands().Current); }
-TEditControl* CurrentControl() { return EditCommands().Current.Control; }
+TChosenTarget ChooseTarget(bool withLabel = true) {
+  TChosenTarget t;
+  const TEditCommands& ec = EditCommands();
+  if ((t.Rich = RichTarget()) != nullptr) return t;
+  const TControlKind kind = KindOf(ec.Current);
+  if (kind == TControlKind::PlainEdit) {
+    t.Plain = ec.Current.Control;
+  } else if (kind == TControlKind::ComboEdit) {
+    t.Combo = ec.Current.Control;
+  } else if (withLabel && ec.LabelEditor) {
+    t.Label = ec.LabelEditor();
+  }
+  return t;
+}
 
 }  // namespace
 
 void CutButtonClick() {
-  if (TSectionEditor* e = RichTarget()) {
-    e->CutSelection();
-  } else if (CurrentKind() == TControlKind::PlainEdit) {
-    CurrentControl()->Cut();
-  } else if (CurrentKind() == TControlKind::ComboEdit) {
-    EditClipboard().SetText(CurrentControl()->SelectedText());
-    CurrentControl()->SetSelectedText("");
-  } else if (TEditControl* label = LabelEditor()) {
-    label->Cut();
+  const TChosenTarget t = ChooseTarget();
+  if (t.Rich != nullptr) {
+    t.Rich->CutSelection();
+  } else if (t.Plain != nullptr) {
+    t.Plain->Cut();
+  } else if (t.Combo != nullptr) {
+    EditClipboard().SetText(t.Combo->SelectedText());
+    t.Combo->SetSelectedText("");
+  } else if (t.Label != nullptr) {
+    t.Label->Cut();
   }
 }
 
 void CopyButtonClick() {
-  if (TSectionEditor* e = RichTarget()) {
-    e->CopySelection();
-  } else if (CurrentKind() == TControlKind::PlainEdit) {
-    CurrentControl()->Copy();
-  } else if (CurrentKind() == TControlKind::ComboEdit) {
-    EditClipboard().SetText(CurrentControl()->SelectedText());
-  } else if (TEditControl* label = LabelEditor()) {
-    label->Copy();
+  const TChosenTarget t = ChooseTarget();
+  if (t.Rich != nullptr) {
+    t.Rich->CopySelection();
+  } else if (t.Plain != nullptr) {
+    t.Plain->Copy();
+  } else if (t.Combo != nullptr) {
+    EditClipboard().SetText(t.Combo->SelectedText());
+  } else if (t.Label != nullptr) {
+    t.Label->Copy();
   }
 }
 
 void PasteButtonClick() {
-  if (TSectionEditor* e = RichTarget()) {
-    e->PasteClipboard();
-  } else if (CurrentKind() == TControlKind::PlainEdit) {
-    CurrentControl()->Paste();
-  } else if (CurrentKind() == TControlKind::ComboEdit) {
-    CurrentControl()->SetSelectedText(EditClipboard().Text());
-  } else if (TEditControl* label = LabelEditor()) {
-    label->Paste();
+  const TChosenTarget t = ChooseTarget();
+  if (t.Rich != nullptr) {
+    t.Rich->PasteClipboard();
+  } else if (t.Plain != nullptr) {
+    t.Plain->Paste();
+  } else if (t.Combo != nullptr) {
+    t.Combo->SetSelectedText(EditClipboard().Text());
+  } else if (t.Label != nullptr) {
+    t.Label->Paste();
   }
 }
 
 void UndoMenuClick() {
-  if (TSectionEditor* e = RichTarget()) {
+  const TChosenTarget t = ChooseTarget();
+  if (TSectionEditor* e = t.Rich) {
     e->UndoEdit();
     FollowUndo(*e);
     if (e->IsTemplateEditor() || QuorvelForm == nullptr) return;
@@ -356,12 +378,10 @@ void UndoMenuClick() {
       if (editor != nullptr && editor->CanUndoEdit()) return;
     QuorvelForm->ProjectModified = false;
     UpdateSaveActions();
-  } else if (CurrentKind() == TControlKind::PlainEdit) {
-    CurrentControl()->Undo();
-  } else if (CurrentKind() == TControlKind::ComboEdit) {
-    // nothing
-  } else if (TEditControl* label = LabelEditor()) {
-    label->Undo();
+  } else if (t.Plain != nullptr) {
+    t.Plain->Undo();
+  } else if (t.Label != nullptr) {
+    t.Label->Undo();  // a drop-down edit has no undo
   }
 }
 
@@ -377,10 +397,11 @@ void RedoMenuClick() {
 }
 
 void SelectAllMenuClick() {
-  if (TSectionEditor* e = RichTarget()) {
-    e->SelectAllText();
-  } else if (CurrentKind() == TControlKind::PlainEdit || CurrentKind() == TControlKind::ComboEdit) {
-    CurrentControl()->SelectAll();
+  const TChosenTarget t = ChooseTarget(/*withLabel=*/false);
+  if (t.Rich != nullptr) {
+    t.Rich->SelectAllText();
+  } else if (TEditControl* edit = t.Plain != nullptr ? t.Plain : t.Combo) {
+    edit->SelectAll();
   }
 }
 
@@ -389,12 +410,6 @@ void ForgetEditTarget(const void* gone) {
   if (ec.Current.Editor == gone || ec.Current.Control == gone) ec.Current = {};
   if (ec.States.RulerEditor == gone) ec.States.RulerEditor = nullptr;
   if (TopicPanel().CurrentEditor == gone) TopicPanel().CurrentEditor = nullptr;
-}
-
-void MarkProjectModifiedByEditor() {
-  if (QuorvelForm == nullptr) return;
-  QuorvelForm->ProjectModified = true;
-  UpdateSaveActions();
 }
 
 void NoteProjectMarked() { EditCommands().OtherChanges = true; }

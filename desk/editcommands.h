@@ -194,10 +194,6 @@ bool RunEditCommand(const std::string& name);
 // A tracked editor or control is being destroyed: nothing refers to it after.
 void ForgetEditTarget(const void* gone);
 
-// A section editor's own change marks the project (its TopicRtfChange):
-// like MarkProjectModified, but undoable, so it leaves no note.
-void MarkProjectModifiedByEditor();
-
 // MarkProjectModified's note (see above); UpdateSaveActions forgets it once
 // the project is unmodified.
 void NoteProjectMarked();

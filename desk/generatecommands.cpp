@@ -8,7 +8,7 @@
 #include "desk/mainform.h"
 #include "desk/starter.h"
 #include "desk/topicpanel.h"
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/project.h"
 #include "output/helpfile.h"
 #include "output/htmlhelpfile.h"

@@ -19,7 +19,7 @@
 #include "desk/links.h"
 #include "desk/treeedit.h"
 #include "desk/webupdate.h"
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/messages.h"
 #include "platform/codepage.h"
 #include "platform/collation.h"
@@ -266,6 +266,12 @@ void UpdateSaveActions() {
 
 void MarkProjectModified() {
   NoteProjectMarked();
+  QuorvelForm->ProjectModified = true;
+  UpdateSaveActions();
+}
+
+void MarkProjectModifiedByEditor() {
+  if (QuorvelForm == nullptr) return;
   QuorvelForm->ProjectModified = true;
   UpdateSaveActions();
 }

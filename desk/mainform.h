@@ -148,6 +148,9 @@ void UpdateSaveActions();
 // editor's own edits use MarkProjectModifiedByEditor instead: they can be
 // undone, marks made here cannot (desk/editcommands.h).
 void MarkProjectModified();
+// A section editor's own change marks the project (its TopicRtfChange):
+// like MarkProjectModified, but undoable, so it leaves no note.
+void MarkProjectModifiedByEditor();
 
 // Shutdown.  FormCloseQuery asks about unsaved changes and, when the close
 // goes on, clears the lists and the project; false refuses the close.

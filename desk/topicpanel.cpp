@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "model/project.h"
 #include "model/section.h"

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/messages.h"
 #include "model/misc.h"
 #include "model/helptopic.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/misc.h"
 #include "model/rtfprops.h"
 #include "model/section.h"

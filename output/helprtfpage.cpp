@@ -2,7 +2,7 @@
 // paragraphs of THelpRtfFile.
 #include <cstdio>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/misc.h"
 #include "model/section.h"
 #include "output/helpfile.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/helptopic.h"
 #include "model/misc.h"
 #include "model/section.h"

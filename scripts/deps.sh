@@ -6,11 +6,12 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config gettext
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libpugixml-dev libxml2-dev
+  libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libxml2-dev
   libsodium-dev libssl-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-dejavu-core tango-icon-theme
   libsecret-1-dev
+  fpc-source  # Free Pascal's sources: the real-code import test reads fcl-base
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

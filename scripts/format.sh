@@ -6,10 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -vE '^(tests/fixtures|examples)/')
 if [ "${1:-}" = "--check" ]; then
-  bad=0
-  for f in "${files[@]}"; do
-    if ! clang-format "$f" | cmp -s - "$f"; then echo "$f"; bad=1; fi
-  done
-  exit $bad
+  # One clang-format per file, as many at once as there are cores.
+  bad=$(printf '%s\0' "${files[@]}" |
+    xargs -0 -n 1 -P "$(nproc)" sh -c 'clang-format "$0" | cmp -s - "$0" || echo "$0"' | sort)
+  if [ -n "$bad" ]; then
+    echo "$bad"
+    exit 1
+  fi
+  exit 0
 fi
 clang-format -i "${files[@]}"

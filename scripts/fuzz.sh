@@ -58,3 +58,20 @@ trap 'rm -rf "$corpus" "$tokens" "$projects" "$templates" "$images"' EXIT
 cp tests/fixtures/platform/pe/*.exe "$images"/
 build/fuzz/bin/fuzz_peversion -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=8192 \
   -artifact_prefix=build/fuzz/artifacts/ "$images"
+
+# The picture decoders and the metafile player, seeded with the pictures of the
+# RTF fixtures (each \pict group's hex data as bytes) and the bitmaps shipped
+# in data/.
+cmake --build build/fuzz --target fuzz_picture
+pictures=$(mktemp -d)
+trap 'rm -rf "$corpus" "$tokens" "$projects" "$templates" "$images" "$pictures"' EXIT
+OUT="$pictures" perl -0777 -ne '
+  my $n = 0; (my $base = $ARGV) =~ s{.*/}{};
+  s/\{\\\*[^{}]*\}//g;  # the {\*...} groups inside a picture
+  while (/\{\\pict((?:\\[A-Za-z]+-?\d* ?)*)([0-9A-Fa-f\s]+)\}/g) {
+    (my $hex = $2) =~ s/\s//g;
+    open(my $o, ">", "$ENV{OUT}/$base." . $n++) or die; binmode $o; print $o pack("H*", $hex); close $o;
+  }' tests/fixtures/rtf/*.rtf tests/fixtures/rtf2html/*.rtf
+cp data/*.bmp "$pictures"/
+build/fuzz/bin/fuzz_picture -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=65536 \
+  -artifact_prefix=build/fuzz/artifacts/ "$pictures"

@@ -7,27 +7,15 @@ namespace qv {
 TOptionsForm* OptionsForm = nullptr;
 
 const std::array<const char*, kCommentSectionCount> kCommentSectionNames = {
-    "Ignored comment",   "Overview",       "Description",  "Syntax",   "C++ Example",
-    "C# Example",        "Delphi Example", "See Also",     "Keywords", "Linked To",
-    "Linked to Example", "Topic Id",       "Context Help",
+#define QV_X(code, name) name,
+    QV_COMMENT_SECTIONS(QV_X)
+#undef QV_X
 };
 
 const std::array<TOptionsPageInfo, kOptionsPageCount> kOptionsPages = {{
-    {"ProjectPage", 10},
-    {"WinHelpPage", 12},
-    {"HtmlHelpPage", 90},
-    {"ManualPage", 88},
-    {"HtmlExportPage", 87},
-    {"ViewPage", 13},
-    {"ExtraFilesPage", 14},
-    {"ImportingPage", 11},
-    {"CommentsPage", 29},
-    {"TokensPage", 29},
-    {"LanguagePage", 70},
-    {"WindowDetails", 89},
-    {"TemplateVarsPage", 91},
-    {"FooterPage", 96},
-    {"WebAccessPage", 0},
+#define QV_X(page, name, helpContext) {name, helpContext},
+    QV_OPTIONS_PAGES(QV_X)
+#undef QV_X
 }};
 
 int OptionsPageByName(std::string_view name) {

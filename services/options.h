@@ -21,24 +21,33 @@
 
 namespace qv {
 
-// Comment section codes, shared by the options dialog and the importers.
+// Comment section codes, shared by the options dialog and the importers, in
+// code order (0, 1, ...: the numbers stored with the comment tokens), each
+// with its name (the entries of the section drop-downs).
+#define QV_COMMENT_SECTIONS(X)              \
+  X(csIgnored, "Ignored comment")           \
+  X(csOverview, "Overview")                 \
+  X(csDescription, "Description")           \
+  X(csSyntax, "Syntax")                     \
+  X(csCppExample, "C++ Example")            \
+  X(csCsExample, "C# Example")              \
+  X(csDelphiExample, "Delphi Example")      \
+  X(csSeeAlso, "See Also")                  \
+  X(csKeywords, "Keywords")                 \
+  X(csLinkedTo, "Linked To")                \
+  X(csLinkedToExample, "Linked to Example") \
+  X(csTopicId, "Topic Id")                  \
+  X(csContextHelp, "Context Help")
 enum TCommentSection {
-  csIgnored = 0,
-  csOverview = 1,
-  csDescription = 2,
-  csSyntax = 3,
-  csCppExample = 4,
-  csCsExample = 5,
-  csDelphiExample = 6,
-  csSeeAlso = 7,
-  csKeywords = 8,
-  csLinkedTo = 9,
-  csLinkedToExample = 10,
-  csTopicId = 11,
-  csContextHelp = 12,
+#define QV_X(code, name) code,
+  QV_COMMENT_SECTIONS(QV_X)
+#undef QV_X
 };
-inline constexpr int kCommentSectionCount = 13;
-// Their names, in code order (the entries of the section drop-downs).
+#define QV_X(code, name) +1
+inline constexpr int kCommentSectionCount = 0 QV_COMMENT_SECTIONS(QV_X);
+#undef QV_X
+static_assert(kCommentSectionCount == 13 && csContextHelp == 12, "stored section numbers");
+// Their names, in code order.
 extern const std::array<const char*, kCommentSectionCount> kCommentSectionNames;
 
 // A section token's number: the section code in the low byte, 0x8000 when the
@@ -51,26 +60,33 @@ inline bool TokenKeepsText(int value) { return (value & kKeepTokenTextFlag) != 0
 // "Files Created" choices of the four outputs.
 enum TFilesCreatedChoice { fcApplicationFile = 0, fcSingleFilePerLanguage = 1, fcCombinedFile = 2 };
 
-// The dialog's pages.  A node of the page tree shows the page whose number is
-// its image number.
+// The dialog's pages in number order (0, 1, ...), each with its component
+// name (what "OptionsPage_ActivePage" stores) and help context (0: none).  A
+// node of the page tree shows the page whose number is its image number.
+#define QV_OPTIONS_PAGES(X)                  \
+  X(pgProject, "ProjectPage", 10)            \
+  X(pgWinHelpFile, "WinHelpPage", 12)        \
+  X(pgHtmlHelp, "HtmlHelpPage", 90)          \
+  X(pgManual, "ManualPage", 88)              \
+  X(pgHtmlExport, "HtmlExportPage", 87)      \
+  X(pgView, "ViewPage", 13)                  \
+  X(pgExtraHelpFiles, "ExtraFilesPage", 14)  \
+  X(pgImporting, "ImportingPage", 11)        \
+  X(pgImportingComments, "CommentsPage", 29) \
+  X(pgCommentTokens, "TokensPage", 29)       \
+  X(pgLanguage, "LanguagePage", 70)          \
+  X(pgWindowDetails, "WindowDetails", 89)    \
+  X(pgTemplateVars, "TemplateVarsPage", 91)  \
+  X(pgTopicFooter, "FooterPage", 96)         \
+  X(pgWebAccess, "WebAccessPage", 0)
 enum TOptionsPageNumber {
-  pgProject = 0,
-  pgWinHelpFile = 1,
-  pgHtmlHelp = 2,
-  pgManual = 3,
-  pgHtmlExport = 4,
-  pgView = 5,
-  pgExtraHelpFiles = 6,
-  pgImporting = 7,
-  pgImportingComments = 8,
-  pgCommentTokens = 9,
-  pgLanguage = 10,
-  pgWindowDetails = 11,
-  pgTemplateVars = 12,
-  pgTopicFooter = 13,
-  pgWebAccess = 14,
+#define QV_X(page, name, helpContext) page,
+  QV_OPTIONS_PAGES(QV_X)
+#undef QV_X
 };
-inline constexpr int kOptionsPageCount = 15;
+#define QV_X(page, name, helpContext) +1
+inline constexpr int kOptionsPageCount = 0 QV_OPTIONS_PAGES(QV_X);
+#undef QV_X
 struct TOptionsPageInfo {
   const char* Name;  // the page's component name: what "OptionsPage_ActivePage" stores
   int HelpContext;   // 0: none

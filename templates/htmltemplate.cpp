@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/misc.h"
 #include "model/topicsearch.h"
 #include "platform/collation.h"

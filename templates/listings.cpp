@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/helptopicfile.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"

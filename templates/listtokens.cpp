@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/helptopic.h"
 #include "model/misc.h"
 #include "model/topicgroups.h"

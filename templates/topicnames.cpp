@@ -3,7 +3,7 @@
 // symbol cache; the clean-up of tag values written in rich text.
 #include <algorithm>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/misc.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "deskcommands_fixture.h"
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "output/helpfile.h"
 #include "output/htmlhelpfile.h"
 #include "platform/process.h"

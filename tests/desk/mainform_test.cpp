@@ -11,7 +11,7 @@
 #include "desk/mainform.h"
 #include "desk/projectoptions.h"
 #include "desk/projectfile.h"
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/thread.h"

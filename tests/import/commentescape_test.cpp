@@ -21,6 +21,7 @@
 #include "platform/thread.h"
 #include "services/globals.h"
 #include "services/options.h"
+#include "tests/platform/tempfolder.h"
 
 namespace qv {
 namespace {
@@ -104,16 +105,10 @@ class CommentEscape : public ::testing::Test {
     MainThreadQueue::Instance().SetMainThread();
     UseHeadlessDialogs();
     deleted.SetSorted(true);
-    char pattern[] = "/tmp/qv_commentescape_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    tempDir = dir;
+    ASSERT_FALSE(temp.Path().empty());
+    tempDir = temp.Path();
   }
-  void TearDown() override {
-    MainThreadQueue::Instance().Drain();
-    for (const std::string& f : tempFiles) DeleteFile(f);
-    RemoveDir(tempDir);
-  }
+  void TearDown() override { MainThreadQueue::Instance().Drain(); }
   void Options(Style style, int commentPos) {
     MainThreadQueue::Instance().Drain();
     CreateGlobals();
@@ -129,7 +124,6 @@ class CommentEscape : public ::testing::Test {
               const std::string& name = "u") {
     const std::string path = tempDir + "/" + name + "." + ext;
     WriteFileBytes(path, text);
-    tempFiles.push_back(path);
     if (ext == "pas") {
       TPasImport imp(nullptr);
       imp.UnitList = &units;
@@ -151,8 +145,8 @@ class CommentEscape : public ::testing::Test {
   GlobalsScope globals;
   TUnitList units;
   TStringList deleted;
+  testing::TempFolder temp;  // removed with what the test wrote there
   std::string tempDir;
-  std::vector<std::string> tempFiles;
 };
 
 TEST_F(CommentEscape, SectionsShowTheCommentAsWritten) {

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/thread.h"
 #include "services/globals.h"
+#include "tests/platform/tempfolder.h"
 #include "treecheck.h"
 #include "treedump.h"
 
@@ -61,16 +62,10 @@ class CppImport : public ::testing::Test {
     dialogs = &UseHeadlessDialogs();
     DefaultOptions();
     deleted.SetSorted(true);
-    char pattern[] = "/tmp/qv_cppimport_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    tempDir = dir;
+    ASSERT_FALSE(temp.Path().empty());
+    tempDir = temp.Path();
   }
-  void TearDown() override {
-    MainThreadQueue::Instance().Drain();
-    for (const std::string& f : tempFiles) DeleteFile(f);
-    RemoveDir(tempDir);
-  }
+  void TearDown() override { MainThreadQueue::Instance().Drain(); }
 
   static void DefaultOptions() {
     OptionsForm->IgnoreAllComments.Checked = false;
@@ -105,7 +100,6 @@ class CppImport : public ::testing::Test {
   std::string Source(const std::string& name, const std::string& text) {
     const std::string path = tempDir + "/" + name;
     WriteFileBytes(path, text);
-    tempFiles.push_back(path);
     return path;
   }
   void ImportText(const std::string& text, const std::string& name = "Unit.h") {
@@ -152,8 +146,8 @@ class CppImport : public ::testing::Test {
   GlobalsScope globals;
   HeadlessDialogs* dialogs = nullptr;
   TStringList deleted;
+  testing::TempFolder temp;  // removed with what the test wrote there
   std::string tempDir;
-  std::vector<std::string> tempFiles;
 };
 
 // --- Golden imports ---------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/pasimport.h"
@@ -20,6 +22,7 @@
 #include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/globals.h"
+#include "tests/platform/tempfolder.h"
 #include "treecheck.h"
 #include "treedump.h"
 
@@ -42,16 +45,10 @@ class PasImport : public ::testing::Test {
     OptionsForm->CommentPos.ItemIndex = 0;      // comments before declarations
     OptionsForm->FunctionComments.ItemIndex = 2;
     deleted.SetSorted(true);
-    char pattern[] = "/tmp/qv_pasimport_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    tempDir = dir;
+    ASSERT_FALSE(temp.Path().empty());
+    tempDir = temp.Path();
   }
-  void TearDown() override {
-    MainThreadQueue::Instance().Drain();
-    for (const std::string& f : tempFiles) DeleteFile(f);
-    RemoveDir(tempDir);
-  }
+  void TearDown() override { MainThreadQueue::Instance().Drain(); }
 
   std::unique_ptr<TPasImport> MakeImporter() {
     auto imp = std::make_unique<TPasImport>(nullptr);
@@ -74,7 +71,6 @@ class PasImport : public ::testing::Test {
   std::string Source(const std::string& name, const std::string& text) {
     const std::string path = tempDir + "/" + name;
     WriteFileBytes(path, text);
-    tempFiles.push_back(path);
     return path;
   }
   ::testing::AssertionResult Consistent() {
@@ -102,8 +98,8 @@ class PasImport : public ::testing::Test {
   HeadlessDialogs* dialogs = nullptr;
   TUnitList units;
   TStringList deleted;
+  testing::TempFolder temp;  // removed with what the test wrote there
   std::string tempDir;
-  std::vector<std::string> tempFiles;
 };
 
 // --- Golden imports ---------------------------------------------------------
@@ -438,7 +434,6 @@ TEST_F(PasImport, AnImportSavedLoadedAndSavedAgainIsUnchanged) {
     f.HierarchyTree = nullptr;
     f.Settings = project.Settings;
     const std::string path = tempDir + "/" + name;
-    tempFiles.push_back(path);
     EXPECT_TRUE(f.SaveTopics(path)) << f.SaveError;
     std::string bytes;
     EXPECT_TRUE(ReadFileBytes(path, bytes));
@@ -583,27 +578,46 @@ TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
 
 // --- Real code ------------------------------------------------------------------
 
+// The packages folder of the newest Free Pascal source tree that holds
+// fcl-base (the fpc-source package puts them under /usr/share/fpcsrc), or "".
+std::string FreePascalPackages() {
+  const std::string top = "/usr/share/fpcsrc/";
+  std::string best;
+  for (const FoundFile& f : FindFiles(top, "*"))
+    if (f.IsFolder && DirectoryExists(top + f.Name + "/packages/fcl-base/src") &&
+        (best.empty() || strverscmp(best.c_str(), f.Name.c_str()) < 0))
+      best = f.Name;
+  return best.empty() ? best : top + best + "/packages/";
+}
+
 TEST(PasImportRealCode, FreePascalUnitsImportCleanly) {
-  // A few units in every run; QV_FCL_FULL=1 takes every unit of six packages.
-  const std::string root = "/usr/share/fpcsrc/3.2.2/packages/";
-  std::vector<std::string> files = {"fcl-base/src/contnrs.pp", "fcl-base/src/inifiles.pp",
-                                    "fcl-json/src/fpjson.pp", "fcl-xml/src/dom.pp"};
-  if (!DirectoryExists(root))
-    GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): " << root;
-  if (std::getenv("QV_FCL_FULL")) {
-    files.clear();
-    for (const char* folder : {"fcl-base/src", "fcl-xml/src", "fcl-json/src", "fcl-passrc/src",
-                               "fcl-image/src", "fcl-db/src/base"})
-      for (const char* mask : {"*.pp", "*.pas"})
-        for (const FoundFile& f : FindFiles(root + folder, mask))
-          files.push_back(std::string(folder) + "/" + f.Name);
+  // Every unit of fcl-base and two large units of fcl-json and fcl-xml in
+  // every run; QV_FCL_FULL=1 takes every unit of six packages.  scripts/deps.sh
+  // installs the sources, so CI (CI=true) fails without them.
+  const std::string root = FreePascalPackages();
+  if (root.empty()) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string_view(ci) == "true")
+      FAIL() << "Free Pascal sources not installed (package fpc-source)";
+    GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source)";
   }
+  std::vector<std::string> files = {"fcl-json/src/fpjson.pp", "fcl-xml/src/dom.pp"};
+  std::vector<const char*> folders = {"fcl-base/src"};
+  if (std::getenv("QV_FCL_FULL"))
+    folders = {"fcl-base/src",   "fcl-xml/src",   "fcl-json/src",
+               "fcl-passrc/src", "fcl-image/src", "fcl-db/src/base"};
+  for (const char* folder : folders)
+    for (const char* mask : {"*.pp", "*.pas"})
+      for (const FoundFile& f : FindFiles(root + folder, mask))
+        files.push_back(std::string(folder) + "/" + f.Name);
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
   MainThreadQueue::Instance().SetMainThread();
   UseHeadlessDialogs();
   GlobalsScope scope;
   OptionsForm->IgnoreAllComments.Checked = false;
-  char pattern[] = "/tmp/qv_fcl_XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  testing::TempFolder temp;
+  const std::string dir = temp.Path();
   TUnitList units;
   TPasImport imp(nullptr);
   imp.UnitList = &units;
@@ -623,7 +637,6 @@ TEST(PasImportRealCode, FreePascalUnitsImportCleanly) {
                                          &QuorvelForm->SeeAlsoEdit.Items))
         << f;
   }
-  RemoveDir(dir);
   EXPECT_EQ(units.Count(), expected);
   EXPECT_GT(QuorvelForm->TopicsTreeView.Items.Count(), 100);
   MainThreadQueue::Instance().Drain();

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/thread.h"
 #include "services/globals.h"
+#include "tests/platform/tempfolder.h"
 #include "treecheck.h"
 
 namespace qv {
@@ -160,16 +161,10 @@ class XmlDocPlacement : public ::testing::Test {
   void SetUp() override {
     MainThreadQueue::Instance().SetMainThread();
     UseHeadlessDialogs();
-    char pattern[] = "/tmp/qv_xmldoc_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    tempDir = dir;
+    ASSERT_FALSE(temp.Path().empty());
+    tempDir = temp.Path();
   }
-  void TearDown() override {
-    MainThreadQueue::Instance().Drain();
-    for (const std::string& f : tempFiles) DeleteFile(f);
-    RemoveDir(tempDir);
-  }
+  void TearDown() override { MainThreadQueue::Instance().Drain(); }
 
   // Imports the source with XmlDoc (or JavaDoc) comments and nothing routed
   // by default.
@@ -182,7 +177,6 @@ class XmlDocPlacement : public ::testing::Test {
     OptionsForm->FunctionComments.ItemIndex = 0;
     const std::string path = tempDir + "/" + name;
     WriteFileBytes(path, source);
-    tempFiles.push_back(path);
     std::unique_ptr<TImport> imp;
     if (ExtractFileExt(path) == ".pas") {
       auto pas = std::make_unique<TPasImport>(nullptr);
@@ -212,8 +206,8 @@ class XmlDocPlacement : public ::testing::Test {
 
   GlobalsScope globals;
   TUnitList units;
+  testing::TempFolder temp;  // removed with what the test wrote there
   std::string tempDir;
-  std::vector<std::string> tempFiles;
 };
 
 TEST_F(XmlDocPlacement, PascalCommentsBefore) {

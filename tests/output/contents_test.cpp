@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/messages.h"
 #include "model/misc.h"
 #include "platform/thread.h"

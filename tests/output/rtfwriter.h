@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/topicsearch.h"
 #include "output/helprtffile.h"
 #include "platform/thread.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/project.h"
 #include "model/rtfprops.h"
 #include "output/winhelpfile.h"

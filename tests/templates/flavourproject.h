@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 #include "model/topicgroups.h"
 #include "recording.h"
 

@@ -1,4 +1,4 @@
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 
 #include <algorithm>
 #include <functional>

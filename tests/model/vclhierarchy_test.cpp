@@ -1,6 +1,6 @@
 // The class hierarchy: hierarchy files in and out, the class index and the
 // search for the class that declares an inherited member.
-#include "import/vclhierarchy.h"
+#include "model/vclhierarchy.h"
 
 #include <gtest/gtest.h>
 
