@@ -167,22 +167,22 @@ void TTreeNode::LinkChild(TTreeNode* node, TTreeNode* before, int pos) {
     last_ = node;
   ++childCount_;
   node->index_ = pos;
-  if (before) {
-    MarkIndexesFrom(pos);
-  } else if (Positioned() && static_cast<int>(lists_->at.size()) == pos && pos < dirtyFrom_) {
-    lists_->at.push_back(node);
-  }
+  if (before) MarkIndexesFrom(pos);
+  // The position table stays right: a node lands inside it or just after it.
+  if (Positioned() && static_cast<int>(lists_->at.size()) >= pos)
+    lists_->at.insert(lists_->at.begin() + pos, node);
 }
 
 void TTreeNode::UnlinkChild(TTreeNode* node) {
   // A child whose index is not known sits at or after dirtyFrom_: the known
   // part of the list does not move.
-  if (node->index_ < dirtyFrom_) {
-    if (node->next_)
-      MarkIndexesFrom(node->index_);
-    else if (Positioned() && static_cast<int>(lists_->at.size()) > node->index_)
-      lists_->at.resize(static_cast<std::size_t>(node->index_));
-  }
+  // The position table keeps the part before the node (shortening it is
+  // O(1), where taking one entry out would move all that follow: a clear
+  // removes twins from the middle of long lists, one after another).
+  auto* at = Positioned() ? &lists_->at : nullptr;
+  const int pos = node->index_ < dirtyFrom_ ? node->index_ : dirtyFrom_;
+  if (at && static_cast<int>(at->size()) > pos) at->resize(static_cast<std::size_t>(pos));
+  if (node->index_ < dirtyFrom_ && node->next_) MarkIndexesFrom(node->index_);
   if (node->prev_)
     node->prev_->next_ = node->next_;
   else
@@ -327,13 +327,16 @@ TTreeNode* TTreeNode::Parent() const {
 void TTreeNode::EnsureIndexes() const {
   if (dirtyFrom_ == INT_MAX) return;
   if (dirtyFrom_ < childCount_) {
-    // Renumber from the last known position, or from the first child.
+    // Renumber through the position table as far as it goes, then along the
+    // list (from the first child when there is no table).
     int i = 0;
     TTreeNode* n = first_;
     std::vector<TTreeNode*>* at = Positioned() ? &lists_->at : nullptr;
-    if (at && !at->empty()) {
+    if (at) {
+      for (std::size_t k = static_cast<std::size_t>(dirtyFrom_); k < at->size(); ++k)
+        (*at)[k]->index_ = static_cast<int>(k);
       i = static_cast<int>(at->size());
-      n = at->back()->next_;
+      n = at->empty() ? first_ : at->back()->next_;
     }
     for (; n; n = n->next_, ++i) {
       n->index_ = i;
@@ -352,11 +355,7 @@ void TTreeNode::EnsurePositions() const {
   for (TTreeNode* n = at.empty() ? first_ : at.back()->next_; n; n = n->next_) at.push_back(n);
 }
 
-void TTreeNode::MarkIndexesFrom(int pos) const {
-  dirtyFrom_ = std::min(dirtyFrom_, pos);
-  if (Positioned() && static_cast<int>(lists_->at.size()) > pos)
-    lists_->at.resize(static_cast<std::size_t>(pos));
-}
+void TTreeNode::MarkIndexesFrom(int pos) const { dirtyFrom_ = std::min(dirtyFrom_, pos); }
 
 int TTreeNode::Index() const {
   if (!parent_) return -1;

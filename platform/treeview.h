@@ -264,9 +264,8 @@ class TTreeNode {
   std::shared_ptr<TNodeAnchor> anchor_;       // made on the first Ref()
   // What a sibling list gets on demand: its children by text ignoring letter
   // case, made on the first look-up of a long child list (see FindChild); and
-  // its first children in order (positions), for Item(), made on the first
-  // call, never holding more than the children whose indexes are known (below
-  // dirtyFrom_).
+  // its first children in order (positions; all of them or a first part),
+  // for Item() and the renumbering, made on the first Item() call.
   struct TChildLists;
   mutable std::unique_ptr<TChildLists> lists_;
   TChildLists& Lists() const;
