@@ -136,15 +136,15 @@ void TTreeNode::DestroyChildren() {
   // One work list of nodes still to free: a node's children are spliced in
   // before it is freed, so no destructor recurses.
   TTreeNode* work = first_;
-  first_ = last_ = nullptr;
+  first_ = nullptr;
   childCount_ = 0;
   lists_.reset();
   while (work) {
     TTreeNode* n = work;
     if (n->first_) {
-      n->last_->next_ = n->next_;
+      n->Last()->next_ = n->next_;
       work = n->first_;
-      n->first_ = n->last_ = nullptr;
+      n->first_ = nullptr;
       n->childCount_ = 0;
     } else {
       work = n->next_;
@@ -154,17 +154,25 @@ void TTreeNode::DestroyChildren() {
 }
 
 void TTreeNode::LinkChild(TTreeNode* node, TTreeNode* before, int pos) {
+  TTreeNode* last = Last();
   node->parent_ = this;
   node->next_ = before;
-  node->prev_ = before ? before->prev_ : last_;
-  if (node->prev_)
-    node->prev_->next_ = node;
-  else
+  if (!first_) {
     first_ = node;
-  if (before)
+    node->prev_ = node;
+  } else if (before == first_) {
+    node->prev_ = last;
+    first_->prev_ = node;
+    first_ = node;
+  } else if (!before) {
+    node->prev_ = last;
+    last->next_ = node;
+    first_->prev_ = node;
+  } else {
+    node->prev_ = before->prev_;
+    before->prev_->next_ = node;
     before->prev_ = node;
-  else
-    last_ = node;
+  }
   ++childCount_;
   node->index_ = pos;
   if (before) MarkIndexesFrom(pos);
@@ -183,14 +191,16 @@ void TTreeNode::UnlinkChild(TTreeNode* node) {
   const int pos = node->index_ < dirtyFrom_ ? node->index_ : dirtyFrom_;
   if (at && static_cast<int>(at->size()) > pos) at->resize(static_cast<std::size_t>(pos));
   if (node->index_ < dirtyFrom_ && node->next_) MarkIndexesFrom(node->index_);
-  if (node->prev_)
-    node->prev_->next_ = node->next_;
-  else
+  if (node == first_) {
     first_ = node->next_;
-  if (node->next_)
+    if (first_) first_->prev_ = node->prev_;  // the last child
+  } else if (!node->next_) {
+    node->prev_->next_ = nullptr;
+    first_->prev_ = node->prev_;
+  } else {
+    node->prev_->next_ = node->next_;
     node->next_->prev_ = node->prev_;
-  else
-    last_ = node->prev_;
+  }
   --childCount_;
   node->parent_ = nullptr;
   node->prev_ = node->next_ = nullptr;
@@ -234,7 +244,7 @@ void TTreeNode::Relink(const std::vector<TTreeNode*>& order) {
       first_ = n;
     prev = n;
   }
-  last_ = prev;
+  if (first_) first_->prev_ = prev;
   dirtyFrom_ = INT_MAX;
 }
 
@@ -366,7 +376,7 @@ int TTreeNode::Index() const {
 TTreeNode* TTreeNode::Item(int index) const {
   if (index < 0 || index >= childCount_) return nullptr;
   if (index == 0) return first_;
-  if (index == childCount_ - 1) return last_;
+  if (index == childCount_ - 1) return Last();
   if (!Positioned() || static_cast<int>(lists_->at.size()) <= index) EnsurePositions();
   return lists_->at[static_cast<std::size_t>(index)];
 }
@@ -396,9 +406,9 @@ TTreeNode* TTreeNode::GetNext() const {
 }
 
 TTreeNode* TTreeNode::GetPrev() const {
-  TTreeNode* s = prev_;
+  TTreeNode* s = getPrevSibling();
   if (!s) return Parent();
-  while (s->last_) s = s->last_;
+  while (s->first_) s = s->Last();
   return s;
 }
 
@@ -458,7 +468,7 @@ void TTreeNode::DeleteChildren() {
   if (!owner_) return;
   std::vector<TNodeRef> kids;
   kids.reserve(static_cast<std::size_t>(childCount_));
-  for (TTreeNode* kid = last_; kid; kid = kid->prev_) kids.push_back(kid->Ref());
+  for (TTreeNode* kid = Last(); kid; kid = kid->getPrevSibling()) kids.push_back(kid->Ref());
   for (TNodeRef& kid : kids)
     if (kid) owner_->Delete(kid.get());
 }
@@ -628,8 +638,8 @@ void TTreeNodes::DeleteSubtree(TTreeNode* top) {
   TTreeNode* cur = top;
   top->deleting_ = true;
   for (;;) {
-    while (cur->last_) {
-      cur = cur->last_;
+    while (cur->first_) {
+      cur = cur->Last();
       cur->deleting_ = true;
     }
     if (!cur->deletionHandled_) {
@@ -675,7 +685,7 @@ void TTreeNodes::Clear() {
   TUpdateScope update(*this);
   std::vector<TNodeRef> tops;
   tops.reserve(static_cast<std::size_t>(root_.childCount_));
-  for (TTreeNode* top = root_.last_; top; top = top->prev_) tops.push_back(top->Ref());
+  for (TTreeNode* top = root_.Last(); top; top = top->getPrevSibling()) tops.push_back(top->Ref());
   std::exception_ptr error;
   for (TNodeRef& top : tops) {
     try {

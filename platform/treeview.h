@@ -189,9 +189,11 @@ class TTreeNode {
   int AbsoluteIndex() const;                      // position in the pre-order walk
 
   TTreeNode* getFirstChild() const { return first_; }
-  TTreeNode* GetLastChild() const { return last_; }
+  TTreeNode* GetLastChild() const { return Last(); }
   TTreeNode* getNextSibling() const { return next_; }
-  TTreeNode* getPrevSibling() const { return prev_; }
+  TTreeNode* getPrevSibling() const {
+    return parent_ && parent_->first_ != this ? prev_ : nullptr;
+  }
   TTreeNode* GetNext() const;  // pre-order: first child, next sibling, next of an ancestor
   TTreeNode* GetPrev() const;  // the reverse walk
 
@@ -253,11 +255,12 @@ class TTreeNode {
 
   TTreeNodes* owner_ = nullptr;
   TTreeNode* parent_ = nullptr;  // the hidden root for top-level nodes
-  // Siblings; a node owns its children (first_ to last_).
+  // Siblings; a node owns its children.  The first child's prev_ is the last
+  // child (one pointer less per node; getPrevSibling hides it).
+  TTreeNode* Last() const { return first_ ? first_->prev_ : nullptr; }
   TTreeNode* prev_ = nullptr;
   TTreeNode* next_ = nullptr;
   TTreeNode* first_ = nullptr;
-  TTreeNode* last_ = nullptr;
   std::string text_;
   std::unique_ptr<TNodeRecord> record_;
   TNodeRef twin_;
