@@ -22,7 +22,10 @@
 // cached and renumbered lazily (a removal or insertion marks the list from
 // its place on, and the next Index() asking beyond that renumbers once);
 // Item(i) reads a position table that a sibling list gets on its first
-// Item() call and that appends keep.  Levels are stored, the node count is
+// Item() call and that insertions keep (a removal shortens it to the part
+// before the node).  With observers and no update bracket, each removal
+// from the middle of a list costs one renumbering, for the row the
+// observers are told: bulk changes belong inside BeginUpdate/EndUpdate.  Levels are stored, the node count is
 // kept, and the flat pre-order list behind TTreeNodes::Item is rebuilt only
 // after a structural change.  Appending is O(1).  Looking a child up by its text
 // (FindChild, FindFromHere) goes through a name index that a long sibling list
