@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -255,14 +257,25 @@ void TreeModel::TreeReset() {
   endResetModel();
   End();
   emit treeReset();
+  if (std::exchange(selectionPending_, false) && tree_)
+    emit treeSelectionChanged(indexOf(tree_->Selected()));
 }
 
-void TreeModel::SelectionChanged(TTreeNode* node) { emit treeSelectionChanged(indexOf(node)); }
+void TreeModel::SelectionChanged(TTreeNode* node) {
+  // During a reset the views still hold indexes of nodes that may be gone:
+  // they hear of the selection once the reset is over.
+  if (resetting_) {
+    selectionPending_ = true;
+    return;
+  }
+  emit treeSelectionChanged(indexOf(node));
+}
 
 void TreeModel::TreeDestroyed() {
   Begin();
   if (!resetting_) beginResetModel();
   resetting_ = false;
+  selectionPending_ = false;
   tree_ = nullptr;
   endResetModel();
   End();

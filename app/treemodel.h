@@ -104,6 +104,7 @@ class TreeModel : public QAbstractItemModel, private TTreeObserver {
   bool changing_ = false;
   bool moving_ = false;
   bool resetting_ = false;
+  bool selectionPending_ = false;  // a selection change came during a reset
   QModelIndexList layoutBefore_;
   QList<TTreeNode*> layoutNodes_;
 };

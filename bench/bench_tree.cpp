@@ -127,6 +127,36 @@ void BM_DeleteEachTopNode100k(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteEachTopNode100k)->Unit(benchmark::kMillisecond);
 
+// Closing a project: every node of the first tree takes its twin from a
+// second tree whose 100,000 leaves sit under one parent in another order
+// (a big class or the globals), inside one update bracket, as the close does.
+void BM_ClearWithTwinsInOtherOrder100k(benchmark::State& state) {
+  constexpr int kNodes = 100000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TTreeView topics, twins;
+    TTreeNode* group = twins.Items.AddChild(nullptr, "Globals");
+    std::vector<TTreeNode*> twinOf(kNodes);
+    for (int i = 0; i < kNodes; ++i)
+      twinOf[static_cast<std::size_t>(i * 7919 % kNodes)] =
+          twins.Items.AddChild(group, Name("Member", i));
+    for (int i = 0; i < kNodes; ++i) topics.Items.AddChild(nullptr, Name("Member", i));
+    topics.OnDeletion = [&](TTreeNode* n) {
+      std::size_t i = static_cast<std::size_t>(n->Index());
+      if (TTreeNode* t = twinOf[i]) t->Delete();
+    };
+    state.ResumeTiming();
+    twins.Items.BeginUpdate();
+    topics.Items.Clear();
+    twins.Items.EndUpdate();
+    benchmark::DoNotOptimize(twins.Items.Count());
+    state.PauseTiming();
+    topics.OnDeletion = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ClearWithTwinsInOtherOrder100k)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -219,10 +219,16 @@ void NewTopicFileClick() {
   TopicPanel().CurrentNode.reset();
   ClearSectionEditors();
 
-  for (TTreeView* tree : {&w.TopicsTreeView, &w.HierarchyTree, &w.ContentsTree}) {
-    tree->SetSelected(nullptr);
-    TUpdateScope update(tree->Items);
-    tree->Items.Clear();
+  {
+    // One bracket over the three trees: a topic's deletion takes its twins
+    // from the other two, which would otherwise be announced one by one.
+    TUpdateScope topicsUpdate(w.TopicsTreeView.Items);
+    TUpdateScope hierarchyUpdate(w.HierarchyTree.Items);
+    TUpdateScope contentsUpdate(w.ContentsTree.Items);
+    for (TTreeView* tree : {&w.TopicsTreeView, &w.HierarchyTree, &w.ContentsTree}) {
+      tree->SetSelected(nullptr);
+      tree->Items.Clear();
+    }
   }
   w.TopicsTreeView.SetSortType(stBoth);
   w.HierarchyTree.SetSortType(stBoth);

@@ -288,14 +288,22 @@ void RebuildTopicNameLists() {
     std::string name = TopicListName(n);
     if (!name.empty()) entries.emplace_back(std::move(name), n);
   }
+  // The lists differ only in letter case rules: each order is sorted once.
+  std::vector<std::pair<std::string, TTreeNode*>> ordered[2];
+  bool sorted[2] = {false, false};
   for (TStringList* list : NameLists()) {
-    std::vector<std::pair<std::string, TTreeNode*>> ordered = entries;
-    std::stable_sort(ordered.begin(), ordered.end(), [list](const auto& a, const auto& b) {
-      return CompareNames(*list, a.first, b.first) < 0;
-    });
+    const int rule = list->CaseSensitive() ? 1 : 0;
+    if (!sorted[rule]) {
+      ordered[rule] = entries;
+      std::stable_sort(ordered[rule].begin(), ordered[rule].end(),
+                       [list](const auto& a, const auto& b) {
+                         return CompareNames(*list, a.first, b.first) < 0;
+                       });
+      sorted[rule] = true;
+    }
     list->BeginUpdate();
     list->Clear();
-    for (const auto& [name, node] : ordered) list->AddObject(name, node);
+    for (const auto& [name, node] : ordered[rule]) list->AddObject(name, node);
     list->EndUpdate();
   }
 }

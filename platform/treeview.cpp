@@ -40,67 +40,79 @@ struct FoldedEqual {
 
 }  // namespace
 
-// Keys view the children's own texts: a child leaves the index before its
-// text changes or it leaves the list.
-struct TTreeNode::TNameIndex {
+// Name keys view the children's own texts: a child leaves the index before
+// its text changes or it leaves the list.
+struct TTreeNode::TChildLists {
+  bool named = false;       // names holds every child
+  bool positioned = false;  // at is kept (see positions in the header)
   std::unordered_multimap<std::string_view, TTreeNode*, FoldedHash, FoldedEqual> names;
+  std::vector<TTreeNode*> at;
 };
 
+TTreeNode::TChildLists& TTreeNode::Lists() const {
+  if (!lists_) lists_ = std::make_unique<TChildLists>();
+  return *lists_;
+}
+
+bool TTreeNode::Named() const { return lists_ && lists_->named; }
+bool TTreeNode::Positioned() const { return lists_ && lists_->positioned; }
+
 void TTreeNode::IndexChild(TTreeNode* child) const {
-  if (names_) names_->names.emplace(child->text_, child);
+  if (Named()) lists_->names.emplace(child->text_, child);
 }
 
 void TTreeNode::UnindexChild(TTreeNode* child) const {
-  if (!names_) return;
-  auto [it, end] = names_->names.equal_range(child->text_);
+  if (!Named()) return;
+  auto [it, end] = lists_->names.equal_range(child->text_);
   for (; it != end; ++it)
     if (it->second == child) {
-      names_->names.erase(it);
+      lists_->names.erase(it);
       return;
     }
 }
 
-TTreeNode* TTreeNode::FindChildFrom(std::string_view text, std::size_t from) const {
-  if (from >= children_.size()) return nullptr;
-  if (!names_ && children_.size() < kIndexedChildren) {
+TTreeNode* TTreeNode::FindChildFrom(std::string_view text, const TTreeNode* start) const {
+  if (!start) return nullptr;
+  if (!Named() && childCount_ < static_cast<int>(kIndexedChildren)) {
     TTreeNode* caseless = nullptr;
-    for (std::size_t i = from; i < children_.size(); ++i) {
-      TTreeNode* n = children_[i].get();
+    for (TTreeNode* n = const_cast<TTreeNode*>(start); n; n = n->next_) {
       if (n->text_ == text) return n;
       if (FoldedEqual{}(n->text_, text)) caseless = n;
     }
     return caseless;
   }
-  if (!names_) {
-    names_ = std::make_unique<TNameIndex>();
-    names_->names.reserve(children_.size());
-    for (const auto& child : children_) names_->names.emplace(child->text_, child.get());
+  if (!Named()) {
+    Lists().named = true;
+    lists_->names.reserve(static_cast<std::size_t>(childCount_));
+    for (TTreeNode* child = first_; child; child = child->next_)
+      lists_->names.emplace(child->text_, child);
   }
-  auto [it, end] = names_->names.equal_range(text);
+  auto [it, end] = lists_->names.equal_range(text);
   if (it == end) return nullptr;
-  if (from == 0 && std::next(it) == end) return it->second;  // the only candidate
+  if (start == first_ && std::next(it) == end) return it->second;  // the only candidate
   EnsureIndexes();
+  const int from = start->index_;
   TTreeNode* exact = nullptr;
   TTreeNode* caseless = nullptr;
   for (; it != end; ++it) {
     TTreeNode* n = it->second;
-    const std::size_t i = static_cast<std::size_t>(n->index_);
+    const int i = n->index_;
     if (i < from) continue;
     if (n->text_ == text) {
-      if (!exact || i < static_cast<std::size_t>(exact->index_)) exact = n;
-    } else if (!caseless || i > static_cast<std::size_t>(caseless->index_)) {
+      if (!exact || i < exact->index_) exact = n;
+    } else if (!caseless || i > caseless->index_) {
       caseless = n;
     }
   }
   return exact ? exact : caseless;
 }
 
-TTreeNode* TTreeNode::FindChild(std::string_view text) const { return FindChildFrom(text, 0); }
+TTreeNode* TTreeNode::FindChild(std::string_view text) const { return FindChildFrom(text, first_); }
 
 TTreeNode* TTreeNode::FindFromHere(std::string_view text) const {
   if (!parent_)
     return text_ == text || AnsiSameText(text_, text) ? const_cast<TTreeNode*>(this) : nullptr;
-  return parent_->FindChildFrom(text, static_cast<std::size_t>(Index()));
+  return parent_->FindChildFrom(text, this);
 }
 
 // ---------------------------------------------------------------------------
@@ -117,6 +129,81 @@ TTreeNode::TTreeNode() = default;
 
 TTreeNode::~TTreeNode() {
   if (anchor_) anchor_->node = nullptr;
+  DestroyChildren();
+}
+
+void TTreeNode::DestroyChildren() {
+  // One work list of nodes still to free: a node's children are spliced in
+  // before it is freed, so no destructor recurses.
+  TTreeNode* work = first_;
+  first_ = nullptr;
+  childCount_ = 0;
+  lists_.reset();
+  while (work) {
+    TTreeNode* n = work;
+    if (n->first_) {
+      n->Last()->next_ = n->next_;
+      work = n->first_;
+      n->first_ = nullptr;
+      n->childCount_ = 0;
+    } else {
+      work = n->next_;
+    }
+    delete n;
+  }
+}
+
+void TTreeNode::LinkChild(TTreeNode* node, TTreeNode* before, int pos) {
+  TTreeNode* last = Last();
+  node->parent_ = this;
+  node->next_ = before;
+  if (!first_) {
+    first_ = node;
+    node->prev_ = node;
+  } else if (before == first_) {
+    node->prev_ = last;
+    first_->prev_ = node;
+    first_ = node;
+  } else if (!before) {
+    node->prev_ = last;
+    last->next_ = node;
+    first_->prev_ = node;
+  } else {
+    node->prev_ = before->prev_;
+    before->prev_->next_ = node;
+    before->prev_ = node;
+  }
+  ++childCount_;
+  node->index_ = pos;
+  if (before) MarkIndexesFrom(pos);
+  // The position table stays right: a node lands inside it or just after it.
+  if (Positioned() && static_cast<int>(lists_->at.size()) >= pos)
+    lists_->at.insert(lists_->at.begin() + pos, node);
+}
+
+void TTreeNode::UnlinkChild(TTreeNode* node) {
+  // A child whose index is not known sits at or after dirtyFrom_: the known
+  // part of the list does not move.
+  // The position table keeps the part before the node (shortening it is
+  // O(1), where taking one entry out would move all that follow: a clear
+  // removes twins from the middle of long lists, one after another).
+  auto* at = Positioned() ? &lists_->at : nullptr;
+  const int pos = node->index_ < dirtyFrom_ ? node->index_ : dirtyFrom_;
+  if (at && static_cast<int>(at->size()) > pos) at->resize(static_cast<std::size_t>(pos));
+  if (node->index_ < dirtyFrom_ && node->next_) MarkIndexesFrom(node->index_);
+  if (node == first_) {
+    first_ = node->next_;
+    if (first_) first_->prev_ = node->prev_;  // the last child
+  } else if (!node->next_) {
+    node->prev_->next_ = nullptr;
+    first_->prev_ = node->prev_;
+  } else {
+    node->prev_->next_ = node->next_;
+    node->next_->prev_ = node->prev_;
+  }
+  --childCount_;
+  node->parent_ = nullptr;
+  node->prev_ = node->next_ = nullptr;
 }
 
 TNodeRef TTreeNode::Ref() {
@@ -140,6 +227,25 @@ void TTreeNode::SetText(std::string text) {
 
 bool TTreeNode::IsEmpty() const {
   return kind_ == DataKind::Empty || (kind_ == DataKind::Twin && twin_.get() == nullptr);
+}
+
+void TTreeNode::Relink(const std::vector<TTreeNode*>& order) {
+  TTreeNode* prev = nullptr;
+  Lists().positioned = true;
+  lists_->at.assign(order.begin(), order.end());
+  int i = 0;
+  for (TTreeNode* n : order) {
+    n->prev_ = prev;
+    n->next_ = nullptr;
+    n->index_ = i++;
+    if (prev)
+      prev->next_ = n;
+    else
+      first_ = n;
+    prev = n;
+  }
+  if (first_) first_->prev_ = prev;
+  dirtyFrom_ = INT_MAX;
 }
 
 void TTreeNode::DataChanged() {
@@ -239,23 +345,50 @@ TTreeNode* TTreeNode::Parent() const {
 }
 
 void TTreeNode::EnsureIndexes() const {
-  if (dirtyFrom_ == SIZE_MAX) return;
-  for (std::size_t i = dirtyFrom_; i < children_.size(); ++i)
-    children_[i]->index_ = static_cast<int>(i);
-  dirtyFrom_ = SIZE_MAX;
+  if (dirtyFrom_ == INT_MAX) return;
+  if (dirtyFrom_ < childCount_) {
+    // Renumber through the position table as far as it goes, then along the
+    // list (from the first child when there is no table).
+    int i = 0;
+    TTreeNode* n = first_;
+    std::vector<TTreeNode*>* at = Positioned() ? &lists_->at : nullptr;
+    if (at) {
+      for (std::size_t k = static_cast<std::size_t>(dirtyFrom_); k < at->size(); ++k)
+        (*at)[k]->index_ = static_cast<int>(k);
+      i = static_cast<int>(at->size());
+      n = at->empty() ? first_ : at->back()->next_;
+    }
+    for (; n; n = n->next_, ++i) {
+      n->index_ = i;
+      if (at) at->push_back(n);
+    }
+  }
+  dirtyFrom_ = INT_MAX;
 }
 
-void TTreeNode::MarkIndexesFrom(std::size_t pos) const { dirtyFrom_ = std::min(dirtyFrom_, pos); }
+void TTreeNode::EnsurePositions() const {
+  EnsureIndexes();
+  Lists().positioned = true;
+  auto& at = lists_->at;
+  if (static_cast<int>(at.size()) == childCount_) return;
+  at.reserve(static_cast<std::size_t>(childCount_));
+  for (TTreeNode* n = at.empty() ? first_ : at.back()->next_; n; n = n->next_) at.push_back(n);
+}
+
+void TTreeNode::MarkIndexesFrom(int pos) const { dirtyFrom_ = std::min(dirtyFrom_, pos); }
 
 int TTreeNode::Index() const {
   if (!parent_) return -1;
-  parent_->EnsureIndexes();
+  if (index_ >= parent_->dirtyFrom_) parent_->EnsureIndexes();
   return index_;
 }
 
 TTreeNode* TTreeNode::Item(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return children_[static_cast<std::size_t>(index)].get();
+  if (index < 0 || index >= childCount_) return nullptr;
+  if (index == 0) return first_;
+  if (index == childCount_ - 1) return Last();
+  if (!Positioned() || static_cast<int>(lists_->at.size()) <= index) EnsurePositions();
+  return lists_->at[static_cast<std::size_t>(index)];
 }
 
 int TTreeNode::IndexOf(const TTreeNode* child) const {
@@ -275,29 +408,17 @@ int TTreeNode::AbsoluteIndex() const {
   return absIndex_;
 }
 
-TTreeNode* TTreeNode::getNextSibling() const {
-  if (!parent_) return nullptr;
-  std::size_t next = static_cast<std::size_t>(Index()) + 1;
-  return next < parent_->children_.size() ? parent_->children_[next].get() : nullptr;
-}
-
-TTreeNode* TTreeNode::getPrevSibling() const {
-  if (!parent_) return nullptr;
-  int i = Index();
-  return i > 0 ? parent_->children_[static_cast<std::size_t>(i) - 1].get() : nullptr;
-}
-
 TTreeNode* TTreeNode::GetNext() const {
-  if (!children_.empty()) return children_.front().get();
+  if (first_) return first_;
   for (const TTreeNode* n = this; n; n = n->parent_)
-    if (TTreeNode* s = n->getNextSibling()) return s;
+    if (n->next_) return n->next_;
   return nullptr;
 }
 
 TTreeNode* TTreeNode::GetPrev() const {
   TTreeNode* s = getPrevSibling();
   if (!s) return Parent();
-  while (!s->children_.empty()) s = s->children_.back().get();
+  while (s->first_) s = s->Last();
   return s;
 }
 
@@ -325,7 +446,7 @@ bool TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
   if (newParent->deleting_) return false;
 
   const bool sameParent = parent_ == newParent;
-  const std::size_t size = newParent->children_.size() - (sameParent ? 1 : 0);
+  const std::size_t size = static_cast<std::size_t>(newParent->childCount_ - (sameParent ? 1 : 0));
   std::size_t pos = size;
   switch (mode) {
     case naAdd:
@@ -356,8 +477,8 @@ void TTreeNode::Delete() {
 void TTreeNode::DeleteChildren() {
   if (!owner_) return;
   std::vector<TNodeRef> kids;
-  kids.reserve(children_.size());
-  for (auto it = children_.rbegin(); it != children_.rend(); ++it) kids.push_back((*it)->Ref());
+  kids.reserve(static_cast<std::size_t>(childCount_));
+  for (TTreeNode* kid = Last(); kid; kid = kid->getPrevSibling()) kids.push_back(kid->Ref());
   for (TNodeRef& kid : kids)
     if (kid) owner_->Delete(kid.get());
 }
@@ -379,19 +500,9 @@ TTreeNodes::TTreeNodes(TTreeView* owner) : view_(owner) {
   root_.level_ = -1;
 }
 
-TTreeNodes::~TTreeNodes() {
-  // Freed from the last leaf up, one leaf at a time: letting each node free
-  // its children would take a call per level, and a deep tree would run out
-  // of stack.
-  TTreeNode* cur = &root_;
-  for (;;) {
-    while (!cur->children_.empty()) cur = cur->children_.back().get();
-    if (cur == &root_) break;
-    TTreeNode* parent = cur->parent_;
-    parent->children_.pop_back();
-    cur = parent;
-  }
-}
+// The root frees the nodes without a call per level, so a deep tree is
+// freed whole.
+TTreeNodes::~TTreeNodes() = default;
 
 TTreeNode* TTreeNodes::Owned(TTreeNode* node) const {
   if (!node) return &root_;
@@ -402,10 +513,10 @@ TTreeNode* TTreeNodes::Owned(TTreeNode* node) const {
 
 bool TTreeNodes::Reorder(TTreeNode* parent, const std::vector<TTreeNode*>& order) {
   TTreeNode* p = Owned(parent);
-  auto& kids = p->children_;
-  if (order.size() != kids.size() || p->deleting_) return false;
+  const std::size_t count = static_cast<std::size_t>(p->childCount_);
+  if (order.size() != count || p->deleting_) return false;
   p->EnsureIndexes();
-  std::vector<char> seen(kids.size(), 0);
+  std::vector<char> seen(count, 0);
   bool same = true;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const TTreeNode* n = order[i];
@@ -418,11 +529,7 @@ bool TTreeNodes::Reorder(TTreeNode* parent, const std::vector<TTreeNode*>& order
   if (same) return true;
   const bool fine = BeginChange();
   if (fine) view_->Notify([](TTreeObserver* o) { o->LayoutAboutToBeChanged(); });
-  std::vector<std::unique_ptr<TTreeNode>> next;
-  next.reserve(kids.size());
-  for (TTreeNode* n : order) next.push_back(std::move(kids[static_cast<std::size_t>(n->index_)]));
-  kids = std::move(next);
-  p->MarkIndexesFrom(0);
+  p->Relink(order);
   StructureChanged();
   if (fine) view_->Notify([](TTreeObserver* o) { o->LayoutChanged(); });
   return true;
@@ -437,25 +544,27 @@ bool TTreeNodes::BeginChange() {
   return false;
 }
 
-TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, std::size_t pos, std::string text) {
+TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, TTreeNode* before, std::string text) {
   auto owned = std::make_unique<TTreeNode>();
   TTreeNode* node = owned.get();
   node->owner_ = this;
   node->text_ = std::move(text);
   node->level_ = parent->level_ + 1;
+  std::size_t pos = !before                   ? static_cast<std::size_t>(parent->childCount_)
+                    : before == parent->first_ ? 0
+                                               : static_cast<std::size_t>(before->Index());
   // Sorted: after the siblings that compare equal.
-  if (view_->SortsOnText()) pos = view_->SortedPlace(parent, node, parent->children_.size());
+  if (view_->SortsOnText()) {
+    pos = view_->SortedPlace(parent, node, static_cast<std::size_t>(parent->childCount_));
+    before = parent->Item(static_cast<int>(pos));
+  }
 
   const bool fine = BeginChange();
   if (fine)
     view_->Notify(
         [&](TTreeObserver* o) { o->NodeAboutToBeInserted(Public(parent), static_cast<int>(pos)); });
-  auto& kids = parent->children_;
-  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(pos), std::move(owned));
-  node->parent_ = parent;
+  parent->LinkChild(owned.release(), before, static_cast<int>(pos));
   parent->IndexChild(node);
-  node->index_ = static_cast<int>(pos);
-  if (pos + 1 != kids.size()) parent->MarkIndexesFrom(pos);
   ++count_;
   StructureChanged();
   if (fine) view_->Notify([&](TTreeObserver* o) { o->NodeInserted(node); });
@@ -464,27 +573,27 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, std::size_t pos, std::strin
 
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, std::string text) {
   TTreeNode* parent = sibling ? Owned(sibling)->parent_ : &root_;
-  return InsertNode(parent, parent->children_.size(), std::move(text));
+  return InsertNode(parent, nullptr, std::move(text));
 }
 
 TTreeNode* TTreeNodes::AddFirst(TTreeNode* sibling, std::string text) {
   TTreeNode* parent = sibling ? Owned(sibling)->parent_ : &root_;
-  return InsertNode(parent, 0, std::move(text));
+  return InsertNode(parent, parent->first_, std::move(text));
 }
 
 TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::string text) {
-  TTreeNode* p = Owned(parent);
-  return InsertNode(p, p->children_.size(), std::move(text));
+  return InsertNode(Owned(parent), nullptr, std::move(text));
 }
 
 TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, std::string text) {
-  return InsertNode(Owned(parent), 0, std::move(text));
+  TTreeNode* p = Owned(parent);
+  return InsertNode(p, p->first_, std::move(text));
 }
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, std::string text) {
-  if (!sibling) return InsertNode(&root_, root_.children_.size(), std::move(text));
+  if (!sibling) return InsertNode(&root_, nullptr, std::move(text));
   Owned(sibling);
-  return InsertNode(sibling->parent_, static_cast<std::size_t>(sibling->Index()), std::move(text));
+  return InsertNode(sibling->parent_, sibling, std::move(text));
 }
 
 bool TTreeNodes::HasActiveDeletionBelow(const TTreeNode* node) const {
@@ -541,8 +650,8 @@ void TTreeNodes::DeleteSubtree(TTreeNode* top) {
   TTreeNode* cur = top;
   top->deleting_ = true;
   for (;;) {
-    while (!cur->children_.empty()) {
-      cur = cur->children_.back().get();
+    while (cur->first_) {
+      cur = cur->Last();
       cur->deleting_ = true;
     }
     if (!cur->deletionHandled_) {
@@ -555,7 +664,7 @@ void TTreeNodes::DeleteSubtree(TTreeNode* top) {
           if (!deletionError_) deletionError_ = std::current_exception();
         }
       }
-      if (!cur->children_.empty()) continue;
+      if (cur->first_) continue;
     }
     TTreeNode* parent = cur->parent_;
     const bool done = cur == top;
@@ -567,32 +676,28 @@ void TTreeNodes::DeleteSubtree(TTreeNode* top) {
 
 void TTreeNodes::RemoveLeaf(TTreeNode* node) {
   TTreeNode* parent = node->parent_;
-  const std::size_t idx = static_cast<std::size_t>(node->Index());
   const bool fine = BeginChange();
+  // Only observers need the row: a removal itself never numbers the siblings.
+  const int idx = fine ? node->Index() : -1;
   if (fine) view_->Notify([&](TTreeObserver* o) { o->NodeAboutToBeRemoved(node); });
   if (view_->selected_ == node) {
     view_->selected_ = nullptr;
     selectionLost_ = true;
   }
   parent->UnindexChild(node);
-  auto& kids = parent->children_;
-  std::unique_ptr<TTreeNode> owned = std::move(kids[idx]);
-  kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(idx));
-  if (idx != kids.size()) parent->MarkIndexesFrom(idx);
-  node->parent_ = nullptr;
+  parent->UnlinkChild(node);
+  std::unique_ptr<TTreeNode> owned(node);
   --count_;
   StructureChanged();
-  if (fine)
-    view_->Notify([&](TTreeObserver* o) { o->NodeRemoved(Public(parent), static_cast<int>(idx)); });
+  if (fine) view_->Notify([&](TTreeObserver* o) { o->NodeRemoved(Public(parent), idx); });
   owned.reset();  // frees the record; weak handles read null from here on
 }
 
 void TTreeNodes::Clear() {
   TUpdateScope update(*this);
   std::vector<TNodeRef> tops;
-  tops.reserve(root_.children_.size());
-  for (auto it = root_.children_.rbegin(); it != root_.children_.rend(); ++it)
-    tops.push_back((*it)->Ref());
+  tops.reserve(static_cast<std::size_t>(root_.childCount_));
+  for (TTreeNode* top = root_.Last(); top; top = top->getPrevSibling()) tops.push_back(top->Ref());
   std::exception_ptr error;
   for (TNodeRef& top : tops) {
     try {
@@ -703,34 +808,40 @@ void TTreeView::RunSort(TTreeNode* parent,
 }
 
 void TTreeView::SortChildren(TTreeNode* parent, SortRun& run, bool recurse) {
-  auto& kids = parent->children_;
-  if (kids.size() > 1) {
-    auto less = [&](const std::unique_ptr<TTreeNode>& a, const std::unique_ptr<TTreeNode>& b) {
-      return (*run.compare ? (*run.compare)(a.get(), b.get()) : CompareNodes(a.get(), b.get())) < 0;
+  if (parent->childCount_ > 1) {
+    auto less = [&](TTreeNode* a, TTreeNode* b) {
+      return (*run.compare ? (*run.compare)(a, b) : CompareNodes(a, b)) < 0;
     };
+    bool sorted = true;
+    for (TTreeNode* n = parent->first_; sorted && n->next_; n = n->next_)
+      sorted = !less(n->next_, n);
     // A stable sort leaves a sorted list as it is: only announce real changes.
-    if (!std::is_sorted(kids.begin(), kids.end(), less)) {
+    if (!sorted) {
       if (!run.started) {
         run.started = true;
         run.fine = Items.BeginChange();
         if (run.fine) Notify([](TTreeObserver* o) { o->LayoutAboutToBeChanged(); });
       }
+      std::vector<TTreeNode*> kids;
+      kids.reserve(static_cast<std::size_t>(parent->childCount_));
+      for (TTreeNode* n = parent->first_; n; n = n->next_) kids.push_back(n);
       std::stable_sort(kids.begin(), kids.end(), less);
-      parent->MarkIndexesFrom(0);
+      parent->Relink(kids);
     }
   }
   if (recurse)
-    for (auto& kid : kids)
-      if (kid->HasChildren()) SortChildren(kid.get(), run, true);
+    for (TTreeNode* kid = parent->first_; kid; kid = kid->next_)
+      if (kid->HasChildren()) SortChildren(kid, run, true);
 }
 
 std::size_t TTreeView::SortedPlace(TTreeNode* parent, TTreeNode* node, std::size_t wanted) const {
-  const auto& kids = parent->children_;
+  parent->EnsurePositions();
+  const auto& kids = parent->lists_->at;
   // The list without the node itself.
   const std::size_t skip =
       node->parent_ == parent ? static_cast<std::size_t>(node->Index()) : SIZE_MAX;
   const std::size_t n = kids.size() - (skip == SIZE_MAX ? 0 : 1);
-  auto at = [&](std::size_t i) { return kids[i < skip ? i : i + 1].get(); };
+  auto at = [&](std::size_t i) { return kids[i < skip ? i : i + 1]; };
   // lo: first sibling not below the node; hi: first sibling above it.
   std::size_t lo = 0, hi = n;
   while (lo < hi) {
@@ -755,27 +866,24 @@ std::size_t TTreeView::SortedPlace(TTreeNode* parent, TTreeNode* node, std::size
 
 void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos) {
   TTreeNode* oldParent = node->parent_;
-  const std::size_t oldIdx = static_cast<std::size_t>(node->Index());
-  if (oldParent == newParent && pos == oldIdx) return;
+  const bool same = oldParent == newParent;
+  const bool observed = !observers_.empty() && !Items.Updating();
+  // The old row is needed for a move within the list and by observers only.
+  const std::size_t oldIdx = same || observed ? static_cast<std::size_t>(node->Index()) : 0;
+  if (same && pos == oldIdx) return;
   const bool fine = Items.BeginChange();
-  const std::size_t destRow = oldParent == newParent && pos > oldIdx ? pos + 1 : pos;
+  const std::size_t destRow = same && pos > oldIdx ? pos + 1 : pos;
   if (fine)
     Notify([&](TTreeObserver* o) {
       o->NodeAboutToBeMoved(node, Items.Public(newParent), static_cast<int>(destRow));
     });
-  if (oldParent != newParent) {
-    oldParent->UnindexChild(node);
-    newParent->IndexChild(node);
-  }
-  auto& from = oldParent->children_;
-  std::unique_ptr<TTreeNode> owned = std::move(from[oldIdx]);
-  from.erase(from.begin() + static_cast<std::ptrdiff_t>(oldIdx));
-  if (oldIdx != from.size()) oldParent->MarkIndexesFrom(oldIdx);
-  auto& to = newParent->children_;
-  to.insert(to.begin() + static_cast<std::ptrdiff_t>(pos), std::move(owned));
-  node->parent_ = newParent;
-  node->index_ = static_cast<int>(pos);
-  if (pos + 1 != to.size()) newParent->MarkIndexesFrom(pos);
+  if (!same) oldParent->UnindexChild(node);
+  oldParent->UnlinkChild(node);
+  TTreeNode* before = static_cast<int>(pos) == newParent->childCount_
+                          ? nullptr
+                          : newParent->Item(static_cast<int>(pos));
+  newParent->LinkChild(node, before, static_cast<int>(pos));
+  if (!same) newParent->IndexChild(node);
   const int delta = newParent->level_ + 1 - node->level_;
   if (delta != 0) {
     std::vector<TTreeNode*> stack{node};
@@ -783,7 +891,7 @@ void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos)
       TTreeNode* n = stack.back();
       stack.pop_back();
       n->level_ += delta;
-      for (auto& kid : n->children_) stack.push_back(kid.get());
+      for (TTreeNode* kid = n->first_; kid; kid = kid->next_) stack.push_back(kid);
     }
   }
   Items.StructureChanged();

@@ -16,10 +16,18 @@
 // HasPointerData() is true for a record or a live twin: the test that tells
 // "data that points somewhere" from a flags number or nothing.
 //
-// Speed: indexes are cached per sibling list and renumbered lazily, levels are
-// stored, the node count is kept, and the flat pre-order list behind Item(i) is
-// rebuilt only after a structural change.  Appending, removing the last child
-// and walking with GetNext are O(1) per node.  Looking a child up by its text
+// Speed: siblings form a doubly linked list, so walking (GetNext, the sibling
+// links) and removing any node are O(1) and never move other nodes; deleting
+// or clearing a subtree is linear in its size.  Indexes among siblings are
+// cached and renumbered lazily (a removal or insertion marks the list from
+// its place on, and the next Index() asking beyond that renumbers once);
+// Item(i) reads a position table that a sibling list gets on its first
+// Item() call and that insertions keep (a removal shortens it to the part
+// before the node).  With observers and no update bracket, each removal
+// from the middle of a list costs one renumbering, for the row the
+// observers are told: bulk changes belong inside BeginUpdate/EndUpdate.  Levels are stored, the node count is
+// kept, and the flat pre-order list behind TTreeNodes::Item is rebuilt only
+// after a structural change.  Appending is O(1).  Looking a child up by its text
 // (FindChild, FindFromHere) goes through a name index that a long sibling list
 // gets on its first look-up and that every insertion, removal, move and rename
 // keeps up to date from then on (also inside an update bracket).
@@ -27,6 +35,7 @@
 // All of it runs on the GUI thread; nothing here locks.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -175,17 +184,19 @@ class TTreeNode {
   TTreeNode* Parent() const;
   int Level() const { return level_; }
   int Index() const;  // among its siblings; -1 for a free-standing node
-  int Count() const { return static_cast<int>(children_.size()); }
-  bool HasChildren() const { return !children_.empty(); }
+  int Count() const { return childCount_; }
+  bool HasChildren() const { return first_ != nullptr; }
   TTreeNode* Item(int index) const;  // null when out of range
   int IndexOf(const TTreeNode* child) const;
   bool HasAsParent(const TTreeNode* node) const;  // node is an ancestor
   int AbsoluteIndex() const;                      // position in the pre-order walk
 
-  TTreeNode* getFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
-  TTreeNode* GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
-  TTreeNode* getNextSibling() const;
-  TTreeNode* getPrevSibling() const;
+  TTreeNode* getFirstChild() const { return first_; }
+  TTreeNode* GetLastChild() const { return Last(); }
+  TTreeNode* getNextSibling() const { return next_; }
+  TTreeNode* getPrevSibling() const {
+    return parent_ && parent_->first_ != this ? prev_ : nullptr;
+  }
   TTreeNode* GetNext() const;  // pre-order: first child, next sibling, next of an ancestor
   TTreeNode* GetPrev() const;  // the reverse walk
 
@@ -228,26 +239,48 @@ class TTreeNode {
   enum class DataKind : std::uint8_t { Empty, Record, Twin, Flags };
 
   void EnsureIndexes() const;
-  void MarkIndexesFrom(std::size_t pos) const;
+  void EnsurePositions() const;
+  void MarkIndexesFrom(int pos) const;
+  // The sibling list: `node` (in no list) goes before `before` (null: at the
+  // end), which is position `pos`; UnlinkChild takes a child out.
+  void LinkChild(TTreeNode* node, TTreeNode* before, int pos);
+  void UnlinkChild(TTreeNode* node);
+  // Puts the children in the given order (each of them once) and numbers them.
+  void Relink(const std::vector<TTreeNode*>& order);
+  // Frees the subtree below this node, without recursion.
+  void DestroyChildren();
   void DataChanged();
-  // The look-up behind FindChild/FindFromHere: children from position `from` on.
-  TTreeNode* FindChildFrom(std::string_view text, std::size_t from) const;
+  // The look-up behind FindChild/FindFromHere: children from `start` on.
+  TTreeNode* FindChildFrom(std::string_view text, const TTreeNode* start) const;
   // Keeping the name index (when this node has one) in step with the children.
   void IndexChild(TTreeNode* child) const;
   void UnindexChild(TTreeNode* child) const;
 
   TTreeNodes* owner_ = nullptr;
   TTreeNode* parent_ = nullptr;  // the hidden root for top-level nodes
-  std::vector<std::unique_ptr<TTreeNode>> children_;
+  // Siblings; a node owns its children.  The first child's prev_ is the last
+  // child (one pointer less per node; getPrevSibling hides it).
+  TTreeNode* Last() const { return first_ ? first_->prev_ : nullptr; }
+  TTreeNode* prev_ = nullptr;
+  TTreeNode* next_ = nullptr;
+  TTreeNode* first_ = nullptr;
   std::string text_;
   std::unique_ptr<TNodeRecord> record_;
   TNodeRef twin_;
   std::shared_ptr<TNodeAnchor> anchor_;       // made on the first Ref()
-  mutable std::size_t dirtyFrom_ = SIZE_MAX;  // children from here need renumbering
-  struct TNameIndex;
-  // Children by text ignoring letter case; made on the first look-up of a long
-  // child list (see FindChild).
-  mutable std::unique_ptr<TNameIndex> names_;
+  // What a sibling list gets on demand: its children by text ignoring letter
+  // case, made on the first look-up of a long child list (see FindChild); and
+  // its first children in order (positions; all of them or a first part),
+  // for Item() and the renumbering, made on the first Item() call.
+  struct TChildLists;
+  mutable std::unique_ptr<TChildLists> lists_;
+  TChildLists& Lists() const;
+  bool Named() const;
+  bool Positioned() const;
+  // A child whose index_ is below this has its true index; the others are
+  // renumbered on demand.
+  mutable int dirtyFrom_ = INT_MAX;
+  int childCount_ = 0;
   mutable int index_ = -1;
   int level_ = 0;
   int absIndex_ = -1;
@@ -317,7 +350,8 @@ class TTreeNodes {
   friend class TTreeView;
 
   TTreeNode* Owned(TTreeNode* node) const;  // node, checked to belong here
-  TTreeNode* InsertNode(TTreeNode* parent, std::size_t pos, std::string text);
+  // A new child of `parent` before `before` (null: at the end).
+  TTreeNode* InsertNode(TTreeNode* parent, TTreeNode* before, std::string text);
   void DeleteSubtree(TTreeNode* top);
   void RemoveLeaf(TTreeNode* node);
   bool HasActiveDeletionBelow(const TTreeNode* node) const;

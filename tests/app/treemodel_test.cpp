@@ -3,6 +3,7 @@
 #include "services/quorvelform.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -86,6 +87,28 @@ TEST_F(ModelFollowsTree, InsertsMovesDeletesSortsAndResets) {
   EXPECT_FALSE(keepA2.isValid());
   EXPECT_FALSE(keepB1.isValid());
   EXPECT_EQ(Dump(model), QString::fromUtf8("A,A1,\xC3\x89t\xC3\xA9"));
+
+  // The selected node deleted inside a bracket: the views hear of the lost
+  // selection after the reset, when no index of the deleted nodes is left.
+  {
+    QItemSelectionModel selection(&model);
+    QObject::connect(&model, &TreeModel::treeSelectionChanged,
+                     [&](const QModelIndex& current) {
+                       selection.clear();
+                       if (current.isValid()) selection.select(current, QItemSelectionModel::Select);
+                     });
+    TTreeNode* gone = items.AddChild(a, "gone");
+    tv->SetSelected(gone);
+    EXPECT_TRUE(selection.isSelected(model.indexOf(gone)));
+    QSignalSpy selections(&model, &TreeModel::treeSelectionChanged);
+    items.BeginUpdate();
+    gone->Delete();
+    EXPECT_EQ(selections.count(), 0);
+    items.EndUpdate();
+    ASSERT_EQ(selections.count(), 1);
+    EXPECT_FALSE(selections.at(0).at(0).toModelIndex().isValid());
+    EXPECT_FALSE(selection.hasSelection());
+  }
 
   // An update bracket is one reset.
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);

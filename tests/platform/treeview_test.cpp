@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -479,6 +480,90 @@ TEST(TreeView, ObserversSeeEveryChangeInOrder) {
   s.tv.AttachObservers(detached);
   EXPECT_EQ(r.Take(), (L{"reset?", "reset"}));
   s.tv.RemoveObserver(&r);
+}
+
+// Random edits on a few sibling lists, checked after each step against plain
+// vectors: indexes, Item, sibling links, counts and name look-ups stay right
+// whatever order removals, insertions, moves and queries come in.
+TEST(TreeView, RandomEditsKeepIndexesAndLinksRight) {
+  TTreeView tv;
+  TTreeNodes& items = tv.Items;
+  std::vector<TTreeNode*> parents{nullptr};
+  for (int i = 0; i < 3; ++i) parents.push_back(items.AddChild(nullptr, "P" + std::to_string(i)));
+  std::map<TTreeNode*, std::vector<TTreeNode*>> model;
+  for (TTreeNode* p : parents) model[p] = p ? std::vector<TTreeNode*>{} : parents;
+  model[nullptr].erase(model[nullptr].begin());
+  auto kids = [&](TTreeNode* p) -> std::vector<TTreeNode*>& { return model[p]; };
+  auto listOf = [&](TTreeNode* n) { return &kids(n->Parent()); };
+  unsigned seed = 12345;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto check = [&](int step) {
+    for (TTreeNode* p : parents) {
+      const auto& want = kids(p);
+      const int count = p ? p->Count() : items.TopLevelCount();
+      ASSERT_EQ(count, static_cast<int>(want.size())) << step;
+      TTreeNode* walk = p ? p->getFirstChild() : items.GetFirstNode();
+      for (std::size_t i = 0; i < want.size(); ++i, walk = walk->getNextSibling())
+        ASSERT_EQ(walk, want[i]) << step;
+      ASSERT_EQ(walk, nullptr) << step;
+      // Ask in a random order, so renumbering starts at any point.
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        const std::size_t i = rnd(static_cast<unsigned>(want.size()));
+        ASSERT_EQ(want[i]->Index(), static_cast<int>(i)) << step;
+        ASSERT_EQ(p ? p->Item(static_cast<int>(i)) : items.TopLevelItem(static_cast<int>(i)),
+                  want[i])
+            << step;
+        ASSERT_EQ(want[i]->getPrevSibling(), i ? want[i - 1] : nullptr) << step;
+      }
+      if (!want.empty()) {
+        TTreeNode* n = want[rnd(static_cast<unsigned>(want.size()))];
+        ASSERT_EQ(p ? p->FindChild(n->Text()) : items.FindTopLevel(n->Text()), n) << step;
+        ASSERT_EQ(n->FindFromHere(n->Text()), n) << step;
+      }
+    }
+  };
+  int made = 0;
+  for (int step = 0; step < 3000; ++step) {
+    TTreeNode* p = parents[1 + rnd(3)];
+    auto& list = kids(p);
+    const unsigned op = rnd(10);
+    if (op < 4 || list.size() < 2) {
+      // Insert somewhere: end, front or before a sibling.
+      const std::string text = "n" + std::to_string(made++);
+      const std::size_t at = list.empty() ? 0 : rnd(static_cast<unsigned>(list.size() + 1));
+      TTreeNode* n = at == list.size() ? items.AddChild(p, text)
+                     : at == 0         ? items.AddChildFirst(p, text)
+                                       : items.Insert(list[at], text);
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), n);
+    } else if (op < 7) {
+      const std::size_t at = rnd(static_cast<unsigned>(list.size()));
+      TTreeNode* n = list[at];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+      n->Delete();
+    } else {
+      // Move before another node, possibly of another list, or to an end.
+      TTreeNode* n = list[rnd(static_cast<unsigned>(list.size()))];
+      TTreeNode* q = parents[1 + rnd(3)];
+      auto& to = kids(q);
+      auto& from = *listOf(n);
+      from.erase(std::find(from.begin(), from.end(), n));
+      if (op == 9 || to.empty()) {
+        ASSERT_TRUE(n->MoveTo(q, naAddChild));
+        to.push_back(n);
+      } else {
+        TTreeNode* dest = to[rnd(static_cast<unsigned>(to.size()))];
+        ASSERT_TRUE(n->MoveTo(dest, naInsert));
+        to.insert(std::find(to.begin(), to.end(), dest), n);
+      }
+    }
+    if (rnd(4) == 0) check(step);
+  }
+  check(-1);
+  items.Clear();
+  EXPECT_EQ(items.Count(), 0);
 }
 
 TEST(TreeView, ReorderTakesOnlyAPermutationOfTheChildren) {
