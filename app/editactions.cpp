@@ -369,8 +369,7 @@ void EditActions::follow(SectionEditor* editor) {
   connect(editor, &QTextEdit::selectionChanged, this, refresh);
   // The document announces undo in the middle of an edit, before the
   // editor's cursor follows it: the commands read the editor after the edit.
-  connect(editor->document(), &QTextDocument::undoAvailable, editor, refresh,
-          Qt::QueuedConnection);
+  connect(editor->document(), &QTextDocument::undoAvailable, editor, refresh, Qt::QueuedConnection);
   editor->viewport()->installEventFilter(this);
   editor->installEventFilter(this);
   if (editor->IsTemplateEditor()) return;  // the templates page has its own menu

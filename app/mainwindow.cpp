@@ -531,7 +531,8 @@ QWidget* MainWindow::makeSectionPages() {
       stack("DescriptionTab",
             {{"OverviewPanel", "OverviewTitle", "Overview   ", "OverviewSectionRtf"},
              {"DescriptionPanel", "DescriptionTitle", "Description   ", "DescriptionSectionRtf"}});
-  linkBox(description, "OverviewTitle", "LinkedToLabel", "LinkedToComp", "Link this component to ...");
+  linkBox(description, "OverviewTitle", "LinkedToLabel", "LinkedToComp",
+          "Link this component to ...");
   pageControl_->addTab(description, tr("Description"));
   pageControl_->addTab(
       stack("SyntaxTab",

@@ -336,9 +336,9 @@ void TopicPanelView::arrangeSplitters() {
       // A Delphi panel collapses to its title bar instead of hiding.
       const bool delphi = pane.panel == &l.DelphiPanel || pane.panel == &l.DelphiExamplePanel;
       // (ArrangeLanguagePanels empties its title when the view is off.)
-      const bool collapsed = delphi && (pane.panel == &l.DelphiPanel ? l.DelphiSyntaxCaption
-                                                                     : l.DelphiExampleCaption)
-                                           .empty();
+      const bool collapsed =
+          delphi &&
+          (pane.panel == &l.DelphiPanel ? l.DelphiSyntaxCaption : l.DelphiExampleCaption).empty();
       const bool visible = delphi || pane.panel->Visible;
       editor->setVisible(!collapsed && visible);
       if (w == nullptr) continue;

@@ -44,11 +44,11 @@ bool IsCppMemberName(std::string_view name) {
   for (char c : name)
     if (!IsAsciiAlnum(c) && c != '_') return false;
   static constexpr std::string_view kNoNames[] = {
-      "auto",    "bool",     "char",     "const",    "constexpr", "default", "delete",
-      "double",  "explicit", "final",    "float",    "inline",    "int",     "long",
-      "mutable", "noexcept", "override", "short",    "signed",    "static",  "unsigned",
-      "virtual", "void",     "volatile", "wchar_t",  "struct",    "class",   "enum",
-      "typename", "template", "return",  "consteval", "constinit"};
+      "auto",     "bool",     "char",     "const",     "constexpr", "default", "delete",
+      "double",   "explicit", "final",    "float",     "inline",    "int",     "long",
+      "mutable",  "noexcept", "override", "short",     "signed",    "static",  "unsigned",
+      "virtual",  "void",     "volatile", "wchar_t",   "struct",    "class",   "enum",
+      "typename", "template", "return",   "consteval", "constinit"};
   for (std::string_view k : kNoNames)
     if (name == k) return false;
   return true;

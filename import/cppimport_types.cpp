@@ -272,8 +272,7 @@ void TCppImport::GlobalDeclToken() {
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
   if (e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberName.starts_with("operator") &&
-      !Contains(Syntax, "operator") &&
-      ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
+      !Contains(Syntax, "operator") && ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
     if (Is("<")) ++MemberAngleDepth;
     if (Is(">")) --MemberAngleDepth;
     Append();

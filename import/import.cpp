@@ -314,8 +314,8 @@ void TImport::LogSourceLosses(TSourceEncoding encoding) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(SourceLosses[0].Code));
   ImportLog(_("Import WARNING: Windows-1252 lacks character "),
-            std::string(code) + " at line " + std::to_string(encoding.FirstLossLine) +
-                " of file " + ExtractFileName(FileName) +
+            std::string(code) + " at line " + std::to_string(encoding.FirstLossLine) + " of file " +
+                ExtractFileName(FileName) +
                 ": it and the file's other such characters become \"?\" in names and syntax");
 }
 

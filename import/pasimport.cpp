@@ -1352,9 +1352,8 @@ void TPasImport::CompleteTypeAlias() {
   // An alias ("{$IFNDEF FPC} TFPObjectList = TObjectList; {$ENDIF}") of a
   // name another unit declares a class by never takes that class over.
   const TTreeNode* cls =
-      TopicsTreeView
-          ? FindTopicNode(Top().Name, KindClass, TopicsTreeView->Items.GetFirstNode())
-          : nullptr;
+      TopicsTreeView ? FindTopicNode(Top().Name, KindClass, TopicsTreeView->Items.GetFirstNode())
+                     : nullptr;
   const TSection* clsRec = RecordOf(cls);
   if (wanted && clsRec && (cls->HasChildren() || !clsRec->DerivedFrom.empty()) &&
       !clsRec->UnitName.empty() && !SameText(clsRec->UnitName, UnitName)) {
@@ -2050,8 +2049,7 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
   closedByEnd = false;
   Opener closed = Opener::Block;
   // (Only an identifier can spell a word of letters.)
-  const auto w =
-      static_cast<std::uint8_t>(TokenEscaped ? 0 : NestingWords().Find(TokenText));
+  const auto w = static_cast<std::uint8_t>(TokenEscaped ? 0 : NestingWords().Find(TokenText));
   bool consumed = false;
   if (raw_.pendingClass) {
     if (raw_.pendingParens > 0) {
@@ -2063,9 +2061,8 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       consumed = true;
     } else if (!raw_.pendingAfterParens && (w == nwAbstract || w == nwSealed)) {
       consumed = true;  // "class abstract(TBase)": the ancestors may follow
-    } else if (!raw_.pendingAfterParens &&
-               (w == nwExternal || w == nwName ||
-                (TokenType == ttString && raw_.prevWord == nwName))) {
+    } else if (!raw_.pendingAfterParens && (w == nwExternal || w == nwName ||
+                                            (TokenType == ttString && raw_.prevWord == nwName))) {
       consumed = true;  // "objcclass external name 'NSView'": may still be a forward one
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".

@@ -205,7 +205,7 @@ class TpcParser {
 
   THelpTopicFile& f_;
   const TTpcLineSource* reader_ = nullptr;  // the source being read, when there is one
-  bool mayHoldDisabled_ = true;  // false: no line of the input holds kDisabledWord
+  bool mayHoldDisabled_ = true;             // false: no line of the input holds kDisabledWord
   bool clear_;
   int* highest_;
   THelpTopicFile::TReadIndexes idx_;

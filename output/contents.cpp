@@ -98,7 +98,8 @@ std::unordered_set<const TTreeNode*> NodesGivingEntries(const TContents& c, cons
     bool expanded;
   };
   std::vector<Frame> stack;
-  for (const TTreeNode* n = first; n != nullptr; n = n->getNextSibling()) stack.push_back({n, false});
+  for (const TTreeNode* n = first; n != nullptr; n = n->getNextSibling())
+    stack.push_back({n, false});
   while (!stack.empty()) {
     const TTreeNode* n = stack.back().node;
     if (!stack.back().expanded && n->HasChildren()) {

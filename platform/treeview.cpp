@@ -550,7 +550,7 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, TTreeNode* before, std::str
   node->owner_ = this;
   node->text_ = std::move(text);
   node->level_ = parent->level_ + 1;
-  std::size_t pos = !before                   ? static_cast<std::size_t>(parent->childCount_)
+  std::size_t pos = !before                    ? static_cast<std::size_t>(parent->childCount_)
                     : before == parent->first_ ? 0
                                                : static_cast<std::size_t>(before->Index());
   // Sorted: after the siblings that compare equal.

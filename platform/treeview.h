@@ -25,12 +25,12 @@
 // Item() call and that insertions keep (a removal shortens it to the part
 // before the node).  With observers and no update bracket, each removal
 // from the middle of a list costs one renumbering, for the row the
-// observers are told: bulk changes belong inside BeginUpdate/EndUpdate.  Levels are stored, the node count is
-// kept, and the flat pre-order list behind TTreeNodes::Item is rebuilt only
-// after a structural change.  Appending is O(1).  Looking a child up by its text
-// (FindChild, FindFromHere) goes through a name index that a long sibling list
-// gets on its first look-up and that every insertion, removal, move and rename
-// keeps up to date from then on (also inside an update bracket).
+// observers are told: bulk changes belong inside BeginUpdate/EndUpdate.  Levels are stored, the
+// node count is kept, and the flat pre-order list behind TTreeNodes::Item is rebuilt only after a
+// structural change.  Appending is O(1).  Looking a child up by its text (FindChild, FindFromHere)
+// goes through a name index that a long sibling list gets on its first look-up and that every
+// insertion, removal, move and rename keeps up to date from then on (also inside an update
+// bracket).
 //
 // All of it runs on the GUI thread; nothing here locks.
 #pragma once
@@ -194,9 +194,7 @@ class TTreeNode {
   TTreeNode* getFirstChild() const { return first_; }
   TTreeNode* GetLastChild() const { return Last(); }
   TTreeNode* getNextSibling() const { return next_; }
-  TTreeNode* getPrevSibling() const {
-    return parent_ && parent_->first_ != this ? prev_ : nullptr;
-  }
+  TTreeNode* getPrevSibling() const { return parent_ && parent_->first_ != this ? prev_ : nullptr; }
   TTreeNode* GetNext() const;  // pre-order: first child, next sibling, next of an ancestor
   TTreeNode* GetPrev() const;  // the reverse walk
 
@@ -267,7 +265,7 @@ class TTreeNode {
   std::string text_;
   std::unique_ptr<TNodeRecord> record_;
   TNodeRef twin_;
-  std::shared_ptr<TNodeAnchor> anchor_;       // made on the first Ref()
+  std::shared_ptr<TNodeAnchor> anchor_;  // made on the first Ref()
   // What a sibling list gets on demand: its children by text ignoring letter
   // case, made on the first look-up of a long child list (see FindChild); and
   // its first children in order (positions; all of them or a first part),

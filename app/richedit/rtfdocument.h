@@ -39,12 +39,12 @@ enum Property {
   DoubleUnderline,                            // bool
   FontCharset,                                // int, the font's RTF character set
   HiddenText,                                 // QString, on a hidden-text object
-  LinkTarget,  // bool, on a hidden-text object that is the target of the link before it
-  RtfFontName,  // QString, the font of Symbol or Wingdings text (its family shows a text font)
-  PictureGroup,                               // QByteArray, on a picture object
-  PictureImage,                               // QImage, on a picture object
-  PictureWidth,                               // int twips
-  PictureHeight,                              // int twips
+  LinkTarget,     // bool, on a hidden-text object that is the target of the link before it
+  RtfFontName,    // QString, the font of Symbol or Wingdings text (its family shows a text font)
+  PictureGroup,   // QByteArray, on a picture object
+  PictureImage,   // QImage, on a picture object
+  PictureWidth,   // int twips
+  PictureHeight,  // int twips
   // block (twips)
   LeftIndent,
   FirstIndent,

@@ -387,9 +387,7 @@ void SectionEditor::SetSelUnderline(bool on) {
 void SectionEditor::SetSelFont(const QString& name) {
   const rich::CommandStep step(document());
   const bool symbol = SymbolFontOf(Utf8ToWin1252(name.toStdString()), -1) != SymbolFontKind::None;
-  auto refont = [&](QTextCharFormat& f) {
-    rich::SetFontName(f, name, symbol ? 2 : -1);
-  };
+  auto refont = [&](QTextCharFormat& f) { rich::SetFontName(f, name, symbol ? 2 : -1); };
   QTextCursor c = textCursor();
   if (!c.hasSelection()) {
     ModifySelection(refont);

@@ -581,8 +581,9 @@ TEST(SectionRoundTrip, WholeDocumentsAreAFixedPointAfterOnePass) {
       {"code page 437, a font of unknown set",
        "{\\rtf1\\ansi\\ansicpg437\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\fs24 "
        "caf\\'82 \\u8364? \\u233?\\par}"},
-      {"JIS", "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}"
-              "\\uc1\\pard\\fs24\\'93\\'fa\\u26412?\\par}"},
+      {"JIS",
+       "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}}"
+       "\\uc1\\pard\\fs24\\'93\\'fa\\u26412?\\par}"},
   };
   for (const auto& d : docs) {
     SCOPED_TRACE(d.name);

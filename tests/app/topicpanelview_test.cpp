@@ -173,8 +173,7 @@ TEST(TopicPanelView, EachTitleNamesTheSectionItsEditorStoresInto) {
       CommitCurrentTopic();
       const TSection* record = NodeSection(node(topic));
       for (const Title& t : titles) {
-        const std::string typed =
-            "In" + QString(t.caption).simplified().remove(' ').toStdString();
+        const std::string typed = "In" + QString(t.caption).simplified().remove(' ').toStdString();
         EXPECT_NE((record->*t.section).Text.find(typed), std::string::npos)
             << t.caption << ": " << (record->*t.section).Text;
       }
@@ -234,7 +233,8 @@ TEST(TopicPanelView, EachTitleNamesTheSectionItsEditorStoresInto) {
     EXPECT_EQ(overview->SelLength(), 3);
     QTest::keyClick(overview, Qt::Key_Delete);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(overview->toPlainText().startsWith(" overview.")) << overview->toPlainText().toStdString();
+    EXPECT_TRUE(overview->toPlainText().startsWith(" overview."))
+        << overview->toPlainText().toStdString();
     EXPECT_TRUE(w.Actions.Enabled(kUndoAction));
 
     // A save stores the topic by leaving it and coming back: the commands

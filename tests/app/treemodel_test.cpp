@@ -92,11 +92,10 @@ TEST_F(ModelFollowsTree, InsertsMovesDeletesSortsAndResets) {
   // selection after the reset, when no index of the deleted nodes is left.
   {
     QItemSelectionModel selection(&model);
-    QObject::connect(&model, &TreeModel::treeSelectionChanged,
-                     [&](const QModelIndex& current) {
-                       selection.clear();
-                       if (current.isValid()) selection.select(current, QItemSelectionModel::Select);
-                     });
+    QObject::connect(&model, &TreeModel::treeSelectionChanged, [&](const QModelIndex& current) {
+      selection.clear();
+      if (current.isValid()) selection.select(current, QItemSelectionModel::Select);
+    });
     TTreeNode* gone = items.AddChild(a, "gone");
     tv->SetSelected(gone);
     EXPECT_TRUE(selection.isSelected(model.indexOf(gone)));

@@ -222,8 +222,10 @@ int main(int argc, char** argv) {
 
     auto grabWindow = [&window] {
       QTest::qWait(300);
-      return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
-          QImage::Format_RGB32);
+      return window.screen()
+          ->grabWindow(window.winId())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
     };
     auto onGrab = [&window](QWidget* w, const QRect& r) {
       return QRect(w->mapTo(&window, r.topLeft()), r.size());

@@ -457,7 +457,9 @@ TEST_F(PasImport, AnImportSavedLoadedAndSavedAgainIsUnchanged) {
     ASSERT_EQ(first[at + 1], '\n') << "a bare CR at byte " << at;
   const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
   EXPECT_TRUE(first == second) << "first difference at byte " << (differ.first - first.begin())
-                               << ": " << testing::DumpField(std::string(differ.first, first.end()).substr(0, 80));
+                               << ": "
+                               << testing::DumpField(
+                                      std::string(differ.first, first.end()).substr(0, 80));
 }
 
 TEST_F(PasImport, ImportMarkers) {
