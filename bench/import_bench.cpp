@@ -18,6 +18,9 @@
 //   and imported as
 //     import_bench $Q/QtCore $Q/QtGui $Q/QtNetwork $Q/QtConcurrent
 //
+// The cost of a global name's overloads is taken on a generated header
+// (bench/overloads_header.sh 5000 /tmp/overloads.h; import_bench /tmp/overloads.h).
+//
 // Output (one line on stdout; `seconds` covers the import only):
 //   options=NAME files=N bytes=N topics=N classes=N log_lines=N seconds=S peak_rss_kb=N
 #include <sys/resource.h>
