@@ -106,7 +106,10 @@ std::string THelpTemplate::PageName(std::string_view name) const {
   std::size_t index = 0;
   while (index < spellings.size() && spellings[index] != page) ++index;
   if (index == spellings.size()) spellings.push_back(page);
-  if (index > 0) page += "_" + std::to_string(index + 1);
+  if (index > 0) {
+    page += '_';
+    page += std::to_string(index + 1);
+  }
   return page + ending;
 }
 

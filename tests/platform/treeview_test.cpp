@@ -532,7 +532,8 @@ TEST(TreeView, RandomEditsKeepIndexesAndLinksRight) {
     const unsigned op = rnd(10);
     if (op < 4 || list.size() < 2) {
       // Insert somewhere: end, front or before a sibling.
-      const std::string text = "n" + std::to_string(made++);
+      std::string text = std::to_string(made++);
+      text.insert(text.begin(), 'n');
       const std::size_t at = list.empty() ? 0 : rnd(static_cast<unsigned>(list.size() + 1));
       TTreeNode* n = at == list.size() ? items.AddChild(p, text)
                      : at == 0         ? items.AddChildFirst(p, text)
