@@ -209,9 +209,20 @@ std::string ExportedPages(const std::string& folder) {
 }
 
 TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTheLastProjectChose) {
-  const char* const was = std::getenv("QUORVELTEMPLATES");
-  const std::string savedTemplates = was != nullptr ? was : "";
-  ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
+  // The shipped template sets, whatever an earlier test left in the variable.
+  struct TemplatesScope {
+    bool had = std::getenv("QUORVELTEMPLATES") != nullptr;
+    std::string saved = had ? std::getenv("QUORVELTEMPLATES") : "";
+    TemplatesScope() {
+      ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
+    }
+    ~TemplatesScope() {
+      if (!had)
+        ::unsetenv("QUORVELTEMPLATES");
+      else
+        ::setenv("QUORVELTEMPLATES", saved.c_str(), 1);
+    }
+  } templates;
   TOptionsForm& o = *OptionsForm;
   // The project open before was a C++ one: its export made C++ pages only.
   const auto cppOnly = [&o] {
@@ -236,10 +247,6 @@ TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTh
     // "FColor" stands only in the property's declaration.
     EXPECT_EQ(pages.find("FColor") != std::string::npos, c.declarationShown);
   }
-  if (savedTemplates.empty())
-    ::unsetenv("QUORVELTEMPLATES");
-  else
-    ::setenv("QUORVELTEMPLATES", savedTemplates.c_str(), 1);
 }
 
 TEST_F(GenerateCommandsTest, AnUnsavedProjectGeneratesAndExportsNothing) {
