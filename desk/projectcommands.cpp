@@ -14,6 +14,7 @@
 #include "platform/scopes.h"
 #include "platform/textutil.h"
 #include "services/globals.h"
+#include "services/options.h"
 
 namespace qv {
 
@@ -214,6 +215,15 @@ void NewTopicFileClick() {
   s.HtmlWindowSizes.clear();
   s.TemplateVars.clear();
   s.Footer.clear();
+  // The output choices of the project open before are not this project's:
+  // kept, a C++ project's choice would leave the Pascal units imported next
+  // without their declarations on every page.  The new project starts as a
+  // fresh start does, and its first import sets the languages it brings in.
+  if (OptionsForm != nullptr) {
+    OptionsForm->ResetFilesCreated();
+    TakeFilesCreated(s, *OptionsForm);
+    if (MainFormHooks().RefreshGenerateHints) MainFormHooks().RefreshGenerateHints();
+  }
 
   if (w.UnitList != nullptr) w.UnitList->ClearUnits();
   TopicPanel().CurrentNode.reset();

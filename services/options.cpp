@@ -291,6 +291,17 @@ void TOptionsForm::FilesCreatedClick() {
   ManLanguagesGroup.Visible = ManFilesCreated.ItemIndex == fcSingleFilePerLanguage;
 }
 
+void TOptionsForm::ResetFilesCreated() {
+  for (TRadioGroup* group :
+       {&WinFilesCreated, &HtmlHlpFilesCreated, &ManFilesCreated, &HtmlFilesCreated})
+    group->ItemIndex = fcApplicationFile;
+  for (TCheckBox* box : {&WinDelphiCheck, &WinCppCheck, &WinCsCheck, &HtmlHlpDelphiCheck,
+                         &HtmlHlpCppCheck, &HtmlHlpCsCheck, &ManDelphiCheck, &ManCppCheck,
+                         &ManCsCheck, &HtmlDelphiCheck, &HtmlCppCheck, &HtmlCsCheck})
+    box->Checked = false;
+  FilesCreatedClick();
+}
+
 void TOptionsForm::AddDefaultTokens() {
   if (TokenListBox.Items.Count() > 0) return;
   for (const DefaultToken& t : kDefaultTokens) TokenListBox.AddItem(t.token, t.value);

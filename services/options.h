@@ -295,6 +295,10 @@ class TOptionsForm {
   // Shows each "Languages Created" group exactly while its "Files Created"
   // choice is 1 (single file per language).
   void FilesCreatedClick();
+  // Every output back to the choice a fresh start shows: "Application file"
+  // with no language ticked, so that the next import sets the languages it
+  // brings in.
+  void ResetFilesCreated();
   // When the token list is empty: the default tokens, and "Ignored comment"
   // as the default section.  (What a run sees with no stored settings.)
   void AddDefaultTokens();

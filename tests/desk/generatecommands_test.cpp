@@ -7,15 +7,18 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "deskcommands_fixture.h"
+#include "desk/projectcommands.h"
 #include "model/vclhierarchy.h"
 #include "output/helpfile.h"
 #include "output/htmlhelpfile.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "services/options.h"
 
 namespace qv {
 namespace {
@@ -191,6 +194,59 @@ TEST_F(GenerateCommandsTest, ExportGoesIntoTheProjectFolderAndRestoresTheCurrent
   EXPECT_EQ(exported.size(), 2u);
   EXPECT_TRUE(BusyForm->Cancelled());
   EXPECT_EQ(GetCurrentDir(), before) << "restored after a cancel";
+}
+
+// The text of every page an export wrote into `folder`, one after another.
+std::string ExportedPages(const std::string& folder) {
+  std::string all;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".htm") continue;
+    std::string page;
+    if (ReadFileBytes(entry.path().string(), page)) all += page;
+  }
+  return all;
+}
+
+TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTheLastProjectChose) {
+  // The shipped template sets, whatever an earlier test left in the variable.
+  struct TemplatesScope {
+    bool had = std::getenv("QUORVELTEMPLATES") != nullptr;
+    std::string saved = had ? std::getenv("QUORVELTEMPLATES") : "";
+    TemplatesScope() {
+      ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
+    }
+    ~TemplatesScope() {
+      if (!had)
+        ::unsetenv("QUORVELTEMPLATES");
+      else
+        ::setenv("QUORVELTEMPLATES", saved.c_str(), 1);
+    }
+  } templates;
+  TOptionsForm& o = *OptionsForm;
+  // The project open before was a C++ one: its export made C++ pages only.
+  const auto cppOnly = [&o] {
+    o.HtmlFilesCreated.ItemIndex = fcSingleFilePerLanguage;
+    o.HtmlDelphiCheck.Checked = false;
+    o.HtmlCppCheck.Checked = true;
+  };
+  struct Case {
+    bool choseCppForThisProject;
+    bool declarationShown;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.choseCppForThisProject ? "C++ chosen for the new project" : "carried over");
+    cppOnly();
+    NewTopicFileClick();
+    if (c.choseCppForThisProject) cppOnly();
+    MakeProject();
+    const std::string web = tmp / (c.choseCppForThisProject ? "WebCpp" : "Web");
+    ExportHtml(web);
+    const std::string pages = ExportedPages(web);
+    ASSERT_FALSE(pages.empty());
+    // "FColor" stands only in the property's declaration.
+    EXPECT_EQ(pages.find("FColor") != std::string::npos, c.declarationShown);
+  }
 }
 
 TEST_F(GenerateCommandsTest, AnUnsavedProjectGeneratesAndExportsNothing) {
