@@ -1784,6 +1784,7 @@ void TPasImport::OpenRecord() {
   FieldTypeSeen = false;
   fieldNames_ = -1;
   variantParens_ = 0;
+  variantBases_.clear();
   DeclaredNames.Clear();
   Syntax.clear();
 }
@@ -1811,11 +1812,20 @@ void TPasImport::RecordRule() {
     if (SameText(t, "of")) SetState(psVariantLabel);
     return;
   }
+  if (s == psVariantFields && DeclaredNames.Count() == 0 && SameText(t, "case")) {
+    // A variant part inside a variant: its labels name no field, the fields
+    // in its variants are fields of the record.
+    variantBases_.push_back(variantParens_);
+    SetState(psRecordCase);
+    return;
+  }
   if (s == psVariantLabel) {
     if (t == ":"sv) {
       SetState(psVariantFields);
-      variantParens_ = 0;
+      if (variantBases_.empty()) variantParens_ = 0;
       fieldNames_ = -1;
+    } else if (t == "("sv || t == ")"sv) {
+      variantParens_ += t == "("sv ? 1 : -1;
     }
     return;
   }
@@ -1932,7 +1942,9 @@ void TPasImport::RecordFieldEnd() {
   DeclaredNames.Clear();
   fieldNames_ = -1;
   recordParens_ = 0;
-  if (State() == psVariantFields && variantParens_ <= 0) SetState(psVariantLabel);
+  while (!variantBases_.empty() && variantParens_ < variantBases_.back()) variantBases_.pop_back();
+  const int base = variantBases_.empty() ? 0 : variantBases_.back();
+  if (State() == psVariantFields && variantParens_ <= base) SetState(psVariantLabel);
 }
 
 // ---------------------------------------------------------------------------
