@@ -1535,6 +1535,15 @@ void TPasImport::MemberStartRule() {
     // A field section: its fields follow one by one.
   } else if (SameText(TokenText, "const")) {
     InPreprocessor = true;
+  } else if (SameText(TokenText, "case")) {
+    // The variant part of a record with methods: read as in any record.
+    Syntax.clear();
+    DeclaredNames.Clear();
+    FieldTypeSeen = false;
+    fieldNames_ = -1;
+    variantParens_ = 0;
+    variantBases_.clear();
+    SetState(psRecordCase);
   } else if (State() == psClassBody && TokenText == "["sv) {
     // an attribute in the middle of a line
   } else if (v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) ||
