@@ -19,6 +19,7 @@
 #include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "services/options.h"
 
@@ -1159,6 +1160,18 @@ void TPasImport::GlobalDeclarationRule() {
   }
 }
 
+namespace {
+
+// A name as Pascal spells one: a letter or "_", then letters, digits, "_".
+bool IsPascalIdentifier(std::string_view name) {
+  if (name.empty() || !(IsAsciiLetter(name[0]) || name[0] == '_')) return false;
+  for (char c : name)
+    if (!IsAsciiAlnum(c) && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
 void TPasImport::CompleteGlobal() {
   const bool routine = State() == psGlobalRoutine;
   SetState(psIdle);
@@ -1168,9 +1181,19 @@ void TPasImport::CompleteGlobal() {
     if (!SameText(MemberName, "register") && DeclaredNames.IndexOf(MemberName) < 0)
       DeclaredNames.Add(MemberName);
     TTreeNode* globals = FindTopLevelType(GlobalsName);
+    bool unnamedLogged = false;
     for (int i = 0; i < DeclaredNames.Count(); ++i) {
       const std::string name = DeclaredNames[i];
       if (GlobalDeleted(name) || SameText(name, "register")) continue;
+      if (!IsPascalIdentifier(name)) {
+        // Punctuation or a number the rules took for a name (text of another
+        // language left in the unit, a construct no rule reads): no topic.
+        if (!unnamedLogged)
+          ImportLog(_("Import: a declaration without a name skipped at line "),
+                    std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+        unnamedLogged = true;
+        continue;
+      }
       if (!globals) {
         globals = FindOrMakeGlobals();
       } else {
