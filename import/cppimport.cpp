@@ -20,6 +20,26 @@
 
 namespace qv {
 
+std::string CppOperatorSymbol(std::string_view plain) {
+  const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
+  for (std::size_t op = plain.find("operator"); op != std::string_view::npos;
+       op = plain.find("operator", op + 8)) {
+    if ((op > 0 && word(plain[op - 1])) || (op + 8 < plain.size() && word(plain[op + 8])))
+      continue;
+    std::string symbol;
+    for (std::size_t i = op + 8; i < plain.size(); ++i) {
+      const char c = plain[i];
+      if (IsTrimmedByte(c)) continue;
+      // The parameter list ends the symbol, unless the symbol is "()".
+      if (c == '(' && !symbol.empty() && symbol != "(") break;
+      if (IsAsciiLetter(c) || c == '_' || c == ';' || c == '{') break;
+      symbol += c;
+    }
+    return symbol;
+  }
+  return {};
+}
+
 // The import base's comment routing looks at these states by number.
 static_assert(TCppImport::MemberDecl == cppstate::MemberDecl);
 static_assert(TCppImport::GlobalDecl == cppstate::GlobalDecl);
@@ -725,6 +745,9 @@ void TCppImport::ApplyClassHead() {
       MemberToken();
       return;
     }
+    // A global operator template is named by its symbol.
+    const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
+    if (!symbol.empty()) MemberName = symbol;
     Top().NameComplete = true;
     BeginGlobalDecl();
     ++Top().ParenLevel;
