@@ -14,6 +14,8 @@
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
 #include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
@@ -181,7 +183,16 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
 void TCppImport::RegisterClassTopic(const std::string& name, const char* message,
                                     bool unitOnlyWhenEmpty) {
   SkipDecl = false;
-  if (IsDeleted(name)) {
+  // A name the rules could not read (the last ">" of template arguments they
+  // lost count of): the type and its members make no topics.
+  const bool named = !name.empty() && (IsAsciiLetter(name[0]) || name[0] == '_') &&
+                     name.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:") ==
+                         std::string::npos;
+  if (!named)
+    ImportLog(_("Import: a declaration without a name skipped at line "),
+              std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+  if (!named || IsDeleted(name)) {
     SkipDecl = true;
     Top().Ancestors.clear();
     return;

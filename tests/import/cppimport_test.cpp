@@ -458,6 +458,16 @@ TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
   EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "[]", "has_operator"}));
 }
 
+TEST_F(CppImport, AClassTheRulesCannotNameIsSkippedWithOneLine) {
+  // ">>" inside the template arguments of a partial specialisation.
+  ImportText(
+      "template <typename S, typename T>\n"
+      "struct has_op<S, T, std::void_t<decltype(ref<S>() >> ref<T>())>> : std::true_type {};\n"
+      "class TAfter {\npublic:\n  int x;\n};\n");
+  EXPECT_EQ(TopLevel(), (Lines{"TAfter"}));
+  EXPECT_EQ(LogCount("Import: a declaration without a name skipped at line 2 of file Unit.h"), 1);
+}
+
 // --- Method definitions in sources ------------------------------------------------
 
 TEST_F(CppImport, DefinitionCommentFollowsFunctionComments) {
