@@ -14,11 +14,33 @@
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
 #include "platform/collation.h"
+#include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "platform/thread.h"
 #include "services/options.h"
 
 namespace qv {
+
+std::string CppOperatorSymbol(std::string_view plain) {
+  const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
+  for (std::size_t op = plain.find("operator"); op != std::string_view::npos;
+       op = plain.find("operator", op + 8)) {
+    if ((op > 0 && word(plain[op - 1])) || (op + 8 < plain.size() && word(plain[op + 8])))
+      continue;
+    std::string symbol;
+    for (std::size_t i = op + 8; i < plain.size(); ++i) {
+      const char c = plain[i];
+      if (IsTrimmedByte(c)) continue;
+      // The parameter list ends the symbol, unless the symbol is "()".
+      if (c == '(' && !symbol.empty() && symbol != "(") break;
+      if (IsAsciiLetter(c) || c == '_' || c == ';' || c == '{') break;
+      symbol += c;
+    }
+    return symbol;
+  }
+  return {};
+}
 
 // The import base's comment routing looks at these states by number.
 static_assert(TCppImport::MemberDecl == cppstate::MemberDecl);
@@ -161,7 +183,16 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
 void TCppImport::RegisterClassTopic(const std::string& name, const char* message,
                                     bool unitOnlyWhenEmpty) {
   SkipDecl = false;
-  if (IsDeleted(name)) {
+  // A name the rules could not read (the last ">" of template arguments they
+  // lost count of): the type and its members make no topics.
+  const bool named = !name.empty() && (IsAsciiLetter(name[0]) || name[0] == '_') &&
+                     name.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:") ==
+                         std::string::npos;
+  if (!named)
+    ImportLog(_("Import: a declaration without a name skipped at line "),
+              std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+  if (!named || IsDeleted(name)) {
     SkipDecl = true;
     Top().Ancestors.clear();
     return;
@@ -725,6 +756,9 @@ void TCppImport::ApplyClassHead() {
       MemberToken();
       return;
     }
+    // A global operator template is named by its symbol.
+    const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
+    if (!symbol.empty()) MemberName = symbol;
     Top().NameComplete = true;
     BeginGlobalDecl();
     ++Top().ParenLevel;

@@ -33,6 +33,11 @@
 
 namespace qv {
 
+// The symbol of the operator a declaration's plain text declares ("<<" of
+// "QDataStream &operator<<(QDataStream &, const T &)", "()" of a call
+// operator), or empty where it declares none.
+std::string CppOperatorSymbol(std::string_view plain);
+
 // A declaration can be named so: an identifier (a destructor's "~" in
 // front), or an operator.  Keywords of a type or a specifier are no names.
 bool IsCppMemberName(std::string_view name);
@@ -143,6 +148,9 @@ class TCppImport : public TImport {
   bool MemberParamsClosed = false;
   // Open "<" of template arguments before the name (a return type's).
   int MemberAngleDepth = 0;
+  // A global declaration's name is an operator's symbol, read token by token
+  // up to its parameter list ("<<", "!=", "[]", "()").
+  bool operatorName_ = false;
   // `name` may name the declaration in Syntax (IsCppMemberName, or an
   // operator's symbol).
   bool IsDeclarationName(const std::string& name) const;

@@ -57,6 +57,7 @@ bool IsCppMemberName(std::string_view name) {
 void TCppImport::BeginGlobalDecl() {
   MemberParamsClosed = false;
   MemberAngleDepth = 0;
+  operatorName_ = false;
   SetState(GlobalDecl);
 }
 

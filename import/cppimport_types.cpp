@@ -289,6 +289,26 @@ void TCppImport::GlobalDeclToken() {
     Syntax.clear();
     return;
   }
+  if (e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberParamsClosed) {
+    if (Is("operator")) {
+      operatorName_ = true;
+      MemberName.clear();
+      return;
+    }
+    if (operatorName_) {
+      const bool symbol = !TokenText.empty() && !IsAsciiLetter(TokenText[0]) && TokenText[0] != '_';
+      const bool callOperator = MemberName.empty() || MemberName == "(";
+      if (symbol && (!Is("(") || callOperator)) {
+        MemberName += TokenText;
+        return;
+      }
+      if (!symbol) {
+        MemberName = TokenText;  // a conversion: "operator bool"
+        return;
+      }
+      operatorName_ = false;  // the parameter list
+    }
+  }
   if (Is("(")) {
     e.NameComplete = true;
     if (e.ParenLevel == 0 && Syntax.size() >= 2 && Syntax[Syntax.size() - 2] == ')') {
@@ -347,6 +367,7 @@ void TCppImport::EndGlobalDecl() {
   SkipDecl = false;
   MemberAngleDepth = 0;
   MemberParamsClosed = false;
+  operatorName_ = false;
   const bool isStatic = Contains(Syntax, "static");
   const std::string& owner = isStatic ? LocalsName : GlobalsName;
   if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
@@ -354,6 +375,11 @@ void TCppImport::EndGlobalDecl() {
     ClearComments();
   } else {
     Top().MemberKind = Syntax.find('(') == std::string::npos ? KindProperty : KindMethod;
+    if (DeclaredNames.Count() == 0 && Top().MemberKind == KindMethod) {
+      // An operator is named by its symbol, never by a parameter.
+      const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
+      if (!symbol.empty()) MemberName = symbol;
+    }
     DeclaredNames.Add(MemberName);
     TTreeNode* ownerNode = FindTopLevel(owner);
     const bool several = DeclaredNames.Count() > 1;

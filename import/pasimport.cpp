@@ -19,6 +19,7 @@
 #include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "services/options.h"
 
@@ -1159,6 +1160,18 @@ void TPasImport::GlobalDeclarationRule() {
   }
 }
 
+namespace {
+
+// A name as Pascal spells one: a letter or "_", then letters, digits, "_".
+bool IsPascalIdentifier(std::string_view name) {
+  if (name.empty() || !(IsAsciiLetter(name[0]) || name[0] == '_')) return false;
+  for (char c : name)
+    if (!IsAsciiAlnum(c) && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
 void TPasImport::CompleteGlobal() {
   const bool routine = State() == psGlobalRoutine;
   SetState(psIdle);
@@ -1168,9 +1181,19 @@ void TPasImport::CompleteGlobal() {
     if (!SameText(MemberName, "register") && DeclaredNames.IndexOf(MemberName) < 0)
       DeclaredNames.Add(MemberName);
     TTreeNode* globals = FindTopLevelType(GlobalsName);
+    bool unnamedLogged = false;
     for (int i = 0; i < DeclaredNames.Count(); ++i) {
       const std::string name = DeclaredNames[i];
       if (GlobalDeleted(name) || SameText(name, "register")) continue;
+      if (!IsPascalIdentifier(name)) {
+        // Punctuation or a number the rules took for a name (text of another
+        // language left in the unit, a construct no rule reads): no topic.
+        if (!unnamedLogged)
+          ImportLog(_("Import: a declaration without a name skipped at line "),
+                    std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+        unnamedLogged = true;
+        continue;
+      }
       if (!globals) {
         globals = FindOrMakeGlobals();
       } else {
@@ -1534,6 +1557,15 @@ void TPasImport::MemberStartRule() {
     // A field section: its fields follow one by one.
   } else if (SameText(TokenText, "const")) {
     InPreprocessor = true;
+  } else if (SameText(TokenText, "case")) {
+    // The variant part of a record with methods: read as in any record.
+    Syntax.clear();
+    DeclaredNames.Clear();
+    FieldTypeSeen = false;
+    fieldNames_ = -1;
+    variantParens_ = 0;
+    variantBases_.clear();
+    SetState(psRecordCase);
   } else if (State() == psClassBody && TokenText == "["sv) {
     // an attribute in the middle of a line
   } else if (v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) ||
@@ -1783,6 +1815,7 @@ void TPasImport::OpenRecord() {
   FieldTypeSeen = false;
   fieldNames_ = -1;
   variantParens_ = 0;
+  variantBases_.clear();
   DeclaredNames.Clear();
   Syntax.clear();
 }
@@ -1810,11 +1843,20 @@ void TPasImport::RecordRule() {
     if (SameText(t, "of")) SetState(psVariantLabel);
     return;
   }
+  if (s == psVariantFields && DeclaredNames.Count() == 0 && SameText(t, "case")) {
+    // A variant part inside a variant: its labels name no field, the fields
+    // in its variants are fields of the record.
+    variantBases_.push_back(variantParens_);
+    SetState(psRecordCase);
+    return;
+  }
   if (s == psVariantLabel) {
     if (t == ":"sv) {
       SetState(psVariantFields);
-      variantParens_ = 0;
+      if (variantBases_.empty()) variantParens_ = 0;
       fieldNames_ = -1;
+    } else if (t == "("sv || t == ")"sv) {
+      variantParens_ += t == "("sv ? 1 : -1;
     }
     return;
   }
@@ -1931,7 +1973,9 @@ void TPasImport::RecordFieldEnd() {
   DeclaredNames.Clear();
   fieldNames_ = -1;
   recordParens_ = 0;
-  if (State() == psVariantFields && variantParens_ <= 0) SetState(psVariantLabel);
+  while (!variantBases_.empty() && variantParens_ < variantBases_.back()) variantBases_.pop_back();
+  const int base = variantBases_.empty() ? 0 : variantBases_.back();
+  if (State() == psVariantFields && variantParens_ <= base) SetState(psVariantLabel);
 }
 
 // ---------------------------------------------------------------------------

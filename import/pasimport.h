@@ -318,6 +318,9 @@ class TPasImport : public TImport {
   int fieldNames_ = -1;
   // Parentheses open in a record variant.
   int variantParens_ = 0;
+  // A variant part nested in a variant: the parentheses open where each
+  // nested "case" starts (its variants' fields end at that depth).
+  std::vector<int> variantBases_;
   // In a class field declaration: the next identifier is a field's name
   // ("class var", or a "," of a name list); the names before the current
   // one; the ":" was read.

@@ -440,6 +440,34 @@ TEST_F(CppImport, GlobalAfterASkippedDeclarationIsNamedRight) {
   EXPECT_EQ(At("Globals.z")->Kind, KindProperty);
 }
 
+TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
+  // Never by the first character of its symbol, a parameter or a return type.
+  ImportText(
+      "QDataStream &operator<<(QDataStream &s, const QC &column);\n"
+      "QDebug operator<<(QDebug d, const QC &c);\n"
+      "QDataStream &operator>>(QDataStream &s, QC &c);\n"
+      "template <typename T> bool operator!=(const A<T> &a, const A<T> &b);\n"
+      "template <typename T> inline T &Cache<T>::operator[](int pos);\n"
+      "template <typename T> Matrix<T> &operator/=(Matrix<T> &m, T d);\n"
+      "bool operator()(int zz);\n"
+      "bool has_operator(int a);\n");
+  Lines names;
+  for (const std::string& line : testing::DumpTree(Topics()))
+    if (line.starts_with("    ")) names.push_back(line.substr(4));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "[]", "has_operator"}));
+}
+
+TEST_F(CppImport, AClassTheRulesCannotNameIsSkippedWithOneLine) {
+  // ">>" inside the template arguments of a partial specialisation.
+  ImportText(
+      "template <typename S, typename T>\n"
+      "struct has_op<S, T, std::void_t<decltype(ref<S>() >> ref<T>())>> : std::true_type {};\n"
+      "class TAfter {\npublic:\n  int x;\n};\n");
+  EXPECT_EQ(TopLevel(), (Lines{"TAfter"}));
+  EXPECT_EQ(LogCount("Import: a declaration without a name skipped at line 2 of file Unit.h"), 1);
+}
+
 // --- Method definitions in sources ------------------------------------------------
 
 TEST_F(CppImport, DefinitionCommentFollowsFunctionComments) {

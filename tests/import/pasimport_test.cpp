@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                                            GoldenCase{"overloads", 0}, GoldenCase{"overloads", 1},
                                            GoldenCase{"enums", 0}, GoldenCase{"dialects", 0},
                                            GoldenCase{"utf8", 0}, GoldenCase{"utf8bom", 0},
-                                           GoldenCase{"dialects2", 0}, GoldenCase{"procfields", 0}),
+                                           GoldenCase{"dialects2", 0}, GoldenCase{"procfields", 0},
+                                           GoldenCase{"variants", 0}),
                          [](const auto& info) {
                            return std::string(info.param.unit) +
                                   (info.param.commentPos == 0 ? "Before" : "After");
@@ -554,6 +555,23 @@ TEST_F(PasImport, AHelperOfATypeWithoutTopicIsSkippedWithOneLine) {
             (Lines{"Importing from file: h.pas",
                    "Skipped type helper TStrHelper for string at line: 4 of file h.pas",
                    "Skipped class helper TFooHelper for TMissing at line: 7 of file h.pas"}));
+}
+
+TEST_F(PasImport, AGlobalWithoutANameIsSkippedWithOneLine) {
+  // C text left in a unit (in a conditional block) runs into the next
+  // declaration: its punctuation is no topic, the real routine keeps its own.
+  Import({Source("c.pas",
+                 "unit C;\ninterface\n{$ifdef __BLOCKS__}\n"
+                 "extern T CreateWithHandler(void (^block) (T timer)) AVAILABLE(10_7, 5_0);\n"
+                 "{$endif}\n"
+                 "function NextDate(timer: T): Double; external name '_NextDate';\n"
+                 "implementation\nend.\n")});
+  for (const std::string& line : DumpTree(Topics())) {
+    const std::string name = line.substr(line.find_first_not_of(' '));
+    EXPECT_TRUE(IsAsciiLetter(name[0]) || name[0] == '_') << name;
+  }
+  EXPECT_NE(FindTopicByPath(Topics(), "Globals.NextDate"), nullptr);
+  EXPECT_EQ(LogCount("Import: a declaration without a name skipped at line 6 of file c.pas"), 1);
 }
 
 TEST_F(PasImport, AMethodHeadingAtTheUnitLevelStartsTheImplementationPart) {
