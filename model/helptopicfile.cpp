@@ -8,6 +8,10 @@
 #include "platform/treeview.h"
 #include "services/quorvelform.h"
 
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace qv {
 
 // ---------------------------------------------------------------------------
@@ -182,6 +186,16 @@ void THelpTopicFile::BuildClassHierarchy() {
     ProgressBar->SetMax(names.Count());
     ProgressBar->SetVisible(true);
   }
+  // Each class goes under the class it derives from, in the order of the
+  // names; a move that would put a class inside its own subtree (a class
+  // derived from itself or from a descendant) is refused and it stays where it
+  // is.  Every attempt for a class aims at the same parent, so when all of them
+  // start at the top level, the refused ones are known beforehand: in each loop
+  // of "derived from" links, the class whose first attempt comes last (all the
+  // others of the loop are under their parents by then).  The moves are then
+  // made in one pass instead of one walk of ancestors and subtree each.
+  std::vector<std::pair<TTreeNode*, TTreeNode*>> attempts;
+  bool allTopLevel = true;
   for (int i = 0; i < names.Count(); ++i) {
     TTreeNode* node = names.ObjectAs<TTreeNode>(i);
     if (node == nullptr) {
@@ -189,14 +203,54 @@ void THelpTopicFile::BuildClassHierarchy() {
     } else if (const TSection* rec = NodeSection(node);
                rec != nullptr && !rec->DerivedFrom.empty()) {
       int ancestor = 0;
-      // MoveTo refuses a destination inside the node's own subtree, so a
-      // class derived from itself or from a descendant stays where it is.
       if (names.Find(rec->DerivedFrom, ancestor))
-        if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor))
-          node->MoveTo(parent, naAddChild);
+        if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor)) {
+          attempts.emplace_back(node, parent);
+          allTopLevel = allTopLevel && node->Level() == 0 && parent->Level() == 0;
+        }
     }
     if (ProgressBar != nullptr) ProgressBar->StepIt();
   }
+  bool done = false;
+  if (allTopLevel) {
+    struct Link {
+      TTreeNode* parent = nullptr;
+      std::size_t first = 0;  // the first attempt's place in `attempts`
+      char state = 0;         // 1: on the walk, 2: settled
+      bool refused = false;
+    };
+    std::unordered_map<TTreeNode*, Link> links;
+    links.reserve(attempts.size());
+    for (std::size_t k = 0; k < attempts.size(); ++k)
+      links.try_emplace(attempts[k].first, Link{attempts[k].second, k});
+    std::vector<TTreeNode*> walk;
+    for (auto& entry : links) {
+      walk.clear();
+      TTreeNode* n = entry.first;
+      for (auto it = links.find(n); it != links.end() && it->second.state == 0;
+           it = links.find(it->second.parent)) {
+        it->second.state = 1;
+        walk.push_back(it->first);
+        auto next = links.find(it->second.parent);
+        if (next != links.end() && next->second.state == 1) {
+          // A loop: from `next` to the end of the walk.
+          Link* last = &next->second;
+          for (auto w = walk.rbegin(); *w != next->first; ++w)
+            if (Link& l = links[*w]; l.first > last->first) last = &l;
+          last->refused = true;
+          break;
+        }
+      }
+      for (TTreeNode* w : walk) links[w].state = 2;
+    }
+    std::vector<std::pair<TTreeNode*, TTreeNode*>> moves;
+    moves.reserve(attempts.size());
+    for (const auto& move : attempts)
+      if (!links[move.first].refused) moves.push_back(move);
+    done = HierarchyTree->Items.MoveAllUnder(moves);
+  }
+  if (!done)
+    for (const auto& [node, parent] : attempts) node->MoveTo(parent, naAddChild);
   if (ProgressBar != nullptr) ProgressBar->SetVisible(false);
 
   for (TTreeNode* n = HierarchyTree->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling())

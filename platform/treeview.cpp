@@ -511,6 +511,55 @@ TTreeNode* TTreeNodes::Owned(TTreeNode* node) const {
   return node;
 }
 
+bool TTreeNodes::MoveAllUnder(const std::vector<std::pair<TTreeNode*, TTreeNode*>>& moves) {
+  // Check every pair and the parents the moves end with before touching the
+  // tree: a loop would cut its nodes off the root.
+  std::unordered_map<TTreeNode*, TTreeNode*> finalParent;
+  for (const auto& [node, parent] : moves) {
+    if (!node || !parent || node == parent || node->owner_ != this || !node->parent_ ||
+        node->deleting_ || parent->owner_ != this || !parent->parent_ || parent->deleting_)
+      return false;
+    finalParent[node] = parent;
+  }
+  std::unordered_map<TTreeNode*, char> state;  // 1: on the walk, 2: reaches the root
+  std::vector<TTreeNode*> walk;
+  for (const auto& entry : finalParent) {
+    walk.clear();
+    TTreeNode* n = entry.first;
+    while (n != &root_) {
+      char& st = state[n];
+      if (st == 2) break;
+      if (st == 1) return false;
+      st = 1;
+      walk.push_back(n);
+      auto it = finalParent.find(n);
+      n = it != finalParent.end() ? it->second : n->parent_;
+    }
+    for (TTreeNode* w : walk) state[w] = 2;
+  }
+  if (moves.empty()) return true;
+
+  BeginUpdate();
+  for (const auto& [node, parent] : moves) {
+    const bool sameParent = node->parent_ == parent;
+    std::size_t pos = static_cast<std::size_t>(parent->childCount_ - (sameParent ? 1 : 0));
+    if (view_->SortsOnText()) pos = view_->SortedPlace(parent, node, pos);
+    view_->Relocate(node, parent, pos, false);
+  }
+  // One walk sets every level.
+  std::vector<TTreeNode*> stack{&root_};
+  while (!stack.empty()) {
+    TTreeNode* n = stack.back();
+    stack.pop_back();
+    for (TTreeNode* kid = n->first_; kid; kid = kid->next_) {
+      kid->level_ = n->level_ + 1;
+      stack.push_back(kid);
+    }
+  }
+  EndUpdate();
+  return true;
+}
+
 bool TTreeNodes::Reorder(TTreeNode* parent, const std::vector<TTreeNode*>& order) {
   TTreeNode* p = Owned(parent);
   const std::size_t count = static_cast<std::size_t>(p->childCount_);
@@ -864,7 +913,8 @@ std::size_t TTreeView::SortedPlace(TTreeNode* parent, TTreeNode* node, std::size
   return std::clamp(wanted, first, lo);
 }
 
-void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos) {
+void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos,
+                         bool setLevels) {
   TTreeNode* oldParent = node->parent_;
   const bool same = oldParent == newParent;
   const bool observed = !observers_.empty() && !Items.Updating();
@@ -885,7 +935,7 @@ void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos)
   newParent->LinkChild(node, before, static_cast<int>(pos));
   if (!same) newParent->IndexChild(node);
   const int delta = newParent->level_ + 1 - node->level_;
-  if (delta != 0) {
+  if (setLevels && delta != 0) {
     std::vector<TTreeNode*> stack{node};
     while (!stack.empty()) {
       TTreeNode* n = stack.back();

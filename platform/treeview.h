@@ -42,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/slabpool.h"
@@ -331,6 +332,16 @@ class TTreeNodes {
   // data and selection; the sort type is not applied.
   bool Reorder(TTreeNode* parent, const std::vector<TTreeNode*>& order);
 
+  // Makes each node of `moves` a child of its paired parent, in the order
+  // given, placed as MoveTo(parent, naAddChild) places it, inside one update
+  // bracket, with the levels set once at the end (a series of MoveTo calls
+  // walks the destination's ancestors and the node's subtree per move).
+  // Returns false and changes nothing when a pair is one MoveTo refuses for
+  // any other reason than the ancestor test, or when the parents after the
+  // last move would form a loop; the caller vouches that no move in between
+  // puts a node inside its own subtree.
+  bool MoveAllUnder(const std::vector<std::pair<TTreeNode*, TTreeNode*>>& moves);
+
   int Count() const { return count_; }       // all nodes
   TTreeNode* Item(int absoluteIndex) const;  // pre-order; null when out of range
   TTreeNode* GetFirstNode() const;
@@ -443,7 +454,7 @@ class TTreeView {
   std::size_t SortedPlace(TTreeNode* parent, TTreeNode* node, std::size_t wanted) const;
   // Moves a node already in the tree to position `pos` of the list of
   // `newParent` counted without the node.
-  void Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos);
+  void Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos, bool setLevels = true);
   void Resort(TTreeNode* node);  // after a text or data change
 
   TTreeNode* selected_ = nullptr;

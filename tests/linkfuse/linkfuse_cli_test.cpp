@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,31 @@ TEST(LinkfuseTool, ExitCodesOutputAndFiles) {
        false,
        2,
        [](const Fixture&) { return std::string("ERROR: Couldn't read proj.als\n"); },
+       false},
+      // Neither waits for a writer nor reads without end; the target is untouched.
+      {"named pipe as source",
+       {"proj"},
+       [](const Fixture& f) {
+         fs::remove(f.source);
+         ASSERT_EQ(::mkfifo(f.source.c_str(), 0600), 0);
+       },
+       false,
+       2,
+       [](const Fixture&) {
+         return std::string("ERROR: Couldn't read proj.als: not a regular file\n");
+       },
+       false},
+      {"device as source",
+       {"proj"},
+       [](const Fixture& f) {
+         fs::remove(f.source);
+         fs::create_symlink("/dev/zero", f.source);
+       },
+       false,
+       2,
+       [](const Fixture&) {
+         return std::string("ERROR: Couldn't read proj.als: not a regular file\n");
+       },
        false},
   };
   for (const Row& row : rows) {

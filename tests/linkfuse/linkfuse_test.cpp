@@ -1,9 +1,12 @@
 #include "tests/linkfuse/linkfuse_fixture.h"
 #include "tools/linkfuse/faststringlist.h"
+#include "tools/linkfuse/fileio.h"
 #include "tools/linkfuse/linkfuse.h"
 #include "tools/linkfuse/wineregistry.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <random>
@@ -212,6 +215,16 @@ TEST(Linkfuse, UnreadableAndUnwritableFilesFailWithoutDamage) {
   TFastStringList list;
   EXPECT_FALSE(list.FastLoad(tmp.Path.string()));  // a folder
   EXPECT_FALSE(list.FastLoad((tmp.Path / "missing").string()));
+  // Only regular files are read: a named pipe would block in open, a device
+  // like /dev/zero would grow the buffer without end.
+  ASSERT_EQ(::mkfifo((tmp.Path / "pipe").c_str(), 0600), 0);
+  std::string bytes = "stale";
+  EXPECT_FALSE(ReadWholeFile((tmp.Path / "pipe").string(), bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(list.FastLoad((tmp.Path / "pipe").string()));
+  EXPECT_FALSE(list.FastLoad("/dev/zero"));
+  EXPECT_FALSE(WineRegistry().LoadFromFile("/dev/zero"));
+  fs::remove(tmp.Path / "pipe");
 
   WriteFile(tmp.Path / "d7.als", "old\n");
   ASSERT_TRUE(list.FastLoad((tmp.Path / "d7.als").string()));

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "projecttrees.h"
+#include "platform/stringlist.h"
 #include "services/quorvelform.h"
 
 namespace qv {
@@ -143,6 +147,110 @@ TEST(ProjectObject, BuildClassHierarchyNestsByAncestorName) {
   EXPECT_EQ(p.log.Line(p.log.Count() - 1), "ERROR: NULL hierarchy ptr for:TNoTwin");
   EXPECT_FALSE(p.progress.Visible());
   EXPECT_EQ(p.progress.Max(), 13);  // 11 classes, 2 of them also unit-qualified
+}
+
+// The nesting as a series of single moves, one per name in sorted order.
+void NestOneByOne(ProjectTrees& p) {
+  TStringList names;
+  names.SetSorted(true);
+  names.SetDuplicates(TDuplicates::dupIgnore);
+  for (TTreeNode* n = p.topics.Items.GetFirstNode(); n != nullptr; n = n->getNextSibling()) {
+    const TSection* rec = n->RecordAs<TSection>();
+    names.AddObject(n->Text(), rec->HierarchyNode);
+    if (!rec->UnitName.empty()) names.AddObject(rec->UnitName + "." + n->Text(), rec->HierarchyNode);
+  }
+  for (int i = 0; i < names.Count(); ++i) {
+    TTreeNode* node = names.ObjectAs<TTreeNode>(i);
+    const TSection* rec = node != nullptr ? NodeSection(node) : nullptr;
+    int ancestor = 0;
+    if (rec != nullptr && !rec->DerivedFrom.empty() && names.Find(rec->DerivedFrom, ancestor))
+      if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor))
+        node->MoveTo(parent, naAddChild);
+  }
+}
+
+// Text and level of every node in order, with each twin's identity.
+std::string Shape(const TTreeView& tree) {
+  std::string out;
+  for (TTreeNode* n = tree.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
+    out += std::string(static_cast<std::size_t>(n->Level()), ' ') + n->Text();
+    if (const TSection* rec = NodeSection(n)) out += "@" + rec->UnitName;
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(ProjectObject, BuildClassHierarchyMatchesSingleMoves) {
+  std::mt19937 rng(47);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* units[] = {"", "A", "B"};
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    const int count = 1 + pick(14);
+    const bool sorted = pick(2) == 0;
+    const int nestFirst = pick(4) == 0 ? 1 + pick(3) : 0;  // an earlier build's nesting
+    struct Spec {
+      std::string name, unit, derived;
+      bool member;
+    };
+    std::vector<Spec> specs;
+    for (int i = 0; i < count; ++i) {
+      Spec c;
+      c.name = "T" + std::to_string(pick(count + 2));
+      if (pick(5) == 0) c.name[0] = 't';  // the same name in another case
+      c.unit = units[pick(3)];
+      const int kind = pick(6);
+      if (kind > 0) {
+        c.derived = "T" + std::to_string(pick(count + 2));
+        if (kind == 1) c.derived = std::string(units[1 + pick(2)]) + "." + c.derived;
+      }
+      c.member = pick(3) == 0;
+      specs.push_back(c);
+    }
+    std::vector<std::pair<int, int>> nests;
+    for (int k = 0; k < nestFirst; ++k) nests.emplace_back(pick(count), pick(count));
+
+    auto make = [&](Project& p) {
+      p.hierarchy.SetSortType(sorted ? stBoth : stNone);
+      p.topics.SetSortType(stNone);
+      std::vector<TTreeNode*> classes;
+      for (const Spec& c : specs) {
+        classes.push_back(p.AddClass(c.name, c.unit, c.derived));
+        if (c.member) p.AddMember(classes.back(), KindMethod, "Run");
+      }
+      for (auto [a, b] : nests)
+        Project::Rec(classes[a])->HierarchyNode->MoveTo(Project::Rec(classes[b])->HierarchyNode,
+                                                        naAddChild);
+    };
+    Project fast, single;
+    make(fast);
+    make(single);
+    fast.file.BuildClassHierarchy();
+    NestOneByOne(single);
+    ASSERT_EQ(Shape(fast.hierarchy), Shape(single.hierarchy));
+    for (TTreeNode* n = fast.hierarchy.Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+      ASSERT_EQ(n->Level(), n->Parent() == nullptr ? 0 : n->Parent()->Level() + 1);
+  }
+}
+
+TEST(ProjectObject, BuildClassHierarchyOfALongChain) {
+  // Each class derived from the one before it, listed from the deepest, and a
+  // loop closed at the top: the chain ends as one branch, in one pass.
+  constexpr int kCount = 70000;
+  Project p;
+  auto name = [](int i) {
+    std::string s = std::to_string(i);
+    return "T" + std::string(6 - s.size(), '0') + s;
+  };
+  for (int i = kCount - 1; i >= 0; --i)
+    p.AddClass(name(i), "", i == 0 ? name(kCount - 1) : name(i - 1));
+  p.file.BuildClassHierarchy();
+  int depth = 0;
+  TTreeNode* n = p.hierarchy.Items.GetFirstNode();
+  ASSERT_EQ(p.hierarchy.Items.TopLevelCount(), 1);
+  for (; n->getFirstChild() != nullptr; n = n->getFirstChild()) ++depth;
+  EXPECT_EQ(depth, kCount - 1);
+  EXPECT_EQ(n->Level(), kCount - 1);
 }
 
 TEST(ProjectObject, BuildClassHierarchyNeedsAHierarchy) {

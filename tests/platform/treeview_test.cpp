@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -587,6 +588,32 @@ TEST(TreeView, ReorderTakesOnlyAPermutationOfTheChildren) {
   EXPECT_EQ(tv.Items.Item(1), a);
   EXPECT_EQ(tv.Items.Item(2), d);
   EXPECT_EQ(tv.Items.FindTopLevel("a"), a);
+}
+
+TEST(TreeView, MoveAllUnderPlacesAsMoveToAndRefusesALoop) {
+  for (TSortType sort : {stNone, stText}) {
+    SCOPED_TRACE(static_cast<int>(sort));
+    TTreeView tv;
+    tv.SetSortType(sort);
+    TTreeNode* a = tv.Items.AddChild(nullptr, "A");
+    TTreeNode* z = tv.Items.AddChild(nullptr, "Z");
+    TTreeNode* b = tv.Items.AddChild(nullptr, "B");
+    TTreeNode* c = tv.Items.AddChild(nullptr, "C");
+    TTreeNode* m = tv.Items.AddChild(a, "M");
+    const std::string before = Dump(tv);
+    using Moves = std::vector<std::pair<TTreeNode*, TTreeNode*>>;
+    // A loop after the last move, a node under itself, a missing parent:
+    // nothing changes.
+    for (const Moves& bad : {Moves{{a, c}, {c, b}, {b, a}}, Moves{{b, b}}, Moves{{b, nullptr}}}) {
+      EXPECT_FALSE(tv.Items.MoveAllUnder(bad));
+      EXPECT_EQ(Dump(tv), before);
+    }
+    // In order, each placed as MoveTo places it.
+    ASSERT_TRUE(tv.Items.MoveAllUnder({{z, a}, {c, z}, {b, z}, {z, a}}));
+    EXPECT_EQ(Dump(tv), sort == stNone ? "A(M,Z(C,B))" : "A(M,Z(B,C))");
+    EXPECT_EQ(b->Level(), 2);
+    EXPECT_EQ(m->Level(), 1);
+  }
 }
 
 TEST(TreeView, DeepTreeIsExpandedCollapsedAndFreed) {

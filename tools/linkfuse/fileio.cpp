@@ -1,5 +1,6 @@
 #include "tools/linkfuse/fileio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,12 +37,20 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   bytes.clear();
-  FilePtr f(std::fopen(fileName.c_str(), "rb"));
-  if (!f) return false;
-  // One allocation of the file's size rather than repeated growth.
+  // Without O_NONBLOCK a named pipe would wait for a writer in open; it and
+  // any device (one that never ends, like /dev/zero) are refused below.
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  FilePtr f(::fdopen(fd, "rb"));
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   struct stat st {};
-  if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // A regular file ignores O_NONBLOCK; one allocation of the file's size
+  // rather than repeated growth.
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
@@ -71,6 +80,11 @@ bool WriteFileReplacing(const std::string& fileName, std::string_view bytes, mod
   if (ok) ok = std::rename(tmpl.c_str(), dest.c_str()) == 0;
   if (!ok) ::unlink(tmpl.c_str());
   return ok;
+}
+
+bool IsRegularFile(const std::string& fileName) {
+  struct stat st {};
+  return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsExistingFile(const std::string& fileName) {

@@ -7,8 +7,9 @@
 
 namespace qv {
 
-// Reads the whole file as bytes.  False when it cannot be opened or read
-// (a folder cannot be read).
+// Reads the whole file as bytes.  False when it cannot be opened or read, or
+// is not a regular file (a folder, a named pipe, a device): never waits for a
+// pipe's writer nor reads a device without end.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 
 // Replaces fileName with bytes: writes a temporary file in the same folder and
@@ -17,6 +18,9 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 // existing file keeps its permission bits; a new one gets newFileMode.
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
                         mode_t newFileMode = 0644);
+
+// True when fileName names (through links) a regular file.
+bool IsRegularFile(const std::string& fileName);
 
 // True when fileName names something that exists and is not a folder.
 bool IsExistingFile(const std::string& fileName);

@@ -108,6 +108,10 @@ int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePre
     out << "Couldn't find als file: " << source << "\n";
     return LinkfuseUsage;
   }
+  if (!IsRegularFile(source)) {
+    out << "ERROR: Couldn't read " << source << ": not a regular file\n";
+    return LinkfuseFileError;
+  }
 
   WineRegistry machine;
   if (winePrefix.empty() || !machine.LoadFromFile((fs::path(winePrefix) / "system.reg").string()))
