@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "model/helptopic.h"
+#include "model/languagemode.h"
 #include "platform/files.h"
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
@@ -124,7 +125,7 @@ inline constexpr char kMsgClassCycle[] = "Class hierarchy cycle: ";
 // protected method when protected methods are ignored, and not a member
 // redeclared from an ancestor (its page is the declaring class's).  The
 // contents writer asks the same before it names a page.
-bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, std::uint8_t mode,
+bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, TLanguageMode mode,
                 bool ignoreProtectedMethods);
 
 // The pictures named in the topic file, in the data folder.
@@ -158,7 +159,7 @@ class THelpRtfFile {
   //     "Error creating RTF or Contents file: " + the file + "( or .cnt)" and
   //     counts 1.
   // "... created RTF file" is logged after every run.
-  int GenerateRtf(const std::string& baseName, std::uint8_t mode);
+  int GenerateRtf(const std::string& baseName, TLanguageMode mode);
 
   // --- Shared writing operations.
   // Writes the bytes to RtfStream; throws ERtfWriteError when that fails or
@@ -253,7 +254,7 @@ class THelpRtfFile {
   int PageCount = 0;
   std::string RtfFileName;
   std::unique_ptr<TRtfSink> RtfStream;
-  std::uint8_t LanguageMode = 0;
+  TLanguageMode LanguageMode = kModeDelphi;
   TStringList TopLevelTopics;  // sorted, duplicates ignored; object: the node
   TStringList KnownUnits;      // sorted
   std::string ProtectedBitmap;

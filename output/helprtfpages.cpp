@@ -43,7 +43,7 @@ std::string NodePath(const TTreeNode* node) {
 
 }  // namespace
 
-bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, std::uint8_t mode,
+bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, TLanguageMode mode,
                 bool ignoreProtectedMethods) {
   if (record.NoHelp != 0) return false;
   if (topicNode->Level() != 2) return true;
@@ -199,7 +199,7 @@ void THelpRtfFile::WriteTopicPage(TTreeNode* node) {
   WriteRtf("\\par\\page\n");
 
   if (linkExample || !knownMode) return;
-  const std::uint8_t m = LanguageMode;
+  const TLanguageMode m = LanguageMode;
   const struct {
     const std::string& text;
     bool wanted;

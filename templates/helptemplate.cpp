@@ -257,7 +257,7 @@ void THelpTemplate::CacheGlobalRoutines() {
 }
 
 int THelpTemplate::Generate(const std::string& exportFolder, const std::string& projectPath,
-                            const std::string& templateSet, std::uint8_t mode) {
+                            const std::string& templateSet, TLanguageMode mode) {
   ErrorCount = 0;
   TemplateSet = templateSet;
   ExportFolder = exportFolder;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "model/helptopic.h"
+#include "model/languagemode.h"
 #include "model/section.h"
 #include "model/topicgroups.h"
 #include "platform/files.h"
@@ -250,7 +251,7 @@ class THelpTemplate : public THelpTemplateInputs {
   // exportFolder ends with "\"; projectPath is the export folder and the
   // project file's name with its extension; mode is the generation mode.
   int Generate(const std::string& exportFolder, const std::string& projectPath,
-               const std::string& templateSet, std::uint8_t mode);
+               const std::string& templateSet, TLanguageMode mode);
 
   // Takes the caller's inputs (the members under "Set by the caller").
   void SetInputs(const THelpTemplateInputs& inputs);
@@ -414,7 +415,7 @@ class THelpTemplate : public THelpTemplateInputs {
   TSection* CurrentTopic = nullptr;
   std::unique_ptr<TStringList> TemplateVars;  // sorted
   std::unique_ptr<TTopicSearchList> TopicIndex;
-  std::uint8_t LanguageMode = 0;
+  TLanguageMode LanguageMode = kModeDelphi;
   std::string MemberSeparator;
   std::string TemplateName;
   std::unique_ptr<TStringList> MainLines;

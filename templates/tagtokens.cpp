@@ -197,11 +197,11 @@ bool THelpTemplate::MatchesCreateIf(const sPageOptions& o) const {
     if (member == nullptr || !member->Inherited || FindDeclaringMember(member) != nullptr)
       return true;
   }
-  if (o.IfAppHelp && LanguageMode == 2) return true;
-  if (o.IfCombined && LanguageMode == 4) return true;
-  if (o.IfDelphi && LanguageMode == 0) return true;
-  if (o.IfCpp && LanguageMode == 1) return true;
-  if (o.IfCSharp && LanguageMode == 6) return true;
+  if (o.IfAppHelp && LanguageMode == kModeApplication) return true;
+  if (o.IfCombined && LanguageMode == kModeCombined) return true;
+  if (o.IfDelphi && LanguageMode == kModeDelphi) return true;
+  if (o.IfCpp && LanguageMode == kModeCpp) return true;
+  if (o.IfCSharp && LanguageMode == kModeCSharp) return true;
   return false;
 }
 
