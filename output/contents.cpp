@@ -41,11 +41,11 @@ bool PassesLanguage(const TTreeNode* node, const TTreeNode* t, const TSection& r
   if (t->Level() != 2) return true;
   const std::string& cls = t->Parent()->Parent()->Text();
   switch (mode) {
-    case 0:
+    case kModeDelphi:
       return node->Text() != cls && node->Text() != "~" + cls;
-    case 1:
+    case kModeCpp:
       return !r.CppSyntax.Text.empty() || !r.LinkTo.empty();
-    case 6:
+    case kModeCSharp:
       return false;
     default:
       return true;
@@ -81,7 +81,7 @@ bool WritesTopicEntry(const TContents& c, const TTreeNode* node, TLanguageMode m
   const TTreeNode* t = TopicOf(node, r);
   if (t == nullptr || !HasHelp(*r) || t->Level() == 1) return false;
   if (!PassesLanguage(node, t, *r, mode)) return false;
-  if (mode == 2 && t->Level() != 0) return false;
+  if (mode == kModeApplication && t->Level() != 0) return false;
   return !EntryContext(c, t, *r).empty();
 }
 
@@ -217,7 +217,7 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, TLanguageMode mod
         }
         if (t->Level() == 1) {
           if (childEntries) WriteLine(c, entry);
-        } else if (mode == 2 && t->Level() != 0) {
+        } else if (mode == kModeApplication && t->Level() != 0) {
           // The chain ends here; the line says why, and nothing is counted.
           ContentsLog(c, _("Can't create Normal help file: Class members found"));
           // The rest of this level is left out; the level above goes on.

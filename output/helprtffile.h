@@ -120,8 +120,8 @@ inline constexpr char kMsgClassCycle[] = "Class hierarchy cycle: ";
 
 // Whether a topic node of the class/topic tree gets a page of its own in
 // the topic file written for `mode`: not when it has no help; for a member,
-// not a Delphi constructor or destructor named after its class (mode 0),
-// not a C++ "create" or "destroy" without C++ syntax (mode 1), not a
+// not a Delphi constructor or destructor named after its class (kModeDelphi),
+// not a C++ "create" or "destroy" without C++ syntax (kModeCpp), not a
 // protected method when protected methods are ignored, and not a member
 // redeclared from an ancestor (its page is the declaring class's).  The
 // contents writer asks the same before it names a page.
@@ -146,10 +146,10 @@ class THelpRtfFile {
   THelpRtfFile(const THelpRtfFile&) = delete;
   THelpRtfFile& operator=(const THelpRtfFile&) = delete;
 
-  // Writes `baseName` + ".rtf" for language mode `mode` (0 Delphi, 1 C++,
-  // 2 application file, 4 combined, 6 C#) and returns the errors:
+  // Writes `baseName` + ".rtf" for language mode `mode` and returns the
+  // errors:
   //   - no topic at all: no file, "No components!", 0;
-  //   - with a VCL version and outside mode 2, the reference hierarchy
+  //   - with a VCL version and outside kModeApplication, the reference hierarchy
   //     "VclHierarchy<v>.trv" of the data folder is loaded once per version
   //     ("Hierarchy not found: " when it is missing);
   //   - pages per documented top-level topic (member lists, own page, member
@@ -199,8 +199,8 @@ class THelpRtfFile {
                       const std::string& seeAlso, TSection* record);
   void WriteExampleHead(const std::string& className, const std::string& memberName,
                         std::uint8_t kind);
-  // language: 0 Delphi, 1 C++, 6 C#.
-  void OutputSyntaxParagraph(const TSection* record, std::uint8_t language, bool links);
+  // language: kModeDelphi, kModeCpp or kModeCSharp.
+  void OutputSyntaxParagraph(const TSection* record, TLanguageMode language, bool links);
 
   // --- Project footer.
   void ExpandFooter(const TTreeNode* topicNode);

@@ -165,26 +165,26 @@ void THelpRtfFile::WriteTopicPage(TTreeNode* node) {
 
   switch (LanguageMode) {
     case kModeDelphi:
-      OutputSyntaxParagraph(OwnSection, 0, true);
+      OutputSyntaxParagraph(OwnSection, kModeDelphi, true);
       break;
     case kModeCpp:
-      OutputSyntaxParagraph(OwnSection, 1, true);
+      OutputSyntaxParagraph(OwnSection, kModeCpp, true);
       break;
     case kModeCSharp:
-      OutputSyntaxParagraph(OwnSection, 6, true);
+      OutputSyntaxParagraph(OwnSection, kModeCSharp, true);
       break;
     case kModeCombined:
       WriteRtf("{");
-      OutputSyntaxParagraph(OwnSection, 0, true);
+      OutputSyntaxParagraph(OwnSection, kModeDelphi, true);
       WriteRtf("}{");
-      OutputSyntaxParagraph(OwnSection, 1, true);
+      OutputSyntaxParagraph(OwnSection, kModeCpp, true);
       WriteRtf("}");
-      OutputSyntaxParagraph(OwnSection, 6, true);
+      OutputSyntaxParagraph(OwnSection, kModeCSharp, true);
       break;
     case kModeApplication:
-      OutputSyntaxParagraph(OwnSection, 1, false);
-      OutputSyntaxParagraph(OwnSection, 0, false);
-      OutputSyntaxParagraph(OwnSection, 6, false);
+      OutputSyntaxParagraph(OwnSection, kModeCpp, false);
+      OutputSyntaxParagraph(OwnSection, kModeDelphi, false);
+      OutputSyntaxParagraph(OwnSection, kModeCSharp, false);
       break;
     default:
       break;

@@ -283,7 +283,7 @@ int THelpTemplate::Generate(const std::string& exportFolder, const std::string& 
   PageFolder = ExtractFilePath(base);
   base += FileExtension();
 
-  MemberSeparator = (mode == 1 || mode == 6) ? "::" : ".";
+  MemberSeparator = (mode == kModeCpp || mode == kModeCSharp) ? "::" : ".";
 
   try {
     TemplateLog(_("Caching symbols..."), "");
