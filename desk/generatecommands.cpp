@@ -41,7 +41,7 @@ struct TViewChoice {
   const char* Twin;
   const char* Caption;
   const char* Hint;
-  std::uint8_t Mode;
+  TLanguageMode Mode;
 };
 // In the order the hint follows them: a later checked item wins.
 constexpr TViewChoice kViewChoices[] = {
@@ -324,7 +324,7 @@ std::string HelpFileToView() {
   int version = 0;
   for (int n = 1; n <= 31; ++n)
     if ((mask >> n) & 1u) version = n;
-  std::uint8_t mode = kModeApplication;
+  TLanguageMode mode = kModeApplication;
   for (const char* item :
        {kViewHelpBcb, kViewHelpDelphi, kViewHelpCs, kViewHelpCombined, kViewHelpNormal}) {
     if (Actions().Checked(item)) {
@@ -450,7 +450,7 @@ void ViewHtmlActionExecute() {
   // the pass's name, its file name cut at the first dot.
   const GenerationSetup s = MakeGenerationSetup(
       TGenerationKind::Html, GenerateState().ScriptTemplate, true, f.HtmlDirectory);
-  std::uint8_t mode = s.LanguageMode;
+  TLanguageMode mode = s.LanguageMode;
   if (mode == kModePerLanguage)
     mode = s.WantDelphi ? kModeDelphi : s.WantCpp ? kModeCpp : s.WantCSharp ? kModeCSharp : mode;
   std::string name = ExtractFileName(THelpFile::PassBaseName(f.ProjectFileName, mode, 0, true));

@@ -37,15 +37,15 @@ bool HasHelp(const TSection& r) { return r.Context == 0 && r.NoHelp == 0; }
 // The language filter: whether a topic gets an entry in this mode.  Only
 // members (level 2; class C two levels up) are filtered.
 bool PassesLanguage(const TTreeNode* node, const TTreeNode* t, const TSection& r,
-                    std::uint8_t mode) {
+                    TLanguageMode mode) {
   if (t->Level() != 2) return true;
   const std::string& cls = t->Parent()->Parent()->Text();
   switch (mode) {
-    case 0:
+    case kModeDelphi:
       return node->Text() != cls && node->Text() != "~" + cls;
-    case 1:
+    case kModeCpp:
       return !r.CppSyntax.Text.empty() || !r.LinkTo.empty();
-    case 6:
+    case kModeCSharp:
       return false;
     default:
       return true;
@@ -76,12 +76,12 @@ std::string EntryContext(const TContents& c, const TTreeNode* t, const TSection&
 
 // Whether a node writes an entry line of its own with a context (a book or a
 // group heading is written only over such a line).
-bool WritesTopicEntry(const TContents& c, const TTreeNode* node, std::uint8_t mode) {
+bool WritesTopicEntry(const TContents& c, const TTreeNode* node, TLanguageMode mode) {
   const TSection* r = nullptr;
   const TTreeNode* t = TopicOf(node, r);
   if (t == nullptr || !HasHelp(*r) || t->Level() == 1) return false;
   if (!PassesLanguage(node, t, *r, mode)) return false;
-  if (mode == 2 && t->Level() != 0) return false;
+  if (mode == kModeApplication && t->Level() != 0) return false;
   return !EntryContext(c, t, *r).empty();
 }
 
@@ -91,7 +91,7 @@ bool WritesTopicEntry(const TContents& c, const TTreeNode* node, std::uint8_t mo
 // `first` and everything below it, children before their parent, with its
 // own stack: linear in the number of nodes at any depth.
 std::unordered_set<const TTreeNode*> NodesGivingEntries(const TContents& c, const TTreeNode* first,
-                                                        std::uint8_t mode) {
+                                                        TLanguageMode mode) {
   std::unordered_set<const TTreeNode*> gives;
   struct Frame {
     const TTreeNode* node;
@@ -149,9 +149,9 @@ void WriteVclLinks(TContents& c) {
     }
   } else if (c.VclVersion <= 0) {
     // No version chosen: there is no library help to link to.
-  } else if (c.LanguageMode == 0) {
+  } else if (c.LanguageMode == kModeDelphi) {
     WriteLine(c, delphi(c.VclVersion));
-  } else if (c.LanguageMode == 1) {
+  } else if (c.LanguageMode == kModeCpp) {
     WriteLine(c, cpp(c.VclVersion));
   }
 }
@@ -170,7 +170,7 @@ void ContentsLog(const TContents& record, const std::string& a, const std::strin
   LogTo(record.Log, a + b);
 }
 
-void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode) {
+void WriteContentsEntries(TContents& c, const TTreeNode* node, TLanguageMode mode) {
   // One frame per open level, kept in a list rather than on the call stack,
   // so that a contents tree of any depth is written.
   struct Level {
@@ -217,7 +217,7 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
         }
         if (t->Level() == 1) {
           if (childEntries) WriteLine(c, entry);
-        } else if (mode == 2 && t->Level() != 0) {
+        } else if (mode == kModeApplication && t->Level() != 0) {
           // The chain ends here; the line says why, and nothing is counted.
           ContentsLog(c, _("Can't create Normal help file: Class members found"));
           // The rest of this level is left out; the level above goes on.
@@ -236,7 +236,7 @@ void WriteContentsEntries(TContents& c, const TTreeNode* node, std::uint8_t mode
   }
 }
 
-int CreateContentsFile(TContents& c, const std::string& base, std::uint8_t languageMode) {
+int CreateContentsFile(TContents& c, const std::string& base, TLanguageMode languageMode) {
   c.ErrorCount = 0;
   c.LanguageMode = languageMode;
   c.BaseName = base;

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/languagemode.h"
 #include "platform/files.h"
 
 namespace qv {
@@ -65,11 +66,11 @@ struct TContents {
 
   // --- Set by CreateContentsFile.
   int ErrorCount = 0;
-  std::string BaseName;           // B
-  std::string ContentsFile;       // B".cnt"
-  std::uint8_t LanguageMode = 0;  // 0 Delphi, 1 C++, 6 C#, 2 application file, 4 combined
-  SafeFileWriter Stream;          // the file while it is written
-  bool StreamFailed = false;      // a write failed: nothing more is written
+  std::string BaseName;      // B
+  std::string ContentsFile;  // B".cnt"
+  TLanguageMode LanguageMode = kModeDelphi;
+  SafeFileWriter Stream;      // the file while it is written
+  bool StreamFailed = false;  // a write failed: nothing more is written
 };
 
 // Writes B".cnt" for the base name `base` and returns the errors found:
@@ -87,11 +88,12 @@ struct TContents {
 //     file is then left as it was.
 // Logs "Generating Contents File ..." first and "... created Contents file"
 // after a file was written.
-int CreateContentsFile(TContents& record, const std::string& base, std::uint8_t languageMode);
+int CreateContentsFile(TContents& record, const std::string& base, TLanguageMode languageMode);
 
 // Writes the entries of `firstNode` and its following siblings, each followed
 // by the entries of its children (see above).
-void WriteContentsEntries(TContents& record, const TTreeNode* firstNode, std::uint8_t languageMode);
+void WriteContentsEntries(TContents& record, const TTreeNode* firstNode,
+                          TLanguageMode languageMode);
 
 // Appends a + b to the record's message log and selects it (nothing without
 // a log).

@@ -71,7 +71,7 @@ std::vector<std::string> SplitSwitches(const std::string& switches) {
   return out;
 }
 
-std::uint8_t ModeOfFilesCreated(int itemIndex) {
+TLanguageMode ModeOfFilesCreated(int itemIndex) {
   switch (itemIndex) {
     case 0:
       return kModeApplication;
@@ -205,7 +205,7 @@ void THelpFile::LogQuietly(const std::string& a, const std::string& b) noexcept 
 
 void THelpFile::GenerateDone() { BusyDone(); }
 
-std::string THelpFile::PassBaseName(const std::string& projectFile, std::uint8_t languageMode,
+std::string THelpFile::PassBaseName(const std::string& projectFile, TLanguageMode languageMode,
                                     int version, bool singleVclVersion) {
   std::string base = ChangeFileExt(projectFile, "");
   const std::string number = singleVclVersion || version == 0 ? "" : std::to_string(version);
@@ -226,7 +226,7 @@ std::string THelpFile::PassBaseName(const std::string& projectFile, std::uint8_t
 void THelpFile::Execute() {
   try {
     ErrorCount = 0;
-    const std::uint8_t m = LanguageMode;
+    const TLanguageMode m = LanguageMode;
     if (m == kModeApplication && VclVersionMask == 0) VclVersionMask = 1u << 3;
     if (ProgressBar != nullptr) Synchronize([bar = ProgressBar] { bar->SetVisible(true); });
 

@@ -27,6 +27,7 @@
 #include <list>
 #include <string>
 
+#include "model/languagemode.h"
 #include "platform/stringlist.h"
 #include "platform/thread.h"
 
@@ -38,15 +39,6 @@ class TTreeView;
 class TUnitList;
 struct TTopicGroup;
 using TTopicGroupList = std::list<TTopicGroup>;
-
-// Language modes.  As set up: application file, single file per language,
-// combined file; during a pass also the language of a single-language pass.
-inline constexpr std::uint8_t kModeDelphi = 0;
-inline constexpr std::uint8_t kModeCpp = 1;
-inline constexpr std::uint8_t kModeApplication = 2;
-inline constexpr std::uint8_t kModePerLanguage = 3;
-inline constexpr std::uint8_t kModeCombined = 4;
-inline constexpr std::uint8_t kModeCSharp = 6;
 
 // Logged (translated) with the number when the help compiler exits with a
 // code other than 0 (counted as one error), and with the count of the
@@ -73,37 +65,37 @@ int CountCompilerWarnings(const TStringList& lines);
 // nothing here changes while the worker runs: copying the three language
 // choices once equals reading them at every pass.
 struct GenerationSetup {
-  std::string ProjectFile;                    // 1: full path of the project file
-  std::string TemplateName;                   // 2: template set
-  std::uint8_t LanguageMode = kModeCombined;  // 3: 2, 3 or 4
-  std::uint32_t VclVersionMask = 0;           // 4: bit n = VCL version n
-  TTreeView* TopicsTree = nullptr;            // 5: class/topic tree
-  TTreeView* ContentsTree = nullptr;          // 6
-  TTreeView* HierarchyTree = nullptr;         // 7
-  TMessageLog* Log = nullptr;                 // 8: may be null (nothing is logged)
-  TProgressBar* ProgressBar = nullptr;        // 9: the progress dialog's bar; may be null
-  TUnitList* UnitList = nullptr;              // 10
-  bool IgnorePropGetSet = false;              // 11
-  bool IgnoreProtectedMethods = false;        // 12
-  bool AddEventTypes = false;                 // 13
-  bool SingleVclVersion = false;              // 14: one output for every version
-  std::string Title;                          // 15
-  std::string DefaultTopic;                   // 16
-  std::string Copyright;                      // 17
-  std::string Citation;                       // 18
-  std::string WindowDefinitions;              // 19: one definition line per line
-  std::string TemplateVars;                   // 20
-  std::string Footer;                         // 21
-  bool DontRunCompiler = false;               // 22: write the sources only
-  bool CreateHelpIfErrors = false;            // 23: compile even with errors
-  const TStringList* HelpFiles = nullptr;     // 24: extra help files; may be null
-  TTopicGroupList* TopicGroupList = nullptr;  // 25
-  int Charset = 0;                            // 26
-  int HelpLanguage = 0;                       // 27: Windows language identifier
-  bool IgnoreNonSpacing = false;              // 28
-  bool IgnoreSymbols = false;                 // 29
-  std::string IndexSeparators;                // 30
-  bool DontCompress = false;                  // 31
+  std::string ProjectFile;                     // 1: full path of the project file
+  std::string TemplateName;                    // 2: template set
+  TLanguageMode LanguageMode = kModeCombined;  // 3: 2, 3 or 4
+  std::uint32_t VclVersionMask = 0;            // 4: bit n = VCL version n
+  TTreeView* TopicsTree = nullptr;             // 5: class/topic tree
+  TTreeView* ContentsTree = nullptr;           // 6
+  TTreeView* HierarchyTree = nullptr;          // 7
+  TMessageLog* Log = nullptr;                  // 8: may be null (nothing is logged)
+  TProgressBar* ProgressBar = nullptr;         // 9: the progress dialog's bar; may be null
+  TUnitList* UnitList = nullptr;               // 10
+  bool IgnorePropGetSet = false;               // 11
+  bool IgnoreProtectedMethods = false;         // 12
+  bool AddEventTypes = false;                  // 13
+  bool SingleVclVersion = false;               // 14: one output for every version
+  std::string Title;                           // 15
+  std::string DefaultTopic;                    // 16
+  std::string Copyright;                       // 17
+  std::string Citation;                        // 18
+  std::string WindowDefinitions;               // 19: one definition line per line
+  std::string TemplateVars;                    // 20
+  std::string Footer;                          // 21
+  bool DontRunCompiler = false;                // 22: write the sources only
+  bool CreateHelpIfErrors = false;             // 23: compile even with errors
+  const TStringList* HelpFiles = nullptr;      // 24: extra help files; may be null
+  TTopicGroupList* TopicGroupList = nullptr;   // 25
+  int Charset = 0;                             // 26
+  int HelpLanguage = 0;                        // 27: Windows language identifier
+  bool IgnoreNonSpacing = false;               // 28
+  bool IgnoreSymbols = false;                  // 29
+  std::string IndexSeparators;                 // 30
+  bool DontCompress = false;                   // 31
 
   std::string OutputFolder;    // the HTML export's folder
   std::string TemplateFolder;  // the template engine's base folder
@@ -147,7 +139,7 @@ class THelpFile : public TThread {
   // a Delphi, C++ or C# pass and the version number (unless one output
   // serves every version or the version is 0); a combined pass adds the
   // number alone, an application-file pass nothing.
-  static std::string PassBaseName(const std::string& projectFile, std::uint8_t languageMode,
+  static std::string PassBaseName(const std::string& projectFile, TLanguageMode languageMode,
                                   int version, bool singleVclVersion);
 
   // --- The kind's operations.
@@ -179,7 +171,7 @@ class THelpFile : public TThread {
   std::string TemplateName;
   std::string HpjFile;  // the current pass's help project file
   std::string LogFile;  // the current pass's compiler log
-  std::uint8_t LanguageMode = kModeCombined;
+  TLanguageMode LanguageMode = kModeCombined;
   std::string CompilerSwitches;
   TProgressBar* ProgressBar = nullptr;
   TTreeView* TopicsTree = nullptr;

@@ -118,7 +118,7 @@ void THelpRtfFile::WriteRtf(std::string_view text) {
   if (!RtfStream->Write(text)) throw ERtfWriteError(LastFileError());
 }
 
-int THelpRtfFile::GenerateRtf(const std::string& baseName, std::uint8_t mode) {
+int THelpRtfFile::GenerateRtf(const std::string& baseName, TLanguageMode mode) {
   TopicIndex = std::make_unique<TTopicSearchList>(TopicsTree);
   ErrorCount = 0;
   ClassBrowseNumber = 0;

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "model/helptopic.h"
+#include "model/languagemode.h"
 #include "platform/files.h"
 #include "platform/stringlist.h"
 #include "platform/treeview.h"
@@ -119,12 +120,12 @@ inline constexpr char kMsgClassCycle[] = "Class hierarchy cycle: ";
 
 // Whether a topic node of the class/topic tree gets a page of its own in
 // the topic file written for `mode`: not when it has no help; for a member,
-// not a Delphi constructor or destructor named after its class (mode 0),
-// not a C++ "create" or "destroy" without C++ syntax (mode 1), not a
+// not a Delphi constructor or destructor named after its class (kModeDelphi),
+// not a C++ "create" or "destroy" without C++ syntax (kModeCpp), not a
 // protected method when protected methods are ignored, and not a member
 // redeclared from an ancestor (its page is the declaring class's).  The
 // contents writer asks the same before it names a page.
-bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, std::uint8_t mode,
+bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, TLanguageMode mode,
                 bool ignoreProtectedMethods);
 
 // The pictures named in the topic file, in the data folder.
@@ -145,10 +146,10 @@ class THelpRtfFile {
   THelpRtfFile(const THelpRtfFile&) = delete;
   THelpRtfFile& operator=(const THelpRtfFile&) = delete;
 
-  // Writes `baseName` + ".rtf" for language mode `mode` (0 Delphi, 1 C++,
-  // 2 application file, 4 combined, 6 C#) and returns the errors:
+  // Writes `baseName` + ".rtf" for language mode `mode` and returns the
+  // errors:
   //   - no topic at all: no file, "No components!", 0;
-  //   - with a VCL version and outside mode 2, the reference hierarchy
+  //   - with a VCL version and outside kModeApplication, the reference hierarchy
   //     "VclHierarchy<v>.trv" of the data folder is loaded once per version
   //     ("Hierarchy not found: " when it is missing);
   //   - pages per documented top-level topic (member lists, own page, member
@@ -158,7 +159,7 @@ class THelpRtfFile {
   //     "Error creating RTF or Contents file: " + the file + "( or .cnt)" and
   //     counts 1.
   // "... created RTF file" is logged after every run.
-  int GenerateRtf(const std::string& baseName, std::uint8_t mode);
+  int GenerateRtf(const std::string& baseName, TLanguageMode mode);
 
   // --- Shared writing operations.
   // Writes the bytes to RtfStream; throws ERtfWriteError when that fails or
@@ -198,8 +199,8 @@ class THelpRtfFile {
                       const std::string& seeAlso, TSection* record);
   void WriteExampleHead(const std::string& className, const std::string& memberName,
                         std::uint8_t kind);
-  // language: 0 Delphi, 1 C++, 6 C#.
-  void OutputSyntaxParagraph(const TSection* record, std::uint8_t language, bool links);
+  // language: kModeDelphi, kModeCpp or kModeCSharp.
+  void OutputSyntaxParagraph(const TSection* record, TLanguageMode language, bool links);
 
   // --- Project footer.
   void ExpandFooter(const TTreeNode* topicNode);
@@ -253,7 +254,7 @@ class THelpRtfFile {
   int PageCount = 0;
   std::string RtfFileName;
   std::unique_ptr<TRtfSink> RtfStream;
-  std::uint8_t LanguageMode = 0;
+  TLanguageMode LanguageMode = kModeDelphi;
   TStringList TopLevelTopics;  // sorted, duplicates ignored; object: the node
   TStringList KnownUnits;      // sorted
   std::string ProtectedBitmap;

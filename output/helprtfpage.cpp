@@ -38,11 +38,11 @@ bool IsSyntaxDelimiter(char c) {
   }
 }
 
-const std::string& SyntaxText(const TSection& record, std::uint8_t language) {
+const std::string& SyntaxText(const TSection& record, TLanguageMode language) {
   switch (language) {
-    case 1:
+    case kModeCpp:
       return record.CppSyntax.Text;
-    case 6:
+    case kModeCSharp:
       return record.CsSyntax.Text;
     default:
       return record.DelphiSyntax.Text;
@@ -173,17 +173,17 @@ void THelpRtfFile::WriteExampleHead(const std::string& className, const std::str
   WriteRtf("\\par}\\pard\\s0\\f0\\fs10\n");
 }
 
-void THelpRtfFile::OutputSyntaxParagraph(const TSection* record, std::uint8_t language,
+void THelpRtfFile::OutputSyntaxParagraph(const TSection* record, TLanguageMode language,
                                          bool links) {
   if (record == nullptr) return;
   const std::string& text = SyntaxText(*record, language);
   if (text.empty()) return;
   if (LanguageMode == kModeCombined) {
-    if (language == 0)
+    if (language == kModeDelphi)
       WriteRtf("\\fs20\\sa80\\b\\s5 Delphi Syntax\\b0\\par\n");
-    else if (language == 1)
+    else if (language == kModeCpp)
       WriteRtf("\\fs20\\sa80\\b\\s5 C++ Syntax\\b0\\par\n");
-    else if (language == 6)
+    else if (language == kModeCSharp)
       WriteRtf("\\fs20\\sa80\\b\\s5 C# Syntax\\b0\\par\n");
   }
 

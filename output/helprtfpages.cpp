@@ -43,7 +43,7 @@ std::string NodePath(const TTreeNode* node) {
 
 }  // namespace
 
-bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, std::uint8_t mode,
+bool HasOwnPage(const TTreeNode* topicNode, const TSection& record, TLanguageMode mode,
                 bool ignoreProtectedMethods) {
   if (record.NoHelp != 0) return false;
   if (topicNode->Level() != 2) return true;
@@ -165,26 +165,26 @@ void THelpRtfFile::WriteTopicPage(TTreeNode* node) {
 
   switch (LanguageMode) {
     case kModeDelphi:
-      OutputSyntaxParagraph(OwnSection, 0, true);
+      OutputSyntaxParagraph(OwnSection, kModeDelphi, true);
       break;
     case kModeCpp:
-      OutputSyntaxParagraph(OwnSection, 1, true);
+      OutputSyntaxParagraph(OwnSection, kModeCpp, true);
       break;
     case kModeCSharp:
-      OutputSyntaxParagraph(OwnSection, 6, true);
+      OutputSyntaxParagraph(OwnSection, kModeCSharp, true);
       break;
     case kModeCombined:
       WriteRtf("{");
-      OutputSyntaxParagraph(OwnSection, 0, true);
+      OutputSyntaxParagraph(OwnSection, kModeDelphi, true);
       WriteRtf("}{");
-      OutputSyntaxParagraph(OwnSection, 1, true);
+      OutputSyntaxParagraph(OwnSection, kModeCpp, true);
       WriteRtf("}");
-      OutputSyntaxParagraph(OwnSection, 6, true);
+      OutputSyntaxParagraph(OwnSection, kModeCSharp, true);
       break;
     case kModeApplication:
-      OutputSyntaxParagraph(OwnSection, 1, false);
-      OutputSyntaxParagraph(OwnSection, 0, false);
-      OutputSyntaxParagraph(OwnSection, 6, false);
+      OutputSyntaxParagraph(OwnSection, kModeCpp, false);
+      OutputSyntaxParagraph(OwnSection, kModeDelphi, false);
+      OutputSyntaxParagraph(OwnSection, kModeCSharp, false);
       break;
     default:
       break;
@@ -199,7 +199,7 @@ void THelpRtfFile::WriteTopicPage(TTreeNode* node) {
   WriteRtf("\\par\\page\n");
 
   if (linkExample || !knownMode) return;
-  const std::uint8_t m = LanguageMode;
+  const TLanguageMode m = LanguageMode;
   const struct {
     const std::string& text;
     bool wanted;

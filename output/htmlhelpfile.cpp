@@ -35,7 +35,7 @@ class THtmlTemplateEngine final : public THtmlExportEngine {
     engine_.DeleteList = &owner.DeleteList;
   }
   int Generate(const std::string& folder, const std::string& prefix,
-               const std::string& templateName, std::uint8_t languageMode) override {
+               const std::string& templateName, TLanguageMode languageMode) override {
     return engine_.Generate(folder, prefix, templateName, languageMode);
   }
 

@@ -29,7 +29,7 @@ class THtmlExportEngine {
   // (which ends in a separator); reports its own progress and errors in the
   // message log and returns its error count, the pass's result.
   virtual int Generate(const std::string& folder, const std::string& prefix,
-                       const std::string& templateName, std::uint8_t languageMode) = 0;
+                       const std::string& templateName, TLanguageMode languageMode) = 0;
 };
 
 using THtmlEngineFactory = std::function<std::unique_ptr<THtmlExportEngine>(THtmlFile& owner)>;

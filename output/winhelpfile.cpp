@@ -34,7 +34,7 @@ class TProgramWriters : public THelpSourceWriters {
     return rtf.GenerateRtf(base, owner.LanguageMode);
   }
   int WriteContentsFile(TContents& record, const std::string& base,
-                        std::uint8_t languageMode) override {
+                        TLanguageMode languageMode) override {
     return CreateContentsFile(record, base, languageMode);
   }
   void WriteHelpProject(const THelpProjectInput& input) override {

@@ -33,7 +33,7 @@ class THelpSourceWriters {
   virtual int WriteTopicFile(TWinHelpFile& owner, const std::string& base) = 0;
   // The contents file (CreateContentsFile); returns its errors.
   virtual int WriteContentsFile(TContents& record, const std::string& base,
-                                std::uint8_t languageMode) = 0;
+                                TLanguageMode languageMode) = 0;
   // The help project (THelpProj::WriteHelpProject); throws EHelpSourceError.
   virtual void WriteHelpProject(const THelpProjectInput& input) = 0;
   // The keyword file of the class/topic tree saved as `fileName`

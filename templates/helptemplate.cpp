@@ -257,7 +257,7 @@ void THelpTemplate::CacheGlobalRoutines() {
 }
 
 int THelpTemplate::Generate(const std::string& exportFolder, const std::string& projectPath,
-                            const std::string& templateSet, std::uint8_t mode) {
+                            const std::string& templateSet, TLanguageMode mode) {
   ErrorCount = 0;
   TemplateSet = templateSet;
   ExportFolder = exportFolder;
@@ -283,7 +283,7 @@ int THelpTemplate::Generate(const std::string& exportFolder, const std::string& 
   PageFolder = ExtractFilePath(base);
   base += FileExtension();
 
-  MemberSeparator = (mode == 1 || mode == 6) ? "::" : ".";
+  MemberSeparator = (mode == kModeCpp || mode == kModeCSharp) ? "::" : ".";
 
   try {
     TemplateLog(_("Caching symbols..."), "");

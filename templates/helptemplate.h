@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "model/helptopic.h"
+#include "model/languagemode.h"
 #include "model/section.h"
 #include "model/topicgroups.h"
 #include "platform/files.h"
@@ -58,6 +59,31 @@ class EOutputFileError : public std::runtime_error {
 
 // The parameters of one tag, read by ExecuteToken in a fixed order (see
 // ReadPageOptions).  A parameter the tag does not give reads as empty.
+//
+// The CreateIf letters, one row each: the field that is true when the
+// letter occurs in the value (letter case matters), the letter, and what it
+// asks of the item being expanded.  The test is read inside
+// THelpTemplate::MatchesCreateIf, where `f` is ItemFlags; a tag passes when
+// any of its letters' tests holds.
+#define QV_CREATE_IF_LETTERS(X)                                                 \
+  X(IfProperties, 'P', f.HasProperties)                                         \
+  X(IfMethods, 'M', f.HasMethods)                                               \
+  X(IfEvents, 'E', f.HasEvents)                                                 \
+  X(IfExample, 'G', f.HasExample)                                               \
+  X(IfNamespace, 'N', f.HasNamespace)                                           \
+  X(IfSeeAlso, 'S', f.HasSeeAlso)                                               \
+  X(IfFromHierarchy, 'K', f.FromHierarchy)                                      \
+  X(IfNotCreateDestroy, 'c', f.NotCreateDestroy)                                \
+  X(IfPlainMember, 'p', f.IsPlainMember)                                        \
+  X(IfNotCreateDestroy2, 's', f.NotCreateDestroyCopy)                           \
+  X(IfHasChildren, 'C', CurrentClass != nullptr && CurrentClass->HasChildren()) \
+  X(IfNoChildren, 'T', CurrentClass != nullptr && !CurrentClass->HasChildren()) \
+  X(IfDeclared, 'X', CountsAsDeclared())                                        \
+  X(IfAppHelp, '0', LanguageMode == kModeApplication)                           \
+  X(IfCombined, '1', LanguageMode == kModeCombined)                             \
+  X(IfDelphi, '2', LanguageMode == kModeDelphi)                                 \
+  X(IfCpp, '3', LanguageMode == kModeCpp)                                       \
+  X(IfCSharp, '4', LanguageMode == kModeCSharp)
 struct sPageOptions {
   std::string Title;
   std::string After;
@@ -67,27 +93,12 @@ struct sPageOptions {
   std::string Value;
   std::string AutoIndent;
   std::string Gap;
-  // CreateIf letters: each is true when its letter occurs in the value
-  // (letter case matters); IfAlways is true when the value is empty.
-  bool IfProperties = false;         // P
-  bool IfMethods = false;            // M
-  bool IfEvents = false;             // E
-  bool IfExample = false;            // G
-  bool IfNamespace = false;          // N
-  bool IfSeeAlso = false;            // S
-  bool IfAlways = false;             // empty CreateIf
-  bool IfFromHierarchy = false;      // K
-  bool IfHasChildren = false;        // C
-  bool IfNoChildren = false;         // T
-  bool IfPlainMember = false;        // p
-  bool IfNotCreateDestroy = false;   // c
-  bool IfNotCreateDestroy2 = false;  // s
-  bool IfDeclared = false;           // X
-  bool IfAppHelp = false;            // 0
-  bool IfCombined = false;           // 1
-  bool IfDelphi = false;             // 2
-  bool IfCpp = false;                // 3
-  bool IfCSharp = false;             // 4
+  // The CreateIf letters (QV_CREATE_IF_LETTERS); IfAlways is true when the
+  // value is empty.
+#define QV_X(field, letter, test) bool field = false;
+  QV_CREATE_IF_LETTERS(QV_X)
+#undef QV_X
+  bool IfAlways = false;
   bool Tab = false;
   std::string Template;
   std::int32_t IndentCount = 0;
@@ -250,7 +261,7 @@ class THelpTemplate : public THelpTemplateInputs {
   // exportFolder ends with "\"; projectPath is the export folder and the
   // project file's name with its extension; mode is the generation mode.
   int Generate(const std::string& exportFolder, const std::string& projectPath,
-               const std::string& templateSet, std::uint8_t mode);
+               const std::string& templateSet, TLanguageMode mode);
 
   // Takes the caller's inputs (the members under "Set by the caller").
   void SetInputs(const THelpTemplateInputs& inputs);
@@ -305,6 +316,10 @@ class THelpTemplate : public THelpTemplateInputs {
   // --- Tag language (tagtokens.cpp).
   sPageOptions ReadPageOptions(const TStringList& params);
   bool MatchesCreateIf(const sPageOptions& options) const;
+  // The test of the CreateIf letter X: a member without a record of its own
+  // (empty data, or a member of the reference hierarchy, which carries
+  // flags) counts as declared.
+  bool CountsAsDeclared() const;
   // The Scope rule of the member listings for one member's record.
   static bool MatchesScope(const sPageOptions& options, const TSection& member);
 
@@ -414,7 +429,7 @@ class THelpTemplate : public THelpTemplateInputs {
   TSection* CurrentTopic = nullptr;
   std::unique_ptr<TStringList> TemplateVars;  // sorted
   std::unique_ptr<TTopicSearchList> TopicIndex;
-  std::uint8_t LanguageMode = 0;
+  TLanguageMode LanguageMode = kModeDelphi;
   std::string MemberSeparator;
   std::string TemplateName;
   std::unique_ptr<TStringList> MainLines;

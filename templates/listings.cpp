@@ -84,17 +84,17 @@ void THelpTemplate::SetExampleFlag() {
   const bool cpp = !t->CppExample.Text.empty();
   const bool cs = !t->CsExample.Text.empty();
   switch (LanguageMode) {
-    case 0:
+    case kModeDelphi:
       ItemFlags.HasExample = delphi;
       break;
-    case 1:
+    case kModeCpp:
       ItemFlags.HasExample = cpp;
       break;
-    case 6:
+    case kModeCSharp:
       ItemFlags.HasExample = cs;
       break;
-    case 2:
-    case 4:
+    case kModeApplication:
+    case kModeCombined:
       ItemFlags.HasExample = delphi || cpp || cs;
       break;
     default:

@@ -280,7 +280,7 @@ std::string THelpTemplate::TokClearHierarchy(TTreeNode*, sPageOptions&) {
 }
 
 std::string THelpTemplate::TokLoadHierarchy(TTreeNode*, sPageOptions& o) {
-  if (LanguageMode == 2) return {};
+  if (LanguageMode == kModeApplication) return {};
   const std::string name = Trim(o.Name);
   if (name.empty()) {
     TemplateLog(_("No 'Name' parameter given for #LoadHierarchy in Template file: "), TemplateName);

@@ -14,12 +14,12 @@ namespace {
 
 enum TLanguage { kDelphi, kCpp, kCSharp };
 
-// Whether the generation mode shows the language: 0 Delphi, 1 C++, 6 C#,
-// 4 all three, any other none.
-bool Shows(std::uint8_t mode, int language) {
-  if (mode == 4) return true;
-  return (language == kDelphi && mode == 0) || (language == kCpp && mode == 1) ||
-         (language == kCSharp && mode == 6);
+// Whether the generation mode shows the language: a single-language mode
+// its own, the combined mode all three, any other none.
+bool Shows(TLanguageMode mode, int language) {
+  if (mode == kModeCombined) return true;
+  return (language == kDelphi && mode == kModeDelphi) || (language == kCpp && mode == kModeCpp) ||
+         (language == kCSharp && mode == kModeCSharp);
 }
 
 const TRtfProps& SyntaxOf(const TSection& topic, int language) {

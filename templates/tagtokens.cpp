@@ -153,55 +153,25 @@ sPageOptions THelpTemplate::ReadPageOptions(const TStringList& params) {
             : scope == "STATIC"    ? 4
                                    : 0;
   const std::string createIf = value("CreateIf");
-  o.IfProperties = Has(createIf, 'P');
-  o.IfMethods = Has(createIf, 'M');
-  o.IfEvents = Has(createIf, 'E');
-  o.IfExample = Has(createIf, 'G');
-  o.IfNamespace = Has(createIf, 'N');
-  o.IfSeeAlso = Has(createIf, 'S');
+#define QV_X(field, letter, test) o.field = Has(createIf, letter);
+  QV_CREATE_IF_LETTERS(QV_X)
+#undef QV_X
   o.IfAlways = createIf.empty();
-  o.IfFromHierarchy = Has(createIf, 'K');
-  o.IfHasChildren = Has(createIf, 'C');
-  o.IfNoChildren = Has(createIf, 'T');
-  o.IfPlainMember = Has(createIf, 'p');
-  o.IfNotCreateDestroy = Has(createIf, 'c');
-  o.IfNotCreateDestroy2 = Has(createIf, 's');
-  o.IfDeclared = Has(createIf, 'X');
-  o.IfAppHelp = Has(createIf, '0');
-  o.IfCombined = Has(createIf, '1');
-  o.IfDelphi = Has(createIf, '2');
-  o.IfCpp = Has(createIf, '3');
-  o.IfCSharp = Has(createIf, '4');
   return o;
+}
+
+bool THelpTemplate::CountsAsDeclared() const {
+  const TSection* member = OwnRecord(CurrentMember);
+  return member == nullptr || !member->Inherited || FindDeclaringMember(member) != nullptr;
 }
 
 bool THelpTemplate::MatchesCreateIf(const sPageOptions& o) const {
   if (o.IfAlways) return true;
   const TItemFlags& f = ItemFlags;
-  if (o.IfProperties && f.HasProperties) return true;
-  if (o.IfMethods && f.HasMethods) return true;
-  if (o.IfEvents && f.HasEvents) return true;
-  if (o.IfExample && f.HasExample) return true;
-  if (o.IfNamespace && f.HasNamespace) return true;
-  if (o.IfSeeAlso && f.HasSeeAlso) return true;
-  if (o.IfFromHierarchy && f.FromHierarchy) return true;
-  if (o.IfNotCreateDestroy && f.NotCreateDestroy) return true;
-  if (o.IfPlainMember && f.IsPlainMember) return true;
-  if (o.IfNotCreateDestroy2 && f.NotCreateDestroyCopy) return true;
-  if (o.IfHasChildren && CurrentClass != nullptr && CurrentClass->HasChildren()) return true;
-  if (o.IfNoChildren && CurrentClass != nullptr && !CurrentClass->HasChildren()) return true;
-  if (o.IfDeclared) {
-    // A member without a record of its own (empty data, or a member of the
-    // reference hierarchy, which carries flags) counts as declared.
-    const TSection* member = OwnRecord(CurrentMember);
-    if (member == nullptr || !member->Inherited || FindDeclaringMember(member) != nullptr)
-      return true;
-  }
-  if (o.IfAppHelp && LanguageMode == 2) return true;
-  if (o.IfCombined && LanguageMode == 4) return true;
-  if (o.IfDelphi && LanguageMode == 0) return true;
-  if (o.IfCpp && LanguageMode == 1) return true;
-  if (o.IfCSharp && LanguageMode == 6) return true;
+#define QV_X(field, letter, test) \
+  if (o.field && (test)) return true;
+  QV_CREATE_IF_LETTERS(QV_X)
+#undef QV_X
   return false;
 }
 
