@@ -26,8 +26,7 @@ std::string CppOperatorSymbol(std::string_view plain) {
   const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
   for (std::size_t op = plain.find("operator"); op != std::string_view::npos;
        op = plain.find("operator", op + 8)) {
-    if ((op > 0 && word(plain[op - 1])) || (op + 8 < plain.size() && word(plain[op + 8])))
-      continue;
+    if ((op > 0 && word(plain[op - 1])) || (op + 8 < plain.size() && word(plain[op + 8]))) continue;
     std::string symbol;
     for (std::size_t i = op + 8; i < plain.size(); ++i) {
       const char c = plain[i];
@@ -185,10 +184,10 @@ void TCppImport::RegisterClassTopic(const std::string& name, const char* message
   SkipDecl = false;
   // A name the rules could not read (the last ">" of template arguments they
   // lost count of): the type and its members make no topics.
-  const bool named = !name.empty() && (IsAsciiLetter(name[0]) || name[0] == '_') &&
-                     name.find_first_not_of(
-                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:") ==
-                         std::string::npos;
+  const bool named =
+      !name.empty() && (IsAsciiLetter(name[0]) || name[0] == '_') &&
+      name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:") ==
+          std::string::npos;
   if (!named)
     ImportLog(_("Import: a declaration without a name skipped at line "),
               std::to_string(LineNo) + " of file " + ExtractFileName(FileName));

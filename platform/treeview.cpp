@@ -913,8 +913,7 @@ std::size_t TTreeView::SortedPlace(TTreeNode* parent, TTreeNode* node, std::size
   return std::clamp(wanted, first, lo);
 }
 
-void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos,
-                         bool setLevels) {
+void TTreeView::Relocate(TTreeNode* node, TTreeNode* newParent, std::size_t pos, bool setLevels) {
   TTreeNode* oldParent = node->parent_;
   const bool same = oldParent == newParent;
   const bool observed = !observers_.empty() && !Items.Updating();

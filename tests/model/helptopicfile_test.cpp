@@ -157,15 +157,15 @@ void NestOneByOne(ProjectTrees& p) {
   for (TTreeNode* n = p.topics.Items.GetFirstNode(); n != nullptr; n = n->getNextSibling()) {
     const TSection* rec = n->RecordAs<TSection>();
     names.AddObject(n->Text(), rec->HierarchyNode);
-    if (!rec->UnitName.empty()) names.AddObject(rec->UnitName + "." + n->Text(), rec->HierarchyNode);
+    if (!rec->UnitName.empty())
+      names.AddObject(rec->UnitName + "." + n->Text(), rec->HierarchyNode);
   }
   for (int i = 0; i < names.Count(); ++i) {
     TTreeNode* node = names.ObjectAs<TTreeNode>(i);
     const TSection* rec = node != nullptr ? NodeSection(node) : nullptr;
     int ancestor = 0;
     if (rec != nullptr && !rec->DerivedFrom.empty() && names.Find(rec->DerivedFrom, ancestor))
-      if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor))
-        node->MoveTo(parent, naAddChild);
+      if (TTreeNode* parent = names.ObjectAs<TTreeNode>(ancestor)) node->MoveTo(parent, naAddChild);
   }
 }
 
@@ -196,12 +196,14 @@ TEST(ProjectObject, BuildClassHierarchyMatchesSingleMoves) {
     std::vector<Spec> specs;
     for (int i = 0; i < count; ++i) {
       Spec c;
-      c.name = "T" + std::to_string(pick(count + 2));
+      c.name = std::to_string(pick(count + 2));
+      c.name.insert(c.name.begin(), 'T');
       if (pick(5) == 0) c.name[0] = 't';  // the same name in another case
       c.unit = units[pick(3)];
       const int kind = pick(6);
       if (kind > 0) {
-        c.derived = "T" + std::to_string(pick(count + 2));
+        c.derived = std::to_string(pick(count + 2));
+        c.derived.insert(c.derived.begin(), 'T');
         if (kind == 1) c.derived = std::string(units[1 + pick(2)]) + "." + c.derived;
       }
       c.member = pick(3) == 0;
@@ -219,8 +221,8 @@ TEST(ProjectObject, BuildClassHierarchyMatchesSingleMoves) {
         if (c.member) p.AddMember(classes.back(), KindMethod, "Run");
       }
       for (auto [a, b] : nests)
-        Project::Rec(classes[a])->HierarchyNode->MoveTo(Project::Rec(classes[b])->HierarchyNode,
-                                                        naAddChild);
+        Project::Rec(classes[a])
+            ->HierarchyNode->MoveTo(Project::Rec(classes[b])->HierarchyNode, naAddChild);
     };
     Project fast, single;
     make(fast);
@@ -239,8 +241,11 @@ TEST(ProjectObject, BuildClassHierarchyOfALongChain) {
   constexpr int kCount = 70000;
   Project p;
   auto name = [](int i) {
-    std::string s = std::to_string(i);
-    return "T" + std::string(6 - s.size(), '0') + s;
+    const std::string digits = std::to_string(i);
+    std::string s(1, 'T');
+    s.append(6 - digits.size(), '0');
+    s += digits;
+    return s;
   };
   for (int i = kCount - 1; i >= 0; --i)
     p.AddClass(name(i), "", i == 0 ? name(kCount - 1) : name(i - 1));
