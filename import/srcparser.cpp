@@ -140,37 +140,6 @@ bool IsLossMark(std::string_view text, std::size_t i) {
   return j > digits && j < text.size() && text[j] == '?';
 }
 
-// Length of the valid UTF-8 sequence at text[i] (2 to 4), 0 when none:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-int Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& code) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  int len = 0;
-  char32_t min = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    min = 0x80;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    min = 0x800;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    min = 0x10000;
-    code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + static_cast<std::size_t>(len) > text.size()) return 0;
-  for (int k = 1; k < len; ++k) {
-    const unsigned char cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (cc & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return len;
-}
-
 }  // namespace
 
 TSourceEncoding ConvertSourceText(std::string& text) {
@@ -186,7 +155,7 @@ TSourceEncoding ConvertSourceText(std::string& text) {
         continue;
       }
       char32_t code = 0;
-      const int len = Utf8SequenceLength(text, i, code);
+      const int len = ValidUtf8Length(text, i, code);
       if (len == 0) return result;
       high = true;
       i += static_cast<std::size_t>(len);
@@ -206,7 +175,7 @@ TSourceEncoding ConvertSourceText(std::string& text) {
       continue;
     }
     char32_t code = 0;
-    const int len = Utf8SequenceLength(text, i, code);
+    const int len = ValidUtf8Length(text, i, code);
     if (len == 0) {
       out += static_cast<char>(c);
       ++i;

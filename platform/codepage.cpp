@@ -107,6 +107,37 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
   return u;
 }
 
+// Length of the valid UTF-8 sequence at text[i] (2 to 4), 0 when none:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+int ValidUtf8Length(std::string_view text, std::size_t i, char32_t& code) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  int len = 0;
+  char32_t min = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    min = 0x80;
+    code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    min = 0x800;
+    code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    min = 0x10000;
+    code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + static_cast<std::size_t>(len) > text.size()) return 0;
+  for (int k = 1; k < len; ++k) {
+    const unsigned char cc = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (cc & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return len;
+}
+
 void AppendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
     out += static_cast<char>(u);

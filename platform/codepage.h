@@ -31,6 +31,10 @@ std::string Utf8ToCodePage(std::string_view utf8, int codepage, char replacement
 // Decode one UTF-8 sequence at s[i]; advances i.  Malformed bytes decode to
 // U+FFFD and advance by one.
 char32_t DecodeUtf8(std::string_view s, size_t& i);
+// Length of the strictly valid UTF-8 sequence of two to four bytes at s[i]
+// (no overlong forms, no surrogates, nothing above U+10FFFF) with its
+// character in `code`; 0 when there is none (an ASCII byte included).
+int ValidUtf8Length(std::string_view s, size_t i, char32_t& code);
 void AppendUtf8(std::string& out, char32_t u);
 
 }  // namespace qv
