@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "import/doccomments.h"
+#include "import/pasconditionals.h"
 #include "model/messages.h"
 #include "model/syntaxcolour.h"
 #include "model/topicwords.h"
@@ -291,6 +292,7 @@ bool TImport::ImportFile(const std::string& path) {
     }
   } else {
     CLanguage = IsCLanguage();
+    if (!CLanguage) BlankAlternativeBranches(bytes);
     BusyProgressMax(static_cast<int>(bytes.size()));
     try {
       Parse(std::string_view(bytes));
