@@ -233,10 +233,9 @@ const char* TPasImport::DispatchRuleFor() const {
 
 void TPasImport::Dispatch() {
   const int i = DispatchIndex();
-  if (i >= 0)
-    (this->*(InImplementation ? ImplementationRules()
-                              : InterfaceRules())[static_cast<std::size_t>(i)]
-                .Apply)();
+  if (i < 0) return;
+  const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
+  (this->*rules[static_cast<std::size_t>(i)].Apply)();
 }
 
 // ---------------------------------------------------------------------------
