@@ -189,7 +189,7 @@ class TPasImport : public TImport {
   std::string ClassNodeText() const;
   std::string RoutinePath() const;
 
-  // Globals and simple types.
+  // Globals and simple types (pasimport_globals.cpp).
   void UnitNameRule();
   void GlobalDeclarationRule();
   void CompleteGlobal();
@@ -201,7 +201,7 @@ class TPasImport : public TImport {
   void CompleteType(TTypeKind kind, bool fromEnumNext);
   void CompleteTypeAlias();
 
-  // Classes, interfaces and records.
+  // Classes, interfaces and records (pasimport_members.cpp).
   bool ExcludedType(bool record);
   TTreeNode* CreateClassTopic();
   void PushClassLevel(TTreeNode* classNode, std::uint8_t state, std::uint8_t visibility);
@@ -227,7 +227,7 @@ class TPasImport : public TImport {
   void RecordFieldToken(bool variant);
   void RecordFieldEnd();
 
-  // Implementation part.
+  // Implementation part (pasimport_globals.cpp).
   void PrepareImplementationTopic(TTreeNode* node);
 
   // Overloads.  A routine declared again in the same file is an overload:
@@ -242,10 +242,12 @@ class TPasImport : public TImport {
   std::string overloadOverview_;
   std::string overloadDescription_;
 
-  // The rules of the token tables, in table order (pasimport_rules.cpp).
-  // A rule whose work is done by one of the functions above names it in
-  // its row.
+  // The match and apply functions of the token tables' rules, in table
+  // order (pasimport_rules.cpp).  A rule whose work a step of its own does
+  // (UnitNameRule, RecordRule, ...) names that step in its row.
+  // The token is `text`.
   bool Tok(std::string_view text) const { return TokenText == text; }
+  // Appends the token to the syntax.
   void Append() { AppendSyntaxToken(TokenText); }
   void ApplyNothing() {}
   void ApplyInlineRecord();
