@@ -267,7 +267,7 @@ struct TDispatchFilter {
       const std::uint64_t bit = std::uint64_t{1} << i;
       for (int s = 0; s < 256; ++s)
         if (rules[i].States.Has(static_cast<std::uint8_t>(s))) ByState[s] |= bit;
-      for (char c : rules[i].FirstBytes) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
+      for (char c : rules[i].Keys) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
       if (!rules[i].Matches) StateOnly |= bit;
     }
   }

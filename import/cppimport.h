@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "import/dispatchrule.h"
 #include "import/import.h"
 #include "import/parsestates.h"
 
@@ -103,22 +104,13 @@ class TCppImport : public TImport {
   // line is stored until a section token chooses a section.
   static constexpr std::uint8_t kNoSection = 255;
 
-  // The state column of the rule table (import/parsestates.h).
-  using TStateSet = qv::TStateSet;
-
-  // One dispatch rule: the first rule that matches takes the token.
-  // A rule whose only condition is the parser state has no Matches: it
-  // matches exactly when the state is in States.  For the others States and
-  // FirstBytes are a cheap precondition: Matches can only hold when the
-  // state is in States or the token starts with one of FirstBytes, so the
-  // dispatch calls it only then.
-  struct TRule {
-    const char* Name;
-    bool (TCppImport::*Matches)() const;
-    void (TCppImport::*Apply)();
-    TStateSet States;
-    std::string_view FirstBytes;
-  };
+  // One dispatch rule (import/dispatchrule.h): the first rule that matches
+  // takes the token.  A rule whose only condition is the parser state has no
+  // Matches: it matches exactly when the state is in States.  For the others
+  // States and Keys, the bytes a token may begin with, are a cheap
+  // precondition: Matches can only hold when the state is in States or the
+  // token starts with one of Keys, so the dispatch calls it only then.
+  using TRule = TDispatchRule<TCppImport>;
   static std::span<const TRule> DispatchRules();
 
   explicit TCppImport(TImportWorker* worker);

@@ -10,25 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace qv {
-
-// A set of parse states (every code is below 128), for the state column of
-// the importers' rule tables.
-struct TStateSet {
-  std::uint64_t Bits[2] = {0, 0};
-  constexpr TStateSet() = default;
-  constexpr TStateSet(std::initializer_list<std::uint8_t> states) {
-    for (std::uint8_t s : states) Bits[s >> 6] |= std::uint64_t{1} << (s & 63);
-  }
-  static constexpr TStateSet All() {
-    TStateSet all;
-    all.Bits[0] = all.Bits[1] = ~std::uint64_t{0};
-    return all;
-  }
-  constexpr bool Has(std::uint8_t s) const { return s < 128 && (Bits[s >> 6] >> (s & 63)) & 1; }
-};
 
 // The C++ importer.
 namespace cppstate {

@@ -5,9 +5,16 @@
 // of its interface part (globals, types, classes, interfaces, records and their
 // members) and the routine headers of its implementation part, and turns them
 // into topics through the import base.  The rules are two ordered tables
-// (interface, implementation): the first rule whose condition holds applies.
-// ProcessCommentLine (pasimport_comments.cpp) collects comments and decides
-// which topic takes them.
+// (interface, implementation) of named rows: the first rule whose condition
+// holds applies.  ProcessCommentLine collects comments and decides which
+// topic takes them.
+//
+// Files: pasimport.cpp (dispatch, one token, look-ups, raw nesting and
+// recovery, helpers), pasimport_rules.cpp (the rule tables and their match
+// and apply functions), pasimport_globals.cpp (the unit's name, globals,
+// resource strings, simple types, overloads, implementation headers),
+// pasimport_members.cpp (classes, interfaces, records and their members),
+// pasimport_comments.cpp (comment lines).
 //
 // Constructs the rules do not know (old object types, helpers, nested
 // anonymous records, generics, ...) must not cost the rest of the unit: a
@@ -25,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "import/dispatchrule.h"
 #include "import/import.h"
 #include "import/parsestates.h"
 
@@ -105,20 +113,15 @@ class TPasImport : public TImport {
   void AppendCommentToTopic(TSection& record) override;
   bool ImportFile(const std::string& path) override;
 
-  // One rule of the token tables: it takes the token when the state is one
-  // of States, the token is one of Words (when it has any) and Matches holds
-  // (when it has one).  The first rule that takes the token applies.
-  // Words are blank-separated and compared with ASCII letter case ignored;
-  // only an identifier can spell a word of letters.  The dispatch classifies
-  // the token once against the words of the whole table, so a rule is only
-  // tried when its state and its words allow.
-  struct TRule {
-    const char* Name;
-    TStateSet States;
-    const char* Words;
-    bool (*Matches)(const TPasImport&);
-    void (*Apply)(TPasImport&);
-  };
+  // One rule of the token tables (import/dispatchrule.h): it takes the
+  // token when the state is one of States, the token is one of the words of
+  // Keys (when it has any) and Matches holds (when it has one).  The first
+  // rule that takes the token applies.  Words are blank-separated and
+  // compared with ASCII letter case ignored; only an identifier can spell a
+  // word of letters.  The dispatch classifies the token once against the
+  // words of the whole table, so a rule is only tried when its state and its
+  // words allow.
+  using TRule = TDispatchRule<TPasImport>;
   // The interface part's rules and the implementation part's, in order.
   static std::span<const TRule> InterfaceRules();
   static std::span<const TRule> ImplementationRules();
@@ -165,6 +168,11 @@ class TPasImport : public TImport {
   // Clears the images of a topic and its twins when any is set.
   void ClearImages(TTreeNode* node);
 
+  // The record of a topic (none for none).
+  static TSection* RecordOf(const TTreeNode* node);
+  // A syntax between the syntax marks.
+  static std::string Wrapped(const std::string& syntax);
+
   // Look-ups.
   bool Deleted(const std::string& name) const;
   // The class node's text + "." + name is on the deleted list.
@@ -181,7 +189,7 @@ class TPasImport : public TImport {
   std::string ClassNodeText() const;
   std::string RoutinePath() const;
 
-  // Globals and simple types.
+  // Globals and simple types (pasimport_globals.cpp).
   void UnitNameRule();
   void GlobalDeclarationRule();
   void CompleteGlobal();
@@ -193,7 +201,7 @@ class TPasImport : public TImport {
   void CompleteType(TTypeKind kind, bool fromEnumNext);
   void CompleteTypeAlias();
 
-  // Classes, interfaces and records.
+  // Classes, interfaces and records (pasimport_members.cpp).
   bool ExcludedType(bool record);
   TTreeNode* CreateClassTopic();
   void PushClassLevel(TTreeNode* classNode, std::uint8_t state, std::uint8_t visibility);
@@ -219,7 +227,7 @@ class TPasImport : public TImport {
   void RecordFieldToken(bool variant);
   void RecordFieldEnd();
 
-  // Implementation part.
+  // Implementation part (pasimport_globals.cpp).
   void PrepareImplementationTopic(TTreeNode* node);
 
   // Overloads.  A routine declared again in the same file is an overload:
@@ -233,6 +241,112 @@ class TPasImport : public TImport {
   const TSection* overloadRecord_ = nullptr;
   std::string overloadOverview_;
   std::string overloadDescription_;
+
+  // The match and apply functions of the token tables' rules, in table
+  // order (pasimport_rules.cpp).  A rule whose work a step of its own does
+  // (UnitNameRule, RecordRule, ...) names that step in its row.
+  // The token is `text`.
+  bool Tok(std::string_view text) const { return TokenText == text; }
+  // Appends the token to the syntax.
+  void Append() { AppendSyntaxToken(TokenText); }
+  void ApplyNothing() {}
+  void ApplyInlineRecord();
+  void ApplyTypeHelper();
+  void ApplyDistinctTypeName();
+  void ApplyClassHelper();
+  void ApplyHelperHeader();
+  void ApplyGenericParameters();
+  bool MatchGenericKeyword() const;
+  void ApplyGenericKeyword();
+  void ApplyRecordHelper();
+  void ApplyRecordOpened();
+  bool MatchInterfaceKeyword() const;
+  void ApplyInterfaceKeyword();
+  bool MatchUnitHeading() const;
+  void ApplyUnitHeading();
+  bool MatchUsesClause() const;
+  void ApplyUsesClause();
+  void ApplyInUses();
+  bool MatchAttributeStart() const;
+  void ApplyAttributeStart();
+  void ApplyInAttribute();
+  void ApplyAfterEnd();
+  bool MatchEndOfClassOrRecord() const;
+  bool MatchStrict() const;
+  void ApplyStrict();
+  bool MatchVisibilitySection() const;
+  void ApplyVisibilitySection();
+  bool MatchGlobalRoutine() const;
+  void ApplyGlobalRoutine();
+  bool MatchOperator() const;
+  void ApplyOperator();
+  void ApplySkippedHeading();
+  void ApplyNameListStart();
+  void ApplyGlobalVariable();
+  void ApplyInNameList();
+  bool MatchNestedTypes() const;
+  void ApplyNestedTypes();
+  void ApplyDistinctType();
+  void ApplyTypeSection();
+  void ApplyConstSection();
+  void ApplyVarSection();
+  bool MatchSectionAfterConstants() const;
+  void ApplySectionAfterConstants();
+  void ApplyGlobalParameters();
+  bool MatchClassMethodKeyword() const;
+  void ApplyClassMethodKeyword();
+  bool MatchMemberStart() const;
+  bool MatchClassVariables() const;
+  void ApplyClassVariables();
+  void ApplyMemberParameters();
+  void ApplyMemberIndex();
+  void ApplyPropertyName();
+  void ApplyRoutineName();
+  bool MatchTypeDeclaration() const;
+  void ApplyTypeDeclaration();
+  bool MatchPrivateTypeDeclaration() const;
+  void ApplyPrivateTypeDeclaration();
+  void ApplyPointerType();
+  void ApplyArrayType();
+  void ApplyProceduralType();
+  void ApplyProcedureReference();
+  void ApplyProcedureReferenceType();
+  void ApplyPointerTarget();
+  void ApplyPointerComplete();
+  void ApplyProceduralParameters();
+  void ApplyInProceduralParameters();
+  void ApplyPackedClass();
+  bool MatchRecordType() const;
+  void ApplyRecordType();
+  bool MatchSet() const;
+  void ApplySet();
+  bool MatchEnumeration() const;
+  void ApplyEnumeration();
+  void ApplyProceduralTail();
+  bool MatchClassHeaderEnd() const;
+  void ApplyResourcestring();
+  void ApplyResourceName();
+  void ApplyResourceValue();
+  bool MatchDeclarationName() const;
+  void ApplyDeclarationName();
+  void ApplyOtherTypeOrConstant();
+  void ApplyTypeAlias();
+  bool MatchExternalClassName() const;
+  void ApplyForwardClass();
+  void ApplyDeclarationWithoutType();
+  void ApplyAnythingElse();
+  // The implementation part's.
+  bool MatchImplRoutineHeader() const;
+  void ApplyImplRoutineHeader();
+  bool MatchImplHeaderEnd() const;
+  void ApplyImplHeaderEnd();
+  void ApplyImplHeaderParameters();
+  void ApplyImplInHeaderParameters();
+  void ApplyImplLocalVariables();
+  void ApplyImplRoutineBody();
+  void ApplyImplAfterEnd();
+  bool MatchImplHeaderName() const;
+  void ApplyImplHeaderName();
 
   // Comments (pasimport_comments.cpp).
   void RouteLine(const std::string& line);

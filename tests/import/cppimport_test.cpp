@@ -237,7 +237,7 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
   // A rule without a match function is decided by its states alone.
   for (const TCppImport::TRule& rule : TCppImport::DispatchRules()) {
     if (!rule.Matches) {
-      EXPECT_TRUE(rule.FirstBytes.empty()) << rule.Name;
+      EXPECT_TRUE(rule.Keys.empty()) << rule.Name;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +198,15 @@ TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
                                               : static_cast<std::int8_t>(c.token[0]);
     imp.AtLineStart = c.lineStart;
     EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
+  }
+  // A name stands for one rule: no two rows of a table share it.
+  for (const std::span<const TPasImport::TRule> rules :
+       {TPasImport::InterfaceRules(), TPasImport::ImplementationRules()}) {
+    std::vector<std::string_view> names;
+    for (const TPasImport::TRule& rule : rules) {
+      EXPECT_EQ(std::count(names.begin(), names.end(), rule.Name), 0) << rule.Name;
+      names.push_back(rule.Name);
+    }
   }
 }
 
