@@ -30,9 +30,9 @@ int BlankAlternativeBranches(std::string& text) {
   const std::string_view t(text);
   const std::size_t n = t.size();
   int blanked = 0;
-  int depth = 0;           // open conditional groups
-  int skipDepth = 0;       // the group whose alternative is being passed over; 0: none
-  std::size_t from = 0;    // where that alternative's text starts
+  int depth = 0;         // open conditional groups
+  int skipDepth = 0;     // the group whose alternative is being passed over; 0: none
+  std::size_t from = 0;  // where that alternative's text starts
   std::size_t i = 0;
   while (i < n) {
     const char c = t[i];

@@ -594,9 +594,13 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       consumed = true;
     } else if (!raw_.pendingAfterParens && (w == nwAbstract || w == nwSealed)) {
       consumed = true;  // "class abstract(TBase)": the ancestors may follow
-    } else if (!raw_.pendingAfterParens && (w == nwExternal || w == nwName ||
-                                            (TokenType == ttString && raw_.prevWord == nwName))) {
-      consumed = true;  // "objcclass external name 'NSView'": may still be a forward one
+    } else if (!raw_.pendingAfterParens &&
+               (w == nwExternal || w == nwName ||
+                (TokenType == ttString &&
+                 (raw_.prevWord == nwName || raw_.prevWord == nwExternal)))) {
+      // "objcclass external name 'NSView'", "class external 'java.lang' name
+      // 'Object'": may still be a forward one
+      consumed = true;
     } else {
       // A forward declaration, a class reference or a one-line class has no "end".
       raw_.pendingClass = false;
