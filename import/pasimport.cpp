@@ -324,6 +324,7 @@ void TPasImport::ProcessToken() {
   if (NoImportDepth > 0) return;
   try {
     endClosesBody_ = false;
+    ++tokenNumber_;
     if (!InImplementation) {
       bool closedByEnd = false;
       const Opener closed = TrackNesting(closedByEnd);

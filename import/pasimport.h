@@ -426,6 +426,10 @@ class TPasImport : public TImport {
   int valueParens_ = 0;
   // This "end" closes a class or record although it does not start its line.
   bool endClosesBody_ = false;
+  // Tokens read so far, and the number of the last visibility keyword read
+  // ("private type" opens nested types as a line's "type" does).
+  std::uint64_t tokenNumber_ = 0;
+  std::uint64_t visibilityToken_ = 0;
   // In an enumeration: the ordinal value after "=" is being read.
   bool enumOrdinal_ = false;
   // In a record: the number of field names before the ":" (-1: no ":" yet).

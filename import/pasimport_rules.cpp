@@ -248,6 +248,7 @@ void TPasImport::ApplyStrict() { Syntax = "strict "; }
 bool TPasImport::MatchVisibilitySection() const { return AtLineStart || Syntax == "strict "sv; }
 
 void TPasImport::ApplyVisibilitySection() {
+  visibilityToken_ = tokenNumber_;
   IsVisibilityKeyword();
   VisibilityRule();
 }
@@ -310,7 +311,8 @@ void TPasImport::ApplyInNameList() {
 }
 
 bool TPasImport::MatchNestedTypes() const {
-  return AtLineStart && (Stack.Level > 0 || State() == psClassHeader);
+  const bool afterVisibility = visibilityToken_ != 0 && visibilityToken_ + 1 == tokenNumber_;
+  return (AtLineStart || afterVisibility) && (Stack.Level > 0 || State() == psClassHeader);
 }
 
 void TPasImport::ApplyNestedTypes() {
