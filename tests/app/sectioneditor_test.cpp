@@ -13,6 +13,7 @@
 #include "model/jumplist.h"
 #include "model/rtfpicture.h"
 #include "model/rtfprops.h"
+#include "tests/model/dibbuilder.h"
 
 namespace qv {
 namespace {
@@ -209,6 +210,41 @@ TEST(SectionEditor, NewPictureIsAMetafileOfTheBitmap) {
   SectionEditor again;
   Load(again, stored);
   EXPECT_EQ(Store(again), stored);
+}
+
+// A stored metafile shows as the export writes it: every bitmap record at
+// its place in the window, on white.
+TEST(SectionEditor, StoredMetafileShowsEveryBitmapRecordInPlace) {
+  using namespace testing_pictures;
+  const std::string red = SolidDib(2, 2, 0xFF0000), blue = SolidDib(2, 2, 0x0000FF);
+  const std::string window = MetaRecord(0x020C, {2, 4});  // 4 x 2 units
+  struct Case {
+    const char* Name;
+    std::string Records;
+    QRgb Left, Right;  // pixels (0, 0) and (3, 1)
+  };
+  const std::vector<Case> cases = {
+      {"SETDIBTODEV into the right half", MetaRecord(0x0D33, {0, 2, 0, 0, 0, 2, 2, 0, 2}, red),
+       qRgb(255, 255, 255), qRgb(255, 0, 0)},
+      {"DIBBITBLT into the right half", MetaRecord(0x0940, {0, 0, 2, 2, 0, 2}, red, 0xCC0020),
+       qRgb(255, 255, 255), qRgb(255, 0, 0)},
+      {"two STRETCHDIBs side by side",
+       MetaRecord(0x0F43, {0, 2, 2, 0, 0, 2, 2, 0, 0}, red, 0xCC0020) +
+           MetaRecord(0x0F43, {0, 2, 2, 0, 0, 2, 2, 0, 2}, blue, 0xCC0020),
+       qRgb(255, 0, 0), qRgb(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RtfPicture pic;
+    pic.format = RtfPictureFormat::Wmf;
+    pic.goalw = 60;  // 4 x 2 pixels
+    pic.goalh = 30;
+    pic.data = Metafile(window + c.Records);
+    const QImage image = DecodePicture(pic);
+    ASSERT_EQ(image.size(), QSize(4, 2));
+    EXPECT_EQ(image.pixel(0, 0), c.Left);
+    EXPECT_EQ(image.pixel(3, 1), c.Right);
+  }
 }
 
 TEST(RtfWriter, WritesTheStoredShape) {
