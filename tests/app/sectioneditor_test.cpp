@@ -5,7 +5,10 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextBlock>
+
+#include <fstream>
 
 #include "app/richedit/metafile.h"
 #include "app/richedit/rtfwriter.h"
@@ -245,6 +248,39 @@ TEST(SectionEditor, StoredMetafileShowsEveryBitmapRecordInPlace) {
     EXPECT_EQ(image.pixel(0, 0), c.Left);
     EXPECT_EQ(image.pixel(3, 1), c.Right);
   }
+}
+
+// Inserted bitmap files are read by the decoder the export uses.
+TEST(SectionEditor, InsertedBitmapFileKeepsItsPixels) {
+  using namespace testing_pictures;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string dib =
+      MakeDib(2, 1, 24, 0, "", std::string("\x00\x00\xff\xff\x00\x00\x00\x00", 8));
+  std::string bmp = "BM";
+  Put32(bmp, static_cast<std::uint32_t>(14 + dib.size()));
+  Put32(bmp, 0);
+  Put32(bmp, 14 + 40);
+  bmp += dib;
+  const std::string path = dir.filePath("two.bmp").toStdString();
+  const std::string notBmp = dir.filePath("png.bmp").toStdString();
+  {
+    std::ofstream(path, std::ios::binary) << bmp;
+    std::ofstream(notBmp, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  }
+  SectionEditor e;
+  Load(e, "\\pard\\sa80 A\\par");
+  e.SetSelection(1, 0);
+  EXPECT_FALSE(e.InsertBitmapFile(notBmp));
+  EXPECT_FALSE(e.InsertBitmapFile(dir.filePath("missing.bmp").toStdString()));
+  ASSERT_TRUE(e.InsertBitmapFile(path));
+  const std::string stored = Store(e);
+  const size_t open = stored.find("{\\pict");
+  ASSERT_NE(open, std::string::npos);
+  const QImage back = DecodePicture(ParseRtfPicture(stored.substr(open)));
+  ASSERT_EQ(back.size(), QSize(2, 1));
+  EXPECT_EQ(back.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(back.pixel(1, 0), qRgb(0, 0, 255));
 }
 
 TEST(RtfWriter, WritesTheStoredShape) {
