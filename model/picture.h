@@ -21,8 +21,13 @@
 
 namespace qv {
 
-// The largest width or height a decoded picture may have.
-inline constexpr int kMaxPictureSide = 8000;
+// The largest width or height a decoded picture may have.  The fuzz build
+// lowers it so that each input runs in milliseconds; the code paths are the
+// same.
+#ifndef QV_MAX_PICTURE_SIDE
+#define QV_MAX_PICTURE_SIDE 8000
+#endif
+inline constexpr int kMaxPictureSide = QV_MAX_PICTURE_SIDE;
 
 // 8-bit RGBA, rows top to bottom, four bytes a pixel (red, green, blue,
 // alpha; alpha not premultiplied), no padding.
