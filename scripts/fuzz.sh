@@ -59,9 +59,9 @@ cp tests/fixtures/platform/pe/*.exe "$images"/
 build/fuzz/bin/fuzz_peversion -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=8192 \
   -artifact_prefix=build/fuzz/artifacts/ "$images"
 
-# The picture decoders and the metafile player, seeded with the pictures of the
-# RTF fixtures (each \pict group's hex data as bytes) and the bitmaps shipped
-# in data/.
+# The picture decoder that the editor and the export share (model/picture.cpp)
+# and the export's JPEG encoder, seeded with the pictures of the RTF fixtures
+# (each \pict group's hex data as bytes) and the bitmaps shipped in data/.
 cmake --build build/fuzz --target fuzz_picture
 pictures=$(mktemp -d)
 trap 'rm -rf "$corpus" "$tokens" "$projects" "$templates" "$images" "$pictures"' EXIT

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/rtfpicture.h"
 #include "templates/helptemplate.h"
 
 namespace qv {
@@ -114,9 +115,11 @@ class THelpHtmlTemplate : public THelpTemplate {
   // aligned left (placement 1) or right (2).  A missing file is logged
   // ("Can't find bitmap file:") and gives no markup, as does a failure.
   std::string WriteBitmapFile(const std::string& path, int placement, bool xml);
-  // Writes picture bytes of the given kind ("dibitmap", "jpegblip", ...) as
-  // PageFolder + name; the img element, or nothing after a logged failure.
-  std::string WritePictureFile(const std::string& kind, const std::string& bytes,
+  // Writes a picture (its kind's control word, "dibitmap", "jpegblip", ...,
+  // names it in messages) as PageFolder + name: a JPEG blip as it stands,
+  // the other kinds as the picture decoder reads them; the img element, or
+  // nothing after a logged failure.
+  std::string WritePictureFile(const std::string& kind, const RtfPicture& picture,
                                const std::string& name, bool xml);
   // A link to a mail or web address (written unchanged), to the topic the
   // target names, or to a member of the current class of that name; else an

@@ -10,6 +10,7 @@
 #include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "templates/htmltemplate.h"
+#include "model/picture.h"
 #include "templates/picture.h"
 
 namespace qv {
@@ -102,6 +103,17 @@ std::size_t ReadPictGroup(const std::string& t, std::size_t i, TPictData& pict) 
   return i;
 }
 
+// The decoder's picture kind of a kind's control word; Other for the kinds
+// it does not read.
+RtfPictureFormat PictureFormat(std::string_view kind) {
+  if (kind == "wmetafile") return RtfPictureFormat::Wmf;
+  if (kind == "dibitmap") return RtfPictureFormat::Dib;
+  if (kind == "pngblip") return RtfPictureFormat::Png;
+  if (kind == "jpegblip") return RtfPictureFormat::Jpeg;
+  if (kind == "emfblip") return RtfPictureFormat::Emf;
+  return kind.empty() ? RtfPictureFormat::None : RtfPictureFormat::Other;
+}
+
 }  // namespace
 
 std::string THelpHtmlTemplate::ConvertEmbeddedPicture(TRtfInput& input, bool isObject, bool xml) {
@@ -128,14 +140,14 @@ std::string THelpHtmlTemplate::ConvertEmbeddedPicture(TRtfInput& input, bool isO
   }
   const std::string name = ChangeFileExt(ProjectFileName, std::to_string(PictureCounter) + ".jpg");
   ++PictureCounter;
-  if (pict.Kind == "wmetafile") {
-    // The metafile is stored without its placeable header; the goal size
-    // (or the picture's own) gives its box.
-    const int w = pict.GoalWidth != -1 ? pict.GoalWidth : pict.Width;
-    const int h = pict.GoalHeight != -1 ? pict.GoalHeight : pict.Height;
-    pict.Bytes.insert(0, PlaceableMetafileHeader(w, h));
-  }
-  return WritePictureFile(pict.Kind, pict.Bytes, name, xml);
+  // A metafile is stored without its placeable header: the goal size (or
+  // the picture's own) gives its box.
+  RtfPicture picture;
+  picture.format = PictureFormat(pict.Kind);
+  picture.goalw = pict.GoalWidth, picture.goalh = pict.GoalHeight;
+  picture.picw = pict.Width, picture.pich = pict.Height;
+  picture.data = std::move(pict.Bytes);
+  return WritePictureFile(pict.Kind, picture, name, xml);
 }
 
 std::string THelpHtmlTemplate::ConvertBitmapRef(const std::string& word, bool xml) {
@@ -176,7 +188,7 @@ std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int plac
     else
       error = "no JPEG start marker";
   } else {
-    TRgbImage image;
+    TRgbaImage image;
     bool decoded = false;
     if (ext == ".bmp" || ext == ".dib")
       decoded = DecodeBmpFile(bytes, image, error);
@@ -215,28 +227,26 @@ std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int plac
          (xml ? "/> " : "> ");
 }
 
-std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const std::string& bytes,
+std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const RtfPicture& picture,
                                                 const std::string& name, bool xml) {
   std::string error;
   std::string jpeg;
-  if (kind == "jpegblip") {
-    if (bytes.starts_with("\xFF\xD8\xFF"))
-      jpeg = bytes;
+  if (picture.format == RtfPictureFormat::Jpeg) {
+    // Written as it stands: no second lossy compression.
+    if (picture.data.starts_with("\xFF\xD8\xFF"))
+      jpeg = picture.data;
     else
       error = "no JPEG start marker";
-  } else if (kind == "wmetafile") {
-    TRgbImage image;
+  } else if (picture.format == RtfPictureFormat::None ||
+             picture.format == RtfPictureFormat::Other) {
+    error = kind.empty() ? "no picture data" : "unsupported picture kind \\" + kind;
+  } else {
+    TRgbaImage image;
     int skipped = 0;
-    if (PlayMetafile(bytes, image, error, skipped)) EncodeJpeg(image, jpeg, error);
+    if (DecodeRtfPicture(picture, image, error, skipped)) EncodeJpeg(image, jpeg, error);
     if (skipped > 0)
       TemplateLog(
           _("Picture ") + name + _(": metafile records skipped: ") + std::to_string(skipped), "");
-  } else if (kind == "dibitmap" || kind == "pngblip") {
-    TRgbImage image;
-    if (kind == "dibitmap" ? DecodeDib(bytes, image, error) : DecodePng(bytes, image, error))
-      EncodeJpeg(image, jpeg, error);
-  } else {
-    error = kind.empty() ? "no picture data" : "unsupported picture kind \\" + kind;
   }
   std::string path;
   if (error.empty() && !ConfineToExportFolder(PageFolder + name, path))

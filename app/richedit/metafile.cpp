@@ -1,9 +1,8 @@
 #include "app/richedit/metafile.h"
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -16,17 +15,7 @@ void Put32(std::string& s, std::uint32_t v) {
   Put16(s, v & 0xFFFF);
   Put16(s, v >> 16);
 }
-std::uint32_t Get16(const std::string& s, size_t at) {
-  if (at + 2 > s.size()) return 0;
-  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
-}
-std::uint32_t Get32(const std::string& s, size_t at) {
-  return Get16(s, at) | (Get16(s, at + 2) << 16);
-}
-
 constexpr unsigned kStretchDib = 0x0F43;
-constexpr unsigned kDibStretchBlt = 0x0B41;
-constexpr unsigned kDibBitBlt = 0x0940;
 
 }  // namespace
 
@@ -104,92 +93,24 @@ std::string EncodeMetafilePicture(const QImage& image) {
   return g;
 }
 
-QImage DecodeDib(const std::string& dib) {
-  if (dib.size() < 12) return {};
-  const std::uint32_t headerSize = Get32(dib, 0);
-  if (headerSize < 12 || headerSize > dib.size()) return {};
-  std::uint32_t colours = 0, entry = 4, bitCount = 0, compression = 0;
-  if (headerSize == 12) {
-    bitCount = Get16(dib, 10);
-    entry = 3;
-  } else {
-    if (dib.size() < 40) return {};
-    bitCount = Get16(dib, 14);
-    compression = Get32(dib, 16);
-    colours = Get32(dib, 32);
-  }
-  if (colours == 0 && bitCount <= 8) colours = 1u << bitCount;
-  colours = std::min<std::uint32_t>(colours, 256);
-  std::uint32_t offset = 14 + headerSize + colours * entry;
-  if (headerSize == 40 && (compression == 3 || compression == 6))
-    offset += compression == 3 ? 12 : 16;
-  std::string file = "BM";
-  Put32(file, static_cast<std::uint32_t>(14 + dib.size()));
-  Put32(file, 0);
-  Put32(file, offset);
-  file += dib;
-  QImage img;
-  img.loadFromData(reinterpret_cast<const uchar*>(file.data()), static_cast<int>(file.size()),
-                   "BMP");
-  return img;
+QImage ToQImage(const TRgbaImage& image) {
+  if (image.Width < 1 || image.Height < 1 ||
+      image.Pixels.size() != static_cast<std::size_t>(image.Width) * image.Height * 4)
+    return {};
+  QImage out(image.Width, image.Height, QImage::Format_RGBA8888);
+  if (out.isNull()) return {};
+  const std::size_t row = static_cast<std::size_t>(image.Width) * 4;
+  for (int y = 0; y < image.Height; ++y)
+    std::memcpy(out.scanLine(y), image.Pixels.data() + row * y, row);
+  return out;
 }
 
-QImage DecodePicture(const RtfPicture& p) {
-  const std::string& d = p.data;
-  switch (p.format) {
-    case RtfPictureFormat::Png:
-    case RtfPictureFormat::Jpeg: {
-      QImage img;
-      img.loadFromData(reinterpret_cast<const uchar*>(d.data()), static_cast<int>(d.size()));
-      return img;
-    }
-    case RtfPictureFormat::Dib:
-      return DecodeDib(d);
-    case RtfPictureFormat::Wmf: {
-      size_t at = 0;
-      if (Get32(d, 0) == 0x9AC6CDD7u) at = 22;  // placeable header
-      at += Get16(d, at + 2) * 2;               // METAHEADER
-      while (at + 6 <= d.size()) {
-        const size_t size = static_cast<size_t>(Get32(d, at)) * 2;
-        const unsigned func = Get16(d, at + 4);
-        if (size < 6 || func == 0) break;
-        const size_t end = std::min(d.size(), at + size);
-        size_t dibAt = 0;
-        if (func == kStretchDib)
-          dibAt = at + 28;
-        else if (func == kDibStretchBlt)
-          dibAt = at + 26;
-        else if (func == kDibBitBlt)
-          dibAt = at + 22;
-        if (dibAt && dibAt < end) {
-          QImage img = DecodeDib(d.substr(dibAt, end - dibAt));
-          if (!img.isNull()) return img;
-        }
-        at += size;
-      }
-      return {};
-    }
-    case RtfPictureFormat::Emf: {
-      size_t at = 0;
-      while (at + 8 <= d.size()) {
-        const std::uint32_t type = Get32(d, at), size = Get32(d, at + 4);
-        if (size < 8 || type == 14 /* EOF */) break;
-        if (type == 81 /* STRETCHDIBITS */ && at + 80 <= d.size()) {
-          const std::uint32_t offBmi = Get32(d, at + 48), cbBmi = Get32(d, at + 52);
-          const std::uint32_t offBits = Get32(d, at + 56), cbBits = Get32(d, at + 60);
-          if (static_cast<size_t>(offBmi) + cbBmi <= size &&
-              static_cast<size_t>(offBits) + cbBits <= size && at + size <= d.size()) {
-            QImage img = DecodeDib(d.substr(at + offBmi, cbBmi) + d.substr(at + offBits, cbBits));
-            if (!img.isNull()) return img;
-          }
-        }
-        at += size;
-      }
-      return {};
-    }
-    default:
-      return {};
-  }
+QImage DecodePicture(const RtfPicture& picture) {
+  TRgbaImage image;
+  std::string error;
+  int skipped = 0;
+  if (!DecodeRtfPicture(picture, image, error, skipped)) return {};
+  return ToQImage(image);
 }
 
 }  // namespace qv

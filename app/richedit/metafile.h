@@ -4,13 +4,15 @@
 // group form the exporters read:
 //   {\pict\wmetafile8\picwN\pichN\picwgoalN\pichgoalN <hex>}
 // with \picw/\pich in HIMETRIC and the goal sizes in twips.  Pictures read
-// from RTF are shown by decoding what they hold.
+// from RTF are shown as the picture decoder of model/ reads them, the one the
+// HTML export writes, so both show the same picture.
 #pragma once
 
 #include <QImage>
 
 #include <string>
 
+#include "model/picture.h"
 #include "model/rtfpicture.h"
 
 namespace qv {
@@ -20,10 +22,11 @@ namespace qv {
 std::string EncodeWmf(const QImage& image);
 // The picture group of a new picture.
 std::string EncodeMetafilePicture(const QImage& image);
-// The image a picture shows; a null image when its kind cannot be shown
-// (device-dependent bitmaps, metafiles drawn with vector records).
+// The image a picture shows (DecodeRtfPicture); a null image when its kind
+// cannot be shown (device-dependent bitmaps, metafiles drawn with vector
+// records).
 QImage DecodePicture(const RtfPicture& picture);
-// A packed device-independent bitmap (BITMAPINFO and bits) as an image.
-QImage DecodeDib(const std::string& dib);
+// A decoded picture as a QImage (a deep copy, with its alpha).
+QImage ToQImage(const TRgbaImage& image);
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 // otherwise run into the target.  Everything goes through the document API,
 // so a target may hold any character ("\", "{", "}" included): the writer
 // escapes them, the reader undoes it.
-#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -11,7 +10,9 @@
 
 #include "app/richedit/sectioneditor.h"
 #include "platform/codepage.h"
-#include "templates/picture.h"
+#include "app/richedit/metafile.h"
+#include "model/picture.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -134,12 +135,13 @@ std::string SectionEditor::SelectWordAtCaret() {
 }
 
 bool SectionEditor::InsertBitmapFile(const std::string& path) {
-  QImageReader reader(QString::fromStdString(path));
-  if (reader.format() != "bmp") return false;
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-    return false;
-  const QImage image = reader.read();
+  // Read by the picture decoder, so that what the editor takes in the export
+  // writes as well.
+  std::string bytes;
+  std::string error;
+  TRgbaImage decoded;
+  if (!ReadFileBytes(path, bytes) || !DecodeBmpFile(bytes, decoded, error)) return false;
+  const QImage image = ToQImage(decoded);
   if (image.isNull()) return false;
   InsertPicture(image);
   return true;

@@ -5,7 +5,10 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextBlock>
+
+#include <fstream>
 
 #include "app/richedit/metafile.h"
 #include "app/richedit/rtfwriter.h"
@@ -13,6 +16,7 @@
 #include "model/jumplist.h"
 #include "model/rtfpicture.h"
 #include "model/rtfprops.h"
+#include "tests/model/dibbuilder.h"
 
 namespace qv {
 namespace {
@@ -209,6 +213,74 @@ TEST(SectionEditor, NewPictureIsAMetafileOfTheBitmap) {
   SectionEditor again;
   Load(again, stored);
   EXPECT_EQ(Store(again), stored);
+}
+
+// A stored metafile shows as the export writes it: every bitmap record at
+// its place in the window, on white.
+TEST(SectionEditor, StoredMetafileShowsEveryBitmapRecordInPlace) {
+  using namespace testing_pictures;
+  const std::string red = SolidDib(2, 2, 0xFF0000), blue = SolidDib(2, 2, 0x0000FF);
+  const std::string window = MetaRecord(0x020C, {2, 4});  // 4 x 2 units
+  struct Case {
+    const char* Name;
+    std::string Records;
+    QRgb Left, Right;  // pixels (0, 0) and (3, 1)
+  };
+  const std::vector<Case> cases = {
+      {"SETDIBTODEV into the right half", MetaRecord(0x0D33, {0, 2, 0, 0, 0, 2, 2, 0, 2}, red),
+       qRgb(255, 255, 255), qRgb(255, 0, 0)},
+      {"DIBBITBLT into the right half", MetaRecord(0x0940, {0, 0, 2, 2, 0, 2}, red, 0xCC0020),
+       qRgb(255, 255, 255), qRgb(255, 0, 0)},
+      {"two STRETCHDIBs side by side",
+       MetaRecord(0x0F43, {0, 2, 2, 0, 0, 2, 2, 0, 0}, red, 0xCC0020) +
+           MetaRecord(0x0F43, {0, 2, 2, 0, 0, 2, 2, 0, 2}, blue, 0xCC0020),
+       qRgb(255, 0, 0), qRgb(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RtfPicture pic;
+    pic.format = RtfPictureFormat::Wmf;
+    pic.goalw = 60;  // 4 x 2 pixels
+    pic.goalh = 30;
+    pic.data = Metafile(window + c.Records);
+    const QImage image = DecodePicture(pic);
+    ASSERT_EQ(image.size(), QSize(4, 2));
+    EXPECT_EQ(image.pixel(0, 0), c.Left);
+    EXPECT_EQ(image.pixel(3, 1), c.Right);
+  }
+}
+
+// Inserted bitmap files are read by the decoder the export uses.
+TEST(SectionEditor, InsertedBitmapFileKeepsItsPixels) {
+  using namespace testing_pictures;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string dib =
+      MakeDib(2, 1, 24, 0, "", std::string("\x00\x00\xff\xff\x00\x00\x00\x00", 8));
+  std::string bmp = "BM";
+  Put32(bmp, static_cast<std::uint32_t>(14 + dib.size()));
+  Put32(bmp, 0);
+  Put32(bmp, 14 + 40);
+  bmp += dib;
+  const std::string path = dir.filePath("two.bmp").toStdString();
+  const std::string notBmp = dir.filePath("png.bmp").toStdString();
+  {
+    std::ofstream(path, std::ios::binary) << bmp;
+    std::ofstream(notBmp, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  }
+  SectionEditor e;
+  Load(e, "\\pard\\sa80 A\\par");
+  e.SetSelection(1, 0);
+  EXPECT_FALSE(e.InsertBitmapFile(notBmp));
+  EXPECT_FALSE(e.InsertBitmapFile(dir.filePath("missing.bmp").toStdString()));
+  ASSERT_TRUE(e.InsertBitmapFile(path));
+  const std::string stored = Store(e);
+  const size_t open = stored.find("{\\pict");
+  ASSERT_NE(open, std::string::npos);
+  const QImage back = DecodePicture(ParseRtfPicture(stored.substr(open)));
+  ASSERT_EQ(back.size(), QSize(2, 1));
+  EXPECT_EQ(back.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(back.pixel(1, 0), qRgb(0, 0, 255));
 }
 
 TEST(RtfWriter, WritesTheStoredShape) {

@@ -1,14 +1,22 @@
 // Embedded pictures of stored sections written as JPEG files beside the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include <png.h>
+
 #include "flavourproject.h"
+#include "model/picture.h"
 #include "model/topicsearch.h"
 #include "recording.h"
 #include "templates/htmltemplate.h"
-#include "tests/templates/dibbuilder.h"
+#include "tests/model/dibbuilder.h"
 
 namespace qv::testing_templates {
 namespace {
+
+using namespace qv::testing_pictures;
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -116,6 +124,85 @@ TEST_F(PictureOutputTest, ObjectAndShapePictureGiveOneFileEach) {
   EXPECT_EQ(Convert("a" + object + "b" + shape + "c"),
             "a<img src=\"Lib1.jpg\"> b<img src=\"Lib2.jpg\"> c ");
   EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib1.jpg", "Lib2.jpg"}));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
+// A width x height PNG of one colour with the given alpha, written by libpng.
+std::string SolidPng(int width, int height, std::uint32_t rgb, std::uint8_t alpha) {
+  std::vector<std::uint8_t> rgba;
+  for (int i = 0; i < width * height; ++i)
+    rgba.insert(rgba.end(),
+                {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                 static_cast<std::uint8_t>(rgb), alpha});
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_get_memory_size(png, size, 0, rgba.data(), 0, nullptr);
+  std::string file(size, '\0');
+  png_image_write_to_memory(&png, file.data(), &size, 0, rgba.data(), 0, nullptr);
+  file.resize(size);
+  return file;
+}
+
+int ChannelDistance(std::uint32_t a, std::uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift <= 16; shift += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                     static_cast<int>((b >> shift) & 0xFF)));
+  return worst;
+}
+
+// Pictures the section editor has always shown are written too, the way the
+// editor shows them (it draws what the same decoder returns).
+TEST_F(PictureOutputTest, PicturesTheEditorShowsAreWrittenAsItShowsThem) {
+  const std::uint32_t red = 0xFF0000;
+  const std::string window = MetaRecord(0x020C, {8, 8});
+  const std::string stretch =
+      MetaRecord(0x0F43, {0, 8, 8, 0, 0, 8, 8, 0, 0}, SolidDib(8, 8, red), 0xCC0020);
+  std::string longer = stretch;  // claims a word more than there is
+  longer[0] = static_cast<char>(longer[0] + 1);
+  const std::string cut = Metafile(window + longer);
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    int Width, Height;
+    std::uint32_t Colour;  // of the middle pixel
+  };
+  const std::vector<Case> cases = {
+      {"enhanced metafile",
+       "{\\pict\\emfblip\\picw100\\pich100 " + Hex(EnhancedMetafile(SolidDib(8, 8, red), 40)) + "}",
+       8, 8, red},
+      {"metafile without a size", "{\\pict\\wmetafile8 " + Hex(Metafile(window + stretch)) + "}", 8,
+       8, red},
+      {"metafile with its placeable header",
+       "{\\pict\\wmetafile8\\picwgoal900\\pichgoal900 " +
+           Hex(PlaceableMetafileHeader(120, 120) + Metafile(window + stretch)) + "}",
+       8, 8, red},
+      {"metafile wider than 16 bits of twips",
+       "{\\pict\\wmetafile8\\picwgoal45000\\pichgoal150 " + Hex(Metafile(window + stretch)) + "}",
+       3000, 10, red},
+      {"metafile whose last record claims too much",
+       "{\\pict\\wmetafile8\\picwgoal120\\pichgoal120 " + Hex(cut.substr(0, cut.size() - 6)) + "}",
+       8, 8, red},
+      // Blended in the stored values, as the editor draws it on its page.
+      {"half-transparent PNG", "{\\pict\\pngblip " + Hex(SolidPng(8, 8, red, 128)) + "}", 8, 8,
+       0xFF8080},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = "Lib" + std::to_string(++number) + ".jpg";
+    EXPECT_EQ(Convert(c.Rtf), "<img src=\"" + name + "\">  ");
+    TRgbaImage image;
+    std::string error;
+    ASSERT_TRUE(DecodeJpeg(ReadText(tmp / name), image, error)) << error;
+    EXPECT_EQ(image.Width, c.Width);
+    EXPECT_EQ(image.Height, c.Height);
+    EXPECT_LE(ChannelDistance(image.Pixel(image.Width / 2, image.Height / 2), c.Colour), 8);
+  }
   EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 

@@ -1,10 +1,11 @@
 // Hand-built DIBs for the picture tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace qv::testing_templates {
+namespace qv::testing_pictures {
 
 inline void Put16(std::string& s, unsigned v) {
   s += static_cast<char>(v & 0xFF);
@@ -63,4 +64,44 @@ inline std::string Metafile(const std::string& records) {
   return s + records + MetaRecord(0, {});
 }
 
-}  // namespace qv::testing_templates
+// A width x height 24-bit DIB of one colour (0xRRGGBB).
+inline std::string SolidDib(int width, int height, std::uint32_t rgb) {
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+  std::string bits(stride * height, '\0');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = stride * y + std::size_t{3} * x;
+      bits[at] = static_cast<char>(rgb & 0xFF);
+      bits[at + 1] = static_cast<char>((rgb >> 8) & 0xFF);
+      bits[at + 2] = static_cast<char>(rgb >> 16);
+    }
+  return MakeDib(width, height, 24, 0, "", bits);
+}
+
+// An enhanced metafile: a header-like first record, one STRETCHDIBITS with
+// the bitmap info (its first `infoSize` bytes) and the bits behind its fixed
+// part, and the end record.
+inline std::string EnhancedMetafile(const std::string& dib, std::size_t infoSize) {
+  std::string first;
+  Put32(first, 1);
+  Put32(first, 16);
+  Put32(first, 0);
+  Put32(first, 0);
+  std::string record(80, '\0');
+  auto set32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) record[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  set32(0, 81);
+  set32(4, static_cast<std::uint32_t>(80 + dib.size()));
+  set32(48, 80);
+  set32(52, static_cast<std::uint32_t>(infoSize));
+  set32(56, static_cast<std::uint32_t>(80 + infoSize));
+  set32(60, static_cast<std::uint32_t>(dib.size() - infoSize));
+  std::string eof;
+  Put32(eof, 14);
+  Put32(eof, 20);
+  eof += std::string(12, '\0');
+  return first + record + dib + eof;
+}
+
+}  // namespace qv::testing_pictures
