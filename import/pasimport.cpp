@@ -624,11 +624,11 @@ std::span<const TPasImport::TRule> TPasImport::ImplementationRules() {
 
 namespace {
 
+const TTokenWords& PascalTokenWords();
+
 // A set of words, each with its number (1, 2, ... in the order given; 0 for
 // none), and the look-up of the word a token spells, ASCII letter case
 // ignored: one hash of the token's length and its first and last bytes.
-const TTokenWords& PascalTokenWords();
-
 class TWordSet {
  public:
   TWordSet() : words_(1) {}
