@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,30 @@ TEST(SrcParserTokens, TextInMemoryIsViewedInPlace) {
     EXPECT_EQ(v.inText, tc.inText);
     EXPECT_TRUE(v.TokenText.empty());  // no view outlives the parse
   }
+}
+
+// A view of the text is kept past the parse by copying it when the parse
+// ends: the text is still there then, also when a token's step throws.
+TEST(SrcParserTokens, EndOfTextComesWhileTheTextIsThere) {
+  struct Keeper : Recorder {
+    Keeper() : Recorder(false, kNone) {}
+    void ProcessToken() override {
+      Recorder::ProcessToken();
+      if (TokenText == "stop") throw std::runtime_error("stop");
+    }
+    void EndOfText() override { kept.emplace_back(TokenText); }
+    Lines kept;
+  } k;
+  {
+    const std::string text = "a b";
+    k.Parse(std::string_view(text));
+  }
+  {
+    const std::string text = "c stop d";
+    EXPECT_THROW(k.Parse(std::string_view(text)), std::runtime_error);
+  }
+  EXPECT_EQ(k.kept, (Lines{"b", "stop"}));
+  EXPECT_EQ(k.trace, (Lines{"T:a", "T:b", "T:c", "T:stop"}));
 }
 
 // The word table classifies each token once: ASCII letter case ignored,
