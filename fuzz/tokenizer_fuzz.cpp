@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "import/srcparser.h"
 
@@ -32,6 +34,9 @@ class Probe : public qv::TSrcParser {
     // A token's text is never longer than what is left of the input.
     Check(TokenText.size() <= size_ - static_cast<std::size_t>(TokenPos) ||
           TokenType == qv::ttString);
+    // The word a token was classified as is the word it spells.
+    if (TokenWords && !TokenEscaped) Check(TokenText.Word() == TokenWords->Find(TokenText));
+    tokens.emplace_back(TokenText);
   }
   void ProcessCommentLine() override {
     Check(CommentLine.find('\r') == std::string::npos);
@@ -39,6 +44,8 @@ class Probe : public qv::TSrcParser {
   }
   void ProcessDocTag() override { (void)GetAttribute("cref"); }
   void BeginDocComment() override {}
+
+  std::vector<std::string> tokens;
 
  private:
   std::size_t size_;
@@ -49,6 +56,7 @@ class Probe : public qv::TSrcParser {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const qv::TTokenWords words("begin end record class = >= ( ) ; :: operator");
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   for (int language = 0; language < 2; ++language) {
     for (int mode = 0; mode < 4; ++mode) {
@@ -58,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(probe.PendingText.empty());
       Check(probe.TagName.empty());
       Check(probe.DocParenDepth == 0);
+      // The text read in place gives the stream's tokens.
+      Probe inPlace(size, language == 1, mode, (size & 1) != 0);
+      inPlace.TokenWords = &words;
+      inPlace.Parse(std::string_view(bytes));
+      Check(inPlace.tokens == probe.tokens);
+      Check(inPlace.TokenText.empty());
     }
   }
   return 0;

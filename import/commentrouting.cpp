@@ -318,7 +318,7 @@ void TImport::MatchSectionToken(std::string& line, std::uint8_t& section) {
         ((top.CodeType == cppstate::GlobalDecl || top.CodeType == cppstate::MemberDecl) &&
          top.ParenLevel != 0);
     if (!inParams) return;
-    name = Token1 == "," ? Token2 : Token1;
+    name = WindowToken(1) == "," ? WindowToken(2) : WindowToken(1);
   }
   section = csSyntax;
   line.insert(0, std::string(1, kParamMarker) + " " + name + ": ");

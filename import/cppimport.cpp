@@ -995,7 +995,7 @@ void TCppImport::ApplyGlobal() {
   if (s == MethodImplHead) return MethodImplHeadToken();
   if (s == MethodImplBody) return MethodImplBodyToken();
   if (s == GlobalDecl) {
-    if (Is("(") && Token2 == "::" && Top().ParenLevel == 0) return MethodDefinitionHead();
+    if (Is("(") && WindowToken(2) == "::" && Top().ParenLevel == 0) return MethodDefinitionHead();
     return GlobalDeclToken();
   }
   if (s == GlobalFuncBody) return GlobalFuncBodyToken();

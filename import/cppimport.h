@@ -195,13 +195,40 @@ class TCppImport : public TImport {
            ::memmem(s.data(), s.size(), part.data(), part.size()) != nullptr;
   }
   void Append() { AppendSyntaxToken(TokenText); }
-  // The current token enters the token window as Token1, the older ones
-  // move up (to Token3 with `three`, else Token2's value is dropped).  The
-  // strings are swapped, not copied.
+  // One token of the token window: a view of the file's text, or of its own
+  // copy where the token's text is not in the file's text (a token built by
+  // the tokenizer, or one kept from an earlier file).
+  struct TWindowToken {
+    std::string_view Text;
+    std::string Own;
+    bool Owned = false;
+    void Set(std::string_view text, bool inText) {
+      Owned = !inText;
+      if (Owned) {
+        Own.assign(text);
+        text = Own;
+      }
+      Text = text;
+    }
+    void Take(const TWindowToken& from) { Set(from.Text, !from.Owned); }
+  };
+  // The last tokens of a declaration: [0] the newest (Token1 of the comment
+  // routing), [1] Token2, [2] Token3.
+  TWindowToken window_[3];
+  // The current token enters the token window as the newest, the older ones
+  // move up (to the oldest with `three`, else the middle one is dropped).
   void ShiftTokenWindow(bool three) {
-    if (three) Token3.swap(Token2);
-    Token2.swap(Token1);
-    Token1 = TokenText;
+    if (three) window_[2].Take(window_[1]);
+    window_[1].Take(window_[0]);
+    window_[0].Set(TokenText, TokenInText());
+  }
+  std::string_view WindowToken(int n) const override {
+    return n >= 1 && n <= 3 ? window_[n - 1].Text : std::string_view();
+  }
+  // The parsed text goes away: the window keeps copies.
+  void EndOfText() override {
+    for (TWindowToken& t : window_)
+      if (!t.Owned) t.Set(t.Text, false);
   }
   bool IsDeleted(const std::string& name) const;
   // IsDeleted(owner + "." + member), without building the name when no

@@ -237,7 +237,7 @@ void TCppImport::ExternToken() {
 
 void TCppImport::MethodDefinitionHead() {
   // Class::Method( : the class name is the oldest token of the window.
-  LastIdent = Token3.empty() ? Token1 : Token3;
+  LastIdent = WindowToken(3).empty() ? WindowToken(1) : WindowToken(3);
   SetState(MethodImplHead);
 }
 

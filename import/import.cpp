@@ -365,7 +365,7 @@ bool TImport::IsImplementationStart() const {
   return TokenIs("implementation") || TokenIs("program") || TokenIs("library");
 }
 
-void TImport::AppendSyntaxToken(const std::string& token) {
+void TImport::AppendSyntaxToken(std::string_view token) {
   if (token.empty()) return;
   const char c = token[0];
   if ((kNoBlankBefore.Has(c) || (c == '*' && !PtrButtsVars)) && !Syntax.empty() &&
@@ -417,7 +417,7 @@ std::string TImport::DeclaratorSyntax(const std::string& name) {
   return s;
 }
 
-void TImport::CollectParamName(const std::string& token) {
+void TImport::CollectParamName(std::string_view token) {
   if (!token.empty() && (token[0] == ',' || token[0] == ')') && !LastParamToken.empty() &&
       LastParamToken != "void")
     ParamNames.Add(LastParamToken);

@@ -181,6 +181,10 @@ class TImport : public TSrcParser {
   virtual int LanguageCode() const = 0;
   // The current token is a visibility keyword; sets the entry's Visibility.
   virtual bool IsVisibilityKeyword() { return false; }
+  // Token n (1 the newest) of the token window: Token1, Token2, Token3.
+  virtual std::string_view WindowToken(int n) const {
+    return n == 1 ? Token1 : n == 2 ? Token2 : n == 3 ? Token3 : std::string_view();
+  }
   // Plain text of an RTF text.
   virtual std::string StripRtf(std::string_view text) const;
   // StripRtf without its final trimming: appends the plain text of `text`,
@@ -210,12 +214,12 @@ class TImport : public TSrcParser {
   // Hands the collected log lines to the message log (one blocking hand-off).
   void FlushLog();
   // Appends a token to Syntax with the spacing and keyword rules of syntax text.
-  void AppendSyntaxToken(const std::string& token);
+  void AppendSyntaxToken(std::string_view token);
   // The declaration of `name` taken out of a declaration list in Syntax
   // ("int a, *b; " gives "int a;" and leaves "int *b; ").
   std::string DeclaratorSyntax(const std::string& name);
   // Collects C parameter names into ParamNames.
-  void CollectParamName(const std::string& token);
+  void CollectParamName(std::string_view token);
   // The token is "implementation", "program" or "library".
   bool IsImplementationStart() const;
   // GroupKindOfWord (letter case counts), with the translations of the group

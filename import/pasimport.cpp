@@ -41,6 +41,8 @@ TSection* TPasImport::RecordOf(const TTreeNode* node) {
 
 namespace {
 
+const TTokenWords& PascalTokenWords();
+
 // A set of words, each with its number (1, 2, ... in the order given; 0 for
 // none), and the look-up of the word a token spells, ASCII letter case
 // ignored: one hash of the token's length and its first and last bytes.
@@ -50,6 +52,21 @@ class TWordSet {
   // Words are blank-separated.
   explicit TWordSet(std::string_view list) : TWordSet() {
     for (const std::string& word : Split(list)) Add(word);
+    MapTokenWords();
+  }
+
+  // Numbers the words of the tokenizer's table (PascalTokenWords) with
+  // this set's numbers, once all words are added.
+  void MapTokenWords() {
+    const TTokenWords& all = PascalTokenWords();
+    for (std::size_t n = 1; n < all.Size(); ++n)
+      byTokenWord_[n] = static_cast<std::uint8_t>(Find(std::string_view(all.Word(n))));
+  }
+  // The number of the word the token spells, from the number the tokenizer
+  // gave it (looked up when it gave none).
+  std::size_t Find(const TTokenText& token) const {
+    const std::uint16_t n = token.Word();
+    return n != TTokenText::kUnclassified ? byTokenWord_[n] : Find(std::string_view(token));
   }
 
   // The number of word (added when new).
@@ -115,6 +132,8 @@ class TWordSet {
   std::array<std::uint8_t, kSlots> slots_{};
   // For each first byte, the lengths of the words that begin with it (one bit each).
   std::array<std::uint32_t, 256> lengthsByFirst_{};
+  // This set's number of each word of the tokenizer's table.
+  std::array<std::uint8_t, 256> byTokenWord_{};
 };
 
 // A rule table's dispatch index, built once from the table: the words of its
@@ -148,12 +167,13 @@ class TRuleIndex {
         byWord_[id].Add(i);
       }
     }
+    words_.MapTokenWords();
   }
 
   // The table the index was built from.
   std::span<const TPasImport::TRule> Rules() const { return rules_; }
   // The number of the word `token` spells; 0 for none.
-  std::size_t WordOf(std::string_view token) const { return words_.Find(token); }
+  std::size_t WordOf(const TTokenText& token) const { return words_.Find(token); }
   // The rules that state s and word w both allow.
   TRows Candidates(std::uint8_t s, std::size_t word) const {
     TRows rows;
@@ -243,6 +263,7 @@ void TPasImport::Dispatch() {
 
 TPasImport::TPasImport(TImportWorker* worker) : TImport(worker) {
   SyntaxColour = std::make_unique<PascallSyntaxColor>();
+  TokenWords = &PascalTokenWords();
 }
 
 TPasImport::~TPasImport() = default;
@@ -569,11 +590,26 @@ enum TNestingWord : std::uint8_t {
   nwExternal,
   nwName,
 };
+constexpr std::string_view kNestingWords =
+    "end begin try asm case record helper class object interface dispinterface abstract sealed "
+    "type = packed bitpacked >= ( ) ; of objcclass objcprotocol objccategory external name";
 const TWordSet& NestingWords() {
-  static const TWordSet words(
-      "end begin try asm case record helper class object interface dispinterface abstract sealed "
-      "type = packed bitpacked >= ( ) ; of objcclass objcprotocol objccategory external name");
+  static const TWordSet words(kNestingWords);
   assert(words.Size() == nwName + 1u);
+  return words;
+}
+
+// Every word the rule tables and the nesting ask about: the tokenizer
+// classifies each token by these once.
+const TTokenWords& PascalTokenWords() {
+  static const TTokenWords words = [] {
+    TTokenWords all;
+    for (const auto& rules : {TPasImport::InterfaceRules(), TPasImport::ImplementationRules()})
+      for (const TPasImport::TRule& rule : rules)
+        if (!rule.Keys.empty()) all.AddList(rule.Keys);
+    all.AddList(kNestingWords);
+    return all;
+  }();
   return words;
 }
 
@@ -750,7 +786,7 @@ void TPasImport::HelperTargetRule() {
 
 void TPasImport::GenericParameterRule() {
   std::string& name = Top().Name;
-  const std::string& t = TokenText;
+  const TTokenText& t = TokenText;
   if (t == "<"sv) ++genericDepth_;
   if (t == ">"sv || t == ">="sv) --genericDepth_;
   if (t == ">="sv) {

@@ -229,7 +229,7 @@ void TPasImport::EnumArrayRule() {
 void TPasImport::EnumNextRule() {
   AppendSyntaxToken(TokenText);
   CommentOrder = 0;
-  const std::string& t = TokenText;
+  const TTokenText& t = TokenText;
   if (t == "="sv) {
     // The ordinal value of the value just read, up to the next "," or ")".
     enumOrdinal_ = true;

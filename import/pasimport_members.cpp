@@ -68,7 +68,7 @@ void TPasImport::ClassHeaderRule() {
 void TPasImport::AncestorRule() {
   sParseStackEntry& e = Top();
   const std::uint8_t s = State();
-  const std::string& t = TokenText;
+  const TTokenText& t = TokenText;
   if (s == psClassHeader && t == "("sv) {
     SetState(psAncestorStart);
     e.Ancestors.clear();
@@ -314,7 +314,7 @@ void TPasImport::FieldRule() {
 
 void TPasImport::MemberTailRule() {
   sParseStackEntry& e = Top();
-  const std::string& t = TokenText;
+  const TTokenText& t = TokenText;
   // Events.
   if (e.MemberKind == 1 && !e.HasRead && !e.HasWrite) {
     const TSection* type = TokenType == ttIdentifier ? RecordOf(FindTopLevelType(t)) : nullptr;
@@ -447,7 +447,7 @@ void TPasImport::OpenRecord() {
 
 void TPasImport::RecordRule() {
   const std::uint8_t s = State();
-  const std::string& t = TokenText;
+  const TTokenText& t = TokenText;
   if (s == psDeclEquals && (TokenIs("packed") || TokenIs("bitpacked"))) {
     SetState(psPackedRecord);
     ExampleHeader += " packed";
@@ -513,7 +513,7 @@ void TPasImport::RecordRule() {
 }
 
 void TPasImport::RecordFieldToken(bool variant) {
-  const std::string& t = TokenText;
+  const TTokenText& t = TokenText;
   if (t == ":"sv && !variant && FieldTypeSeen) {
     DeclaredNames.Add(t);  // a function type's result
     return;

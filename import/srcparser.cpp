@@ -1,6 +1,9 @@
 #include "import/srcparser.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/collation.h"
@@ -130,6 +133,19 @@ void AppendLossMark(std::string& out, char32_t code) {
   }
 }
 
+// The first index at or after i of a byte above 127 (text.size() when none).
+std::size_t SkipAscii(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  while (i + 8 <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & kHigh) != 0) break;
+    i += 8;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 // A mark is kLossMark, an optional "-", digits and "?".
 bool IsLossMark(std::string_view text, std::size_t i) {
   if (text[i] != kLossMark) return false;
@@ -147,13 +163,12 @@ TSourceEncoding ConvertSourceText(std::string& text) {
   const std::string_view kBom = "\xEF\xBB\xBF";
   const bool bom = std::string_view(text).starts_with(kBom);
   if (!bom) {
-    // Valid UTF-8 holding a byte above 127, or left as it is.
+    // Valid UTF-8 holding a byte above 127, or left as it is.  Most sources
+    // are ASCII: they are passed over eight bytes at a time.
     bool high = false;
     for (std::size_t i = 0; i < text.size();) {
-      if (static_cast<unsigned char>(text[i]) < 0x80) {
-        ++i;
-        continue;
-      }
+      i = SkipAscii(text, i);
+      if (i >= text.size()) break;
       char32_t code = 0;
       const int len = ValidUtf8Length(text, i, code);
       if (len == 0) return result;
@@ -167,13 +182,16 @@ TSourceEncoding ConvertSourceText(std::string& text) {
   out.reserve(text.size());
   std::int32_t line = 1;
   for (std::size_t i = bom ? kBom.size() : 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == '\n') ++line;
-      out += static_cast<char>(c);
-      ++i;
-      continue;
+    // A run of ASCII at once.
+    const std::size_t run = SkipAscii(text, i);
+    if (run > i) {
+      const std::string_view ascii = std::string_view(text).substr(i, run - i);
+      line += static_cast<std::int32_t>(std::count(ascii.begin(), ascii.end(), '\n'));
+      out.append(ascii);
+      i = run;
+      if (i >= text.size()) break;
     }
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     char32_t code = 0;
     const int len = ValidUtf8Length(text, i, code);
     if (len == 0) {
@@ -211,6 +229,48 @@ std::string EscapeCommentText(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
+// Word tables
+
+TTokenWords::TTokenWords() : words_(1), entries_(1) {}
+
+void TTokenWords::AddList(std::string_view list) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = std::min(list.find(' ', at), list.size());
+    if (end > at) Add(list.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+std::uint8_t TTokenWords::Add(std::string_view word) {
+  std::string folded(word);
+  for (char& c : folded) c = Folded(c);
+  for (std::size_t id = 1; id < words_.size(); ++id)
+    if (words_[id] == folded) return static_cast<std::uint8_t>(id);
+  assert(words_.size() <= kMaxWords && !folded.empty() && folded.size() <= kMaxLength);
+  const auto id = static_cast<std::uint8_t>(words_.size());
+  words_.push_back(folded);
+  TEntry e;
+  std::memcpy(&e.Lo, folded.data(), std::min<std::size_t>(folded.size(), 8));
+  if (folded.size() > 8) std::memcpy(&e.Hi, folded.data() + 8, folded.size() - 8);
+  e.Size = folded.size();
+  entries_.push_back(e);
+  maxLength_ = std::max(maxLength_, folded.size());
+  // A capital first byte passes the first test as its small letter does.
+  for (const char first : {word[0], Folded(word[0]),
+                           IsAsciiLetter(word[0]) ? static_cast<char>(folded[0] - 32) : word[0]})
+    lengthsByFirst_[static_cast<unsigned char>(first)] |= std::uint32_t{1} << folded.size();
+  if (folded.size() == 1) {
+    byByte_[static_cast<unsigned char>(folded[0])] = id;
+    if (IsAsciiLetter(folded[0])) byByte_[static_cast<unsigned char>(folded[0] - 32)] = id;
+  }
+  std::size_t slot = Hash(e.Lo, e.Size);
+  while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
+  slots_[slot] = id;
+  return id;
+}
+
+// ---------------------------------------------------------------------------
 // Construction
 
 TSrcParser::TSrcParser() = default;
@@ -231,9 +291,12 @@ std::string TSrcParser::GetAttribute(std::string_view name) const {
 // Reading characters
 
 bool TSrcParser::FillBuffer() {
+  // Text in memory ends here; its bytes stay where they are, so that the
+  // last token is still viewed in place.
+  if (!stream_) return false;
   bufferPos_ = 0;
   bufferEnd_ = 0;
-  if (!stream_ || !*stream_) return false;
+  if (!*stream_) return false;
   stream_->read(reinterpret_cast<char*>(owned_.get()), kBufferSize);
   std::streamsize n = stream_->gcount();
   if (n < 0) n = 0;
@@ -299,22 +362,29 @@ void TSrcParser::ParseBuffered() {
     ~Release() {
       p.buffer_ = nullptr;
       p.bufferPos_ = p.bufferEnd_ = 0;
+      p.TokenText = std::string_view();  // it viewed the text parsed
     }
   } release{*this};
 
   StopParsing = false;
   AtLineStart = true;
-  TokenText.clear();
+  TokenText = std::string_view();
   LineNo = 1;
   PendingText.clear();
   DocParenDepth = 0;
   TagName.clear();
   parenTagName_.clear();
 
-  while (!StopParsing && NextToken()) {
-    ProcessToken();
-    AtLineStart = false;
+  try {
+    while (!StopParsing && NextToken()) {
+      ProcessToken();
+      AtLineStart = false;
+    }
+  } catch (...) {
+    EndOfText();
+    throw;
   }
+  EndOfText();
 }
 
 bool TSrcParser::NextToken() {
@@ -322,13 +392,14 @@ bool TSrcParser::NextToken() {
   if (!SkipBlanks(c)) return false;
   TokenPos = static_cast<std::int32_t>(StreamPosition() - 1);
   TokenEscaped = false;
+  TokenBegin(c);
   if (c == '&' && !CLanguage) {
     // Pascal's "&begin": an identifier spelt like a keyword, named without the "&".
     unsigned char d = 0;
     if (GetChar(d)) {
       if (IsAsciiLetter(d) || d == '_') {
-        ReadIdentifier();
         TokenEscaped = true;
+        ReadIdentifier();
         return true;
       }
       PutBack();
@@ -339,14 +410,24 @@ bool TSrcParser::NextToken() {
   } else if (IsAsciiLetter(c) || c == '_') {
     ReadIdentifier();
   } else if (IsAsciiDigit(c)) {
-    ReadNumber(c);
+    ReadNumber();
   } else if (IsOperatorStart(c)) {
     ReadOperator(c);
   } else {
-    TokenText.assign(1, static_cast<char>(c));
     TokenType = static_cast<std::int8_t>(c);
+    TokenEnd();
   }
   return true;
+}
+
+void TSrcParser::TokenEnd() {
+  const std::string_view text =
+      building_ ? std::string_view(tokenBytes_)
+                : std::string_view(reinterpret_cast<const char*>(buffer_) + tokenStart_,
+                                   static_cast<std::size_t>(bufferPos_ - tokenStart_));
+  std::uint16_t word = TTokenText::kUnclassified;
+  if (TokenWords) word = TokenEscaped ? 0 : TokenWords->Find(text);
+  TokenText = TTokenText(text, word);
 }
 
 bool TSrcParser::SkipBlanks(unsigned char& c) {
@@ -406,63 +487,72 @@ bool TSrcParser::SkipBlanks(unsigned char& c) {
 
 void TSrcParser::ReadString(unsigned char quote) {
   TokenType = ttString;
-  TokenText.assign(1, static_cast<char>(quote));
   unsigned char c = 0;
   while (GetChar(c)) {
     if (c == quote) {
-      TokenText += static_cast<char>(quote);
+      TokenByte(quote);
       unsigned char d = 0;
-      if (!GetChar(d)) return;
+      if (!GetChar(d)) break;
       if (d != quote) {
         PutBack();
-        return;
+        break;
       }
-      continue;  // a doubled quote stands for one
+      // A doubled quote stands for one: from here the text is built.
+      if (!building_) {
+        tokenBytes_.assign(reinterpret_cast<const char*>(buffer_) + tokenStart_,
+                           static_cast<std::size_t>(bufferPos_ - 1 - tokenStart_));
+        building_ = true;
+      }
+      continue;
     }
     if (c == kCR || c == kLF) {
       PutBack();
-      return;
+      break;
     }
-    TokenText += static_cast<char>(c);
+    TokenByte(c);
     if (c == '\\' && CLanguage) {
       // C escape: the next character belongs to the literal.
       unsigned char d = 0;
-      if (!GetChar(d)) return;
+      if (!GetChar(d)) break;
       if (d == kCR || d == kLF) {
         PutBack();
-        return;
+        break;
       }
-      TokenText += static_cast<char>(d);
+      TokenByte(d);
     }
   }
+  TokenEnd();
 }
 
 void TSrcParser::ReadIdentifier() {
   TokenType = ttIdentifier;
-  TokenText.clear();
-  // The first byte was just read from the buffer: the word is copied from
-  // there, a buffer at a time.
-  int start = bufferPos_ - 1;
+  // The first byte was just read from the buffer.  Text in memory is one
+  // buffer: the word is viewed there; a stream's is copied a buffer at a time.
+  tokenStart_ = bufferPos_ - 1;
+  building_ = stream_ != nullptr;
+  if (building_) tokenBytes_.clear();
+  int start = tokenStart_;
   for (;;) {
     const unsigned char* const buffer = buffer_;
     const int bufferEnd = bufferEnd_;
     int end = bufferPos_;
     while (end < bufferEnd && Is(buffer[end], kIdentByte)) ++end;
-    TokenText.append(reinterpret_cast<const char*>(buffer) + start,
-                     static_cast<std::size_t>(end - start));
     bufferPos_ = end;
-    if (end < bufferEnd_ || !FillBuffer()) return;
+    if (!building_) break;
+    tokenBytes_.append(reinterpret_cast<const char*>(buffer) + start,
+                       static_cast<std::size_t>(end - start));
+    if (end < bufferEnd_ || !FillBuffer()) break;
     start = 0;
   }
+  TokenEnd();
 }
 
-void TSrcParser::ReadNumber(unsigned char first) {
+void TSrcParser::ReadNumber() {
   TokenType = ttInteger;
-  TokenText.assign(1, static_cast<char>(first));
   unsigned char c = 0;
   bool have = GetChar(c);
   auto take = [&] {
-    TokenText += static_cast<char>(c);
+    TokenByte(c);
     have = GetChar(c);
   };
   while (have && IsAsciiHexDigit(c)) take();
@@ -482,33 +572,37 @@ void TSrcParser::ReadNumber(unsigned char first) {
     while (have && IsAsciiDigit(c)) take();
   }
   if (have) PutBack();
+  TokenEnd();
 }
 
 void TSrcParser::ReadOperator(unsigned char first) {
-  TokenText.assign(1, static_cast<char>(first));
   TokenType = static_cast<std::int8_t>(first);
   unsigned char c = 0;
-  if (!GetChar(c)) return;
-  for (const OperatorPair& op : kOperators) {
-    if (op.first != static_cast<char>(first) || op.second != static_cast<char>(c)) continue;
-    // "(." and ".)" are Pascal's brackets; in C "(" is followed by "...", ".5".
-    if (CLanguage && (op.type == '[' || op.type == ']')) continue;
-    TokenText += static_cast<char>(c);
-    TokenType = op.type;
-    if (op.type == ttRange && CLanguage) {
-      unsigned char d = 0;
-      if (GetChar(d)) {
-        if (d == '.') {
-          TokenText += '.';
-          TokenType = ttEllipsis;
-        } else {
-          PutBack();
+  if (GetChar(c)) {
+    bool paired = false;
+    for (const OperatorPair& op : kOperators) {
+      if (op.first != static_cast<char>(first) || op.second != static_cast<char>(c)) continue;
+      // "(." and ".)" are Pascal's brackets; in C "(" is followed by "...", ".5".
+      if (CLanguage && (op.type == '[' || op.type == ']')) continue;
+      TokenByte(c);
+      TokenType = op.type;
+      paired = true;
+      if (op.type == ttRange && CLanguage) {
+        unsigned char d = 0;
+        if (GetChar(d)) {
+          if (d == '.') {
+            TokenByte(d);
+            TokenType = ttEllipsis;
+          } else {
+            PutBack();
+          }
         }
       }
+      break;
     }
-    return;
+    if (!paired) PutBack();
   }
-  PutBack();
+  TokenEnd();
 }
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,9 @@
 // Bytes are classified as unsigned; only ASCII letters form identifiers.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <string>
@@ -76,6 +78,121 @@ struct TSourceEncoding {
 // is kept as the Windows-1252 character it is.
 TSourceEncoding ConvertSourceText(std::string& text);
 
+// Words the tokenizer classifies tokens by: every token (an "&"-escaped
+// identifier excepted) gets the number of the word it spells, ASCII letter
+// case ignored, or 0 for none.  An importer makes one table of all the words
+// its rules ask about, so that each token is looked up once.
+class TTokenWords {
+ public:
+  static constexpr std::size_t kMaxWords = 255;
+
+  TTokenWords();
+  // Adds the words of a blank-separated list; a word already held is kept.
+  explicit TTokenWords(std::string_view list) : TTokenWords() { AddList(list); }
+  void AddList(std::string_view list);
+  // The number of `word` (added when new), from 1.
+  std::uint8_t Add(std::string_view word);
+  // The number of the word `token` spells; 0 for none.
+  std::uint8_t Find(std::string_view token) const {
+    const std::size_t n = token.size();
+    if (n == 0 || n > maxLength_) return 0;
+    // Most tokens are ruled out by their first byte and length alone.
+    const auto first = static_cast<unsigned char>(token[0]);
+    if (!((lengthsByFirst_[first] >> n) & 1)) return 0;
+    if (n == 1) return byByte_[first];
+    // The word's bytes folded to lower case, eight at a time.
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    std::memcpy(&lo, token.data(), n < 8 ? n : 8);
+    if (n > 8) std::memcpy(&hi, token.data() + 8, n - 8);
+    lo = FoldedWord(lo);
+    hi = FoldedWord(hi);
+    for (std::size_t slot = Hash(lo, n); slots_[slot] != 0; slot = (slot + 1) % kSlots) {
+      const TEntry& e = entries_[slots_[slot]];
+      if (e.Lo == lo && e.Hi == hi && e.Size == n) return slots_[slot];
+    }
+    return 0;
+  }
+  // Word n in lower case (n from 1 to Size() - 1).
+  const std::string& Word(std::size_t n) const { return words_[n]; }
+  // One more than the number of words.
+  std::size_t Size() const { return words_.size(); }
+
+ private:
+  static constexpr std::size_t kSlots = 512;
+  // Words are at most 16 bytes long.
+  static constexpr std::size_t kMaxLength = 16;
+  struct TEntry {
+    std::uint64_t Lo = 0;
+    std::uint64_t Hi = 0;
+    std::size_t Size = 0;
+  };
+  static char Folded(char c) { return IsAsciiUpper(c) ? static_cast<char>(c + 32) : c; }
+  // Eight bytes with their ASCII capitals made small letters.
+  static std::uint64_t FoldedWord(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    const std::uint64_t low7 = w & (kOnes * 0x7F);
+    const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'A');
+    const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~aboveZ & ~w & (kOnes * 0x80);
+    return w | (upper >> 2);
+  }
+  static std::size_t Hash(std::uint64_t lo, std::size_t size) {
+    return static_cast<std::size_t>(((lo * 0x9E3779B97F4A7C15u) >> 40) + size * 31u) % kSlots;
+  }
+
+  std::vector<std::string> words_;  // [0] stands for no word
+  std::vector<TEntry> entries_;     // the same, folded
+  std::size_t maxLength_ = 0;
+  std::array<std::uint16_t, kSlots> slots_{};
+  // For each first byte, the lengths of the words that begin with it (one bit each).
+  std::array<std::uint32_t, 256> lengthsByFirst_{};
+  // The words of one byte.
+  std::array<std::uint8_t, 256> byByte_{};
+};
+
+// The text of the current token: a view of the text being parsed, valid
+// until the next token (a token kept longer must be copied into a string),
+// with the number its word table gave it.  Assigned any other text (as tests
+// do), it is unclassified and Word() tells so.
+class TTokenText : public std::string_view {
+ public:
+  static constexpr std::uint16_t kUnclassified = 0xFFFF;
+
+  TTokenText() = default;
+  TTokenText(std::string_view text, std::uint16_t word) : std::string_view(text), word_(word) {}
+  TTokenText& operator=(std::string_view text) {
+    std::string_view::operator=(text);
+    word_ = kUnclassified;
+    return *this;
+  }
+  // The token's number in the parser's word table (0: no word);
+  // kUnclassified when there was no table or the text was set by hand.
+  std::uint16_t Word() const { return word_; }
+  // A copy, for code that keeps or joins the text.
+  operator std::string() const { return std::string(data(), size()); }
+
+ private:
+  std::uint16_t word_ = kUnclassified;
+};
+
+inline std::string operator+(std::string a, const TTokenText& b) { return a.append(b); }
+inline std::string operator+(const char* a, const TTokenText& b) {
+  return std::string(a).append(b);
+}
+inline std::string operator+(char a, const TTokenText& b) { return std::string(1, a).append(b); }
+inline std::string operator+(const TTokenText& a, const std::string& b) {
+  return std::string(a).append(b);
+}
+inline std::string operator+(const TTokenText& a, const char* b) {
+  return std::string(a).append(b);
+}
+inline std::string operator+(const TTokenText& a, char b) {
+  std::string s(a);
+  s += b;
+  return s;
+}
+
 class TSrcParser {
  public:
   static constexpr int kBufferSize = 8192;
@@ -114,6 +231,7 @@ class TSrcParser {
 
   // --- The four operations, in this order.
   // Once per token (TokenText, TokenType, TokenPos, LineNo, AtLineStart set).
+  // TokenText views the parsed text: it is valid during this call only.
   virtual void ProcessToken() = 0;
   // Once per comment line or text piece between tags (CommentLine: RTF-escaped, trimmed).
   virtual void ProcessCommentLine() = 0;
@@ -123,9 +241,21 @@ class TSrcParser {
   // When a comment begins while DocTags is on, and after a parenthesised
   // PasDoc tag closes (unless it is "html" or "link").
   virtual void BeginDocComment() = 0;
+  // When a parse ends (however it ends), while the parsed text is still
+  // there: a view of it that is kept longer must be copied now.
+  virtual void EndOfText() {}
+
+  // TokenText views the text parsed in memory, which stays for the whole
+  // parse (not a stream's buffer, nor text the tokenizer built).
+  bool TokenInText() const {
+    if (stream_ || !buffer_ || TokenText.empty()) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(TokenText.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer_);
+    return at >= begin && at + TokenText.size() <= begin + static_cast<std::uintptr_t>(bufferEnd_);
+  }
 
   // --- State the importers read.
-  std::string TokenText;
+  TTokenText TokenText;
   std::int8_t TokenType = 0;
   std::int32_t TokenPos = 0;
   // The identifier was written with Pascal's "&" escape: it is never a keyword.
@@ -138,6 +268,8 @@ class TSrcParser {
   bool DocComment = false;
 
   // --- Settings the importers write.
+  // The words tokens are classified by (TokenText.Word()); none: unclassified.
+  const TTokenWords* TokenWords = nullptr;
   bool StopParsing = false;
   bool CLanguage = false;
   bool DocTags = false;
@@ -180,8 +312,23 @@ class TSrcParser {
   void ReadString(unsigned char quote);
   // The identifier whose first byte GetChar has just returned.
   void ReadIdentifier();
-  void ReadNumber(unsigned char first);
+  // The number whose first byte GetChar has just returned.
+  void ReadNumber();
   void ReadOperator(unsigned char first);
+  // The token's text: it starts with `first`, the byte just read; TokenByte
+  // adds a byte just read, TokenEnd makes TokenText of the bytes up to the
+  // read position.  Text in memory is viewed in place; a stream's token, or
+  // one whose text is not its source (a doubled quote), is built in
+  // tokenBytes_.
+  void TokenBegin(unsigned char first) {
+    tokenStart_ = bufferPos_ - 1;
+    building_ = stream_ != nullptr;
+    if (building_) tokenBytes_.assign(1, static_cast<char>(first));
+  }
+  void TokenByte(unsigned char c) {
+    if (building_) tokenBytes_ += static_cast<char>(c);
+  }
+  void TokenEnd();
 
   void BeginComment();
   void ReadBraceComment();
@@ -219,6 +366,11 @@ class TSrcParser {
   std::string parenTagName_;
   // The first SourceLosses entry not yet passed by comment reading.
   std::size_t lossAt_ = 0;
+  // The token being read: its first byte's buffer index, and whether its
+  // text is built in tokenBytes_.
+  int tokenStart_ = 0;
+  bool building_ = false;
+  std::string tokenBytes_;
 };
 
 // RTF escape of comment text: a backslash before every "\", "{" and "}";

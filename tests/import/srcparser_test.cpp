@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,102 @@ TEST(SrcParserTokens, StopParsingEndsAfterTheToken) {
   std::istringstream in("a b { never } c");
   s.Parse(in);
   EXPECT_EQ(s.trace, (Lines{"T:a", "T:b"}));
+}
+
+// Text parsed in memory gives the tokens a stream gives; its tokens view the
+// text itself, but for a string whose doubled quote the tokenizer undid.
+TEST(SrcParserTokens, TextInMemoryIsViewedInPlace) {
+  struct Viewer : Recorder {
+    explicit Viewer(bool c) : Recorder(c, kNone) {}
+    void ProcessToken() override {
+      Recorder::ProcessToken();
+      inText.push_back(TokenInText());
+    }
+    std::vector<bool> inText;
+  };
+  const struct {
+    const char* source;
+    bool c;
+    std::vector<bool> inText;
+  } cases[] = {
+      {"x := 'it''s' + 'a';", false, {true, true, false, true, true, true}},
+      {"&begin := 12", false, {true, true, true}},
+      {"s = \"a\"\"b\" 'c", true, {true, true, false, true}},
+      {"f(...) 1.5e+3", true, {true, true, true, true, true}},
+      {"& x &", false, {true, true, true}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.source);
+    const Scanned streamed = Scan(tc.source, tc.c);
+    Viewer v(tc.c);
+    const std::string text = tc.source;
+    v.Parse(std::string_view(text));
+    EXPECT_EQ(v.tokens, streamed.tokens);
+    EXPECT_EQ(v.positions, streamed.positions);
+    EXPECT_EQ(v.inText, tc.inText);
+    EXPECT_TRUE(v.TokenText.empty());  // no view outlives the parse
+  }
+}
+
+// A view of the text is kept past the parse by copying it when the parse
+// ends: the text is still there then, also when a token's step throws.
+TEST(SrcParserTokens, EndOfTextComesWhileTheTextIsThere) {
+  struct Keeper : Recorder {
+    Keeper() : Recorder(false, kNone) {}
+    void ProcessToken() override {
+      Recorder::ProcessToken();
+      if (TokenText == "stop") throw std::runtime_error("stop");
+    }
+    void EndOfText() override { kept.emplace_back(TokenText); }
+    Lines kept;
+  } k;
+  {
+    const std::string text = "a b";
+    k.Parse(std::string_view(text));
+  }
+  {
+    const std::string text = "c stop d";
+    EXPECT_THROW(k.Parse(std::string_view(text)), std::runtime_error);
+  }
+  EXPECT_EQ(k.kept, (Lines{"b", "stop"}));
+  EXPECT_EQ(k.trace, (Lines{"T:a", "T:b", "T:c", "T:stop"}));
+}
+
+// The word table classifies each token once: ASCII letter case ignored,
+// never an "&"-escaped identifier, a string or a longer or shorter word.
+TEST(SrcParserTokens, WordClasses) {
+  const TTokenWords words("begin end = >= ( record implementationxy");
+  ASSERT_EQ(words.Size(), 8u);
+  struct Classifier : Recorder {
+    Classifier() : Recorder(false, kNone) {}
+    void ProcessToken() override {
+      classes.push_back(TokenText.Word());
+      if (TokenText.Word() != TTokenText::kUnclassified && !TokenEscaped) {
+        EXPECT_EQ(words->Find(TokenText), TokenText.Word()) << TokenText;
+      }
+    }
+    const TTokenWords* words = nullptr;
+    std::vector<int> classes;
+  } k;
+  k.words = &words;
+  k.TokenWords = &words;
+  const std::string text =
+      "BEGIN &begin 'begin' Beginx End >= = > ( (* c *) RECORD implementationXY implementationX "
+      "@ND";
+  k.Parse(std::string_view(text));
+  EXPECT_EQ(k.classes, (std::vector<int>{1, 0, 0, 0, 2, 4, 3, 0, 5, 6, 7, 0, 0, 0}));
+  // "@" is no capital of "`": only letters are folded.
+  EXPECT_EQ(TTokenWords("x`nd").Find("X@ND"), 0);
+  EXPECT_EQ(TTokenWords("t\xE9t").Find("T\xC9T"), 0);
+  EXPECT_EQ(TTokenWords("t\xE9t").Find("T\xE9T"), 1);
+
+  // Without a table, or set by hand, a token is unclassified.
+  Classifier none;
+  none.Parse(std::string_view(text));
+  EXPECT_EQ(none.classes.front(), TTokenText::kUnclassified);
+  TTokenText byHand(std::string_view("begin"), 1);
+  byHand = std::string_view("end");
+  EXPECT_EQ(byHand.Word(), TTokenText::kUnclassified);
 }
 
 struct TraceCase {
