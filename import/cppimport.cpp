@@ -41,6 +41,36 @@ std::string CppOperatorSymbol(std::string_view plain) {
   return {};
 }
 
+std::string CppOperatorName(std::string_view plain) {
+  const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
+  for (std::size_t op = plain.find("operator"); op != std::string_view::npos;
+       op = plain.find("operator", op + 8)) {
+    if ((op > 0 && word(plain[op - 1])) || (op + 8 < plain.size() && word(plain[op + 8]))) continue;
+    std::size_t i = op + 8;
+    while (i < plain.size() && IsTrimmedByte(plain[i])) ++i;
+    if (i >= plain.size()) return {};
+    std::string name = "operator ";
+    if (!word(plain[i])) {
+      const std::string symbol = CppOperatorSymbol(plain.substr(op));
+      return symbol.empty() ? std::string() : name + symbol;
+    }
+    // A conversion ("operator const char *"), "operator new": the words up
+    // to the parameter list, one blank between them.
+    bool blank = false;
+    for (; i < plain.size() && plain[i] != '(' && plain[i] != ';' && plain[i] != '{'; ++i) {
+      if (IsTrimmedByte(plain[i])) {
+        blank = true;
+        continue;
+      }
+      if (blank && name.back() != ' ') name += ' ';
+      blank = false;
+      name += plain[i];
+    }
+    return name;
+  }
+  return {};
+}
+
 // The import base's comment routing looks at these states by number.
 static_assert(TCppImport::MemberDecl == cppstate::MemberDecl);
 static_assert(TCppImport::GlobalDecl == cppstate::GlobalDecl);

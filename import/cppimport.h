@@ -38,6 +38,12 @@ namespace qv {
 // operator), or empty where it declares none.
 std::string CppOperatorSymbol(std::string_view plain);
 
+// The name a member operator declared by that plain text is filed under:
+// "operator " and its whole symbol ("operator !=", "operator ()"), or the
+// type of a conversion ("operator bool", "operator const char *"); empty
+// where the text declares no operator.
+std::string CppOperatorName(std::string_view plain);
+
 // A declaration can be named so: an identifier (a destructor's "~" in
 // front), or an operator.  Keywords of a type or a specifier are no names.
 bool IsCppMemberName(std::string_view name);

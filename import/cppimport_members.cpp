@@ -110,11 +110,21 @@ void TCppImport::MemberToken() {
       if (e.OpenBracket == 0) e.OpenBracket = '{';
     }
 
+    // An operator is named by its whole symbol (or converted-to type),
+    // whatever the token rules made of it, and is always a function.
+    bool isOperator = false;
+    if (Contains(Syntax, "operator")) {
+      std::string op = CppOperatorName(StripRtf(Syntax));
+      isOperator = !op.empty() && HasParameterList(Syntax);
+      if (isOperator) MemberName = std::move(op);
+    }
+
     e.MemberKind = KindProperty;
     if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
         (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
       e.MemberKind = KindEvent;
-    if (HasParameterList(Syntax) && !(HasArrayBracket(Syntax) && Contains(Syntax, "]")))
+    if (isOperator ||
+        (HasParameterList(Syntax) && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
       e.MemberKind = KindMethod;
     const bool isMethod = e.MemberKind == KindMethod;
 

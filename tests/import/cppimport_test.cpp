@@ -458,6 +458,36 @@ TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
   EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "[]", "has_operator"}));
 }
 
+TEST_F(CppImport, AMemberOperatorIsNamedByItsWholeSymbol) {
+  // Never by a part of its symbol, and an index operator is a method too.
+  const struct {
+    const char* declaration;
+    const char* name;
+  } cases[] = {
+      {"bool operator!=(const T &o) const;", "operator !="},
+      {"bool operator==(const T &o) const;", "operator =="},
+      {"T &operator=(const T &o);", "operator ="},
+      {"T &operator+=(const T &o);", "operator +="},
+      {"T &operator/=(int d);", "operator /="},
+      {"T &operator<<(int x);", "operator <<"},
+      {"T &operator>>=(int x);", "operator >>="},
+      {"T *operator->() const;", "operator ->"},
+      {"int operator[](int i) const;", "operator []"},
+      {"int operator()(int i, int j) const;", "operator ()"},
+      {"int operator%(int) const;", "operator %"},
+      {"bool operator!() const;", "operator !"},
+      {"operator bool() const { return p; }", "operator bool"},
+      {"operator const char *() const;", "operator const char *"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    ImportText(std::string("class T\n{\npublic:\n  int After;\n  ") + c.declaration + "\n};\n");
+    EXPECT_EQ(testing::DumpTree(Topics()),
+              (Lines{"T", "  Properties", "    After", "  Methods", std::string("    ") + c.name}))
+        << c.declaration;
+  }
+}
+
 TEST_F(CppImport, AClassTheRulesCannotNameIsSkippedWithOneLine) {
   // ">>" inside the template arguments of a partial specialisation.
   ImportText(
