@@ -450,6 +450,9 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
       {"ancestor list", nullptr, &TCppImport::ApplyAncestorList, S{AncestorList}, ""},
       {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon,
        S{AfterAccessKeyword}, ""},
+      // "public slots:": the word between the keyword and its ":".
+      {"access label word", &TCppImport::MatchAccessLabelWord, &TCppImport::ApplyNothing,
+       S{AfterAccessKeyword}, ""},
       {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd,
        S{ClassBody}, ""},
       {"skip to access label", nullptr, &TCppImport::ApplySkipToAccessLabel, S{SkipToAccessLabel},
@@ -500,6 +503,19 @@ void TCppImport::ApplyUsing() {
   const std::uint8_t s = State();
   usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody;
   if (usingInBody_) usingBodyState_ = s;
+  if (s == MemberDecl && Top().BraceLevel == 0) {
+    // What came before it in the class body is no declaration (a macro
+    // call without ";", "Q_DECLARE_FLAGS(...)"): dropped, and the body goes
+    // on after the using line.
+    usingInBody_ = true;
+    usingBodyState_ = ClassBody;
+    Syntax.clear();
+    MemberName.clear();
+    LastIdent.clear();
+    DeclaredNames.Clear();
+    Top().ParenLevel = 0;
+    Top().NameComplete = false;
+  }
   SetState(UsingDecl);
 }
 
@@ -849,6 +865,9 @@ void TCppImport::ApplyAncestorList() {
 
 // 18: the ":" of an access label.
 bool TCppImport::MatchAccessColon() const { return State() == AfterAccessKeyword && Is(":"); }
+bool TCppImport::MatchAccessLabelWord() const {
+  return State() == AfterAccessKeyword && TokenType == ttIdentifier;
+}
 void TCppImport::ApplyAccessColon() {
   SetState(ClassBody);
   Syntax.clear();

@@ -267,6 +267,7 @@ class TCppImport : public TImport {
   void ApplyClassHead();
   void ApplyAncestorList();
   bool MatchAccessColon() const;
+  bool MatchAccessLabelWord() const;
   void ApplyAccessColon();
   bool MatchClassBodyEnd() const;
   void ApplyClassBodyEnd();

@@ -129,7 +129,9 @@ void TCppImport::MemberToken() {
     const bool isMethod = e.MemberKind == KindMethod;
 
     bool import = false;
-    if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
+    if (endedByColon && !isOperator && TrimView(Syntax) == MemberName) {
+      // A word and ":" alone ("signals:", "Q_SIGNALS:"): a label, no member.
+    } else if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
       // The width of a bit field ("uint flag : 1;"), whose name came before.
     } else if (!MemberName.empty() && !IsDeclarationName(MemberName)) {
       // Punctuation, a keyword: what the rules took for a name is none.
@@ -154,7 +156,7 @@ void TCppImport::MemberToken() {
     }
 
     if (!import) {
-      if (Is(";")) SetState(ClassBody);
+      if (Is(";") || (endedByColon && TrimView(Syntax) == MemberName)) SetState(ClassBody);
       // The body or initializer list of a member that is not imported
       // is skipped like an imported one's.
       if (endedByBrace) SetState(InlineBody);

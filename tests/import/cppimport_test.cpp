@@ -234,6 +234,11 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
     imp.AtLineStart = c.lineStart;
     EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
   }
+  // A word between an access keyword and its ":" ("public slots:").
+  imp.Stack.Top().CodeType = TCppImport::AfterAccessKeyword;
+  imp.TokenText = "slots";
+  imp.TokenType = ttIdentifier;
+  EXPECT_STREQ(imp.DispatchRuleFor(), "access label word");
   // A rule without a match function is decided by its states alone.
   for (const TCppImport::TRule& rule : TCppImport::DispatchRules()) {
     if (!rule.Matches) {
@@ -331,6 +336,17 @@ TEST_F(CppImport, ReimportAddsNothing) {
   QuorvelForm->ErrorLog.Clear();
   EXPECT_EQ(Dump(), first);
   EXPECT_TRUE(dialogs->Asked().empty());
+}
+
+TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
+  // A macro call without ";" before a using line, a word between an access
+  // keyword and its ":", and a label of its own: none of them ends the body.
+  ImportText(
+      "class Q\n{\npublic:\n  Q_DECLARE_FLAGS(Modes, Mode)\n  using Alias = int;\n"
+      "  Q &operator=(const Q &o);\n  void A();\npublic Q_SLOTS:\n  void B();\n"
+      "Q_SIGNALS:\n  void C();\nprotected slots:\n  void D();\npublic:\n  int E;\n};\n");
+  EXPECT_EQ(testing::DumpTree(Topics()), (Lines{"Q", "  Methods", "    operator =", "    A",
+                                                "    B", "    C", "    D", "  Properties", "    E"}));
 }
 
 TEST_F(CppImport, ProtectedAndPrivateMembersFollowTheOptions) {
