@@ -345,8 +345,9 @@ TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
       "class Q\n{\npublic:\n  Q_DECLARE_FLAGS(Modes, Mode)\n  using Alias = int;\n"
       "  Q &operator=(const Q &o);\n  void A();\npublic Q_SLOTS:\n  void B();\n"
       "Q_SIGNALS:\n  void C();\nprotected slots:\n  void D();\npublic:\n  int E;\n};\n");
-  EXPECT_EQ(testing::DumpTree(Topics()), (Lines{"Q", "  Methods", "    operator =", "    A",
-                                                "    B", "    C", "    D", "  Properties", "    E"}));
+  EXPECT_EQ(testing::DumpTree(Topics()),
+            (Lines{"Q", "  Methods", "    operator =", "    A", "    B", "    C", "    D",
+                   "  Properties", "    E"}));
 }
 
 TEST_F(CppImport, ProtectedAndPrivateMembersFollowTheOptions) {
@@ -471,7 +472,40 @@ TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
   for (const std::string& line : testing::DumpTree(Topics()))
     if (line.starts_with("    ")) names.push_back(line.substr(4));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "[]", "has_operator"}));
+  // Cache<T>::operator[] is a member of a class, not a global.
+  EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "has_operator"}));
+}
+
+TEST_F(CppImport, AMemberDefinedOutsideItsClassIsNeverAGlobal) {
+  // A definition of a member of a known class adds its comment to that
+  // member and nothing else; one of a class not imported is logged.
+  ImportText(
+      "class QFoo\n{\npublic:\n  QFoo(int a);\n  ~QFoo();\n  int bar() const;\n"
+      "  bool operator!=(const QFoo &o) const;\n  static int Count;\n"
+      "  class Inner\n  {\n  public:\n    void run();\n  };\n};\n"
+      "template <typename T> class QList\n{\npublic:\n  T &at(int i);\n};\n"
+      "// Bar's definition.\ninline int QFoo::bar() const { return 1; }\n"
+      "Q_DECLARE_SHARED(QFoo)\ninline QFoo::QFoo(int a) : x(a) { }\nQFoo::~QFoo() = default;\n"
+      "inline bool QFoo::operator!=(const QFoo &o) const { return true; }\n"
+      "int QFoo::Count = 0;\nvoid Ns::QFoo::Inner::run() { }\n"
+      "template <typename T> inline T &QList<T>::at(int i) { return d[i]; }\n"
+      "int QUnknown::baz() const { return 2; }\nint QUnknown::Total = 0;\nint After;\n");
+  EXPECT_EQ(TopLevel(), (Lines{"QFoo", "QFoo::Inner", "QList", "Globals"}));
+  EXPECT_EQ(testing::DumpTree(Topics()),
+            (Lines{"QFoo", "  Methods", "    QFoo", "    ~QFoo", "    bar", "    operator !=",
+                   "  Properties", "    Count", "QFoo::Inner", "  Methods", "    run", "QList",
+                   "  Methods", "    at", "Globals", "  Properties", "    After"}));
+  EXPECT_NE(At("Globals.After"), nullptr);
+  EXPECT_EQ(Overview("QFoo.bar"), "Bar's definition.\r");
+  EXPECT_EQ(Syntax("QFoo.bar"),
+            std::string(SyntaxBegin) + "\\b int\\b0  bar() \\b const\\b0  " + SyntaxEnd);
+  EXPECT_EQ(LogCount("Import: a definition of a member of an unknown class skipped at line 29 "
+                     "of file Unit.h: QUnknown::baz"),
+            1);
+  EXPECT_EQ(LogCount("Import: a definition of a member of an unknown class skipped at line 30 "
+                     "of file Unit.h: QUnknown::Total"),
+            1);
+  EXPECT_EQ(LogCount("Import: a definition of a member"), 2);
 }
 
 TEST_F(CppImport, AMemberOperatorIsNamedByItsWholeSymbol) {
