@@ -247,7 +247,10 @@ void TCppImport::ProcessToken() {
   CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
 
   // A directive ends with its line unless the line ends with a backslash.
-  if (AtLineStart && InPreprocessor && TokenText != "#" && !prevTokenBackslash_)
+  // (A backslash on an earlier line, with a comment line after it, does
+  // not carry the directive on.)
+  if (AtLineStart && InPreprocessor && TokenText != "#" &&
+      !(prevTokenBackslash_ && backslashLine_ + 1 == LineNo))
     InPreprocessor = false;
 
   if (InPreprocessor) {
@@ -276,6 +279,7 @@ void TCppImport::ProcessToken() {
   }
 
   prevTokenBackslash_ = Is("\\");
+  if (prevTokenBackslash_) backslashLine_ = LineNo;
   if (AtLineStart) ShowProgress();
 }
 
@@ -648,20 +652,27 @@ void TCppImport::ApplyUnionHead() {
     Append();
     return;
   }
-  const std::string name = Top().Name;
+  std::string name = Top().Name;
+  bool visible = true;
   if (unionClassLevel_ == Stack.Level) {
     // A named union in a class body: the class entry reads the rest of
-    // its body once the union has ended.
+    // its body once the union has ended.  The union is named like a
+    // nested class, and made a topic only from a section seen outside.
     Top().Name = unionClassName_;
     SetState(ClassBody);
+    const std::uint8_t v = Top().Visibility;
+    visible = Stack.ParentVisible() && (v == VisPublic || v == VisProtected || v == VisPublished);
+    if (!name.empty() && !Top().QualifiedName.empty()) name = Top().QualifiedName + "::" + name;
   } else {
     SetState(TopLevel);
   }
   unionClassLevel_ = -1;
   unionClassName_.clear();
+  const std::string qualifiedName = Top().QualifiedName;
   Stack.Push();
   Top().Name = name;
-  if (name.empty()) {
+  Top().QualifiedName = name.empty() ? qualifiedName : name;
+  if (name.empty() || !visible) {
     SetState(AnonUnionBody);
   } else {
     RegisterClassTopic(name, kMsgUnionExists, true);
@@ -674,7 +685,15 @@ void TCppImport::ApplyUnionHead() {
 // 12: the body of an anonymous union outside a class, and its ";".
 void TCppImport::ApplyAnonUnion() {
   if (State() == AnonUnionBody) {
-    if (Is("}")) SetState(AnonUnionEnd);
+    // Braces inside the body (an inline function's, an enum's) do not end it.
+    if (Is("{")) {
+      ++Top().BraceLevel;
+    } else if (Is("}")) {
+      if (Top().BraceLevel > 0)
+        --Top().BraceLevel;
+      else
+        SetState(AnonUnionEnd);
+    }
   } else if (Is(";")) {
     Stack.Pop();
   }
@@ -703,6 +722,7 @@ void TCppImport::ApplyUnionInClass() {
   unionClassName_ = Top().Name;
   Top().Name.clear();
   Top().Ancestors.clear();
+  ApplyUnionHead();  // the token is the union's name
 }
 
 // 14: a typedef of a struct or class without a body.

@@ -350,6 +350,7 @@ class TCppImport : public TImport {
   // on the next line); all that is asked of the previous token, so it is
   // not copied.
   bool prevTokenBackslash_ = false;
+  int backslashLine_ = 0;  // the line of that backslash
 
   // --- Recovery after a parse stack error.
   int rawBraceDepth_ = 0;

@@ -694,6 +694,33 @@ TEST_F(CppImport, StackOverflowSkipsToTheFileLevelAndGoesOn) {
   EXPECT_EQ(At("S29"), nullptr);
 }
 
+TEST_F(CppImport, ClassEndsAreFoundPastUnionsAndDirectives) {
+  // Braces inside a named union's body, and a directive whose last
+  // backslash is followed by a comment line (which XmlDoc mode does not
+  // read), used to put the class's end out of step.
+  const struct {
+    const char* text;
+    bool xmlDoc;
+  } cases[] = {
+      {"class T\n{\npublic:\n  int a;\nprivate:\n  union Data {\n    enum { Small = 1 };\n"
+       "    void swap(Data &o) { f(o); }\n    bool isShort() const;\n  };\npublic:\n  int b;\n};\n"
+       "int After;\n",
+       false},
+      {"#define LIT(s) \\\n    (T(s)) \\\n    /**/\n\nclass T\n{\npublic:\n  int a;\n  int b;\n};\n"
+       "int After;\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    OptionsForm->XmlDoc.Checked = c.xmlDoc;
+    ImportText(c.text);
+    EXPECT_EQ(testing::DumpTree(Topics()), (Lines{"T", "  Properties", "    a", "    b", "Globals",
+                                                  "  Properties", "    After"}))
+        << c.text;
+    EXPECT_EQ(LogCount("Parser Stack"), 0) << c.text;
+  }
+}
+
 // --- Real headers ---------------------------------------------------------------
 
 // Headers installed on the machine import cleanly (CI has both packages).
