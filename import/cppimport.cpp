@@ -226,6 +226,13 @@ void TCppImport::RegisterClassTopic(const std::string& name, const char* message
     Top().Ancestors.clear();
     return;
   }
+  if (DeclaredByAnotherUnit(name, LineNo)) {
+    // The first unit's class keeps its unit, syntax and members.
+    SkipDecl = true;
+    Top().Ancestors.clear();
+    ClearComments();
+    return;
+  }
   bool existed = false;
   FindOrAddTypeTopic(name, false, existed);
   if (existed) ImportLog(message, name + " @ Line " + std::to_string(LineNo));
@@ -847,7 +854,9 @@ void TCppImport::ApplyClassHead() {
     Append();
     return;
   }
-  if (State() != TemplateHead || !Top().NameComplete) Top().Name = TokenText;
+  // "class QFoo final": the specifier after the name is no name.
+  const bool specifier = Is("final") && named;
+  if ((State() != TemplateHead || !Top().NameComplete) && !specifier) Top().Name = TokenText;
   Append();
 }
 

@@ -278,16 +278,30 @@ TEST_F(CppImport, InterfaceReplacesItsSmartPointerType) {
 }
 
 TEST_F(CppImport, SecondDeclarationLogsAndUpdates) {
-  const std::string a = Source("A.h", "class TFoo\n{\npublic:\n  int X;\n};\ntypedef int TInt;\n");
+  // The same unit declaring a class again (a conditional's alternatives)
+  // updates it; another unit's declaration leaves it alone.
+  const std::string a = Source("A.h",
+                               "class TFoo\n{\npublic:\n  int X;\n};\ntypedef int TInt;\nclass "
+                               "TFoo\n{\npublic:\n  int Z;\n};\n");
   const std::string b =
-      Source("B.h", "\nclass TFoo\n{\npublic:\n  int Y;\n};\ntypedef int TInt;\n");
+      Source("B.h",
+             "\nclass TFoo : public TBase\n{\npublic:\n  int Y;\n  class TIn\n  {\n  };\n};\n"
+             "typedef int TInt;\nclass TBar final : public TFoo\n{\npublic:\n  int W;\n};\n");
   auto imp = MakeImporter();
   Import({a, b}, imp.get());
-  EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt"}));
-  EXPECT_EQ(LogCount(std::string(kMsgClassExists) + "TFoo @ Line 3"), 1);
-  EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 7"), 1);
-  EXPECT_NE(At("TFoo.Y"), nullptr);
-  EXPECT_EQ(At("TFoo")->UnitName, "A");  // kept: only set when empty
+  EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt", "TFoo::TIn", "TBar"}));
+  EXPECT_EQ(LogCount(std::string(kMsgClassExists) + "TFoo @ Line 8"), 1);
+  EXPECT_EQ(LogCount(std::string(kMsgClassDeclaredAgain) +
+                     "TFoo @ Line 3: the class of unit A keeps its declaration"),
+            1);
+  EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 10"), 1);
+  EXPECT_NE(At("TFoo.Z"), nullptr);
+  EXPECT_EQ(At("TFoo.Y"), nullptr);
+  EXPECT_NE(At("TBar.W"), nullptr);
+  EXPECT_EQ(At("TFoo")->UnitName, "A");
+  EXPECT_EQ(At("TBar")->DerivedFrom, "TFoo");  // "final" names no class
+  EXPECT_EQ(At("TFoo")->DerivedFrom, "");
+  EXPECT_EQ(Syntax("TFoo"), std::string(SyntaxBegin) + "\\b class\\b0  TFoo " + SyntaxEnd);
 }
 
 // --- Members ------------------------------------------------------------------
