@@ -227,10 +227,13 @@ void TCppImport::RegisterClassTopic(const std::string& name, const char* message
     return;
   }
   if (DeclaredByAnotherUnit(name, LineNo)) {
-    // The first unit's class keeps its unit, syntax and members.
+    // The first unit's class keeps its unit, syntax and members.  A class
+    // at the file level is skipped to its closing brace (nothing in it,
+    // not even a typedef, is read); a nested one makes no members.
     SkipDecl = true;
     Top().Ancestors.clear();
     ClearComments();
+    if (Stack.Level == 1) recovering_ = true;
     return;
   }
   bool existed = false;
@@ -512,7 +515,8 @@ void TCppImport::ApplyUsing() {
   }
   // A using declaration or alias inside a body leaves the body where it was.
   const std::uint8_t s = State();
-  usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody;
+  usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody ||
+                 s == SkipToAccessLabel;
   if (usingInBody_) usingBodyState_ = s;
   if (s == MemberDecl && Top().BraceLevel == 0) {
     // What came before it in the class body is no declaration (a macro

@@ -285,16 +285,19 @@ TEST_F(CppImport, SecondDeclarationLogsAndUpdates) {
                                "TFoo\n{\npublic:\n  int Z;\n};\n");
   const std::string b =
       Source("B.h",
-             "\nclass TFoo : public TBase\n{\npublic:\n  int Y;\n  class TIn\n  {\n  };\n};\n"
-             "typedef int TInt;\nclass TBar final : public TFoo\n{\npublic:\n  int W;\n};\n");
+             "\nclass TFoo : public TBase\n{\npublic:\n  typedef int T;\n  int Y;\n  class TIn\n"
+             "  {\n  };\n};\ntypedef int TInt;\nclass TBar final : public TFoo\n{\npublic:\n  int "
+             "W;\n};\n");
   auto imp = MakeImporter();
   Import({a, b}, imp.get());
-  EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt", "TFoo::TIn", "TBar"}));
+  // Nothing of the skipped class is read: its typedef and nested class
+  // make no topics, its members go nowhere else.
+  EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt", "TBar"}));
   EXPECT_EQ(LogCount(std::string(kMsgClassExists) + "TFoo @ Line 8"), 1);
   EXPECT_EQ(LogCount(std::string(kMsgClassDeclaredAgain) +
                      "TFoo @ Line 3: the class of unit A keeps its declaration"),
             1);
-  EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 10"), 1);
+  EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 11"), 1);
   EXPECT_NE(At("TFoo.Z"), nullptr);
   EXPECT_EQ(At("TFoo.Y"), nullptr);
   EXPECT_NE(At("TBar.W"), nullptr);
@@ -362,6 +365,10 @@ TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
   EXPECT_EQ(testing::DumpTree(Topics()),
             (Lines{"Q", "  Methods", "    operator =", "    A", "    B", "    C", "    D",
                    "  Properties", "    E"}));
+  // A using line before the first access label of a class with a base list.
+  Fresh();
+  ImportText("class L : public B\n{\n  using Data = int;\n  Data d;\npublic:\n  int size();\n};\n");
+  EXPECT_EQ(testing::DumpTree(Topics()), (Lines{"L", "  Methods", "    size"}));
 }
 
 TEST_F(CppImport, ProtectedAndPrivateMembersFollowTheOptions) {
