@@ -273,7 +273,7 @@ class TImport : public TSrcParser {
   TTreeNode* AddTypeTopic(const std::string& name, bool isType);
   // Finds or creates the class or type named by the current stack entry and
   // brings it up to date.  A class another unit of this run declared is
-  // left alone: nothing is selected and SkipDecl is set.
+  // left alone: nothing is selected.
   void AddTypeTopicFromStack(int line, bool isType);
   // A class of that name was declared (with its body) by another unit of
   // this run: logged, and true; the first declaration keeps the topic's

@@ -143,8 +143,9 @@ void TImport::AddTypeTopicFromStack(int line, bool isType) {
   sParseStackEntry& entry = Stack.Top();
   entry.CodeType = 0;
   if (!isType && DeclaredByAnotherUnit(entry.Name, line)) {
+    // With no class selected the class's members make no topics.
+    // (SkipDecl is not set: the importer may keep it past the class.)
     TopicsTreeView->SetSelected(nullptr);
-    SkipDecl = true;
     CurrentTopic.reset();
     ClearComments();
     entry.Ancestors.clear();

@@ -112,12 +112,18 @@ TEST_F(ImportTopics, AClassTwoUnitsDeclareKeepsTheFirstUnitsDeclaration) {
     const char* a;
     const char* b;
     const char* ext;
+    bool pasDoc = false;  // the class after the skipped one is read all the same
   } cases[] = {
       {"unit A;\ninterface\ntype\n  TFoo = class(TObject)\n  public\n    procedure X;\n  end;\n"
        "implementation\nend.\n",
        "unit B;\ninterface\ntype\n  TFoo = class(TBase)\n  public\n    procedure Y;\n  end;\n"
        "  TBar = class(TObject)\n  public\n    procedure W;\n  end;\nimplementation\nend.\n",
        ".pas"},
+      {"unit A;\ninterface\ntype\n  TFoo = class(TObject)\n  public\n    procedure X;\n  end;\n"
+       "implementation\nend.\n",
+       "unit B;\ninterface\ntype\n  TFoo = class(TBase);\n"
+       "  TBar = class(TObject)\n  public\n    procedure W;\n  end;\nimplementation\nend.\n",
+       ".pas", true},
       {"class TFoo\n{\npublic:\n  void X();\n};\n",
        "\n\n\nclass TFoo : public TBase {\npublic:\n  void Y();\n};\n"
        "class TBar\n{\npublic:\n  void W();\n};\n",
@@ -126,6 +132,7 @@ TEST_F(ImportTopics, AClassTwoUnitsDeclareKeepsTheFirstUnitsDeclaration) {
   for (const auto& c : cases) {
     MainThreadQueue::Instance().Drain();
     CreateGlobals();
+    OptionsForm->PasDoc.Checked = c.pasDoc;
     const std::string a = temp.Path() + "/A" + c.ext;
     const std::string b = temp.Path() + "/B" + c.ext;
     WriteFileBytes(a, c.a);
