@@ -25,6 +25,18 @@ constexpr int kPrivateStateImage = 6;
 
 bool IsWordByte(char c) { return IsAsciiAlnum(c) || c == '_'; }
 
+// A deduction guide: "name(...) -> name<...>;", the name again after the
+// arrow that follows the parameter list.
+bool IsDeductionGuide(std::string_view plain, std::string_view name) {
+  if (name.empty() || plain.find("->") == std::string_view::npos) return false;
+  const std::size_t close = plain.rfind(')');
+  if (close == std::string_view::npos) return false;
+  std::string_view rest = TrimView(plain.substr(close + 1));
+  if (!rest.starts_with("->")) return false;
+  rest = TrimView(rest.substr(2));
+  return rest.starts_with(name) && (rest.size() == name.size() || !IsWordByte(rest[name.size()]));
+}
+
 }  // namespace
 
 TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsText) {
@@ -497,16 +509,21 @@ void TCppImport::EndGlobalDecl() {
     const TCppQualifiedName qualified = DeclaredNames.Count() == 0 && Contains(Syntax, "::")
                                             ? CppQualifiedDeclarator(StripRtf(Syntax))
                                             : TCppQualifiedName{};
+    const bool guide = DeclaredNames.Count() == 0 && Contains(Syntax, "->") &&
+                       IsDeductionGuide(StripRtf(Syntax), MemberName);
     if (!qualified.Scope.empty()) {
       // A member of a class defined outside the class body.
       DefinitionOfMember(qualified.Scope, qualified.Name, Top().MemberKind);
       DeclaredNames.Clear();
+    } else if (guide) {
+      // "QList(It, It) -> QList<T>;" declares no function: no topic.
+      ClearComments();
     } else if (DeclaredNames.Count() == 0 && Top().MemberKind == KindMethod) {
       // An operator is named by its symbol, never by a parameter.
       const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
       if (!symbol.empty()) MemberName = symbol;
     }
-    if (qualified.Scope.empty()) DeclaredNames.Add(MemberName);
+    if (qualified.Scope.empty() && !guide) DeclaredNames.Add(MemberName);
     TTreeNode* ownerNode = DeclaredNames.Count() > 0 ? FindTopLevel(owner) : nullptr;
     const bool several = DeclaredNames.Count() > 1;
     for (int i = 0; i < DeclaredNames.Count(); ++i) {

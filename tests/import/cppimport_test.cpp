@@ -499,7 +499,8 @@ TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
 
 TEST_F(CppImport, AMemberDefinedOutsideItsClassIsNeverAGlobal) {
   // A definition of a member of a known class adds its comment to that
-  // member and nothing else; one of a class not imported is logged.
+  // member and nothing else; one of a class not imported is logged.  A
+  // deduction guide declares nothing.
   ImportText(
       "class QFoo\n{\npublic:\n  QFoo(int a);\n  ~QFoo();\n  int bar() const;\n"
       "  bool operator!=(const QFoo &o) const;\n  static int Count;\n"
@@ -510,7 +511,8 @@ TEST_F(CppImport, AMemberDefinedOutsideItsClassIsNeverAGlobal) {
       "inline bool QFoo::operator!=(const QFoo &o) const { return true; }\n"
       "int QFoo::Count = 0;\nvoid Ns::QFoo::Inner::run() { }\n"
       "template <typename T> inline T &QList<T>::at(int i) { return d[i]; }\n"
-      "int QUnknown::baz() const { return 2; }\nint QUnknown::Total = 0;\nint After;\n");
+      "int QUnknown::baz() const { return 2; }\nint QUnknown::Total = 0;\nint After;\n"
+      "template <typename It> QList(It, It) -> QList<int>;\n");
   EXPECT_EQ(TopLevel(), (Lines{"QFoo", "QFoo::Inner", "QList", "Globals"}));
   EXPECT_EQ(testing::DumpTree(Topics()),
             (Lines{"QFoo", "  Methods", "    QFoo", "    ~QFoo", "    bar", "    operator !=",
