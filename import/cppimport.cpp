@@ -41,6 +41,36 @@ std::string CppOperatorSymbol(std::string_view plain) {
   return {};
 }
 
+std::string CppOperatorName(std::string_view plain) {
+  const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
+  for (std::size_t op = plain.find("operator"); op != std::string_view::npos;
+       op = plain.find("operator", op + 8)) {
+    if ((op > 0 && word(plain[op - 1])) || (op + 8 < plain.size() && word(plain[op + 8]))) continue;
+    std::size_t i = op + 8;
+    while (i < plain.size() && IsTrimmedByte(plain[i])) ++i;
+    if (i >= plain.size()) return {};
+    std::string name = "operator ";
+    if (!word(plain[i])) {
+      const std::string symbol = CppOperatorSymbol(plain.substr(op));
+      return symbol.empty() ? std::string() : name + symbol;
+    }
+    // A conversion ("operator const char *"), "operator new": the words up
+    // to the parameter list, one blank between them.
+    bool blank = false;
+    for (; i < plain.size() && plain[i] != '(' && plain[i] != ';' && plain[i] != '{'; ++i) {
+      if (IsTrimmedByte(plain[i])) {
+        blank = true;
+        continue;
+      }
+      if (blank && name.back() != ' ') name += ' ';
+      blank = false;
+      name += plain[i];
+    }
+    return name;
+  }
+  return {};
+}
+
 // The import base's comment routing looks at these states by number.
 static_assert(TCppImport::MemberDecl == cppstate::MemberDecl);
 static_assert(TCppImport::GlobalDecl == cppstate::GlobalDecl);
@@ -196,6 +226,16 @@ void TCppImport::RegisterClassTopic(const std::string& name, const char* message
     Top().Ancestors.clear();
     return;
   }
+  if (DeclaredByAnotherUnit(name, LineNo)) {
+    // The first unit's class keeps its unit, syntax and members.  A class
+    // at the file level is skipped to its closing brace (nothing in it,
+    // not even a typedef, is read); a nested one makes no members.
+    SkipDecl = true;
+    Top().Ancestors.clear();
+    ClearComments();
+    if (Stack.Level == 1) recovering_ = true;
+    return;
+  }
   bool existed = false;
   FindOrAddTypeTopic(name, false, existed);
   if (existed) ImportLog(message, name + " @ Line " + std::to_string(LineNo));
@@ -217,7 +257,10 @@ void TCppImport::ProcessToken() {
   CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
 
   // A directive ends with its line unless the line ends with a backslash.
-  if (AtLineStart && InPreprocessor && TokenText != "#" && !prevTokenBackslash_)
+  // (A backslash on an earlier line, with a comment line after it, does
+  // not carry the directive on.)
+  if (AtLineStart && InPreprocessor && TokenText != "#" &&
+      !(prevTokenBackslash_ && backslashLine_ + 1 == LineNo))
     InPreprocessor = false;
 
   if (InPreprocessor) {
@@ -246,6 +289,7 @@ void TCppImport::ProcessToken() {
   }
 
   prevTokenBackslash_ = Is("\\");
+  if (prevTokenBackslash_) backslashLine_ = LineNo;
   if (AtLineStart) ShowProgress();
 }
 
@@ -420,6 +464,9 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
       {"ancestor list", nullptr, &TCppImport::ApplyAncestorList, S{AncestorList}, ""},
       {"access colon", &TCppImport::MatchAccessColon, &TCppImport::ApplyAccessColon,
        S{AfterAccessKeyword}, ""},
+      // "public slots:": the word between the keyword and its ":".
+      {"access label word", &TCppImport::MatchAccessLabelWord, &TCppImport::ApplyNothing,
+       S{AfterAccessKeyword}, ""},
       {"class body end", &TCppImport::MatchClassBodyEnd, &TCppImport::ApplyClassBodyEnd,
        S{ClassBody}, ""},
       {"skip to access label", nullptr, &TCppImport::ApplySkipToAccessLabel, S{SkipToAccessLabel},
@@ -468,8 +515,22 @@ void TCppImport::ApplyUsing() {
   }
   // A using declaration or alias inside a body leaves the body where it was.
   const std::uint8_t s = State();
-  usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody;
+  usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody ||
+                 s == SkipToAccessLabel;
   if (usingInBody_) usingBodyState_ = s;
+  if (s == MemberDecl && Top().BraceLevel == 0) {
+    // What came before it in the class body is no declaration (a macro
+    // call without ";", "Q_DECLARE_FLAGS(...)"): dropped, and the body goes
+    // on after the using line.
+    usingInBody_ = true;
+    usingBodyState_ = ClassBody;
+    Syntax.clear();
+    MemberName.clear();
+    LastIdent.clear();
+    DeclaredNames.Clear();
+    Top().ParenLevel = 0;
+    Top().NameComplete = false;
+  }
   SetState(UsingDecl);
 }
 
@@ -602,20 +663,27 @@ void TCppImport::ApplyUnionHead() {
     Append();
     return;
   }
-  const std::string name = Top().Name;
+  std::string name = Top().Name;
+  bool visible = true;
   if (unionClassLevel_ == Stack.Level) {
     // A named union in a class body: the class entry reads the rest of
-    // its body once the union has ended.
+    // its body once the union has ended.  The union is named like a
+    // nested class, and made a topic only from a section seen outside.
     Top().Name = unionClassName_;
     SetState(ClassBody);
+    const std::uint8_t v = Top().Visibility;
+    visible = Stack.ParentVisible() && (v == VisPublic || v == VisProtected || v == VisPublished);
+    if (!name.empty() && !Top().QualifiedName.empty()) name = Top().QualifiedName + "::" + name;
   } else {
     SetState(TopLevel);
   }
   unionClassLevel_ = -1;
   unionClassName_.clear();
+  const std::string qualifiedName = Top().QualifiedName;
   Stack.Push();
   Top().Name = name;
-  if (name.empty()) {
+  Top().QualifiedName = name.empty() ? qualifiedName : name;
+  if (name.empty() || !visible) {
     SetState(AnonUnionBody);
   } else {
     RegisterClassTopic(name, kMsgUnionExists, true);
@@ -628,7 +696,15 @@ void TCppImport::ApplyUnionHead() {
 // 12: the body of an anonymous union outside a class, and its ";".
 void TCppImport::ApplyAnonUnion() {
   if (State() == AnonUnionBody) {
-    if (Is("}")) SetState(AnonUnionEnd);
+    // Braces inside the body (an inline function's, an enum's) do not end it.
+    if (Is("{")) {
+      ++Top().BraceLevel;
+    } else if (Is("}")) {
+      if (Top().BraceLevel > 0)
+        --Top().BraceLevel;
+      else
+        SetState(AnonUnionEnd);
+    }
   } else if (Is(";")) {
     Stack.Pop();
   }
@@ -657,6 +733,7 @@ void TCppImport::ApplyUnionInClass() {
   unionClassName_ = Top().Name;
   Top().Name.clear();
   Top().Ancestors.clear();
+  ApplyUnionHead();  // the token is the union's name
 }
 
 // 14: a typedef of a struct or class without a body.
@@ -781,7 +858,9 @@ void TCppImport::ApplyClassHead() {
     Append();
     return;
   }
-  if (State() != TemplateHead || !Top().NameComplete) Top().Name = TokenText;
+  // "class QFoo final": the specifier after the name is no name.
+  const bool specifier = Is("final") && named;
+  if ((State() != TemplateHead || !Top().NameComplete) && !specifier) Top().Name = TokenText;
   Append();
 }
 
@@ -819,6 +898,9 @@ void TCppImport::ApplyAncestorList() {
 
 // 18: the ":" of an access label.
 bool TCppImport::MatchAccessColon() const { return State() == AfterAccessKeyword && Is(":"); }
+bool TCppImport::MatchAccessLabelWord() const {
+  return State() == AfterAccessKeyword && TokenType == ttIdentifier;
+}
 void TCppImport::ApplyAccessColon() {
   SetState(ClassBody);
   Syntax.clear();

@@ -39,6 +39,24 @@ namespace qv {
 // operator), or empty where it declares none.
 std::string CppOperatorSymbol(std::string_view plain);
 
+// The name a member operator declared by that plain text is filed under:
+// "operator " and its whole symbol ("operator !=", "operator ()"), or the
+// type of a conversion ("operator bool", "operator const char *"); empty
+// where the text declares no operator.
+std::string CppOperatorName(std::string_view plain);
+
+// The declarator of a definition outside its class: "QFoo" and "bar" of
+// "inline int QFoo::bar() const", "Outer::Inner" and "~Inner" of
+// "Outer::Inner::~Inner()", "QList" and "operator []" of
+// "T &QList<T>::operator[](int i)"; both empty when the name is not
+// qualified.  With `nameEndsText` the name is the last word of the text (a
+// head read up to its parameter list).
+struct TCppQualifiedName {
+  std::string Scope;
+  std::string Name;
+};
+TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsText = false);
+
 // A declaration can be named so: an identifier (a destructor's "~" in
 // front), or an operator.  Keywords of a type or a specifier are no names.
 bool IsCppMemberName(std::string_view name);
@@ -280,6 +298,7 @@ class TCppImport : public TImport {
   void ApplyClassHead();
   void ApplyAncestorList();
   bool MatchAccessColon() const;
+  bool MatchAccessLabelWord() const;
   void ApplyAccessColon();
   bool MatchClassBodyEnd() const;
   void ApplyClassBodyEnd();
@@ -313,6 +332,13 @@ class TCppImport : public TImport {
   void MethodDefinitionHead();
   void MethodImplHeadToken();
   void MethodImplBodyToken();
+  // The class topic a scope of a definition names (the last class of
+  // "Ns::Outer::Inner" the import knows, as "Outer::Inner" or "Inner").
+  TTreeNode* FindDefinedClass(const std::string& scope);
+  // A member defined outside its class: the definition's comment goes to
+  // the member's topic when the class and member are known; an unknown
+  // class is logged.  Never a global.
+  void DefinitionOfMember(const std::string& scope, const std::string& name, std::uint8_t kind);
   void GlobalDeclToken();
   void GlobalFuncBodyToken();
   void StaticToken();
@@ -343,6 +369,7 @@ class TCppImport : public TImport {
   // on the next line); all that is asked of the previous token, so it is
   // not copied.
   bool prevTokenBackslash_ = false;
+  int backslashLine_ = 0;  // the line of that backslash
 
   // --- Recovery after a parse stack error.
   int rawBraceDepth_ = 0;

@@ -110,16 +110,28 @@ void TCppImport::MemberToken() {
       if (e.OpenBracket == 0) e.OpenBracket = '{';
     }
 
+    // An operator is named by its whole symbol (or converted-to type),
+    // whatever the token rules made of it, and is always a function.
+    bool isOperator = false;
+    if (Contains(Syntax, "operator")) {
+      std::string op = CppOperatorName(StripRtf(Syntax));
+      isOperator = !op.empty() && HasParameterList(Syntax);
+      if (isOperator) MemberName = std::move(op);
+    }
+
     e.MemberKind = KindProperty;
     if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
         (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
       e.MemberKind = KindEvent;
-    if (HasParameterList(Syntax) && !(HasArrayBracket(Syntax) && Contains(Syntax, "]")))
+    if (isOperator ||
+        (HasParameterList(Syntax) && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
       e.MemberKind = KindMethod;
     const bool isMethod = e.MemberKind == KindMethod;
 
     bool import = false;
-    if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
+    if (endedByColon && !isOperator && TrimView(Syntax) == MemberName) {
+      // A word and ":" alone ("signals:", "Q_SIGNALS:"): a label, no member.
+    } else if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
       // The width of a bit field ("uint flag : 1;"), whose name came before.
     } else if (!MemberName.empty() && !IsDeclarationName(MemberName)) {
       // Punctuation, a keyword: what the rules took for a name is none.
@@ -144,7 +156,7 @@ void TCppImport::MemberToken() {
     }
 
     if (!import) {
-      if (Is(";")) SetState(ClassBody);
+      if (Is(";") || (endedByColon && TrimView(Syntax) == MemberName)) SetState(ClassBody);
       // The body or initializer list of a member that is not imported
       // is skipped like an imported one's.
       if (endedByBrace) SetState(InlineBody);

@@ -7,6 +7,7 @@
 
 #include "model/helptopic.h"
 #include "model/messages.h"
+#include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -22,7 +23,88 @@ bool IsRegister(const std::string& name) { return SameText(name, "register"); }
 
 constexpr int kPrivateStateImage = 6;
 
+bool IsWordByte(char c) { return IsAsciiAlnum(c) || c == '_'; }
+
+// A deduction guide: "name(...) -> name<...>;", the name again after the
+// arrow that follows the parameter list.
+bool IsDeductionGuide(std::string_view plain, std::string_view name) {
+  if (name.empty() || plain.find("->") == std::string_view::npos) return false;
+  const std::size_t close = plain.rfind(')');
+  if (close == std::string_view::npos) return false;
+  std::string_view rest = TrimView(plain.substr(close + 1));
+  if (!rest.starts_with("->")) return false;
+  rest = TrimView(rest.substr(2));
+  return rest.starts_with(name) && (rest.size() == name.size() || !IsWordByte(rest[name.size()]));
+}
+
 }  // namespace
+
+TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsText) {
+  TCppQualifiedName q;
+  // Where the declarator's name starts: an operator's "operator" word, or
+  // the word before the parameter list (before "=", "[" or ";" for a
+  // variable, at the end of a head not complete yet).
+  std::size_t start = std::string_view::npos;
+  for (std::size_t op = plain.find("operator"); op != std::string_view::npos;
+       op = plain.find("operator", op + 8)) {
+    if ((op > 0 && IsWordByte(plain[op - 1])) ||
+        (op + 8 < plain.size() && IsWordByte(plain[op + 8])))
+      continue;
+    start = op;
+    q.Name = CppOperatorName(plain.substr(op));
+    break;
+  }
+  if (start == std::string_view::npos) {
+    std::size_t end = plain.size();
+    int angle = 0;
+    for (std::size_t i = 0; i < plain.size() && !nameEndsText; ++i) {
+      const char c = plain[i];
+      if (c == '<') ++angle;
+      if (c == '>' && angle > 0) --angle;
+      if (angle == 0 && (c == '(' || c == '=' || c == '[' || c == ';')) {
+        end = i;
+        break;
+      }
+    }
+    while (end > 0 && IsTrimmedByte(plain[end - 1])) --end;
+    start = end;
+    while (start > 0 && IsWordByte(plain[start - 1])) --start;
+    if (start == end) return {};
+    q.Name.assign(plain.substr(start, end - start));
+    if (start > 0 && plain[start - 1] == '~') {
+      --start;
+      q.Name.insert(0, 1, '~');
+    }
+  }
+  // The scopes in front of it, nearest first: "A::B<T>::" gives "A::B".
+  std::size_t i = start;
+  const auto skipBlanks = [&] {
+    while (i > 0 && IsTrimmedByte(plain[i - 1])) --i;
+  };
+  for (;;) {
+    skipBlanks();
+    if (i < 2 || plain.substr(i - 2, 2) != "::") break;
+    i -= 2;
+    skipBlanks();
+    if (i > 0 && plain[i - 1] == '>') {
+      // Template arguments of the scope: left out of its name.
+      int depth = 0;
+      while (i > 0) {
+        const char c = plain[--i];
+        if (c == '>') ++depth;
+        if (c == '<' && --depth == 0) break;
+      }
+      skipBlanks();
+    }
+    const std::size_t wordEnd = i;
+    while (i > 0 && IsWordByte(plain[i - 1])) --i;
+    if (i == wordEnd) return {};  // "::f()": the global scope
+    const std::string_view word = plain.substr(i, wordEnd - i);
+    q.Scope = q.Scope.empty() ? std::string(word) : std::string(word) + "::" + q.Scope;
+  }
+  if (q.Scope.empty()) q.Name.clear();
+  return q;
+}
 
 // ---------------------------------------------------------------------------
 // Typedefs
@@ -236,26 +318,75 @@ void TCppImport::ExternToken() {
 }
 
 void TCppImport::MethodDefinitionHead() {
-  // Class::Method( : the class name is the oldest token of the window.
-  LastIdent = WindowToken(3).empty() ? WindowToken(1) : WindowToken(3);
+  // Class::Method( : the class, with its template arguments left out and
+  // the scopes around it kept ("Outer::Inner"), and the method.
+  TCppQualifiedName q = CppQualifiedDeclarator(StripRtf(Syntax), true);
+  if (q.Scope.empty()) {
+    q.Scope = std::string(WindowToken(3).empty() ? WindowToken(1) : WindowToken(3));
+    q.Name = MemberName;
+  }
+  LastIdent = std::move(q.Scope);
+  MemberName = std::move(q.Name);
+  Top().ParenLevel = 1;
   SetState(MethodImplHead);
 }
 
 void TCppImport::MethodImplHeadToken() {
   ShiftTokenWindow(false);
+  sParseStackEntry& e = Top();
+  if (Is("(")) ++e.ParenLevel;
+  if (Is(")") && e.ParenLevel > 0) --e.ParenLevel;
+  if (Is(";") && e.ParenLevel == 0) {
+    // No body ("TFoo::TFoo() = default;"): nothing more to read.
+    DefinitionOfMember(LastIdent, MemberName, KindMethod);
+    e.ParenLevel = 0;
+    SetState(TopLevel);
+    return;
+  }
   if (!Is("{")) return;
-  Top().BraceLevel = 1;
+  e.BraceLevel = 1;
+  e.ParenLevel = 0;
   SetState(MethodImplBody);
-  if (!TopicsTreeView) return;
-  TTreeNode* node = FindTopicByPath(*TopicsTreeView, LastIdent + "." + MemberName);
-  TSection* rec = node ? node->RecordAs<TSection>() : nullptr;
-  if (!rec) return;
+  DefinitionOfMember(LastIdent, MemberName, KindMethod);
+}
+
+TTreeNode* TCppImport::FindDefinedClass(const std::string& scope) {
+  // The class as the importer names it: nested classes with their
+  // enclosing ones ("Outer::Inner"), without the namespaces around them.
+  for (std::size_t from = 0;;) {
+    TTreeNode* node = FindTopLevel(scope.substr(from));
+    const TSection* rec = node ? node->RecordAs<TSection>() : nullptr;
+    if (rec && rec->Kind == KindClass && !IsGlobalsWord(node->Text())) return node;
+    const std::size_t next = scope.find("::", from);
+    if (next == std::string::npos) return nullptr;
+    from = next + 2;
+  }
+}
+
+void TCppImport::DefinitionOfMember(const std::string& scope, const std::string& name,
+                                    std::uint8_t kind) {
+  // The declaration in the class body made the member's topic and its
+  // syntax; the definition adds only its comment.
+  TTreeNode* cls = FindDefinedClass(scope);
+  if (!cls) {
+    if (!IsDeleted(scope))
+      ImportLog(_("Import: a definition of a member of an unknown class skipped at line "),
+                std::to_string(LineNo) + " of file " + ExtractFileName(FileName) + ": " + scope +
+                    "::" + name);
+    ClearComments();
+    return;
+  }
+  TTreeNode* member = FindMember(name, kind, cls);
+  if (!member && kind == KindMethod) member = FindMember(name, KindEvent, cls);
+  TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
   // With "From declaration" the definition's comment is not used.
   const TOptionsForm* o = ImportOptions();
-  if (o && o->FunctionComments.ItemIndex == 0) return;
-  InImplementation = true;
-  CommentsToTopic(*rec);
-  InImplementation = false;
+  if (rec && !(o && o->FunctionComments.ItemIndex == 0)) {
+    InImplementation = true;
+    CommentsToTopic(*rec);
+    InImplementation = false;
+  }
+  ClearComments();
 }
 
 void TCppImport::MethodImplBodyToken() {
@@ -375,13 +506,25 @@ void TCppImport::EndGlobalDecl() {
     ClearComments();
   } else {
     Top().MemberKind = Syntax.find('(') == std::string::npos ? KindProperty : KindMethod;
-    if (DeclaredNames.Count() == 0 && Top().MemberKind == KindMethod) {
+    const TCppQualifiedName qualified = DeclaredNames.Count() == 0 && Contains(Syntax, "::")
+                                            ? CppQualifiedDeclarator(StripRtf(Syntax))
+                                            : TCppQualifiedName{};
+    const bool guide = DeclaredNames.Count() == 0 && Contains(Syntax, "->") &&
+                       IsDeductionGuide(StripRtf(Syntax), MemberName);
+    if (!qualified.Scope.empty()) {
+      // A member of a class defined outside the class body.
+      DefinitionOfMember(qualified.Scope, qualified.Name, Top().MemberKind);
+      DeclaredNames.Clear();
+    } else if (guide) {
+      // "QList(It, It) -> QList<T>;" declares no function: no topic.
+      ClearComments();
+    } else if (DeclaredNames.Count() == 0 && Top().MemberKind == KindMethod) {
       // An operator is named by its symbol, never by a parameter.
       const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
       if (!symbol.empty()) MemberName = symbol;
     }
-    DeclaredNames.Add(MemberName);
-    TTreeNode* ownerNode = FindTopLevel(owner);
+    if (qualified.Scope.empty() && !guide) DeclaredNames.Add(MemberName);
+    TTreeNode* ownerNode = DeclaredNames.Count() > 0 ? FindTopLevel(owner) : nullptr;
     const bool several = DeclaredNames.Count() > 1;
     for (int i = 0; i < DeclaredNames.Count(); ++i) {
       MemberName = DeclaredNames[i];

@@ -276,8 +276,16 @@ class TImport : public TSrcParser {
   // A new class or type topic with its twins, selected.
   TTreeNode* AddTypeTopic(const std::string& name, bool isType);
   // Finds or creates the class or type named by the current stack entry and
-  // brings it up to date.
+  // brings it up to date.  A class another unit of this run declared is
+  // left alone: nothing is selected.
   void AddTypeTopicFromStack(int line, bool isType);
+  // A class of that name was declared (with its body) by another unit of
+  // this run: logged, and true; the first declaration keeps the topic's
+  // unit and syntax.  Otherwise the class is noted as this unit's.  One
+  // unit that declares a class twice (alternatives of a conditional, a
+  // re-import) updates it as before, and so does a class met in an
+  // earlier run.
+  bool DeclaredByAnotherUnit(const std::string& name, int line);
   // Prepares an existing topic for the comments of this run and stores them.
   void BeginTopic(TTreeNode* node);
   // A new member under the class's group of that kind; null without a group.
@@ -413,6 +421,9 @@ class TImport : public TSrcParser {
   mutable std::int32_t shownPos_ = -1;
   // The translated group words of the kinds 1, 2, 3.
   std::array<std::string, 3> groupWords_;
+  // The classes declared in this run, each with the unit that declared it
+  // first.
+  std::unordered_map<std::string, std::string> classUnits_;
 };
 
 // The options dialog when there is one (null otherwise).

@@ -7,6 +7,7 @@
 #include "model/helptopic.h"
 #include "model/messages.h"
 #include "model/topicwords.h"
+#include "platform/collation.h"
 #include "services/options.h"
 
 namespace qv {
@@ -127,10 +128,29 @@ TTreeNode* TImport::AddTypeTopic(const std::string& name, bool isType) {
   return node;
 }
 
+bool TImport::DeclaredByAnotherUnit(const std::string& name, int line) {
+  const auto [it, added] = classUnits_.try_emplace(name, UnitName);
+  if (added || SameText(it->second, UnitName)) return false;
+  std::string text = name;
+  text.append(" @ Line ").append(std::to_string(line)).append(": the class of unit ");
+  text.append(it->second).append(" keeps its declaration");
+  ImportLog(kMsgClassDeclaredAgain, text);
+  return true;
+}
+
 void TImport::AddTypeTopicFromStack(int line, bool isType) {
   if (!TopicsTreeView) return;
   sParseStackEntry& entry = Stack.Top();
   entry.CodeType = 0;
+  if (!isType && DeclaredByAnotherUnit(entry.Name, line)) {
+    // With no class selected the class's members make no topics.
+    // (SkipDecl is not set: the importer may keep it past the class.)
+    TopicsTreeView->SetSelected(nullptr);
+    CurrentTopic.reset();
+    ClearComments();
+    entry.Ancestors.clear();
+    return;
+  }
   TTreeNode* found = FindTopicNode(entry.Name, KindClass, FirstTopicNode());
   TopicsTreeView->SetSelected(found);
   if (found)

@@ -24,6 +24,8 @@ inline constexpr char kMsgEnumExists[] = "enum already exists: ";
 inline constexpr char kMsgTypedefExists[] = "typedef already exists: ";
 inline constexpr char kMsgUnionExists[] = "union already exists: ";
 inline constexpr char kMsgClassExists[] = "class already exists: ";
+// Not a known message: a class a second unit declares again.
+inline constexpr char kMsgClassDeclaredAgain[] = "Class declared again skipped: ";
 inline constexpr char kMsgGlobalPropertyExists[] =
     "Global function/procedure/property already exists: ";
 inline constexpr char kMsgGlobalVariableExists[] =

@@ -234,6 +234,11 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
     imp.AtLineStart = c.lineStart;
     EXPECT_STREQ(imp.DispatchRuleFor(), c.rule) << int(c.state) << " " << c.token;
   }
+  // A word between an access keyword and its ":" ("public slots:").
+  imp.Stack.Top().CodeType = TCppImport::AfterAccessKeyword;
+  imp.TokenText = "slots";
+  imp.TokenType = ttIdentifier;
+  EXPECT_STREQ(imp.DispatchRuleFor(), "access label word");
   // A rule without a match function is decided by its states alone.
   for (const TCppImport::TRule& rule : TCppImport::DispatchRules()) {
     if (!rule.Matches) {
@@ -273,16 +278,33 @@ TEST_F(CppImport, InterfaceReplacesItsSmartPointerType) {
 }
 
 TEST_F(CppImport, SecondDeclarationLogsAndUpdates) {
-  const std::string a = Source("A.h", "class TFoo\n{\npublic:\n  int X;\n};\ntypedef int TInt;\n");
+  // The same unit declaring a class again (a conditional's alternatives)
+  // updates it; another unit's declaration leaves it alone.
+  const std::string a = Source("A.h",
+                               "class TFoo\n{\npublic:\n  int X;\n};\ntypedef int TInt;\nclass "
+                               "TFoo\n{\npublic:\n  int Z;\n};\n");
   const std::string b =
-      Source("B.h", "\nclass TFoo\n{\npublic:\n  int Y;\n};\ntypedef int TInt;\n");
+      Source("B.h",
+             "\nclass TFoo : public TBase\n{\npublic:\n  typedef int T;\n  int Y;\n  class TIn\n"
+             "  {\n  };\n};\ntypedef int TInt;\nclass TBar final : public TFoo\n{\npublic:\n  int "
+             "W;\n};\n");
   auto imp = MakeImporter();
   Import({a, b}, imp.get());
-  EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt"}));
-  EXPECT_EQ(LogCount(std::string(kMsgClassExists) + "TFoo @ Line 3"), 1);
-  EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 7"), 1);
-  EXPECT_NE(At("TFoo.Y"), nullptr);
-  EXPECT_EQ(At("TFoo")->UnitName, "A");  // kept: only set when empty
+  // Nothing of the skipped class is read: its typedef and nested class
+  // make no topics, its members go nowhere else.
+  EXPECT_EQ(TopLevel(), (Lines{"TFoo", "TInt", "TBar"}));
+  EXPECT_EQ(LogCount(std::string(kMsgClassExists) + "TFoo @ Line 8"), 1);
+  EXPECT_EQ(LogCount(std::string(kMsgClassDeclaredAgain) +
+                     "TFoo @ Line 3: the class of unit A keeps its declaration"),
+            1);
+  EXPECT_EQ(LogCount(std::string(kMsgTypedefExists) + "TInt @ Line 11"), 1);
+  EXPECT_NE(At("TFoo.Z"), nullptr);
+  EXPECT_EQ(At("TFoo.Y"), nullptr);
+  EXPECT_NE(At("TBar.W"), nullptr);
+  EXPECT_EQ(At("TFoo")->UnitName, "A");
+  EXPECT_EQ(At("TBar")->DerivedFrom, "TFoo");  // "final" names no class
+  EXPECT_EQ(At("TFoo")->DerivedFrom, "");
+  EXPECT_EQ(Syntax("TFoo"), std::string(SyntaxBegin) + "\\b class\\b0  TFoo " + SyntaxEnd);
 }
 
 // --- Members ------------------------------------------------------------------
@@ -331,6 +353,22 @@ TEST_F(CppImport, ReimportAddsNothing) {
   QuorvelForm->ErrorLog.Clear();
   EXPECT_EQ(Dump(), first);
   EXPECT_TRUE(dialogs->Asked().empty());
+}
+
+TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
+  // A macro call without ";" before a using line, a word between an access
+  // keyword and its ":", and a label of its own: none of them ends the body.
+  ImportText(
+      "class Q\n{\npublic:\n  Q_DECLARE_FLAGS(Modes, Mode)\n  using Alias = int;\n"
+      "  Q &operator=(const Q &o);\n  void A();\npublic Q_SLOTS:\n  void B();\n"
+      "Q_SIGNALS:\n  void C();\nprotected slots:\n  void D();\npublic:\n  int E;\n};\n");
+  EXPECT_EQ(testing::DumpTree(Topics()),
+            (Lines{"Q", "  Methods", "    operator =", "    A", "    B", "    C", "    D",
+                   "  Properties", "    E"}));
+  // A using line before the first access label of a class with a base list.
+  Fresh();
+  ImportText("class L : public B\n{\n  using Data = int;\n  Data d;\npublic:\n  int size();\n};\n");
+  EXPECT_EQ(testing::DumpTree(Topics()), (Lines{"L", "  Methods", "    size"}));
 }
 
 TEST_F(CppImport, ProtectedAndPrivateMembersFollowTheOptions) {
@@ -455,7 +493,72 @@ TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
   for (const std::string& line : testing::DumpTree(Topics()))
     if (line.starts_with("    ")) names.push_back(line.substr(4));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "[]", "has_operator"}));
+  // Cache<T>::operator[] is a member of a class, not a global.
+  EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "has_operator"}));
+}
+
+TEST_F(CppImport, AMemberDefinedOutsideItsClassIsNeverAGlobal) {
+  // A definition of a member of a known class adds its comment to that
+  // member and nothing else; one of a class not imported is logged.  A
+  // deduction guide declares nothing.
+  ImportText(
+      "class QFoo\n{\npublic:\n  QFoo(int a);\n  ~QFoo();\n  int bar() const;\n"
+      "  bool operator!=(const QFoo &o) const;\n  static int Count;\n"
+      "  class Inner\n  {\n  public:\n    void run();\n  };\n};\n"
+      "template <typename T> class QList\n{\npublic:\n  T &at(int i);\n};\n"
+      "// Bar's definition.\ninline int QFoo::bar() const { return 1; }\n"
+      "Q_DECLARE_SHARED(QFoo)\ninline QFoo::QFoo(int a) : x(a) { }\nQFoo::~QFoo() = default;\n"
+      "inline bool QFoo::operator!=(const QFoo &o) const { return true; }\n"
+      "int QFoo::Count = 0;\nvoid Ns::QFoo::Inner::run() { }\n"
+      "template <typename T> inline T &QList<T>::at(int i) { return d[i]; }\n"
+      "int QUnknown::baz() const { return 2; }\nint QUnknown::Total = 0;\nint After;\n"
+      "template <typename It> QList(It, It) -> QList<int>;\n");
+  EXPECT_EQ(TopLevel(), (Lines{"QFoo", "QFoo::Inner", "QList", "Globals"}));
+  EXPECT_EQ(testing::DumpTree(Topics()),
+            (Lines{"QFoo", "  Methods", "    QFoo", "    ~QFoo", "    bar", "    operator !=",
+                   "  Properties", "    Count", "QFoo::Inner", "  Methods", "    run", "QList",
+                   "  Methods", "    at", "Globals", "  Properties", "    After"}));
+  EXPECT_NE(At("Globals.After"), nullptr);
+  EXPECT_EQ(Overview("QFoo.bar"), "Bar's definition.\r");
+  EXPECT_EQ(Syntax("QFoo.bar"),
+            std::string(SyntaxBegin) + "\\b int\\b0  bar() \\b const\\b0  " + SyntaxEnd);
+  EXPECT_EQ(LogCount("Import: a definition of a member of an unknown class skipped at line 29 "
+                     "of file Unit.h: QUnknown::baz"),
+            1);
+  EXPECT_EQ(LogCount("Import: a definition of a member of an unknown class skipped at line 30 "
+                     "of file Unit.h: QUnknown::Total"),
+            1);
+  EXPECT_EQ(LogCount("Import: a definition of a member"), 2);
+}
+
+TEST_F(CppImport, AMemberOperatorIsNamedByItsWholeSymbol) {
+  // Never by a part of its symbol, and an index operator is a method too.
+  const struct {
+    const char* declaration;
+    const char* name;
+  } cases[] = {
+      {"bool operator!=(const T &o) const;", "operator !="},
+      {"bool operator==(const T &o) const;", "operator =="},
+      {"T &operator=(const T &o);", "operator ="},
+      {"T &operator+=(const T &o);", "operator +="},
+      {"T &operator/=(int d);", "operator /="},
+      {"T &operator<<(int x);", "operator <<"},
+      {"T &operator>>=(int x);", "operator >>="},
+      {"T *operator->() const;", "operator ->"},
+      {"int operator[](int i) const;", "operator []"},
+      {"int operator()(int i, int j) const;", "operator ()"},
+      {"int operator%(int) const;", "operator %"},
+      {"bool operator!() const;", "operator !"},
+      {"operator bool() const { return p; }", "operator bool"},
+      {"operator const char *() const;", "operator const char *"},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    ImportText(std::string("class T\n{\npublic:\n  int After;\n  ") + c.declaration + "\n};\n");
+    EXPECT_EQ(testing::DumpTree(Topics()),
+              (Lines{"T", "  Properties", "    After", "  Methods", std::string("    ") + c.name}))
+        << c.declaration;
+  }
 }
 
 TEST_F(CppImport, AClassTheRulesCannotNameIsSkippedWithOneLine) {
@@ -612,6 +715,33 @@ TEST_F(CppImport, StackOverflowSkipsToTheFileLevelAndGoesOn) {
   EXPECT_NE(At("TAfter.Member"), nullptr);
   EXPECT_EQ(At("Globals"), nullptr);
   EXPECT_EQ(At("S29"), nullptr);
+}
+
+TEST_F(CppImport, ClassEndsAreFoundPastUnionsAndDirectives) {
+  // Braces inside a named union's body, and a directive whose last
+  // backslash is followed by a comment line (which XmlDoc mode does not
+  // read), used to put the class's end out of step.
+  const struct {
+    const char* text;
+    bool xmlDoc;
+  } cases[] = {
+      {"class T\n{\npublic:\n  int a;\nprivate:\n  union Data {\n    enum { Small = 1 };\n"
+       "    void swap(Data &o) { f(o); }\n    bool isShort() const;\n  };\npublic:\n  int b;\n};\n"
+       "int After;\n",
+       false},
+      {"#define LIT(s) \\\n    (T(s)) \\\n    /**/\n\nclass T\n{\npublic:\n  int a;\n  int b;\n};\n"
+       "int After;\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    Fresh();
+    OptionsForm->XmlDoc.Checked = c.xmlDoc;
+    ImportText(c.text);
+    EXPECT_EQ(testing::DumpTree(Topics()), (Lines{"T", "  Properties", "    a", "    b", "Globals",
+                                                  "  Properties", "    After"}))
+        << c.text;
+    EXPECT_EQ(LogCount("Parser Stack"), 0) << c.text;
+  }
 }
 
 // --- Real headers ---------------------------------------------------------------

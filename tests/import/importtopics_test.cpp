@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "import/cppimport.h"
 #include "import/import.h"
+#include "import/pasimport.h"
+#include "model/messages.h"
 #include "model/section.h"
 #include "platform/dialogs.h"
 #include "platform/thread.h"
+#include "platform/files.h"
 #include "services/globals.h"
+#include "tests/platform/tempfolder.h"
 #include "testimporter.h"
 #include "treecheck.h"
 
@@ -97,6 +102,62 @@ TEST_F(ImportTopics, ShapesOfTheThreeTrees) {
   EXPECT_EQ(Topics().Items.TopLevelCount(), 5);
   ASSERT_EQ(QuorvelForm->ErrorLog.Count(), 1);
   EXPECT_EQ(QuorvelForm->ErrorLog.Line(0), "Component or type already exists: TA @ Line 12");
+}
+
+TEST_F(ImportTopics, AClassTwoUnitsDeclareKeepsTheFirstUnitsDeclaration) {
+  // Both importers: the second unit's class is logged and skipped, its
+  // members with it; the unit's other classes are imported.
+  testing::TempFolder temp;
+  const struct {
+    const char* a;
+    const char* b;
+    const char* ext;
+    bool pasDoc = false;  // the class after the skipped one is read all the same
+  } cases[] = {
+      {"unit A;\ninterface\ntype\n  TFoo = class(TObject)\n  public\n    procedure X;\n  end;\n"
+       "implementation\nend.\n",
+       "unit B;\ninterface\ntype\n  TFoo = class(TBase)\n  public\n    procedure Y;\n  end;\n"
+       "  TBar = class(TObject)\n  public\n    procedure W;\n  end;\nimplementation\nend.\n",
+       ".pas"},
+      {"unit A;\ninterface\ntype\n  TFoo = class(TObject)\n  public\n    procedure X;\n  end;\n"
+       "implementation\nend.\n",
+       "unit B;\ninterface\ntype\n  TFoo = class(TBase);\n"
+       "  TBar = class(TObject)\n  public\n    procedure W;\n  end;\nimplementation\nend.\n",
+       ".pas", true},
+      {"class TFoo\n{\npublic:\n  void X();\n};\n",
+       "\n\n\nclass TFoo : public TBase {\npublic:\n  void Y();\n};\n"
+       "class TBar\n{\npublic:\n  void W();\n};\n",
+       ".h"},
+  };
+  for (const auto& c : cases) {
+    MainThreadQueue::Instance().Drain();
+    CreateGlobals();
+    OptionsForm->PasDoc.Checked = c.pasDoc;
+    const std::string a = temp.Path() + "/A" + c.ext;
+    const std::string b = temp.Path() + "/B" + c.ext;
+    WriteFileBytes(a, c.a);
+    WriteFileBytes(b, c.b);
+    std::unique_ptr<TImport> imp;
+    if (std::string(c.ext) == ".pas")
+      imp = std::make_unique<TPasImport>(nullptr);
+    else
+      imp = std::make_unique<TCppImport>(nullptr);
+    imp->ImportFile(a);
+    imp->ImportFile(b);
+    EXPECT_TRUE(Consistent()) << c.ext;
+    EXPECT_EQ(DumpTree(Topics()),
+              (Lines{"TFoo", "  Methods", "    X", "TBar", "  Methods", "    W"}))
+        << c.ext;
+    TTreeNode* foo = Topics().Items.GetFirstNode();
+    EXPECT_EQ(Rec(foo).UnitName, "A") << c.ext;
+    EXPECT_NE(Rec(foo).DerivedFrom, "TBase") << c.ext;
+    int logged = 0;
+    for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i)
+      logged += QuorvelForm->ErrorLog.Line(i) ==
+                std::string(kMsgClassDeclaredAgain) +
+                    "TFoo @ Line 4: the class of unit A keeps its declaration";
+    EXPECT_EQ(logged, 1) << c.ext;
+  }
 }
 
 TEST_F(ImportTopics, MemberStateQuestions) {

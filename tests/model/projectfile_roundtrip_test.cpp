@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "model/helptopic.h"
 #include "projectfile_fixture.h"
@@ -111,6 +112,36 @@ TEST(ProjectFileRoundTrip, MergeAndSelection) {
   EXPECT_EQ(reread.LoadFile(tmp / "selection.tpc"), 0);
   EXPECT_EQ(reread.topics.Items.TopLevelCount(), 1);
   EXPECT_NE(FindTopicByPath(reread.topics, "TFoo.Methods.Paint"), nullptr);
+}
+
+// Topic names made of "%" and "\\" (operators, an author's names) come back
+// as they were, however often the project is saved and loaded.
+TEST(ProjectFileRoundTrip, NamesWithPercentAndBackslash) {
+  const std::vector<std::string> names = {"%",    "%=",  "operator %", "a\\b",  "\\",
+                                          "\\%x", "\\%", "%%",         "\\\\%y"};
+  std::string text = "%FILE_VERSION%\n3\n%RICH_TEXT%\n%COMPONENT%\nGlobals\n%METHOD%\n";
+  for (std::size_t i = 0; i < names.size(); ++i) text.append("m").append(std::to_string(i)) += '\n';
+  text += "%CONTENTS%\n";
+  TempFolder tmp;
+  TpcProject first;
+  // The names are given in the tree: some cannot be written plainly.
+  EXPECT_EQ(first.LoadText(text), 0);
+  TTreeNode* methods = FindTopicByPath(first.topics, "Globals.Methods");
+  ASSERT_NE(methods, nullptr);
+  int i = 0;
+  for (TTreeNode* m = methods->getFirstChild(); m; m = m->getNextSibling(), ++i)
+    m->SetText(names[static_cast<std::size_t>(i)]);
+  ASSERT_EQ(i, static_cast<int>(names.size()));
+  const std::string once = first.SaveText(tmp, "once.tpc");
+  TpcProject second;
+  EXPECT_EQ(second.LoadFile(tmp / "once.tpc"), 0) << second.LogText();
+  std::vector<std::string> read;
+  methods = FindTopicByPath(second.topics, "Globals.Methods");
+  ASSERT_NE(methods, nullptr);
+  for (TTreeNode* m = methods->getFirstChild(); m; m = m->getNextSibling())
+    read.push_back(m->Text());
+  EXPECT_EQ(read, names);
+  EXPECT_EQ(second.SaveText(tmp, "twice.tpc"), once);
 }
 
 // A file read piece by piece gives what the same bytes in memory give, also
