@@ -4,8 +4,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <sys/stat.h>
-
 #include "platform/codepage.h"
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -19,30 +17,6 @@ namespace {
 
 constexpr const char* kWineSection = "Software\\Kestrane\\QuorvelPro\\Wine";
 constexpr const char* kWineValue = "SystemReg";
-
-// Identity of a file's current contents: a rename onto it changes the inode.
-struct FileId {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  long long mtimeSec = 0;
-  long mtimeNsec = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdOf(const std::string& nativePath) {
-  FileId id;
-  struct stat st;
-  if (::stat(nativePath.c_str(), &st) != 0) return id;
-  id.exists = true;
-  id.dev = st.st_dev;
-  id.ino = st.st_ino;
-  id.size = st.st_size;
-  id.mtimeSec = st.st_mtim.tv_sec;
-  id.mtimeNsec = st.st_mtim.tv_nsec;
-  return id;
-}
 
 // "\A\\B\" -> "A\B".
 std::string NormalizeKey(std::string_view key) {
@@ -193,7 +167,7 @@ MachineValues ParseValues(const MachineHive& hive, const MachineKey& key) {
 struct HiveCache {
   std::mutex mutex;
   std::string path;
-  FileId id;
+  TFileStamp id;
   std::shared_ptr<const MachineHive> hive;
 };
 
@@ -201,8 +175,8 @@ std::shared_ptr<const MachineHive> LoadHive(const std::string& nativePath) {
   static HiveCache cache;
   static const auto empty = std::make_shared<const MachineHive>();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  FileId id = IdOf(nativePath);
-  if (!id.exists) return empty;
+  TFileStamp id = FileStampOf(nativePath);
+  if (!id.Exists()) return empty;
   if (cache.hive && cache.path == nativePath && cache.id == id) return cache.hive;
   std::string data;
   if (!ReadFileBytes(nativePath, data)) return empty;
@@ -238,7 +212,7 @@ std::string MapDrive(const std::string& text, const std::string& prefix) {
 struct TRegistry::Impl {
   // Per-user store.
   std::string iniPath;
-  FileId iniId;
+  TFileStamp iniId;
   std::unique_ptr<TIniFile> ini;
   // Machine store.
   std::shared_ptr<const MachineHive> hive;
@@ -249,7 +223,7 @@ struct TRegistry::Impl {
   // names another) or changed on disk.
   TIniFile& User() {
     std::string path = UserSettingsFile();
-    FileId id = IdOf(path);
+    TFileStamp id = FileStampOf(path);
     if (!ini || path != iniPath || !(id == iniId)) {
       iniPath = path;
       iniId = id;
@@ -279,16 +253,16 @@ struct TRegistry::Impl {
       change(f);
     } catch (const EIniFileException& e) {
       f.Reload();
-      iniId = IdOf(iniPath);
+      iniId = FileStampOf(iniPath);
       throw ERegistryException("Failed to set data for '" + what + "': " + e.what());
     }
     if (f.Modified()) {
       std::string why = f.LastError();
       f.Reload();
-      iniId = IdOf(iniPath);
+      iniId = FileStampOf(iniPath);
       throw ERegistryException("Failed to set data for '" + what + "': " + why);
     }
-    iniId = IdOf(iniPath);
+    iniId = FileStampOf(iniPath);
   }
 
   const MachineValue* MachineFind(std::string_view name) const {
