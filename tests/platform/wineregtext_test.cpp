@@ -19,14 +19,15 @@ TEST(WineRegText, EscapesAndBytesBecomeUtf8) {
       {R"(\xe9")", "\xC3\xA9"},
       {R"(\x00e9")", "\xC3\xA9"},
       {R"(\x20ac")", "\xE2\x82\xAC"},
-      {R"(\x20acd")", "\xE2\x82\xAC"
-                      "d"},  // four digits at most
+      {R"(\x20acd")",
+       "\xE2\x82\xAC"
+       "d"},  // four digits at most
       {R"(\x")", "x"},
-      {R"(\xd83d\xde00")", "\xF0\x9F\x98\x80"},            // a surrogate pair is one character
-      {R"(<\xd83d>")", "<\xEF\xBF\xBD>"},                   // a lone surrogate
-      {R"(\xde00\xd83d")", "\xEF\xBF\xBD\xEF\xBF\xBD"},     // a pair in the wrong order
-      {R"(\101\0")", std::string("A\0", 2)},                // octal
-      {R"(\1234")", "S4"},                                  // three octal digits at most
+      {R"(\xd83d\xde00")", "\xF0\x9F\x98\x80"},          // a surrogate pair is one character
+      {R"(<\xd83d>")", "<\xEF\xBF\xBD>"},                // a lone surrogate
+      {R"(\xde00\xd83d")", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // a pair in the wrong order
+      {R"(\101\0")", std::string("A\0", 2)},             // octal
+      {R"(\1234")", "S4"},                               // three octal digits at most
       {R"(\n\r\t\a\b\e\f\v")", "\n\r\t\a\b\x1B\f\v"},
       {R"(\]\q")", "]q"},
       {"Caf\xC3\xA9\"", "Caf\xC3\xA9"},  // UTF-8 bytes as they stand
