@@ -34,9 +34,9 @@ TEST(Confine, PathsInsideAFolderByWhereTheyLead) {
       {root + "/sub/..", false, true},
       {root + "/..", false, false},
       {t / "rootless/b.txt", false, false},  // a name that starts like the folder
-      {root + "/out/b.txt", false, false},     // a link leading out
-      {t / "via/a.txt", true, true},          // a link leading in
-      {root + "/loop/x", false, false},       // never resolves
+      {root + "/out/b.txt", false, false},   // a link leading out
+      {t / "via/a.txt", true, true},         // a link leading in
+      {root + "/loop/x", false, false},      // never resolves
       {"", false, false},
   };
   for (const Case& c : cases) {

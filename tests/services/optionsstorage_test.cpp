@@ -71,7 +71,8 @@ TEST_F(OptionsStorageTest, SavedChangesMatchTheGoldenSection) {
   form.ActivePage = pgView;
   form.CommentPos.ItemIndex = 0;
   form.FunctionComments.ItemIndex = 1;
-  form.SpecialCommentToken.Text = "!";
+  form.SpecialCommentToken.Text.assign(
+      1, '!');  // not "= \"!\"": GCC 12 warns of an overlap in Release
   form.SpecialIgnoreToken.Text = " #\xE9 ";
   form.IndexSeparators.Text = ".:";
   form.ProxyLoginEdit.Text = "me";
