@@ -22,6 +22,7 @@
 #include "output/htmlhelpfile.h"
 #include "output/winhelpfile.h"
 #include "platform/dialogs.h"
+#include "platform/confine.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/scopes.h"
@@ -205,17 +206,6 @@ fs::path ResolvedPath(const std::string& path) {
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(p, ec);
   return ec ? p.lexically_normal() : resolved;
-}
-
-bool LiesWithin(const fs::path& path, const fs::path& root) {
-  if (root.empty()) return false;
-  auto r = root.begin();
-  auto p = path.begin();
-  for (; r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // a trailing separator
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -560,21 +550,20 @@ void CmdGenerate(TScriptRun& run) {
 }
 
 void CmdDelete(TScriptRun& run) {
-  std::vector<fs::path> roots;
-  for (const std::string& root : DeleteRoots())
-    if (!root.empty()) roots.push_back(ResolvedPath(root));
   for (std::size_t i = 1; i < run.Tokens.size(); ++i) {
     const std::string mask = run.ArgAsWritten(i);
     Log("DELETE: " + mask);
-    // Only what lies in the script's or a loaded project's folder tree goes.
+    // Only what lies in the script's or a loaded project's folder tree goes,
+    // the folder itself included.
     const std::string folder = ExtractFilePath(mask);
-    const fs::path where = ResolvedPath(folder.empty() ? "." : folder);
-    if (std::none_of(roots.begin(), roots.end(),
-                     [&](const fs::path& root) { return LiesWithin(where, root); })) {
+    std::string where;
+    if (std::none_of(DeleteRoots().begin(), DeleteRoots().end(), [&](const std::string& root) {
+          return ResolvesInside(root, folder.empty() ? "." : folder, where, TFolderItself::Inside);
+        })) {
       Fail("ERROR: DELETE refused: " + mask);
       continue;
     }
-    DeleteFolderTree((where / ExtractFileName(mask)).string());
+    DeleteFolderTree((fs::path(where) / ExtractFileName(mask)).string());
   }
 }
 

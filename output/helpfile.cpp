@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "model/messages.h"
 #include "model/misc.h"
 #include "model/project.h"
@@ -27,35 +25,19 @@ namespace {
 
 constexpr char kMsgHelpNotCreated[] = "Help file not created: ";
 
-// What a file looked like at one moment, to tell whether a program wrote it.
-struct FileStamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  long long size = 0;
-  long long mtimeNs = 0;
-  long long ctimeNs = 0;
+// The help file's stamp: a missing file or another kind of entry stamps as missing.
+TFileStamp HelpFileStamp(const std::string& path) {
+  TFileStamp s = FileStampOf(ToNativePath(path));
+  return s.Type == TFileStamp::File ? s : TFileStamp();
+}
 
-  static FileStamp Of(const std::string& path) {
-    FileStamp s;
-    struct stat st;
-    if (::stat(ToNativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-    s.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-    return s;
-  }
-  // True when `after` is a file written (or replaced) since this stamp.
-  bool ChangedTo(const FileStamp& after) const {
-    if (!after.exists) return false;
-    if (!exists) return true;
-    return dev != after.dev || ino != after.ino || size != after.size || mtimeNs != after.mtimeNs ||
-           ctimeNs != after.ctimeNs;
-  }
-};
+// True when `after` is a file written (or replaced) since `before`: also when
+// the writer kept its size and time, as the status change time tells.
+bool WrittenSince(const TFileStamp& before, const TFileStamp& after) {
+  if (!after.Exists()) return false;
+  if (!before.Exists()) return true;
+  return !(before == after) || !(before.StatusChanged == after.StatusChanged);
+}
 
 // The switches of a command line as separate arguments (split at blanks).
 std::vector<std::string> SplitSwitches(const std::string& switches) {
@@ -313,7 +295,7 @@ int CountCompilerWarnings(const TStringList& lines) {
 
 int THelpFile::RunCompiler() {
   const std::string hlp = ProjectFile + ".hlp";
-  const FileStamp before = FileStamp::Of(hlp);
+  const TFileStamp before = HelpFileStamp(hlp);
   // Every way out that leaves no new help file is one error.
   auto notCreated = [&] {
     ThreadLog(_(kMsgHelpNotCreated), hlp);
@@ -371,7 +353,7 @@ int THelpFile::RunCompiler() {
     ThreadLog("Exit code: ", std::to_string(run.ExitCode));
   }
   // Judged before AfterCompile, whose renames touch the file either way.
-  const bool created = before.ChangedTo(FileStamp::Of(hlp));
+  const bool created = WrittenSince(before, HelpFileStamp(hlp));
 
   int errors = 0;
   // A compiler that says it failed has failed, whatever file it left.

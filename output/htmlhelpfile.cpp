@@ -76,7 +76,7 @@ void THtmlFile::DeleteListedFiles() {
   // folder resolves.
   const auto insideExport = [&](const std::string& dir) {
     std::string resolved;
-    return ResolvesInside(folder, dir, resolved) || ResolvesToSame(dir, folder);
+    return ResolvesInside(folder, dir, resolved, TFolderItself::Inside);
   };
   for (int i = 0; i < DeleteList.Count(); ++i) {
     const std::string& name = DeleteList.Strings(i);

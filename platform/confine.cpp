@@ -24,20 +24,19 @@ std::string Resolve(const std::string& path) {
 
 }  // namespace
 
-bool ResolvesInside(const std::string& folder, const std::string& path, std::string& resolved) {
+bool ResolvesInside(const std::string& folder, const std::string& path, std::string& resolved,
+                    TFolderItself itself) {
   if (folder.empty() || path.empty()) return false;
   const std::string root = Resolve(folder);
   const std::string target = Resolve(path);
   if (root.empty() || target.empty()) return false;
-  const std::string prefix = root == "/" ? root : root + "/";
-  if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) return false;
-  resolved = target;
-  return true;
-}
-
-bool ResolvesToSame(const std::string& a, const std::string& b) {
-  const std::string ra = Resolve(a);
-  return !ra.empty() && ra == Resolve(b);
+  const bool inside = [&] {
+    if (target == root) return itself == TFolderItself::Inside;
+    const std::string prefix = root == "/" ? root : root + "/";
+    return target.size() > prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
+  }();
+  if (inside) resolved = target;
+  return inside;
 }
 
 }  // namespace qv

@@ -5,14 +5,18 @@
 
 namespace qv {
 
-// Whether `path` lies strictly inside `folder` (both stored or native,
-// relative ones counting from the current folder) once "." and ".." are
-// folded and every symbolic link along the existing part of either path is
-// followed, so that no link inside the folder leads a name out of it.
-// `resolved` receives the native path as it resolves (set only on success).
-bool ResolvesInside(const std::string& folder, const std::string& path, std::string& resolved);
+// Whether the folder itself counts as lying inside it.
+enum class TFolderItself { Outside, Inside };
 
-// Whether the two folders are one once resolved as above.
-bool ResolvesToSame(const std::string& a, const std::string& b);
+// Whether `path` lies inside `folder` (both stored or native, relative ones
+// counting from the current folder) once "." and ".." are folded and every
+// symbolic link along the existing part of either path is followed, so that
+// no link inside the folder leads a name out of it.  The folder itself lies
+// inside only with TFolderItself::Inside.  A path that cannot be resolved (a
+// link loop, an unreadable folder on the way) lies nowhere.  `resolved`
+// receives the native path as it resolves, without a trailing separator (set
+// only on success).
+bool ResolvesInside(const std::string& folder, const std::string& path, std::string& resolved,
+                    TFolderItself itself = TFolderItself::Outside);
 
 }  // namespace qv

@@ -104,32 +104,17 @@ std::string DriveFolder(char letter) {
 // tick as one of our own writes there may be seen only once the folder
 // changes again.
 
-struct DirStamp {
-  bool ok = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::int64_t sec = 0;
-  long nsec = 0;
-  bool operator==(const DirStamp&) const = default;
-};
-
-DirStamp StampOf(const std::string& folder) {
-  DirStamp s;
-  struct stat st;
-  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return s;
-  s.ok = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.sec = st.st_mtim.tv_sec;
-  s.nsec = st.st_mtim.tv_nsec;
-  return s;
+// A folder's stamp; a missing folder or another kind of entry stamps as missing.
+TFileStamp StampOf(const std::string& folder) {
+  TFileStamp s = FileStampOf(folder.empty() ? "." : folder);
+  return s.Type == TFileStamp::Folder ? s : TFileStamp();
 }
 
 struct FolderListing {
-  DirStamp stamp;
+  TFileStamp stamp;
   bool complete = false;         // see FindComponent
   std::uint64_t generation = 0;  // changes with every read and every own write
-  DirStamp ownStamp;             // the folder right after our last own write
+  TFileStamp ownStamp;           // the folder right after our last own write
   // Folded name -> the entry answering to it (the first in byte order).  An
   // entry in UTF-8 also answers under its Windows-1252 form.
   std::unordered_map<std::string, std::string> names;
@@ -158,10 +143,10 @@ constexpr std::size_t kMaxListings = 64;
 std::string FindComponent(const std::string& folder, const std::string& component) {
   std::lock_guard<std::mutex> lock(gListingMutex);
   const FileTime before = FileClockNow();
-  const DirStamp now = StampOf(folder);
+  const TFileStamp now = StampOf(folder);
   auto it = gListings.find(folder);
   if (it == gListings.end() || !it->second.complete || !(it->second.stamp == now)) {
-    DIR* d = now.ok ? ::opendir(folder.empty() ? "." : folder.c_str()) : nullptr;
+    DIR* d = now.Exists() ? ::opendir(folder.empty() ? "." : folder.c_str()) : nullptr;
     if (!d) {
       if (it != gListings.end()) gListings.erase(it);
       return std::string();
@@ -170,7 +155,7 @@ std::string FindComponent(const std::string& folder, const std::string& componen
     FolderListing& l = gListings[folder];
     l.names.clear();
     l.stamp = now;
-    l.complete = !StillTicking({now.sec, now.nsec}, before) || now == l.ownStamp;
+    l.complete = !StillTicking(now.Modified, before) || now == l.ownStamp;
     l.generation = ++gListingGeneration;
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
@@ -206,9 +191,9 @@ void EndOwnWrite(const std::string& folder, const std::string& name, std::uint64
   std::lock_guard<std::mutex> lock(gListingMutex);
   auto it = gListings.find(folder);
   if (it == gListings.end()) return;
-  const DirStamp now = StampOf(folder);
+  const TFileStamp now = StampOf(folder);
   FolderListing& l = it->second;
-  if (!now.ok) {
+  if (!now.Exists()) {
     gListings.erase(it);
     return;
   }
@@ -970,6 +955,21 @@ std::int64_t FileSize(const std::string& path) {
   struct stat st;
   if (::stat(ToNativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+TFileStamp FileStampOf(const std::string& nativePath) {
+  TFileStamp s;
+  struct stat st;
+  if (::stat(nativePath.c_str(), &st) != 0) return s;
+  s.Type = S_ISREG(st.st_mode)   ? TFileStamp::File
+           : S_ISDIR(st.st_mode) ? TFileStamp::Folder
+                                 : TFileStamp::Other;
+  s.Device = static_cast<std::uint64_t>(st.st_dev);
+  s.Inode = static_cast<std::uint64_t>(st.st_ino);
+  s.Size = static_cast<std::int64_t>(st.st_size);
+  s.Modified = {static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+  s.StatusChanged = {static_cast<std::int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+  return s;
 }
 
 FileTime FileClockNow() {

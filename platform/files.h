@@ -270,9 +270,32 @@ std::int64_t FileSize(const std::string& path);
 struct FileTime {
   std::int64_t Sec = 0;
   long Nsec = 0;
+  bool operator==(const FileTime&) const = default;
 };
 FileTime FileClockNow();
 bool StillTicking(FileTime stamp, FileTime before);
+
+// What the entry at a native path (no conversion; symbolic links followed)
+// looks like now: its kind, its identity (device and inode: a file renamed
+// onto the path is a new one), size and modification time.  Equal stamps
+// mean no change that these show: a change within the clock tick of the
+// time (see StillTicking) may not show, nor one that keeps size and time,
+// which the status change time (not compared) may catch.  One stat call.
+struct TFileStamp {
+  enum Kind : std::uint8_t { Missing, File, Folder, Other };
+  Kind Type = Missing;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  FileTime Modified;
+  FileTime StatusChanged;
+  bool Exists() const { return Type != Missing; }
+  bool operator==(const TFileStamp& other) const {
+    return Type == other.Type && Device == other.Device && Inode == other.Inode &&
+           Size == other.Size && Modified == other.Modified;
+  }
+};
+TFileStamp FileStampOf(const std::string& nativePath);
 
 struct FoundFile {
   std::string Name;  // name only, as on disk

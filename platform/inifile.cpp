@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include <sys/stat.h>
-
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/textutil.h"
@@ -216,19 +214,6 @@ std::mutex& WriteLock() {
 
 }  // namespace
 
-TIniFile::Stamp TIniFile::StampOf(const std::string& nativePath) {
-  Stamp s;
-  struct stat st;
-  if (nativePath.empty() || ::stat(nativePath.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.sec = st.st_mtim.tv_sec;
-  s.nsec = st.st_mtim.tv_nsec;
-  return s;
-}
-
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Reload(); }
 
 TIniFile::~TIniFile() {
@@ -249,24 +234,24 @@ void TIniFile::Load() const {
   lines_.clear();
   readError_.clear();
   const FileTime before = FileClockNow();
-  const Stamp first = StampOf(native_);
-  if (first.exists) {
+  const TFileStamp first = FileStampOf(native_);
+  if (first.Exists()) {
     std::string data;
     if (ReadFileBytes(native_, data))
       SplitLines(data, lines_);
     else
       readError_ = LastFileError();
   }
-  stamp_ = StampOf(native_);
-  if (!stamp_.exists) readError_.clear();  // removed meanwhile: it reads as missing
+  stamp_ = FileStampOf(native_);
+  if (!stamp_.Exists()) readError_.clear();  // removed meanwhile: it reads as missing
   // A change within the clock tick of the stamp could keep identity, size and
   // time; only a stamp older than the read proves that the next change shows.
-  const bool ticking = stamp_.exists && StillTicking({stamp_.sec, stamp_.nsec}, before);
+  const bool ticking = stamp_.Exists() && StillTicking(stamp_.Modified, before);
   firm_ = readError_.empty() && stamp_ == first && !ticking;
 }
 
 void TIniFile::Sync() const {
-  if (firm_ && ToNativePath(fileName_) == native_ && StampOf(native_) == stamp_) return;
+  if (firm_ && ToNativePath(fileName_) == native_ && FileStampOf(native_) == stamp_) return;
   Load();
   for (const auto& c : pending_) {
     switch (c.kind) {
@@ -320,7 +305,7 @@ bool TIniFile::WritePending() {
   }
   pending_.clear();
   lastError_.clear();
-  stamp_ = StampOf(native_);
+  stamp_ = FileStampOf(native_);
   firm_ = false;  // just written: still within the tick of its change
   return true;
 }

@@ -43,6 +43,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace qv {
 
 class EIniFileException : public std::runtime_error {
@@ -106,18 +108,6 @@ class TIniFile {
     std::string ident;
     std::string stored;  // value as written to the line (Write only)
   };
-  // What the file looked like when it was last read or written.
-  struct Stamp {
-    bool exists = false;
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    std::int64_t size = 0;
-    std::int64_t sec = 0;
-    long nsec = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  static Stamp StampOf(const std::string& nativePath);
-
   // Reads the file again when it may have changed since the last read, then
   // applies the pending changes.
   void Sync() const;
@@ -132,8 +122,8 @@ class TIniFile {
   std::string lastError_;
   // The file as last read plus the pending changes.
   mutable std::vector<std::string> lines_;
-  mutable std::string native_;  // the path lines_ was read from
-  mutable Stamp stamp_;
+  mutable std::string native_;     // the path lines_ was read from
+  mutable TFileStamp stamp_;       // the file when it was last read or written
   mutable bool firm_ = false;      // stamp_ is certain to change with the file
   mutable std::string readError_;  // why an existing file could not be read
 };

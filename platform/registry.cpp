@@ -4,13 +4,12 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <sys/stat.h>
-
 #include "platform/codepage.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/textutil.h"
+#include "winereg/wineregtext.h"
 
 namespace qv {
 
@@ -18,30 +17,6 @@ namespace {
 
 constexpr const char* kWineSection = "Software\\Kestrane\\QuorvelPro\\Wine";
 constexpr const char* kWineValue = "SystemReg";
-
-// Identity of a file's current contents: a rename onto it changes the inode.
-struct FileId {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  long long mtimeSec = 0;
-  long mtimeNsec = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdOf(const std::string& nativePath) {
-  FileId id;
-  struct stat st;
-  if (::stat(nativePath.c_str(), &st) != 0) return id;
-  id.exists = true;
-  id.dev = st.st_dev;
-  id.ino = st.st_ino;
-  id.size = st.st_size;
-  id.mtimeSec = st.st_mtim.tv_sec;
-  id.mtimeNsec = st.st_mtim.tv_nsec;
-  return id;
-}
 
 // "\A\\B\" -> "A\B".
 std::string NormalizeKey(std::string_view key) {
@@ -136,144 +111,26 @@ struct MachineHive {
   }
 };
 
-void AppendCodePoint(std::string& out, char32_t u) {
-  int b = UnicodeToWin1252(u);
-  out += b < 0 ? '?' : static_cast<char>(b);
-}
-
-// Reads the escaped text starting at s[i] up to the unescaped `stop` (or the
-// end), as Windows-1252; i ends after the stop character.
-std::string Unescape(std::string_view s, size_t& i, char stop) {
-  std::string out;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == stop) {
-      ++i;
-      break;
-    }
-    if (c != '\\' || i + 1 >= s.size()) {
-      if (static_cast<unsigned char>(c) < 0x80) {
-        out += c;
-        ++i;
-      } else {
-        AppendCodePoint(out, DecodeUtf8(s, i));
-      }
-      continue;
-    }
-    char e = s[i + 1];
-    i += 2;
-    switch (e) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'a':
-        out += '\a';
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'e':
-        out += '\x1b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'v':
-        out += '\v';
-        break;
-      case 'x': {
-        char32_t u = 0;
-        int digits = 0;
-        while (digits < 4 && i < s.size() && AsciiHexValue(s[i]) >= 0)
-          u = u * 16 + static_cast<char32_t>(AsciiHexValue(s[i++])), ++digits;
-        AppendCodePoint(out, u);
-        break;
-      }
-      default:
-        if (e >= '0' && e <= '7') {
-          unsigned v = static_cast<unsigned>(e - '0');
-          for (int n = 0; n < 2 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++n)
-            v = v * 8 + static_cast<unsigned>(s[i++] - '0');
-          AppendCodePoint(out, v);
-        } else {
-          out += e;  // \\ and \" and anything unknown
-        }
-    }
-  }
-  return out;
-}
-
-std::string Utf16LeToWin1252(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t u =
-        static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    if (u == 0) break;
-    AppendCodePoint(out, u);
-  }
-  return out;
-}
-
-// One value line (continuations already joined) into `key`.
+// One value line (continuations already joined) into `values`, its texts as
+// Windows-1252 (characters outside it become "?").
 void ParseValueLine(std::string_view line, MachineValues& values) {
-  size_t i = 0;
-  std::string name;
-  if (line[0] == '@') {
-    i = 1;
-  } else {
-    i = 1;
-    name = Unescape(line, i, '"');
-  }
-  if (i >= line.size() || line[i] != '=') return;
-  std::string_view data = line.substr(i + 1);
+  auto parsed = winereg::ParseValueLine(line);
+  if (!parsed) return;
   MachineValue v;
-  if (!data.empty() && data[0] == '"') {
-    size_t j = 1;
-    v.text = Unescape(data, j, '"');
-  } else if (data.starts_with("str(")) {
-    auto q = data.find(":\"");
-    if (q == std::string_view::npos) return;
-    size_t j = q + 2;
-    v.text = Unescape(data, j, '"');
-  } else if (data.starts_with("dword:")) {
-    std::uint32_t n = 0;
-    for (char c : data.substr(6)) {
-      if (AsciiHexValue(c) < 0) break;
-      n = n * 16 + static_cast<std::uint32_t>(AsciiHexValue(c));
-    }
-    v.kind = MachineValue::Dword;
-    v.number = static_cast<std::int32_t>(n);
-  } else if (data.starts_with("hex")) {
-    auto colon = data.find(':');
-    if (colon == std::string_view::npos) return;
-    std::string_view type = data.substr(3, colon - 3);
-    std::string bytes;
-    int hi = -1;
-    for (char c : data.substr(colon + 1)) {
-      int h = AsciiHexValue(c);
-      if (h < 0) continue;
-      if (hi < 0) {
-        hi = h;
-      } else {
-        bytes += static_cast<char>(hi * 16 + h);
-        hi = -1;
-      }
-    }
-    if (type == "(1)" || type == "(2)") {
-      v.text = Utf16LeToWin1252(bytes);
-    } else {
+  switch (parsed->Type) {
+    case winereg::TValueLine::String:
+      v.text = Utf8ToWin1252(parsed->Text);
+      break;
+    case winereg::TValueLine::Dword:
+      v.kind = MachineValue::Dword;
+      v.number = static_cast<std::int32_t>(parsed->Number);
+      break;
+    case winereg::TValueLine::Binary:
       v.kind = MachineValue::Binary;
-      v.text = bytes;
-    }
-  } else {
-    return;
+      v.text = std::move(parsed->Text);
+      break;
   }
+  std::string name = Utf8ToWin1252(parsed->Name);
   for (auto& existing : values)
     if (AnsiSameText(existing.first, name)) {
       existing.second = std::move(v);
@@ -282,51 +139,17 @@ void ParseValueLine(std::string_view line, MachineValues& values) {
   values.emplace_back(std::move(name), std::move(v));
 }
 
-// Calls `onLine` for every logical line of data[begin, end): CR LF or LF, a
-// value line ending in "\" continued on the next lines.
-template <class OnLine>
-void ForEachLine(const std::string& data, size_t begin, size_t end, OnLine onLine) {
-  size_t pos = begin;
-  std::string pending;
-  while (pos < end) {
-    size_t nl = data.find('\n', pos);
-    if (nl == std::string::npos || nl > end) nl = end;
-    std::string_view line(data.data() + pos, nl - pos);
-    size_t lineStart = pos;
-    pos = nl < end ? nl + 1 : end;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!pending.empty()) {
-      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-      pending += line;
-    } else if (!line.empty() && (line[0] == '"' || line[0] == '@') && line.back() == '\\') {
-      pending = line;
-    }
-    if (!pending.empty()) {
-      if (pending.back() == '\\') {
-        pending.pop_back();
-        continue;
-      }
-      onLine(std::string_view(pending), lineStart);
-      pending.clear();
-    } else {
-      onLine(line, lineStart);
-    }
-  }
-}
-
 std::shared_ptr<MachineHive> ParseHive(std::string data) {
   auto hive = std::make_shared<MachineHive>();
   hive->data = std::move(data);
   hive->keys.reserve(hive->data.size() / 256);
   MachineKey* current = nullptr;
-  ForEachLine(hive->data, 0, hive->data.size(), [&](std::string_view line, size_t at) {
+  winereg::ForEachLine(hive->data, 0, hive->data.size(), [&](std::string_view line, size_t at) {
     if (line.empty() || line[0] != '[') return;
     if (current) current->lines.back().second = at;
-    auto close = line.rfind(']');
-    if (close == std::string_view::npos) close = line.size();
-    size_t i = 1;
-    std::string path = NormalizeKey(Unescape(line.substr(0, close), i, '\0'));
-    current = path.empty() ? nullptr : &hive->Ensure(path);
+    auto path = winereg::ParseKeyLine(line);
+    std::string key = path ? NormalizeKey(Utf8ToWin1252(*path)) : std::string();
+    current = key.empty() ? nullptr : &hive->Ensure(key);
     if (current) current->lines.emplace_back(at + line.size(), hive->data.size());
   });
   return hive;
@@ -335,7 +158,7 @@ std::shared_ptr<MachineHive> ParseHive(std::string data) {
 MachineValues ParseValues(const MachineHive& hive, const MachineKey& key) {
   MachineValues values;
   for (auto [begin, end] : key.lines)
-    ForEachLine(hive.data, begin, end, [&](std::string_view line, size_t) {
+    winereg::ForEachLine(hive.data, begin, end, [&](std::string_view line, size_t) {
       if (!line.empty() && (line[0] == '"' || line[0] == '@')) ParseValueLine(line, values);
     });
   return values;
@@ -344,7 +167,7 @@ MachineValues ParseValues(const MachineHive& hive, const MachineKey& key) {
 struct HiveCache {
   std::mutex mutex;
   std::string path;
-  FileId id;
+  TFileStamp id;
   std::shared_ptr<const MachineHive> hive;
 };
 
@@ -352,8 +175,8 @@ std::shared_ptr<const MachineHive> LoadHive(const std::string& nativePath) {
   static HiveCache cache;
   static const auto empty = std::make_shared<const MachineHive>();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  FileId id = IdOf(nativePath);
-  if (!id.exists) return empty;
+  TFileStamp id = FileStampOf(nativePath);
+  if (!id.Exists()) return empty;
   if (cache.hive && cache.path == nativePath && cache.id == id) return cache.hive;
   std::string data;
   if (!ReadFileBytes(nativePath, data)) return empty;
@@ -389,7 +212,7 @@ std::string MapDrive(const std::string& text, const std::string& prefix) {
 struct TRegistry::Impl {
   // Per-user store.
   std::string iniPath;
-  FileId iniId;
+  TFileStamp iniId;
   std::unique_ptr<TIniFile> ini;
   // Machine store.
   std::shared_ptr<const MachineHive> hive;
@@ -400,7 +223,7 @@ struct TRegistry::Impl {
   // names another) or changed on disk.
   TIniFile& User() {
     std::string path = UserSettingsFile();
-    FileId id = IdOf(path);
+    TFileStamp id = FileStampOf(path);
     if (!ini || path != iniPath || !(id == iniId)) {
       iniPath = path;
       iniId = id;
@@ -430,16 +253,16 @@ struct TRegistry::Impl {
       change(f);
     } catch (const EIniFileException& e) {
       f.Reload();
-      iniId = IdOf(iniPath);
+      iniId = FileStampOf(iniPath);
       throw ERegistryException("Failed to set data for '" + what + "': " + e.what());
     }
     if (f.Modified()) {
       std::string why = f.LastError();
       f.Reload();
-      iniId = IdOf(iniPath);
+      iniId = FileStampOf(iniPath);
       throw ERegistryException("Failed to set data for '" + what + "': " + why);
     }
-    iniId = IdOf(iniPath);
+    iniId = FileStampOf(iniPath);
   }
 
   const MachineValue* MachineFind(std::string_view name) const {

@@ -65,7 +65,6 @@ constexpr PageNode kPageTree[] = {
 
 constexpr char kTokenObjectValue[] = "TokenListBox_Object";
 constexpr char kDefaultCommentTypeValue[] = "DefaultCommentType";
-constexpr char kTokenListValue[] = "TokenListBox_Items";
 
 struct CharSetEntry {
   const char* name;
@@ -143,40 +142,39 @@ TOptionsForm::TOptionsForm() {
   ContentsBrowseSeq.Enabled = false;
   WebOutputDir.Text = "Web";
 
-  CheckOverview.Checked = true;
-  CheckDelphiSyntax.Checked = true;
-  CheckBcbSyntax.Checked = true;
-  CheckDescription.Checked = true;
-  CheckComponent.Checked = true;
-  NoComponentSyntax.Checked = true;
-  CheckCsSyntax.Checked = false;
   UnfinishedNodeColor.SelectionColor = clRed;
 
   HelpFileList.Items.SetSorted(true);
   TemplateVarList.Items.SetSorted(true);
 
-  ImportProtectedFuncs.Checked = true;
-  PtrButtsVars.Checked = true;
-
   CommentPos.Items = {"Comments &Before declarations", "Comments &After declarations"};
-  CommentPos.ItemIndex = 1;
   FunctionComments.Items = {"From declaration", "From implementation", "Use both comments"};
-  FunctionComments.ItemIndex = 2;
   SpecialCommentToken.Enabled = false;
   SpecialIgnoreToken.Enabled = false;
-  IgnoreAllComments.Checked = true;
 
   for (int code = 0; code < kCommentSectionCount; ++code) {
     SectionComboBox.AddItem(kCommentSectionNames[code], code);
     if (code != csContextHelp) DefaultSection.AddItem(kCommentSectionNames[code], code);
   }
-  AddDefaultTokens();
 
   HelpLanguage.Items.SetSorted(true);
   HelpLanguage.Text = "English (United Kingdom)";
   for (const CharSetEntry& c : kCharSets) CharSet.AddItem(c.name, c.number);
   CharSet.Text = "DEFAULT";
   CharSet.ItemIndex = CharSet.Items.IndexOf("DEFAULT");
+
+  // The stored settings' defaults; a string list's default is the function that fills it.
+#define QV_DEFAULT_Bool(member, def) member = def;
+#define QV_DEFAULT_Integer(member, def) member = def;
+#define QV_DEFAULT_Text(member, def) member = def;
+#define QV_DEFAULT_Strings(member, fill) fill();
+#define QV_X(field, type, property, kind, def, name) QV_DEFAULT_##kind(field.property, def)
+  QV_STORED_OPTIONS(QV_X)
+#undef QV_X
+#undef QV_DEFAULT_Strings
+#undef QV_DEFAULT_Text
+#undef QV_DEFAULT_Integer
+#undef QV_DEFAULT_Bool
 
   BuildOptionsTree();
   BindStoredProperties();
@@ -196,7 +194,6 @@ void TOptionsForm::BuildOptionsTree() {
 
 void TOptionsForm::BindStoredProperties() {
   TFormStorage& s = ReportStorage;
-  auto check = [&s](const char* name, TCheckBox& box) { s.AddBool(name, box.Checked); };
   s.AddText(
       "OptionsPage_ActivePage",
       [this] {
@@ -208,40 +205,10 @@ void TOptionsForm::BindStoredProperties() {
         int page = OptionsPageByName(name);
         if (page >= 0) ActivePage = page;
       });
-  s.AddInteger("CommentPos_ItemIndex", CommentPos.ItemIndex);
-  s.AddInteger("FunctionComments_ItemIndex", FunctionComments.ItemIndex);
-  s.AddText("SpecialCommentToken_Text", SpecialCommentToken.Text);
-  check("SpecialCommentTokens_Checked", SpecialCommentTokens);
-  s.AddText("SpecialIgnoreToken_Text", SpecialIgnoreToken.Text);
-  check("SpecialIgnoreTokens_Checked", SpecialIgnoreTokens);
-  check("JavaDoc_Checked", JavaDoc);
-  check("XmlDoc_Checked", XmlDoc);
-  s.AddStrings(kTokenListValue, TokenListBox.Items);
-  check("IgnoreAllComments_Checked", IgnoreAllComments);
-  check("NoPMEContents_Checked", NoPMEContents);
-  check("ModelMakerComments_Checked", ModelMakerComments);
-  check("IgnoreSymbols_Checked", IgnoreSymbols);
-  check("IgnoreNonSpacing_Checked", IgnoreNonSpacing);
-  s.AddText("IndexSeparators_Text", IndexSeparators.Text);
-  check("ContentsBrowseSeq_Checked", ContentsBrowseSeq);
-  check("PtrButtsVars_Checked", PtrButtsVars);
-  check("ImportPrivateFuncs_Checked", ImportPrivateFuncs);
-  check("ImportProtectedVars_Checked", ImportProtectedVars);
-  check("ImportLocalFuncs_Checked", ImportLocalFuncs);
-  check("ImportProtectedFuncs_Checked", ImportProtectedFuncs);
-  check("ImportPrivateVars_Checked", ImportPrivateVars);
-  check("ImportLocalVars_Checked", ImportLocalVars);
-  check("CheckBcbSyntax_Checked", CheckBcbSyntax);
-  check("CheckComponent_Checked", CheckComponent);
-  check("CheckCsSyntax_Checked", CheckCsSyntax);
-  check("CheckDelphiSyntax_Checked", CheckDelphiSyntax);
-  check("CheckDescription_Checked", CheckDescription);
-  check("CheckOverview_Checked", CheckOverview);
-  check("NoComponentSyntax_Checked", NoComponentSyntax);
-  s.AddText("ProxyLoginEdit_Text", ProxyLoginEdit.Text);
+#define QV_X(field, type, property, kind, def, name) s.Add##kind(name, field.property);
+  QV_STORED_OPTIONS(QV_X)
+#undef QV_X
   // ProxyPasswordEdit.Text is not stored here: it lives in the secret store.
-  s.AddText("ProxyServerEdit_Text", ProxyServerEdit.Text);
-  check("PasDoc_Checked", PasDoc);
   s.OnRestorePlacement = [this] { ReportStorageRestorePlacement(); };
   s.OnSavePlacement = [this] { ReportStorageSavePlacement(); };
 }

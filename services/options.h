@@ -104,6 +104,50 @@ inline constexpr char kProxyPasswordSecret[] = "QuorvelPro proxy password";
 // text: ignored on reading and deleted at the next save.
 inline constexpr char kProxyPasswordValue[] = "ProxyPasswordEdit_Text";
 
+// The value name of the stored token list.
+inline constexpr char kTokenListValue[] = "TokenListBox_Items";
+
+// The user settings the dialog stores, in the order they are stored: the
+// control (a field of TOptionsForm) and its type, the property stored, how it
+// is stored (TFormStorage::AddBool, AddInteger, AddText, AddStrings), its
+// default, and its value name under kOptionsStorageKey.  Stored files rely on
+// the names, the order and the defaults.  Not listed: the page shown (stored
+// first) and the token numbers and default section (stored by the hooks).
+#define QV_STORED_OPTIONS(X)                                                               \
+  X(CommentPos, TRadioGroup, ItemIndex, Integer, 1, "CommentPos_ItemIndex")                \
+  X(FunctionComments, TRadioGroup, ItemIndex, Integer, 2, "FunctionComments_ItemIndex")    \
+  X(SpecialCommentToken, TEdit, Text, Text, "", "SpecialCommentToken_Text")                \
+  X(SpecialCommentTokens, TCheckBox, Checked, Bool, false, "SpecialCommentTokens_Checked") \
+  X(SpecialIgnoreToken, TEdit, Text, Text, "", "SpecialIgnoreToken_Text")                  \
+  X(SpecialIgnoreTokens, TCheckBox, Checked, Bool, false, "SpecialIgnoreTokens_Checked")   \
+  X(JavaDoc, TCheckBox, Checked, Bool, false, "JavaDoc_Checked")                           \
+  X(XmlDoc, TCheckBox, Checked, Bool, false, "XmlDoc_Checked")                             \
+  X(TokenListBox, TListBox, Items, Strings, AddDefaultTokens, kTokenListValue)             \
+  X(IgnoreAllComments, TCheckBox, Checked, Bool, true, "IgnoreAllComments_Checked")        \
+  X(NoPMEContents, TCheckBox, Checked, Bool, false, "NoPMEContents_Checked")               \
+  X(ModelMakerComments, TCheckBox, Checked, Bool, false, "ModelMakerComments_Checked")     \
+  X(IgnoreSymbols, TCheckBox, Checked, Bool, false, "IgnoreSymbols_Checked")               \
+  X(IgnoreNonSpacing, TCheckBox, Checked, Bool, false, "IgnoreNonSpacing_Checked")         \
+  X(IndexSeparators, TEdit, Text, Text, "", "IndexSeparators_Text")                        \
+  X(ContentsBrowseSeq, TCheckBox, Checked, Bool, false, "ContentsBrowseSeq_Checked")       \
+  X(PtrButtsVars, TCheckBox, Checked, Bool, true, "PtrButtsVars_Checked")                  \
+  X(ImportPrivateFuncs, TCheckBox, Checked, Bool, false, "ImportPrivateFuncs_Checked")     \
+  X(ImportProtectedVars, TCheckBox, Checked, Bool, false, "ImportProtectedVars_Checked")   \
+  X(ImportLocalFuncs, TCheckBox, Checked, Bool, false, "ImportLocalFuncs_Checked")         \
+  X(ImportProtectedFuncs, TCheckBox, Checked, Bool, true, "ImportProtectedFuncs_Checked")  \
+  X(ImportPrivateVars, TCheckBox, Checked, Bool, false, "ImportPrivateVars_Checked")       \
+  X(ImportLocalVars, TCheckBox, Checked, Bool, false, "ImportLocalVars_Checked")           \
+  X(CheckBcbSyntax, TCheckBox, Checked, Bool, true, "CheckBcbSyntax_Checked")              \
+  X(CheckComponent, TCheckBox, Checked, Bool, true, "CheckComponent_Checked")              \
+  X(CheckCsSyntax, TCheckBox, Checked, Bool, false, "CheckCsSyntax_Checked")               \
+  X(CheckDelphiSyntax, TCheckBox, Checked, Bool, true, "CheckDelphiSyntax_Checked")        \
+  X(CheckDescription, TCheckBox, Checked, Bool, true, "CheckDescription_Checked")          \
+  X(CheckOverview, TCheckBox, Checked, Bool, true, "CheckOverview_Checked")                \
+  X(NoComponentSyntax, TCheckBox, Checked, Bool, true, "NoComponentSyntax_Checked")        \
+  X(ProxyLoginEdit, TEdit, Text, Text, "", "ProxyLoginEdit_Text")                          \
+  X(ProxyServerEdit, TEdit, Text, Text, "", "ProxyServerEdit_Text")                        \
+  X(PasDoc, TCheckBox, Checked, Bool, false, "PasDoc_Checked")
+
 // A button's state.  Default: the button that Enter presses.
 struct TButton {
   bool Enabled = true;
@@ -163,6 +207,12 @@ class TOptionsForm {
   std::string ManualTemplateName;
   std::string HtmlTemplateName;
 
+  // --- The stored settings (QV_STORED_OPTIONS), each with its default.  The
+  // pages below name theirs in brackets.
+#define QV_X(field, type, property, kind, def, name) type field;
+  QV_STORED_OPTIONS(QV_X)
+#undef QV_X
+
   // --- The frame: the page tree (node image = page number), the page shown
   // (-1: none), the buttons.
   TTreeView OptionsTree{"OptionsTree"};
@@ -184,7 +234,7 @@ class TOptionsForm {
   TCheckBox HelpAddEventTypes;
   TCheckBox HelpIgnoreProtectedMethods;
   TCheckBox CreateHelpIfErrors;
-  TCheckBox ContentsBrowseSeq;  // always disabled
+  // [ContentsBrowseSeq: always disabled]
   TCheckBox DontCompress;
   TCheckBox SingleVclVersion;
   TComboBox WinHelpTemplate;
@@ -209,10 +259,9 @@ class TOptionsForm {
   TEdit WebOutputDir;  // "Web"
 
   // --- View page: "Unfinished = empty"
-  TCheckBox CheckOverview, CheckDelphiSyntax, CheckBcbSyntax, CheckDescription;
-  TCheckBox CheckComponent;
-  TCheckBox NoComponentSyntax;  // enabled exactly while CheckComponent is checked
-  TCheckBox CheckCsSyntax;
+  // [CheckOverview, CheckDelphiSyntax, CheckBcbSyntax, CheckDescription,
+  // CheckComponent, NoComponentSyntax (enabled exactly while CheckComponent
+  // is checked), CheckCsSyntax]
   TColorBox UnfinishedNodeColor;
 
   // --- Extra Help Files page
@@ -221,28 +270,23 @@ class TOptionsForm {
   TButton DelFile{false};
 
   // --- Importing page
+  // [ImportProtectedFuncs, ImportPrivateFuncs, ImportLocalFuncs,
+  // ImportProtectedVars, ImportPrivateVars, ImportLocalVars, NoPMEContents,
+  // PtrButtsVars]
   TCheckBox IgnorePropFuncs;
   TCheckBox ImportIgnoreGetSet;
-  TCheckBox ImportProtectedFuncs, ImportPrivateFuncs, ImportLocalFuncs;
-  TCheckBox ImportProtectedVars, ImportPrivateVars, ImportLocalVars;
   TCheckBox CreateDestroyInherited;
-  TCheckBox NoPMEContents;
-  TCheckBox PtrButtsVars;
 
   // --- Importing Comments page
-  TRadioGroup CommentPos;  // 0 before, 1 after declarations; 1
-  TCheckBox SpecialCommentTokens;
-  TEdit SpecialCommentToken;          // enabled exactly while SpecialCommentTokens is checked
-  TCheckBox JavaDoc, XmlDoc, PasDoc;  // at most one checked
-  TRadioGroup FunctionComments;       // 0 declaration, 1 implementation, 2 both; 2
-  TCheckBox SpecialIgnoreTokens;
-  TEdit SpecialIgnoreToken;
-  TCheckBox IgnoreAllComments;  // checked
-  TCheckBox ModelMakerComments;
+  // [CommentPos (0 before, 1 after declarations), SpecialCommentTokens,
+  // SpecialCommentToken (enabled exactly while SpecialCommentTokens is
+  // checked), JavaDoc, XmlDoc, PasDoc (at most one checked), FunctionComments
+  // (0 declaration, 1 implementation, 2 both), SpecialIgnoreTokens,
+  // SpecialIgnoreToken, IgnoreAllComments, ModelMakerComments]
 
   // --- Comment Tokens page
-  // Entries: a token, its number (TokenSectionCode, TokenKeepsText) as ItemValue.
-  TListBox TokenListBox;
+  // [TokenListBox: entries are a token and its number (TokenSectionCode,
+  // TokenKeepsText) as ItemValue]
   TComboBox SectionComboBox;  // the 13 section names
   TEdit TokenName;
   TComboBox DefaultSection;  // the first 12 section names; ItemIndex -1 for none
@@ -254,8 +298,7 @@ class TOptionsForm {
   // --- Language page
   TComboBox HelpLanguage;  // sorted; entries carry language identifiers; "English (United Kingdom)"
   TComboBox CharSet;       // the 20 character sets with their numbers; "DEFAULT"
-  TCheckBox IgnoreNonSpacing, IgnoreSymbols;
-  TEdit IndexSeparators;
+  // [IgnoreNonSpacing, IgnoreSymbols, IndexSeparators]
 
   // --- WindowDetails page (help-window definitions)
   TComboBox SelWindow;
@@ -282,7 +325,8 @@ class TOptionsForm {
   TEdit Footer;
 
   // --- Web Access page
-  TEdit ProxyServerEdit, ProxyLoginEdit, ProxyPasswordEdit;
+  // [ProxyServerEdit, ProxyLoginEdit]
+  TEdit ProxyPasswordEdit;  // never in the settings file: see kProxyPasswordSecret
   // The password as the secret store gave it when the dialog was shown (OK
   // stores a change against it), and the page's note on where it is kept.
   std::string StoredProxyPassword;

@@ -299,5 +299,24 @@ TEST(Linkfuse, ReadsWineRegistryFile) {
   EXPECT_FALSE(reg.KeyExists("Software\\Vendor"));
 }
 
+// The paths read here name installed files: escaped units and UTF-8 bytes
+// alike come back as UTF-8, the file system's encoding.
+TEST(Linkfuse, WineRegistryTextsStayUtf8) {
+  WineRegistry reg;
+  ASSERT_TRUE(reg.LoadFromFile(QV_FIXTURES_DIR "/platform/system_escapes.reg"));
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Escaped", "Dir\\Caf\xC3\xA9"}, {"Raw", "Dir\\Caf\xC3\xA9"},
+      {"Euro", "\xE2\x82\xAC"},        {"Han", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"Pair", "<\xF0\x9F\x98\x80>"},  {"Wide", "C\xC3\xA9"},
+      {"Caf\xC3\xA9", "named"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(reg.ReadString("Software\\Caf\xC3\xA9", c.name), c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace qv

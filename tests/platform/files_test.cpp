@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -120,6 +121,35 @@ TEST(Files, ResolvesStoredPathsIgnoringCase) {
   EXPECT_TRUE(FileExists(root + "\\LIB\\SUB DIR\\file.txt"));
   EXPECT_FALSE(FileExists(root + "\\LIB"));
   EXPECT_TRUE(DirectoryExists(root + "\\lib\\SUB DIR\\"));
+}
+
+// A stamp tells the kind of entry and changes with a replaced file, a new size
+// or a new time; a change of the status alone shows only in StatusChanged.
+TEST(Files, StampsTellWhatChanged) {
+  TempFolder t;
+  const std::string file = t.Write("a.txt", "abc");
+  EXPECT_FALSE(FileStampOf(t / "missing").Exists());
+  EXPECT_EQ(FileStampOf(t.Path()).Type, TFileStamp::Folder);
+  EXPECT_EQ(FileStampOf("/dev/null").Type, TFileStamp::Other);
+  const TFileStamp first = FileStampOf(file);
+  EXPECT_EQ(first.Type, TFileStamp::File);
+  EXPECT_EQ(first.Size, 3);
+  EXPECT_EQ(FileStampOf(file), first);
+
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+  const TFileStamp touched = FileStampOf(file);
+  EXPECT_NE(touched, first);
+  EXPECT_EQ(touched.Modified, (FileTime{1000000000, 0}));
+
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const TFileStamp chmodded = FileStampOf(file);
+  EXPECT_EQ(chmodded, touched);
+
+  const std::string other = t.Write("b.txt", "xyz");
+  ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), past, 0), 0);
+  ASSERT_EQ(::rename(other.c_str(), file.c_str()), 0);  // same size and time, another file
+  EXPECT_NE(FileStampOf(file), chmodded);
 }
 
 TEST(Files, FailedWriteLeavesOldFileIntact) {

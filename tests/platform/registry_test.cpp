@@ -100,6 +100,28 @@ TEST_F(RegistryTest, MachineValuesKeysAndEscapes) {
   EXPECT_FALSE(reg.OpenKeyReadOnly("\\Software\\Borland\\Delphi\\7.0"));
 }
 
+// Stored strings are Windows-1252: escaped units and UTF-8 bytes alike fold to
+// it, a character outside it (a surrogate pair too) to one "?".
+TEST_F(RegistryTest, MachineTextsFoldToWindows1252) {
+  InstallSystemReg("system_escapes.reg");
+  TRegistry reg(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Caf\xE9"));
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Escaped", "Dir\\Caf\xE9"},
+      {"Raw", "Dir\\Caf\xE9"},
+      {"Euro", "\x80"},
+      {"Han", "??"},
+      {"Pair", "<?>"},
+      {"Wide", "C\xE9"},
+      {"Caf\xE9", "named"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reg.ReadString(c.name), c.want) << c.name;
+}
+
 TEST_F(RegistryTest, MachineFileNamedBySetting) {
   TRegistry user;
   ASSERT_TRUE(user.OpenKey("\\Software\\Kestrane\\QuorvelPro\\Wine", true));

@@ -62,6 +62,59 @@ TEST_F(OptionsStorageTest, SavedDefaultsMatchTheGoldenSection) {
   EXPECT_EQ(Ini(), Slurp(golden));
 }
 
+// Every stored setting changed from its default: each value name and the text
+// of each value as stored files hold them.  QV_UPDATE_GOLDEN=1 rewrites the
+// expected file on purpose.
+TEST_F(OptionsStorageTest, SavedChangesMatchTheGoldenSection) {
+  TOptionsForm form;
+  form.ReportStorage.RestoreFormPlacement();
+  form.ActivePage = pgView;
+  form.CommentPos.ItemIndex = 0;
+  form.FunctionComments.ItemIndex = 1;
+  form.SpecialCommentToken.Text.assign(
+      1, '!');  // not "= \"!\"": GCC 12 warns of an overlap in Release
+  form.SpecialIgnoreToken.Text = " #\xE9 ";
+  form.IndexSeparators.Text = ".:";
+  form.ProxyLoginEdit.Text = "me";
+  form.ProxyServerEdit.Text = "proxy:8080";
+  for (TCheckBox* box : {&form.SpecialCommentTokens,
+                         &form.SpecialIgnoreTokens,
+                         &form.JavaDoc,
+                         &form.XmlDoc,
+                         &form.IgnoreAllComments,
+                         &form.NoPMEContents,
+                         &form.ModelMakerComments,
+                         &form.IgnoreSymbols,
+                         &form.IgnoreNonSpacing,
+                         &form.ContentsBrowseSeq,
+                         &form.PtrButtsVars,
+                         &form.ImportPrivateFuncs,
+                         &form.ImportProtectedVars,
+                         &form.ImportLocalFuncs,
+                         &form.ImportProtectedFuncs,
+                         &form.ImportPrivateVars,
+                         &form.ImportLocalVars,
+                         &form.CheckBcbSyntax,
+                         &form.CheckComponent,
+                         &form.CheckCsSyntax,
+                         &form.CheckDelphiSyntax,
+                         &form.CheckDescription,
+                         &form.CheckOverview,
+                         &form.NoComponentSyntax,
+                         &form.PasDoc})
+    box->Checked = !box->Checked;
+  form.TokenListBox.Items.Clear();
+  form.TokenListBox.AddItem("Remarks", csDescription | kKeepTokenTextFlag);
+  form.DefaultSection.ItemIndex = csOverview;
+  form.ReportStorage.SaveFormPlacement();
+  const std::string golden = QV_FIXTURES_DIR "/services/options1_changed.ini";
+  if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+    std::ofstream(golden, std::ios::binary) << Ini();
+  }
+  EXPECT_EQ(Ini(), Slurp(golden));
+}
+
 TEST_F(OptionsStorageTest, TokensSectionsAndFlagsSurviveARestart) {
   {
     TOptionsForm form;

@@ -8,9 +8,10 @@
 namespace qv {
 
 // A read-only view of one registry file of a Wine prefix ("system.reg" holds
-// the machine-wide keys).  Key and value names compare ignoring letter case;
-// string data is unescaped (doubled backslashes, \" and the other escapes) with
-// code points above 127 stored as UTF-8.
+// the machine-wide keys), read by winereg/wineregtext.h.  Key and value names
+// compare ignoring ASCII letter case; string data is unescaped and kept as
+// UTF-8, as the file system's names are: the strings read here are paths of
+// installed files.
 class WineRegistry {
  public:
   // False when the file cannot be read; an unreadable file holds no keys.
