@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
                                            GoldenCase{"messagemap.h", 0},
                                            GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
                                            GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0},
-                                           GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0}),
+                                           GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0},
+                                           GoldenCase{"overloads.h", 0},
+                                           GoldenCase{"overloads.h", 1}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            name = name.substr(0, name.find('.'));
