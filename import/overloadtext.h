@@ -50,10 +50,10 @@ class TOverloadText {
   std::size_t SearchStart() const;
 
   std::string tail_;
-  std::string pieces_;              // oldest first
-  std::vector<std::size_t> ends_;   // the end of each piece in pieces_
-  std::string revPlain_;            // the plain text, its last byte first
-  std::size_t leadTrimmable_ = 0;   // bytes at revPlain_'s start that trimming may drop
+  std::string pieces_;             // oldest first
+  std::vector<std::size_t> ends_;  // the end of each piece in pieces_
+  std::string revPlain_;           // the plain text, its last byte first
+  std::size_t leadTrimmable_ = 0;  // bytes at revPlain_'s start that trimming may drop
   std::size_t indexFrom_;
   // Four bytes as a key; where they last occur (position + 1) and how often.
   struct TGram {

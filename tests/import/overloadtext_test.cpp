@@ -41,7 +41,8 @@ void ExpectSameAsOneString(const std::string& tail, const std::vector<std::strin
       ASSERT_EQ(held.Size(), text.size());
       const std::string plain = PlainOf(text);
       for (const std::string& needle : needles)
-        ASSERT_EQ(held.PlainContains(needle), needle.empty() || plain.find(needle) != std::string::npos)
+        ASSERT_EQ(held.PlainContains(needle),
+                  needle.empty() || plain.find(needle) != std::string::npos)
             << "piece " << i << " needle \"" << needle << "\" index from " << indexFrom;
       for (std::size_t n : {std::size_t{0}, std::size_t{1}, text.size() / 2, text.size()})
         ASSERT_TRUE(held.StartsWith(std::string_view(text).substr(0, n)));
@@ -63,13 +64,23 @@ TEST(OverloadText, SameTextAndSearchResultsAsOneString) {
       {"declarations",
        Declaration(1) + "\r",
        {Declaration(2), Declaration(3), Declaration(22)},
-       {"int f(int a1);", "int f(int a2);", "int f(int a4);", "a2); int f(int a1", "a1); int f(int a2",
-        "int f(int a22);", "int f(int a2", "); ", "a", "", "int f(int a1); \r", "f(int"}},
-      {"trailing blanks are trimmed", "int x \r\n", {"int y ", "\\b ", " "}, {"x", "x ", "y int x", "  int", " "}},
+       {"int f(int a1);", "int f(int a2);", "int f(int a4);", "a2); int f(int a1",
+        "a1); int f(int a2", "int f(int a22);", "int f(int a2", "); ", "a", "", "int f(int a1); \r",
+        "f(int"}},
+      {"trailing blanks are trimmed",
+       "int x \r\n",
+       {"int y ", "\\b ", " "},
+       {"x", "x ", "y int x", "  int", " "}},
       {"a text of blanks keeps one byte", " \r", {" ", "\t"}, {" ", "  ", "\t", "\r", "\t "}},
       {"a text with no plain text", "\\par ", {"\\par\\f0 ", "z"}, {"z", "\\", "par"}},
-      {"a piece ending inside a control word", "\\b0 x", {"\\b", "y\\par", "\\{w"}, {"x", "{w", "yx", "b0", "wy"}},
-      {"an escaped brace and a lone backslash", "a\\{b\\", {"c\\\\d "}, {"{b", "c\\d a{b", "d a", "\\"}},
+      {"a piece ending inside a control word",
+       "\\b0 x",
+       {"\\b", "y\\par", "\\{w"},
+       {"x", "{w", "yx", "b0", "wy"}},
+      {"an escaped brace and a lone backslash",
+       "a\\{b\\",
+       {"c\\\\d "},
+       {"{b", "c\\d a{b", "d a", "\\"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
