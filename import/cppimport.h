@@ -330,7 +330,7 @@ class TCppImport : public TImport {
   bool storingOverload_ = false;
   // The held text of the record, or null.
   TOverloadRun* FindOverloads(const TSection* record);
-  bool PendingStandsFor(const TSection* record) const;
+  bool PendingStandsFor(const TSection* record);
   // Writes the record's held text into it (and into PendingCppSyntax where
   // that stands for it).
   void CompleteOverloads(const TSection* record);

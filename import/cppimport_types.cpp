@@ -555,10 +555,10 @@ TCppImport::TOverloadRun* TCppImport::FindOverloads(const TSection* record) {
   return &it->second;
 }
 
-bool TCppImport::PendingStandsFor(const TSection* record) const {
+bool TCppImport::PendingStandsFor(const TSection* record) {
   return pendingRun_ != nullptr && pendingRun_ == record &&
          PendingCppSyntax.Text.size() == pendingSize_ &&
-         PendingCppSyntax.Text.data() == pendingData_;
+         PendingCppSyntax.Text.data() == pendingData_ && FindOverloads(record) != nullptr;
 }
 
 void TCppImport::CompleteOverloads(const TSection* record) {
