@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "import/import.h"
@@ -326,6 +327,8 @@ class TCppImport : public TImport {
   const TSection* pendingRun_ = nullptr;
   std::size_t pendingSize_ = 0;
   const char* pendingData_ = nullptr;
+  // Records of long texts that took an overload in this file.
+  std::unordered_set<const TSection*> longOnce_;
   // AddGlobalMember is storing an overload into its held text.
   bool storingOverload_ = false;
   // The held text of the record, or null.

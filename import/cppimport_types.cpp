@@ -22,6 +22,11 @@ bool IsRegister(const std::string& name) { return SameText(name, "register"); }
 
 constexpr int kPrivateStateImage = 6;
 
+// A global name's syntax text is held back (TOverloadText) from this size
+// on; up to it an overload's passes over the text cost about as much as the
+// rest of a member.
+constexpr std::size_t kHoldOverloadsFrom = 16384;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -482,9 +487,12 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
                kOverloadBreak.size());
   head.append(SyntaxBegin).append(d).append(SyntaxEnd).append(pending);
   // The store marks the parameters of the collected comment; the text
-  // stored before has none left, so it can be held back: it is, unless it
-  // came from elsewhere with a mark in it.
-  if (overload && !run && rec->CppSyntax.Text.find(kParamMarker) != std::string::npos) {
+  // stored before has none left, so it can be held back: it is once it is
+  // long and a second overload of this file comes (holding costs a few
+  // passes over the text), unless it came from elsewhere with a mark in it.
+  if (overload && !run &&
+      (rec->CppSyntax.Text.size() < kHoldOverloadsFrom || longOnce_.insert(rec).second ||
+       rec->CppSyntax.Text.find(kParamMarker) != std::string::npos)) {
     head.append(kOverloadBreak).append(rec->CppSyntax.Text);
     overload = false;
   }
@@ -511,10 +519,17 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
       if (!run) {
         // The text so far is the tail; the whole text ends with a CR (the
         // store adds one to a text that has none).
+        // Its plain text was made for the search above.
+        std::string_view plain;
+        const auto cached = plainSyntax_.find(rec);
+        if (before.back() == '\r' && cached != plainSyntax_.end() && cached->second.Raw == before)
+          plain = cached->second.Plain;
         if (before.back() != '\r') before += '\r';
-        run =
-            &overloadRuns_.try_emplace(rec, TOverloadRun{member, TOverloadText(std::move(before))})
-                 .first->second;
+        run = &overloadRuns_
+                   .try_emplace(
+                       rec, TOverloadRun{member, TOverloadText(std::move(before),
+                                                               TOverloadText::kIndexFrom, plain)})
+                   .first->second;
       }
       // The store added a CR to the declaration's part: the text goes on
       // after it instead.
@@ -577,6 +592,7 @@ void TCppImport::CompletePendingSyntax() {
 }
 
 void TCppImport::CompleteAllOverloads() {
+  longOnce_.clear();
   CompletePendingSyntax();
   while (!overloadRuns_.empty()) {
     const TSection* record = overloadRuns_.begin()->first;
@@ -586,7 +602,7 @@ void TCppImport::CompleteAllOverloads() {
 }
 
 void TCppImport::BeforeCommentStore(TSection& record) {
-  if (storingOverload_) return;
+  if (storingOverload_ || (overloadRuns_.empty() && pendingRun_ == nullptr)) return;
   // Stored into the record it stands for, the collected comment leaves the
   // held text as it is: its parameters were marked when it was stored, and
   // a syntax line added to it since would have completed it.

@@ -13,20 +13,19 @@ namespace {
 
 constexpr std::size_t kGram = 4;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t GramAt(const char* p) {
-  std::uint32_t key;
-  std::memcpy(&key, p, sizeof key);
-  return key;
-}
+constexpr unsigned kFirstBucketBits = 12;
 
 }  // namespace
 
-TOverloadText::TOverloadText(std::string tail, std::size_t indexFrom)
+TOverloadText::TOverloadText(std::string tail, std::size_t indexFrom, std::string_view tailPlain)
     : tail_(std::move(tail)), indexFrom_(indexFrom) {
   std::string plain;
-  TImport::AppendPlainRtf(tail_, plain);
-  std::reverse(plain.begin(), plain.end());
+  if (tailPlain.data() != nullptr)
+    plain.assign(tailPlain.rbegin(), tailPlain.rend());
+  else {
+    TImport::AppendPlainRtf(tail_, plain);
+    std::reverse(plain.begin(), plain.end());
+  }
   AppendPlain(plain);
 }
 
@@ -59,20 +58,36 @@ void TOverloadText::AppendPlain(std::string_view plain) {
   if (indexed_) IndexGrams();
 }
 
+std::size_t TOverloadText::BucketAt(const char* p) const {
+  std::uint32_t key;
+  std::memcpy(&key, p, sizeof key);
+  return (key * 0x9E3779B1u) >> shift_;
+}
+
 void TOverloadText::IndexGrams() {
-  if (revPlain_.size() >= kNone) {
-    // Too long for 32-bit positions: searched without the index from here.
+  if (revPlain_.size() >= kNone / 2) {
+    // Too long for 32-bit places: searched without the index from here.
     indexed_ = false;
-    grams_.clear();
+    last_.clear();
+    count_.clear();
     prevSame_.clear();
     return;
   }
-  const std::size_t positions = revPlain_.size() < kGram ? 0 : revPlain_.size() - kGram + 1;
-  for (std::size_t p = prevSame_.size(); p < positions; ++p) {
-    TGram& g = grams_[GramAt(revPlain_.data() + p)];
-    prevSame_.push_back(g.Last);
-    g.Last = static_cast<std::uint32_t>(p + 1);
-    ++g.Count;
+  const std::size_t places = revPlain_.size() < kGram ? 0 : revPlain_.size() - kGram + 1;
+  if (last_.empty() || places > 2 * last_.size()) {
+    unsigned bits = kFirstBucketBits;
+    while ((std::size_t{1} << bits) * 2 < places) ++bits;
+    shift_ = 32 - bits;
+    last_.assign(std::size_t{1} << bits, 0);
+    count_.assign(std::size_t{1} << bits, 0);
+    prevSame_.clear();
+    prevSame_.reserve(places);
+  }
+  for (std::size_t p = prevSame_.size(); p < places; ++p) {
+    const std::size_t b = BucketAt(revPlain_.data() + p);
+    prevSame_.push_back(last_[b]);
+    last_[b] = static_cast<std::uint32_t>(p + 1);
+    ++count_[b];
   }
 }
 
@@ -93,20 +108,21 @@ bool TOverloadText::PlainContains(std::string_view needle) const {
   if (!indexed_ || m < kGram)
     return ::memmem(text + start, revPlain_.size() - start, reversed.data(), m) != nullptr;
 
-  // The needle's four bytes that occur least often; bytes that never occur
-  // rule it out at once.
+  // The needle's four bytes whose bucket has the fewest places; an empty
+  // bucket rules the needle out at once.
   std::size_t offset = 0;
-  const TGram* rarest = nullptr;
+  std::size_t rarest = 0;
   for (std::size_t o = 0; o + kGram <= m; ++o) {
-    const auto it = grams_.find(GramAt(reversed.data() + o));
-    if (it == grams_.end()) return false;
-    if (!rarest || it->second.Count < rarest->Count) {
-      rarest = &it->second;
+    const std::size_t b = BucketAt(reversed.data() + o);
+    if (count_[b] == 0) return false;
+    if (o == 0 || count_[b] < count_[rarest]) {
+      rarest = b;
       offset = o;
     }
   }
-  // Their places, latest first.
-  for (std::uint32_t q = rarest->Last; q != 0; q = prevSame_[q - 1]) {
+  // The bucket's places, latest first (other bytes of the same bucket
+  // among them: the comparison tells).
+  for (std::uint32_t q = last_[rarest]; q != 0; q = prevSame_[q - 1]) {
     const std::size_t at = q - 1;
     if (at < offset + start) break;
     const std::size_t from = at - offset;

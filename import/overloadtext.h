@@ -11,8 +11,9 @@
 // - the plain text (StripRtf without its final trimming) is kept reversed,
 //   so that a piece's plain text is appended to it; PlainContains searches it
 //   for the reversed needle, through an index of where every four bytes
-//   occur once the plain text is long enough to want one.  A search costs the
-//   needle's length and the places its rarest four bytes occur at.
+//   occur (hashed into buckets) once the plain text is long enough to want
+//   one.  A search costs the needle's length and the places of the bucket of
+//   its rarest four bytes.
 // Results are exactly those of searching StripRtf(Text()).
 #pragma once
 
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -28,10 +28,12 @@ namespace qv {
 class TOverloadText {
  public:
   // Plain texts shorter than this are searched without an index.
-  static constexpr std::size_t kIndexFrom = 4096;
+  static constexpr std::size_t kIndexFrom = 16384;
 
-  // The text starts as `tail`, which ends it for good.
-  explicit TOverloadText(std::string tail, std::size_t indexFrom = kIndexFrom);
+  // The text starts as `tail`, which ends it for good; `tailPlain`, where
+  // given, is its plain text (StripRtf without the final trimming).
+  explicit TOverloadText(std::string tail, std::size_t indexFrom = kIndexFrom,
+                         std::string_view tailPlain = {});
 
   // Puts `piece` in front of the text.
   void Prepend(std::string_view piece);
@@ -55,13 +57,14 @@ class TOverloadText {
   std::string revPlain_;           // the plain text, its last byte first
   std::size_t leadTrimmable_ = 0;  // bytes at revPlain_'s start that trimming may drop
   std::size_t indexFrom_;
-  // Four bytes as a key; where they last occur (position + 1) and how often.
-  struct TGram {
-    std::uint32_t Last = 0;
-    std::uint32_t Count = 0;
-  };
-  std::unordered_map<std::uint32_t, TGram> grams_;
-  // For every indexed position: the one before it (+ 1) with the same bytes.
+  // The bucket of the four bytes at a place.
+  std::size_t BucketAt(const char* p) const;
+  // Per bucket: its latest place (+ 1) and its number of places; the
+  // buckets double when the places outnumber them twice.
+  std::vector<std::uint32_t> last_;
+  std::vector<std::uint32_t> count_;
+  unsigned shift_ = 32;
+  // For every indexed place: the one before it (+ 1) in its bucket.
   std::vector<std::uint32_t> prevSame_;
   bool indexed_ = false;
 };

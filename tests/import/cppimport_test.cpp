@@ -455,7 +455,7 @@ TEST_F(CppImport, ManyOverloadsOfAGlobalNameGoNewestFirst) {
   };
   // Long enough for the search of the text to use its index.
   std::string source, expected;
-  for (int k = 0; k < 300; ++k) {
+  for (int k = 0; k < 1200; ++k) {
     source += "int f(int a" + std::to_string(k) + ");\n";
     expected = k == 0 ? declaration(k) : declaration(k) + "\\par\\f0 " + expected;
   }
@@ -464,8 +464,8 @@ TEST_F(CppImport, ManyOverloadsOfAGlobalNameGoNewestFirst) {
   EXPECT_EQ(Syntax("Globals.f"), expected + "\r");
   // A declaration the text holds starts the list again.
   Fresh();
-  ImportText(source + "int f(int a7);\nint f(int a300);\n");
-  EXPECT_EQ(Syntax("Globals.f"), declaration(300) + "\\par\\f0 " + declaration(7) + "\r");
+  ImportText(source + "int f(int a7);\nint f(int a1200);\n");
+  EXPECT_EQ(Syntax("Globals.f"), declaration(1200) + "\\par\\f0 " + declaration(7) + "\r");
 }
 
 TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {

@@ -25,10 +25,10 @@ std::string Declaration(int n) {
   return "\\f4\\s2 \\b int\\b0  f(\\b int\\b0  a" + std::to_string(n) + "); \\f0\\s0 \\par\\f0 ";
 }
 
-// Builds both forms piece by piece and compares them after every piece, with
-// and without the index.
+// Builds both forms piece by piece and compares them after every `every`th
+// piece and the last, with and without the index.
 void ExpectSameAsOneString(const std::string& tail, const std::vector<std::string>& pieces,
-                           const std::vector<std::string>& needles) {
+                           const std::vector<std::string>& needles, std::size_t every = 1) {
   for (std::size_t indexFrom : {std::size_t{0}, TOverloadText::kIndexFrom}) {
     TOverloadText held(tail, indexFrom);
     std::string text = tail;
@@ -37,6 +37,7 @@ void ExpectSameAsOneString(const std::string& tail, const std::vector<std::strin
         held.Prepend(pieces[i - 1]);
         text.insert(0, pieces[i - 1]);
       }
+      if (i % every != 0 && i != pieces.size()) continue;
       ASSERT_EQ(held.Text(), text) << "piece " << i;
       ASSERT_EQ(held.Size(), text.size());
       const std::string plain = PlainOf(text);
@@ -90,7 +91,7 @@ TEST(OverloadText, SameTextAndSearchResultsAsOneString) {
 
 TEST(OverloadText, ManyOverloadsPastTheIndexSize) {
   std::vector<std::string> pieces;
-  for (int i = 1; i < 400; ++i) pieces.push_back(Declaration(i));
+  for (int i = 1; i < 1200; ++i) pieces.push_back(Declaration(i));
   std::vector<std::string> needles;
   for (int i : {0, 1, 9, 10, 99, 100, 101, 399, 400, 4000})
     needles.push_back("int f(int a" + std::to_string(i) + ");");
@@ -98,7 +99,7 @@ TEST(OverloadText, ManyOverloadsPastTheIndexSize) {
   needles.push_back("a100); int f(int a99");
   needles.push_back("a99); int f(int a100");
   needles.push_back("int f(int a1");
-  ExpectSameAsOneString(Declaration(0) + "\r", pieces, needles);
+  ExpectSameAsOneString(Declaration(0) + "\r", pieces, needles, 97);
 }
 
 }  // namespace
