@@ -310,10 +310,11 @@ class TCppImport : public TImport {
                        bool isStatic, bool fromStatic);
 
   // --- Overloads of global names (cppimport_types.cpp).
-  // From its second declaration on, a global name's syntax text is held in
-  // a TOverloadText while the file is read, so that an overload costs its own
-  // length, and written into the record once: when the file ends, or before
-  // anything but the next overload reads or changes it.  Meanwhile the
+  // Once it is long and takes a second overload in a file, a global name's
+  // syntax text is held in a TOverloadText while the file is read, so that
+  // an overload costs its own length, and written into the record once: when
+  // the file ends, or before anything but the next overload reads or changes
+  // it.  Meanwhile the
   // record's CppSyntax.Text is a stand-in (never empty), and after the
   // overload's store PendingCppSyntax is one too, until it is cleared or
   // changed.
