@@ -149,6 +149,7 @@ void TImport::CommentsToTopic(TSection& record) {
         code == cppstate::MethodImplBody)
       return;
   }
+  BeforeCommentStore(record);
   TStoreMarks& marks = Marks();
 
   struct TextPair {

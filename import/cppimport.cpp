@@ -105,6 +105,11 @@ bool TCppImport::ImportFile(const std::string& path) {
   ResetToFileLevel();
   InPreprocessor = false;
   LastLineEmpty = false;
+  // The held overload texts are written however the file ends.
+  struct TComplete {
+    TCppImport& imp;
+    ~TComplete() { imp.CompleteAllOverloads(); }
+  } complete{*this};
   const bool failed = TImport::ImportFile(path);
   RemoveNamelessTopics();
   return failed;

@@ -26,10 +26,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "import/dispatchrule.h"
 #include "import/import.h"
+#include "import/overloadtext.h"
 #include "import/parsestates.h"
 
 namespace qv {
@@ -351,6 +353,41 @@ class TCppImport : public TImport {
   // `fromStatic`: a static/const definition (no overload comparison).
   void AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode, const std::string& decl,
                        bool isStatic, bool fromStatic);
+
+  // --- Overloads of global names (cppimport_types.cpp).
+  // Once it is long and takes a second overload in a file, a global name's
+  // syntax text is held in a TOverloadText while the file is read, so that
+  // an overload costs its own length, and written into the record once: when
+  // the file ends, or before anything but the next overload reads or changes
+  // it.  Meanwhile the
+  // record's CppSyntax.Text is a stand-in (never empty), and after the
+  // overload's store PendingCppSyntax is one too, until it is cleared or
+  // changed.
+  struct TOverloadRun {
+    TNodeRef Node;  // the member: its record is still alive while it is
+    TOverloadText Text;
+  };
+  std::unordered_map<const TSection*, TOverloadRun> overloadRuns_;
+  // PendingCppSyntax stands for this record's held text while it is still
+  // the stand-in of pendingSize_ bytes at pendingData_.
+  const TSection* pendingRun_ = nullptr;
+  std::size_t pendingSize_ = 0;
+  const char* pendingData_ = nullptr;
+  // Records of long texts that took an overload in this file.
+  std::unordered_set<const TSection*> longOnce_;
+  // AddGlobalMember is storing an overload into its held text.
+  bool storingOverload_ = false;
+  // The held text of the record, or null.
+  TOverloadRun* FindOverloads(const TSection* record);
+  bool PendingStandsFor(const TSection* record);
+  // Writes the record's held text into it (and into PendingCppSyntax where
+  // that stands for it).
+  void CompleteOverloads(const TSection* record);
+  void CompletePendingSyntax();
+  void CompleteAllOverloads();
+  void BeforeCommentStore(TSection& record) override;
+  // The record's C++ syntax text, held or not, starts with `prefix`.
+  bool CppSyntaxStartsWith(const TSection& record, std::string_view prefix);
 
   // --- Comments (cppimport_comments.cpp)
   void TokenCommentStep();

@@ -167,10 +167,12 @@ void TCppImport::CommentsToCurrentTopic(TSection& record) {
   CommentsToTopic(record);
   // The comment's syntax text replaced the section: the declaration goes
   // back in front of it (a text that holds it already is left alone).
-  std::string& text = record.CppSyntax.Text;
   if (syntaxComment && CurrentTopic == declNode_ && !declSyntax_.empty() &&
-      !text.starts_with(declSyntax_))
+      !CppSyntaxStartsWith(record, declSyntax_)) {
+    CompleteOverloads(&record);
+    std::string& text = record.CppSyntax.Text;
     text = declSyntax_ + text + "\\par ";
+  }
 }
 
 void TCppImport::StoreCommentLine(std::string t) {
@@ -196,6 +198,7 @@ void TCppImport::StoreCommentLine(std::string t) {
     }
     case csSyntax: {
       static constexpr char kParametersHeading[] = "\\s12\\b Parameters:\\b0 ";
+      CompletePendingSyntax();
       if (t[0] == kParamMarker) {
         if (PendingCppSyntax.Text.find(kParametersHeading) == std::string::npos)
           PendingCppSyntax.CommentToRtf(std::string("\r") + kParametersHeading + "\r\f");

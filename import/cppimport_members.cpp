@@ -228,6 +228,7 @@ void TCppImport::MemberToken() {
         declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
         declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
         const std::string stripped = StripRtf(d);
+        CompleteOverloads(rec);  // a class named like the globals' topic
         if (!Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped))) {
           std::string& text = rec->CppSyntax.Text;
           if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();

@@ -37,6 +37,11 @@ bool IsDeductionGuide(std::string_view plain, std::string_view name) {
   return rest.starts_with(name) && (rest.size() == name.size() || !IsWordByte(rest[name.size()]));
 }
 
+// A global name's syntax text is held back (TOverloadText) from this size
+// on; up to it an overload's passes over the text cost about as much as the
+// rest of a member.
+constexpr std::size_t kHoldOverloadsFrom = 16384;
+
 }  // namespace
 
 TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsText) {
@@ -215,6 +220,7 @@ void TCppImport::TypedefToken() {
         bool existed = false;
         TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
         if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
+        CompletePendingSyntax();
         PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
         BeginTopic(node);
         KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
@@ -577,6 +583,11 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   }
   TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
   if (!rec) return;
+  // The collected comment is text of its own again; a static or const
+  // definition replaces the record's text, and a text not imported in this
+  // run is emptied: both need the whole text.
+  CompletePendingSyntax();
+  if (fromStatic || !rec->Imported) CompleteOverloads(rec);
 
   if (existed) {
     if (fromStatic) {
@@ -598,22 +609,82 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   rec->Private = isStatic ? 1 : 0;
 
   // Overloads collect their declarations, newest first: this declaration,
-  // what was collected, then the overloads stored before (built in one
-  // string: the stored overloads can be long).
-  const bool overload = !fromStatic && !rec->CppSyntax.Text.empty() &&
-                        !Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(StripRtf(d)));
-  {
-    static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
-    std::string& pending = PendingCppSyntax.Text;
-    std::string text;
-    text.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd + pending.size() +
-                 (overload ? kOverloadBreak.size() + rec->CppSyntax.Text.size() : 0));
-    text.append(SyntaxBegin).append(d).append(SyntaxEnd).append(pending);
-    if (overload) text.append(kOverloadBreak).append(rec->CppSyntax.Text);
-    pending = std::move(text);
+  // what was collected, then the overloads stored before.  A declaration
+  // the text holds already starts it again.
+  TOverloadRun* run = FindOverloads(rec);
+  bool overload = false;
+  if (!fromStatic && (run || !rec->CppSyntax.Text.empty())) {
+    const std::string plain = StripRtf(d);
+    const std::string_view needle = TrimView(plain);
+    overload = run ? !run->Text.PlainContains(needle)
+                   : !Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), needle);
   }
-
-  BeginTopic(member);
+  if (run && !overload) {
+    CompleteOverloads(rec);
+    run = nullptr;
+  }
+  static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
+  std::string& pending = PendingCppSyntax.Text;
+  std::string head;
+  head.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd + pending.size() +
+               kOverloadBreak.size());
+  head.append(SyntaxBegin).append(d).append(SyntaxEnd).append(pending);
+  // The store marks the parameters of the collected comment; the text
+  // stored before has none left, so it can be held back: it is once it is
+  // long and a second overload of this file comes (holding costs a few
+  // passes over the text), unless it came from elsewhere with a mark in it.
+  if (overload && !run &&
+      (rec->CppSyntax.Text.size() < kHoldOverloadsFrom || longOnce_.insert(rec).second ||
+       rec->CppSyntax.Text.find(kParamMarker) != std::string::npos)) {
+    head.append(kOverloadBreak).append(rec->CppSyntax.Text);
+    overload = false;
+  }
+  if (overload) {
+    head.append(kOverloadBreak);
+    pending = std::move(head);
+    // The record's text (the stand-in while it is held) is empty during the
+    // store: the store gives it its own text, or leaves it empty when it
+    // stores nothing.
+    std::string before;
+    before.swap(rec->CppSyntax.Text);
+    struct TStoring {
+      bool& flag;
+      explicit TStoring(bool& f) : flag(f) { flag = true; }
+      ~TStoring() { flag = false; }
+    };
+    {
+      TStoring storing(storingOverload_);
+      BeginTopic(member);
+    }
+    if (rec->CppSyntax.Text.empty()) {
+      rec->CppSyntax.Text.swap(before);
+    } else {
+      if (!run) {
+        // The text so far is the tail; the whole text ends with a CR (the
+        // store adds one to a text that has none).
+        // Its plain text was made for the search above.
+        std::string_view plain;
+        const auto cached = plainSyntax_.find(rec);
+        if (before.back() == '\r' && cached != plainSyntax_.end() && cached->second.Raw == before)
+          plain = cached->second.Plain;
+        if (before.back() != '\r') before += '\r';
+        run = &overloadRuns_
+                   .try_emplace(
+                       rec, TOverloadRun{member, TOverloadText(std::move(before),
+                                                               TOverloadText::kIndexFrom, plain)})
+                   .first->second;
+      }
+      // The store added a CR to the declaration's part: the text goes on
+      // after it instead.
+      run->Text.Prepend(std::string_view(pending).substr(0, pending.size() - 1));
+      pendingRun_ = rec;
+      pendingSize_ = pending.size();
+      pendingData_ = pending.data();
+    }
+  } else {
+    pending = std::move(head);
+    BeginTopic(member);
+  }
   KeepDeclarationSyntax(member, SyntaxBegin + d + SyntaxEnd);
   if (State() == GlobalFuncBody) ClearComments();
   if (DeclaredNames.Count() > 1) PendingCppSyntax.Text.clear();
@@ -627,6 +698,65 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
     if (rec->HierarchyNode) rec->HierarchyNode->SetStateIndex(kPrivateStateImage);
     if (rec->ContentsNode) rec->ContentsNode->SetStateIndex(kPrivateStateImage);
   }
+}
+
+TCppImport::TOverloadRun* TCppImport::FindOverloads(const TSection* record) {
+  if (overloadRuns_.empty() || !record) return nullptr;
+  const auto it = overloadRuns_.find(record);
+  if (it == overloadRuns_.end()) return nullptr;
+  const TTreeNode* node = it->second.Node.get();
+  if (!node || node->RecordAs<TSection>() != record) {
+    // The member was deleted (another record may live at its address now).
+    overloadRuns_.erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+bool TCppImport::PendingStandsFor(const TSection* record) {
+  return pendingRun_ != nullptr && pendingRun_ == record &&
+         PendingCppSyntax.Text.size() == pendingSize_ &&
+         PendingCppSyntax.Text.data() == pendingData_ && FindOverloads(record) != nullptr;
+}
+
+void TCppImport::CompleteOverloads(const TSection* record) {
+  TOverloadRun* run = FindOverloads(record);
+  if (!run) return;
+  TSection* rec = run->Node->RecordAs<TSection>();
+  rec->CppSyntax.Text = run->Text.Text();
+  if (PendingStandsFor(record)) PendingCppSyntax.Text = rec->CppSyntax.Text;
+  if (pendingRun_ == record) pendingRun_ = nullptr;
+  overloadRuns_.erase(record);
+}
+
+void TCppImport::CompletePendingSyntax() {
+  if (PendingStandsFor(pendingRun_)) CompleteOverloads(pendingRun_);
+  pendingRun_ = nullptr;
+}
+
+void TCppImport::CompleteAllOverloads() {
+  longOnce_.clear();
+  CompletePendingSyntax();
+  while (!overloadRuns_.empty()) {
+    const TSection* record = overloadRuns_.begin()->first;
+    CompleteOverloads(record);
+    overloadRuns_.erase(record);  // when its member was deleted
+  }
+}
+
+void TCppImport::BeforeCommentStore(TSection& record) {
+  if (storingOverload_ || (overloadRuns_.empty() && pendingRun_ == nullptr)) return;
+  // Stored into the record it stands for, the collected comment leaves the
+  // held text as it is: its parameters were marked when it was stored, and
+  // a syntax line added to it since would have completed it.
+  if (PendingStandsFor(&record) && !InImplementation) return;
+  CompletePendingSyntax();
+  CompleteOverloads(&record);
+}
+
+bool TCppImport::CppSyntaxStartsWith(const TSection& record, std::string_view prefix) {
+  if (const TOverloadRun* run = FindOverloads(&record)) return run->Text.StartsWith(prefix);
+  return record.CppSyntax.Text.starts_with(prefix);
 }
 
 void TCppImport::GlobalFuncBodyToken() {

@@ -253,6 +253,9 @@ class TImport : public TSrcParser {
   void ClearComments();
   // Stores the collected comment into the record (the buffers stay).
   void CommentsToTopic(TSection& record);
+  // Called by CommentsToTopic before it reads the collected comment or the
+  // record's texts: an importer that holds a syntax text back completes it.
+  virtual void BeforeCommentStore(TSection& /*record*/) {}
   // Resolves the parameter markers of the syntax buffers against the
   // record's parameter names.
   void MarkParamParagraphs(const TSection& record);

@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
                                            GoldenCase{"messagemap.h", 0},
                                            GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
                                            GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0},
-                                           GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0}),
+                                           GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0},
+                                           GoldenCase{"overloads.h", 0},
+                                           GoldenCase{"overloads.h", 1}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            name = name.substr(0, name.find('.'));
@@ -476,6 +478,32 @@ TEST_F(CppImport, GlobalAfterASkippedDeclarationIsNamedRight) {
   ASSERT_NE(At("Globals.y"), nullptr);
   ASSERT_NE(At("Globals.z"), nullptr);
   EXPECT_EQ(At("Globals.z")->Kind, KindProperty);
+}
+
+TEST_F(CppImport, ManyOverloadsOfAGlobalNameGoNewestFirst) {
+  // One declaration's syntax, and the same with another parameter name.
+  ImportText("int f(int a0);\n");
+  std::string one = Syntax("Globals.f");
+  ASSERT_TRUE(one.ends_with("\r"));
+  one.pop_back();
+  auto declaration = [&](int k) {
+    std::string d = one;
+    d.replace(d.find("a0"), 2, "a" + std::to_string(k));
+    return d;
+  };
+  // Long enough for the search of the text to use its index.
+  std::string source, expected;
+  for (int k = 0; k < 1200; ++k) {
+    source += "int f(int a" + std::to_string(k) + ");\n";
+    expected = k == 0 ? declaration(k) : declaration(k) + "\\par\\f0 " + expected;
+  }
+  Fresh();
+  ImportText(source);
+  EXPECT_EQ(Syntax("Globals.f"), expected + "\r");
+  // A declaration the text holds starts the list again.
+  Fresh();
+  ImportText(source + "int f(int a7);\nint f(int a1200);\n");
+  EXPECT_EQ(Syntax("Globals.f"), declaration(1200) + "\\par\\f0 " + declaration(7) + "\r");
 }
 
 TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
