@@ -488,13 +488,15 @@ TEST_F(CppImport, ManyOverloadsOfAGlobalNameGoNewestFirst) {
   one.pop_back();
   auto declaration = [&](int k) {
     std::string d = one;
-    d.replace(d.find("a0"), 2, "a" + std::to_string(k));
+    std::string name = "a";
+    name.append(std::to_string(k));
+    d.replace(d.find("a0"), 2, name);
     return d;
   };
   // Long enough for the search of the text to use its index.
   std::string source, expected;
   for (int k = 0; k < 1200; ++k) {
-    source += "int f(int a" + std::to_string(k) + ");\n";
+    source.append("int f(int a").append(std::to_string(k)).append(");\n");
     expected = k == 0 ? declaration(k) : declaration(k) + "\\par\\f0 " + expected;
   }
   Fresh();
