@@ -167,7 +167,7 @@ void TCppImport::CommentsToCurrentTopic(TSection& record) {
   CommentsToTopic(record);
   // The comment's syntax text replaced the section: the declaration goes
   // back in front of it (a text that holds it already is left alone).
-  std::string& text = record.CppSyntax.Text;
+  auto& text = record.CppSyntax.Text;
   if (syntaxComment && CurrentTopic == declNode_ && !declSyntax_.empty() &&
       !text.starts_with(declSyntax_))
     text = declSyntax_ + text + "\\par ";

@@ -217,7 +217,7 @@ void TCppImport::MemberToken() {
         declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
         const std::string stripped = StripRtf(d);
         if (!Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped))) {
-          std::string& text = rec->CppSyntax.Text;
+          auto& text = rec->CppSyntax.Text;
           if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (!text.empty()) text += "\\par\\f0 ";

@@ -461,7 +461,7 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
                         !Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(StripRtf(d)));
   {
     static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
-    std::string& pending = PendingCppSyntax.Text;
+    auto& pending = PendingCppSyntax.Text;
     std::string text;
     text.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd + pending.size() +
                  (overload ? kOverloadBreak.size() + rec->CppSyntax.Text.size() : 0));

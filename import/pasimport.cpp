@@ -1593,7 +1593,7 @@ void TPasImport::MemberDirectiveRule() {
   AppendSyntaxToken(";");
   const std::string directive = Syntax;
   Syntax = saved;
-  std::string& text = rec->DelphiSyntax.Text;
+  auto& text = rec->DelphiSyntax.Text;
   if (!Syntax.empty()) {
     const std::size_t at = text.find(Syntax);
     if (at != std::string::npos) text.insert(at + Syntax.size(), directive);
@@ -1625,7 +1625,7 @@ void TPasImport::StoreMember(bool inherited) {
   AddMemberContentsNode(member);
   // The wrapped syntax, then an overload's earlier syntax or what is pending;
   // built in one piece.
-  std::string& pending = PendingDelphiSyntax.Text;
+  auto& pending = PendingDelphiSyntax.Text;
   const std::string_view after = rec->Mark ? std::string_view(rec->DelphiSyntax.Text) : pending;
   std::string text;
   text.reserve(sizeof SyntaxBegin + Syntax.size() + sizeof SyntaxEnd + 5 + after.size());
@@ -2009,8 +2009,8 @@ void TPasImport::StoreComments(TSection& record, TTreeNode* beginNode) {
   if (join) {
     overview = PendingOverview.Text;
     description = PendingDescription.Text;
-    JoinOverloadText(PendingOverview.Text, overloadOverview_);
-    JoinOverloadText(PendingDescription.Text, overloadDescription_);
+    JoinOverloadText(PendingOverview.Text.Edit(), overloadOverview_);
+    JoinOverloadText(PendingDescription.Text.Edit(), overloadDescription_);
   }
   if (beginNode)
     BeginTopic(beginNode);

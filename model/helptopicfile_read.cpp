@@ -353,8 +353,13 @@ bool TpcParser::Line(std::string_view raw) {
 }
 
 void TpcParser::FinishRecord() {
-  if (openSection_ != nullptr && openSection_->Text.capacity() > openSection_->Text.size() + 64)
-    openSection_->Text.shrink_to_fit();
+  if (openSection_ != nullptr) {
+    TRtfText& text = openSection_->Text;
+    if (text.empty())
+      text.clear();  // frees what the first line made room for
+    else if (text.Edit().capacity() > text.size() + 64)
+      text.Edit().shrink_to_fit();
+  }
   openSection_ = nullptr;
 }
 
@@ -522,18 +527,19 @@ void TpcParser::AppendSection(TRtfProps& section, std::string_view line, std::st
     const std::string_view rest = reader_->ValueExtent();
     const bool mayGrow = remapFonts_ || (f_.RichText ? rest.find('%') != std::string_view::npos
                                                      : rest.find_first_of("{}") != rest.npos);
-    section.Text.reserve(
+    section.Text.Edit().reserve(
         mayGrow ? section.Text.size() + separator.size() + line.size() + rest.size() +
                       5 * (static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1)
                 : JoinedSize(section.Text.size(), line, rest, separator, lineGrowth) +
                       kSectionEnd.size());
   }
   openSection_ = &section;
-  if (!section.Text.empty()) section.Text.append(separator);
+  std::string& text = section.Text.Edit();
+  if (!text.empty()) text.append(separator);
   if (remapFonts_)
-    section.Text += FontTable.RenumberFonts(line);
+    text += FontTable.RenumberFonts(line);
   else
-    section.Text.append(line);
+    text.append(line);
 }
 
 void TpcParser::AddKeywordName(const std::string& keyword) {
@@ -977,7 +983,7 @@ void TpcParser::FinalSteps() {
       f_.Settings.DefaultTopic = f_.QualifyLegacyPath(f_.Settings.DefaultTopic);
     for (TSection* r : f_.LegacyRecords) {
       if (r == nullptr) continue;
-      if (r->SeeAlso && r->SeeAlso->Count() > 0) f_.QualifySeeAlso(*r->SeeAlso);
+      if (!std::as_const(*r).SeeAlso->Empty()) f_.QualifySeeAlso(*r->SeeAlso);
       if (r->JumpList && r->JumpList->Count() > 0) {
         f_.QualifyJumpTargets(*r->JumpList);
         for (int i = 0; i < r->JumpList->Count(); ++i) {
