@@ -619,7 +619,7 @@ void RenameReferences(const std::vector<std::pair<std::string, std::string>>& re
     if (rec == nullptr) continue;
     for (TRtfProps* props : {&rec->Overview, &rec->Description, &rec->CppExample, &rec->CsExample,
                              &rec->DelphiExample})
-      rewrite(props->Text);
+      if (!props->Text.empty()) rewrite(props->Text.Edit());
   }
 }
 

@@ -114,7 +114,7 @@ void TImport::ClearComments() {
 
 void TImport::MarkParamParagraphs(const TSection& record) {
   for (TRtfProps* buffer : {&PendingCppSyntax, &PendingDelphiSyntax, &PendingCsSyntax}) {
-    std::string& text = buffer->Text;
+    std::string& text = buffer->Text.Edit();
     std::size_t p;
     while ((p = text.find(kParamMarker)) != std::string::npos) {
       text.erase(p, 1);

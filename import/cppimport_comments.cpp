@@ -170,8 +170,8 @@ void TCppImport::CommentsToCurrentTopic(TSection& record) {
   if (syntaxComment && CurrentTopic == declNode_ && !declSyntax_.empty() &&
       !CppSyntaxStartsWith(record, declSyntax_)) {
     CompleteOverloads(&record);
-    std::string& text = record.CppSyntax.Text;
-    text = declSyntax_ + text + "\\par ";
+    auto& text = record.CppSyntax.Text;
+    text = declSyntax_ + text.str() + "\\par ";
   }
 }
 

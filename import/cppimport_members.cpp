@@ -230,7 +230,7 @@ void TCppImport::MemberToken() {
         const std::string stripped = StripRtf(d);
         CompleteOverloads(rec);  // a class named like the globals' topic
         if (!Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped))) {
-          std::string& text = rec->CppSyntax.Text;
+          auto& text = rec->CppSyntax.Text;
           if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (!text.empty()) text += "\\par\\f0 ";

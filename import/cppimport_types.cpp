@@ -624,11 +624,13 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
     run = nullptr;
   }
   static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
-  std::string& pending = PendingCppSyntax.Text;
   std::string head;
-  head.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd + pending.size() +
-               kOverloadBreak.size());
-  head.append(SyntaxBegin).append(d).append(SyntaxEnd).append(pending);
+  {
+    const std::string& collected = PendingCppSyntax.Text;
+    head.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd + collected.size() +
+                 kOverloadBreak.size());
+    head.append(SyntaxBegin).append(d).append(SyntaxEnd).append(collected);
+  }
   // The store marks the parameters of the collected comment; the text
   // stored before has none left, so it can be held back: it is once it is
   // long and a second overload of this file comes (holding costs a few
@@ -641,12 +643,12 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
   }
   if (overload) {
     head.append(kOverloadBreak);
-    pending = std::move(head);
+    PendingCppSyntax.Text = std::move(head);
     // The record's text (the stand-in while it is held) is empty during the
     // store: the store gives it its own text, or leaves it empty when it
     // stores nothing.
     std::string before;
-    before.swap(rec->CppSyntax.Text);
+    rec->CppSyntax.Text.swap(before);
     struct TStoring {
       bool& flag;
       explicit TStoring(bool& f) : flag(f) { flag = true; }
@@ -676,13 +678,14 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
       }
       // The store added a CR to the declaration's part: the text goes on
       // after it instead.
+      const std::string& pending = PendingCppSyntax.Text;
       run->Text.Prepend(std::string_view(pending).substr(0, pending.size() - 1));
       pendingRun_ = rec;
       pendingSize_ = pending.size();
       pendingData_ = pending.data();
     }
   } else {
-    pending = std::move(head);
+    PendingCppSyntax.Text = std::move(head);
     BeginTopic(member);
   }
   KeepDeclarationSyntax(member, SyntaxBegin + d + SyntaxEnd);

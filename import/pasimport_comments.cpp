@@ -175,7 +175,7 @@ void TPasImport::RouteLine(const std::string& line) {
       break;
     case csSyntax: {
       if (cr) break;
-      std::string& syntax = PendingDelphiSyntax.Text;
+      auto& syntax = PendingDelphiSyntax.Text;
       if (line[0] == kParamMarker) {
         if (syntax.find(kParamHeading) == std::string::npos)
           PendingDelphiSyntax.CommentToRtf(std::string("\r") + kParamHeading + "\r\f");

@@ -331,8 +331,8 @@ void TPasImport::StoreComments(TSection& record, TTreeNode* beginNode) {
   if (join) {
     overview = PendingOverview.Text;
     description = PendingDescription.Text;
-    JoinOverloadText(PendingOverview.Text, overloadOverview_);
-    JoinOverloadText(PendingDescription.Text, overloadDescription_);
+    JoinOverloadText(PendingOverview.Text.Edit(), overloadOverview_);
+    JoinOverloadText(PendingDescription.Text.Edit(), overloadDescription_);
   }
   if (beginNode)
     BeginTopic(beginNode);

@@ -218,7 +218,7 @@ void TPasImport::MemberDirectiveRule() {
   AppendSyntaxToken(";");
   const std::string directive = Syntax;
   Syntax = saved;
-  std::string& text = rec->DelphiSyntax.Text;
+  auto& text = rec->DelphiSyntax.Text;
   if (!Syntax.empty()) {
     const std::size_t at = text.find(Syntax);
     if (at != std::string::npos) text.insert(at + Syntax.size(), directive);
@@ -250,7 +250,7 @@ void TPasImport::StoreMember(bool inherited) {
   AddMemberContentsNode(member);
   // The wrapped syntax, then an overload's earlier syntax or what is pending;
   // built in one piece.
-  std::string& pending = PendingDelphiSyntax.Text;
+  auto& pending = PendingDelphiSyntax.Text;
   const std::string_view after = rec->Mark ? std::string_view(rec->DelphiSyntax.Text) : pending;
   std::string text;
   text.reserve(sizeof SyntaxBegin + Syntax.size() + sizeof SyntaxEnd + 5 + after.size());

@@ -153,7 +153,8 @@ class THelpTopicFile : public TStringList {
   std::string Source;
   std::string SourceFileName;
   // Reads the file whole into Source; false (LastFileError says why) when it
-  // cannot be read, is no regular file or changed while it was read.
+  // cannot be read, is no regular file or changed while it was read.  The
+  // next load takes those bytes over and frees them as it reads them.
   bool LoadSourceFromFile(const std::string& fileName);
   // The file Source was read from, for messages.
   std::string SourceName;

@@ -1,6 +1,10 @@
 // The project file reader: LoadTopics, ParseTopics and their helpers.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -133,6 +137,15 @@ bool NeedsNameLine(TTpcToken t) {
 
 constexpr std::string_view kDisabledWord = "\\disabled";
 
+// Gives the memory pages that lie wholly inside [from, to) back to the
+// system; they read as zeros afterwards.
+void ReleasePages(const char* from, const char* to) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (e > b) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
+}
+
 // Whether `text` holds kDisabledWord.  One search of a whole input spares one
 // per line.
 bool MayHoldDisabled(std::string_view text) {
@@ -262,7 +275,16 @@ void TpcParser::Run() {
   std::string fileBytes;
   std::string_view bytes;
   int lines = f_.Count();
-  if (!f_.Source.empty()) {
+  // A file that LoadSourceFromFile read for this load is parsed once and
+  // then gone: its pages go back to the system as the reading passes them,
+  // so that a big project and its file are not held in full at once.
+  bool consume = false;
+  if (!f_.Source.empty() && !f_.SourceName.empty()) {
+    fileBytes = std::move(f_.Source);
+    f_.Source.clear();
+    bytes = fileBytes;
+    consume = true;
+  } else if (!f_.Source.empty()) {
     bytes = f_.Source;
   } else if (!f_.SourceFileName.empty()) {
     if (ReadFileBytes(f_.SourceFileName, fileBytes))
@@ -288,7 +310,14 @@ void TpcParser::Run() {
       reader_ = source.get();
       std::string_view line;
       bool reachedEnd = true;
+      const char last = bytes.back();
+      constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+      const char* released = bytes.data();
       while (source->Next(line)) {
+        if (consume && static_cast<std::size_t>(line.data() - released) >= kReleaseStep) {
+          ReleasePages(released, line.data());
+          released = line.data();
+        }
         if (!Line(line)) {
           reachedEnd = false;
           break;
@@ -298,7 +327,6 @@ void TpcParser::Run() {
       // A file cut short (a copy or a download that stopped, a disk that
       // filled up): its last line has no line end, or it stops at a record
       // whose name line never came.
-      const char last = bytes.back();
       if ((last != '\n' && last != '\r') || (reachedEnd && awaitingName_)) {
         f_.Cut = true;
         f_.LogLine(_("WARNING: The project file ends in the middle of a record (cut short?): "),
@@ -353,8 +381,13 @@ bool TpcParser::Line(std::string_view raw) {
 }
 
 void TpcParser::FinishRecord() {
-  if (openSection_ != nullptr && openSection_->Text.capacity() > openSection_->Text.size() + 64)
-    openSection_->Text.shrink_to_fit();
+  if (openSection_ != nullptr) {
+    TRtfText& text = openSection_->Text;
+    if (text.empty())
+      text.clear();  // frees what the first line made room for
+    else if (text.Edit().capacity() > text.size() + 64)
+      text.Edit().shrink_to_fit();
+  }
   openSection_ = nullptr;
 }
 
@@ -522,18 +555,19 @@ void TpcParser::AppendSection(TRtfProps& section, std::string_view line, std::st
     const std::string_view rest = reader_->ValueExtent();
     const bool mayGrow = remapFonts_ || (f_.RichText ? rest.find('%') != std::string_view::npos
                                                      : rest.find_first_of("{}") != rest.npos);
-    section.Text.reserve(
+    section.Text.Edit().reserve(
         mayGrow ? section.Text.size() + separator.size() + line.size() + rest.size() +
                       5 * (static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1)
                 : JoinedSize(section.Text.size(), line, rest, separator, lineGrowth) +
                       kSectionEnd.size());
   }
   openSection_ = &section;
-  if (!section.Text.empty()) section.Text.append(separator);
+  std::string& text = section.Text.Edit();
+  if (!text.empty()) text.append(separator);
   if (remapFonts_)
-    section.Text += FontTable.RenumberFonts(line);
+    text += FontTable.RenumberFonts(line);
   else
-    section.Text.append(line);
+    text.append(line);
 }
 
 void TpcParser::AddKeywordName(const std::string& keyword) {
@@ -977,7 +1011,7 @@ void TpcParser::FinalSteps() {
       f_.Settings.DefaultTopic = f_.QualifyLegacyPath(f_.Settings.DefaultTopic);
     for (TSection* r : f_.LegacyRecords) {
       if (r == nullptr) continue;
-      if (r->SeeAlso && r->SeeAlso->Count() > 0) f_.QualifySeeAlso(*r->SeeAlso);
+      if (!std::as_const(*r).SeeAlso->Empty()) f_.QualifySeeAlso(*r->SeeAlso);
       if (r->JumpList && r->JumpList->Count() > 0) {
         f_.QualifyJumpTargets(*r->JumpList);
         for (int i = 0; i < r->JumpList->Count(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/helptopic.h"
@@ -42,7 +43,8 @@ TTreeNode* TopLevelOf(TTreeNode* node) {
 // (TRtfProps::StripLinkProtection, which is only run when there are marks to
 // remove); a text without marks is trimmed where it lies.
 void Unlink(TRtfProps& section) {
-  std::string& t = section.Text;
+  if (section.Text.empty()) return;
+  std::string& t = section.Text.Edit();
   if (::memmem(t.data(), t.size(), "protect", 7) == nullptr &&
       ::memmem(t.data(), t.size(), "disabled", 8) == nullptr) {
     size_t b = 0, e = t.size();
@@ -155,16 +157,22 @@ void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text,
 void THelpTopicFile::WriteRtfSections(TSection& record) {
   for (TRtfProps* syntax : {&record.DelphiSyntax, &record.CppSyntax, &record.CsSyntax}) {
     Unlink(*syntax);
-    TightenSyntaxSection(syntax->Text);
+    if (!syntax->Text.empty()) TightenSyntaxSection(syntax->Text.Edit());
   }
-  WriteRtfSection(TpcTokenText(TTpcToken::DelphiSyntax), record.DelphiSyntax.Text, "\r\n");
-  WriteRtfSection(TpcTokenText(TTpcToken::BcbSyntax), record.CppSyntax.Text, "\r\n");
-  WriteRtfSection(TpcTokenText(TTpcToken::CsSyntax), record.CsSyntax.Text, "\r\n");
-  WriteRtfSection(TpcTokenText(TTpcToken::Overview), record.Overview.Text);
-  WriteRtfSection(TpcTokenText(TTpcToken::Description), record.Description.Text);
-  WriteRtfSection(TpcTokenText(TTpcToken::BcbExample), record.CppExample.Text);
-  WriteRtfSection(TpcTokenText(TTpcToken::CsExample), record.CsExample.Text);
-  WriteRtfSection(TpcTokenText(TTpcToken::DelphiExample), record.DelphiExample.Text);
+  // An empty section is not written and keeps holding nothing.
+  auto write = [this](TTpcToken token, TRtfProps& section, std::string_view lineEnd) {
+    if (section.Text.empty()) return;
+    WriteRtfSection(TpcTokenText(token), section.Text.Edit(), lineEnd);
+    if (section.Text.empty()) section.Text.clear();
+  };
+  write(TTpcToken::DelphiSyntax, record.DelphiSyntax, "\r\n");
+  write(TTpcToken::BcbSyntax, record.CppSyntax, "\r\n");
+  write(TTpcToken::CsSyntax, record.CsSyntax, "\r\n");
+  write(TTpcToken::Overview, record.Overview, "\n");
+  write(TTpcToken::Description, record.Description, "\n");
+  write(TTpcToken::BcbExample, record.CppExample, "\n");
+  write(TTpcToken::CsExample, record.CsExample, "\n");
+  write(TTpcToken::DelphiExample, record.DelphiExample, "\n");
 }
 
 void THelpTopicFile::WriteStringRecord(std::string_view token, std::string_view value) {
@@ -269,9 +277,9 @@ void THelpTopicFile::WriteUnitTopic(const std::string& unitName, TSection& recor
   OutFile += '\n';
   AppendTpcValue(OutFile, unitName);
   OutFile += '\n';
-  WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), record.SeeAlso.get());
+  WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), std::as_const(record).SeeAlso.get());
   WriteRtfSections(record);
-  WriteListRecord(TpcTokenText(TTpcToken::Keywords), record.Keywords.get());
+  WriteListRecord(TpcTokenText(TTpcToken::Keywords), std::as_const(record).Keywords.get());
   if (record.TopicId != 0) {
     OutFile += Token(TTpcToken::TopicId);
     OutFile += '\n';
@@ -319,9 +327,9 @@ void THelpTopicFile::WriteTopic(TTreeNode* node) {
   AppendTpcValue(OutFile, node->Text());
   OutFile += '\n';
 
-  WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), rec->SeeAlso.get());
+  WriteListRecord(TpcTokenText(TTpcToken::SeeAlso), std::as_const(*rec).SeeAlso.get());
   WriteRtfSections(*rec);
-  WriteListRecord(TpcTokenText(TTpcToken::Keywords), rec->Keywords.get());
+  WriteListRecord(TpcTokenText(TTpcToken::Keywords), std::as_const(*rec).Keywords.get());
   if (rec->TopicId != 0) {
     OutFile += Token(TTpcToken::TopicId);
     OutFile += '\n';

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
+#include <stdexcept>
 
 #include "model/rtfcontrols.h"
 #include "platform/collation.h"
@@ -511,26 +513,119 @@ std::string BuildEditorDocument(std::string_view text, const std::string& fontTa
 
 // ---- TRtfProps ---------------------------------------------------------------
 
+const std::string& TRtfText::EmptyString() {
+  static const std::string kEmpty;
+  return kEmpty;
+}
+
+TRtfText::Rep& TRtfText::Made() {
+  if (!rep_) rep_ = std::make_unique<Rep>();
+  return *rep_;
+}
+
+void TRtfText::Shrink() {
+  if (rep_ && rep_->Text.empty() && !rep_->Editor) rep_.reset();
+}
+
+std::string& TRtfText::Edit() { return Made().Text; }
+
+TRtfText& TRtfText::Set(std::string_view s) {
+  if (s.empty()) {
+    clear();
+  } else if (rep_ && s.data() >= rep_->Text.data() &&
+             s.data() < rep_->Text.data() + rep_->Text.size()) {
+    rep_->Text = std::string(s);  // a part of this text
+  } else {
+    Made().Text.assign(s);
+  }
+  return *this;
+}
+
+TRtfText& TRtfText::operator=(std::string&& s) {
+  if (s.empty()) {
+    clear();
+  } else {
+    Made().Text = std::move(s);
+  }
+  return *this;
+}
+
+void TRtfText::clear() {
+  if (!rep_) return;
+  rep_->Text.clear();
+  Shrink();
+}
+
+TRtfText& TRtfText::append(std::string_view s) {
+  if (s.empty()) return *this;
+  if (rep_ && s.data() >= rep_->Text.data() && s.data() < rep_->Text.data() + rep_->Text.size()) {
+    const std::string copy(s);
+    rep_->Text += copy;
+  } else {
+    Made().Text.append(s);
+  }
+  return *this;
+}
+
+TRtfText& TRtfText::append(size_type n, char c) {
+  if (n > 0) Made().Text.append(n, c);
+  return *this;
+}
+
+TRtfText& TRtfText::insert(size_type pos, std::string_view s) {
+  if (pos > size()) throw std::out_of_range("TRtfText::insert");
+  if (!s.empty()) {
+    const std::string copy(s);  // s may be a part of this text
+    Made().Text.insert(pos, copy);
+  }
+  return *this;
+}
+
+TRtfText& TRtfText::erase(size_type pos, size_type n) {
+  if (!rep_) {
+    if (pos > 0) throw std::out_of_range("TRtfText::erase");
+    return *this;
+  }
+  rep_->Text.erase(pos, n);
+  Shrink();
+  return *this;
+}
+
+void TRtfText::swap(std::string& s) {
+  Made().Text.swap(s);
+  Shrink();
+}
+
+std::string TRtfText::Join(std::string_view a, std::string_view b) {
+  std::string r;
+  r.reserve(a.size() + b.size());
+  r.append(a);
+  r.append(b);
+  return r;
+}
+std::ostream& operator<<(std::ostream& out, const TRtfText& text) { return out << text.str(); }
+
 void TRtfProps::StoreEditorRtf(std::string_view editorRtf, std::int32_t topLine,
                                std::int32_t selStart, std::int32_t selLength) {
   TopLine = topLine;
   SelStart = selStart;
   SelLength = selLength;
-  TEditorState& editor = Editor();
+  TRtfEditorState& editor = Editor();
   editor.Stream.assign(editorRtf);
   Text = ConvertEditorRtf(editor.Stream, editor.Colours, FontTable);
 }
 
 const std::string& TRtfProps::Stream() const {
-  static const std::string kNone;
-  return editor_ ? editor_->Stream : kNone;
+  const TRtfEditorState* editor = Text.rep_ ? Text.rep_->Editor.get() : nullptr;
+  return editor ? editor->Stream : TRtfText::EmptyString();
 }
 
 TKsColourTable& TRtfProps::Colours() { return Editor().Colours; }
 
-TRtfProps::TEditorState& TRtfProps::Editor() {
-  if (!editor_) editor_ = std::make_unique<TEditorState>();
-  return *editor_;
+TRtfEditorState& TRtfProps::Editor() {
+  TRtfText::Rep& rep = Text.Made();
+  if (!rep.Editor) rep.Editor = std::make_unique<TRtfEditorState>();
+  return *rep.Editor;
 }
 
 std::string TRtfProps::LoadEditorRtf() {
@@ -550,7 +645,7 @@ TRtfProps& TRtfProps::AssignText(const TRtfProps& other) {
 }
 
 TRtfProps& TRtfProps::AppendRtfProps(const TRtfProps& other) {
-  std::string add = other.Text;  // other may be this
+  std::string add = other.Text.str();  // other may be this
   if (!Text.empty() && Text.back() != ' ') Text += ' ';
   Text += add;
   return *this;
@@ -606,7 +701,7 @@ std::string TRtfProps::StripLinkProtection() {
 }
 
 bool TRtfProps::LoadFromFile(const std::string& fileName) {
-  if (editor_) editor_->Stream.clear();
+  if (Text.rep_ && Text.rep_->Editor) Text.rep_->Editor->Stream.clear();
   std::string data;
   if (!ReadFileBytes(fileName, data)) return false;
   std::string& stream = Editor().Stream;

@@ -23,9 +23,11 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
@@ -147,6 +149,122 @@ std::string ConvertEditorRtf(std::string_view editorRtf, TKsColourTable& colours
 // leading "\f0": LoadEditorRtf does that).
 std::string BuildEditorDocument(std::string_view text, const std::string& fontTableLine);
 
+// What a section keeps once an editor has worked on it: the editor RTF last
+// stored (or the file last loaded) and that RTF's colour map.
+struct TRtfEditorState {
+  std::string Stream;
+  TKsColourTable Colours;
+};
+
+// A section's stored text.  It reads like a const std::string and takes
+// strings by assignment; an empty text holds no storage at all (most sections
+// of a project are empty), so the text and whatever else a section has to
+// keep live in one block made on first use.  Edit() hands out the string
+// itself for changes in place.
+class TRtfText {
+  template <class S>
+  static constexpr bool StringLike =
+      std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TRtfText>;
+  static std::string Join(std::string_view a, std::string_view b);
+
+ public:
+  using size_type = std::string::size_type;
+  static constexpr size_type npos = std::string::npos;
+
+  TRtfText() = default;
+  // A copy has the text only.
+  TRtfText(const TRtfText& other) { *this = other.str(); }
+  TRtfText(TRtfText&&) noexcept = default;
+  TRtfText(const char* s) { Set(s); }  // NOLINT: reads like a string
+  TRtfText& operator=(const TRtfText& other) { return *this = other.str(); }
+  TRtfText& operator=(const std::string& s) { return Set(std::string_view(s)); }
+  TRtfText& operator=(std::string&& s);
+  TRtfText& operator=(std::string_view s) { return Set(s); }
+  TRtfText& operator=(const char* s) { return Set(std::string_view(s)); }
+
+  const std::string& str() const { return rep_ ? rep_->Text : EmptyString(); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  // The string, made when there is none; the text may be changed through it.
+  std::string& Edit();
+  // Whether the text holds any storage (an empty one need not).
+  bool HoldsStorage() const { return rep_ != nullptr; }
+
+  bool empty() const { return !rep_ || rep_->Text.empty(); }
+  size_type size() const { return str().size(); }
+  size_type length() const { return str().size(); }
+  const char* data() const { return str().data(); }
+  const char* c_str() const { return str().c_str(); }
+  char operator[](size_type i) const { return str()[i]; }
+  char front() const { return str().front(); }
+  char back() const { return str().back(); }
+  std::string::const_iterator begin() const { return str().begin(); }
+  std::string::const_iterator end() const { return str().end(); }
+  size_type find(std::string_view s, size_type pos = 0) const { return str().find(s, pos); }
+  size_type find(char c, size_type pos = 0) const { return str().find(c, pos); }
+  size_type rfind(std::string_view s, size_type pos = npos) const { return str().rfind(s, pos); }
+  size_type rfind(char c, size_type pos = npos) const { return str().rfind(c, pos); }
+  std::string substr(size_type pos = 0, size_type n = npos) const { return str().substr(pos, n); }
+  bool starts_with(std::string_view s) const { return str().starts_with(s); }
+  bool ends_with(std::string_view s) const { return str().ends_with(s); }
+  bool contains(std::string_view s) const { return str().find(s) != npos; }
+  bool contains(char c) const { return str().find(c) != npos; }
+  int compare(std::string_view s) const { return str().compare(s); }
+
+  // Empties the text; the storage goes unless something else is kept in it.
+  void clear();
+  TRtfText& assign(std::string_view s) { return Set(s); }
+  TRtfText& assign(const char* s, size_type n) { return Set(std::string_view(s, n)); }
+  TRtfText& assign(size_type n, char c) { return Set(std::string(n, c)); }
+  TRtfText& append(std::string_view s);
+  TRtfText& append(size_type n, char c);
+  TRtfText& operator+=(std::string_view s) { return append(s); }
+  TRtfText& operator+=(const std::string& s) { return append(std::string_view(s)); }
+  TRtfText& operator+=(const char* s) { return append(std::string_view(s)); }
+  TRtfText& operator+=(char c) { return append(1, c); }
+  TRtfText& operator+=(const TRtfText& s) { return append(s.str()); }
+  TRtfText& insert(size_type pos, std::string_view s);
+  TRtfText& erase(size_type pos = 0, size_type n = npos);
+  void swap(std::string& s);
+
+  // Comparisons and joins with anything that reads as a string_view, taken as
+  // templates so that they win over a conversion of a literal to TRtfText.
+  template <class S>
+  requires StringLike<S>
+  friend bool operator==(const TRtfText& a, const S& b) { return a.str() == std::string_view(b); }
+  friend bool operator==(const TRtfText& a, const TRtfText& b) { return a.str() == b.str(); }
+  template <class S>
+  requires StringLike<S>
+  friend std::string operator+(const TRtfText& a, const S& b) {
+    return Join(a.str(), std::string_view(b));
+  }
+  template <class S>
+  requires StringLike<S>
+  friend std::string operator+(const S& a, const TRtfText& b) {
+    return Join(std::string_view(a), b.str());
+  }
+  friend std::string operator+(const TRtfText& a, const TRtfText& b) {
+    return Join(a.str(), b.str());
+  }
+  friend std::string operator+(const TRtfText& a, char b) { return Join(a.str(), {&b, 1}); }
+  friend std::string operator+(char a, const TRtfText& b) { return Join({&a, 1}, b.str()); }
+  friend std::ostream& operator<<(std::ostream& out, const TRtfText& text);
+
+ private:
+  friend class TRtfProps;
+  struct Rep {
+    std::string Text;
+    std::unique_ptr<TRtfEditorState> Editor;  // made on first use
+  };
+  static const std::string& EmptyString();
+  TRtfText& Set(std::string_view s);
+  Rep& Made();
+  // Frees the block when it holds nothing.
+  void Shrink();
+
+  std::unique_ptr<Rep> rep_;
+};
+
 // One rich-text section: its stored text and the editor state saved with it.
 class TRtfProps {
  public:
@@ -185,19 +303,13 @@ class TRtfProps {
   // an editor, so the map and the stream are made on first use.
   TKsColourTable& Colours();
 
+  TRtfText Text;  // the stored section body
   std::int32_t TopLine = 0;
   std::int32_t SelStart = 0;
   std::int32_t SelLength = 0;
-  std::string Text;  // the stored section body
 
  private:
-  struct TEditorState {
-    std::string Stream;
-    TKsColourTable Colours;
-  };
-  TEditorState& Editor();
-
-  std::unique_ptr<TEditorState> editor_;
+  TRtfEditorState& Editor();
 };
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "model/section.h"
 
+#include <utility>
+
 namespace qv {
 
 TJumpList& TLazyJumpList::Made() {
@@ -12,6 +14,16 @@ const TJumpList* TLazyJumpList::get() const {
   if (list_) return list_.get();
   static const TJumpList empty;
   return &empty;
+}
+
+const TStringList& TRecordList::EmptyList() {
+  static const TStringList empty;
+  return empty;
+}
+
+TStringList& TRecordList::Made() {
+  if (!list_) list_ = std::make_unique<TStringList>();
+  return *list_;
 }
 
 TSection::TSection(std::uint8_t kind) : Kind(kind), JumpList(true) {}
@@ -35,8 +47,10 @@ TSection::TSection(const TSection& source)
       Kind(source.Kind),
       HierarchyNode(source.HierarchyNode),
       ContentsNode(source.ContentsNode) {
-  ParamNames->AddStrings(*source.ParamNames);
-  ParamNames->Sort();
+  if (!std::as_const(source).ParamNames->Empty()) {
+    ParamNames->AddStrings(*std::as_const(source).ParamNames);
+    ParamNames->Sort();
+  }
 }
 
 TSection::~TSection() {

@@ -34,21 +34,27 @@ enum TTopicKind : std::uint8_t {
   KindUnit = 6,      // unit topic held by the unit list
 };
 
-// A string list kept inside its record, so that a record and its lists are
-// one allocation (a project holds tens of thousands of records).  It is used
-// with a pointer's syntax and is never null.
+// A record's string list, used with a pointer's syntax and never null.  Most
+// records never hold an entry, so the list is made on the first use through
+// a non-const path; reading through a const one a list that was never made
+// reads a shared empty list.
 class TRecordList {
  public:
-  TStringList* get() { return &list_; }
-  const TStringList* get() const { return &list_; }
-  TStringList* operator->() { return &list_; }
-  const TStringList* operator->() const { return &list_; }
-  TStringList& operator*() { return list_; }
-  const TStringList& operator*() const { return list_; }
+  TStringList* get() { return &Made(); }
+  const TStringList* get() const { return list_ ? list_.get() : &EmptyList(); }
+  TStringList* operator->() { return get(); }
+  const TStringList* operator->() const { return get(); }
+  TStringList& operator*() { return *get(); }
+  const TStringList& operator*() const { return *get(); }
   explicit operator bool() const { return true; }
+  // Whether the list has been made (for tests of the storage).
+  bool IsMade() const { return list_ != nullptr; }
 
  private:
-  TStringList list_;
+  static const TStringList& EmptyList();
+  TStringList& Made();
+
+  std::unique_ptr<TStringList> list_;
 };
 
 // A record's jump list, used with the syntax of the owning pointer it

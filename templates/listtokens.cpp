@@ -192,9 +192,10 @@ std::string THelpTemplate::TokSeeAlso(TTreeNode*, sPageOptions& o) {
 }
 
 std::string THelpTemplate::TokKeywords(TTreeNode*, sPageOptions& o) {
-  if (CurrentTopic == nullptr || CurrentTopic->Keywords->Count() == 0) return {};
+  const TSection* topic = CurrentTopic;
+  if (topic == nullptr || topic->Keywords->Count() == 0) return {};
   std::string text;
-  for (const std::string& keyword : *CurrentTopic->Keywords)
+  for (const std::string& keyword : *topic->Keywords)
     text += o.Title + HtmlEscape(keyword) + o.After;
   o.After.clear();  // already after every keyword
   return text;

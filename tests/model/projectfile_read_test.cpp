@@ -183,6 +183,28 @@ TEST(ProjectFileRead, FileRewrittenWhileItIsReadNeverKillsTheLoad) {
   EXPECT_EQ(loaded + refused, 8);
 }
 
+// A big file gives its pages back while it is read: every record, the first
+// and the last included, still comes out whole.
+TEST(ProjectFileRead, BigFileReadsWholeWhileItsPagesGoBack) {
+  std::string text = kHead;
+  const std::string line(1000, 'x');
+  int classes = 0;
+  while (text.size() < (20u << 20)) {
+    text += "%COMPONENT%\nTClass" + std::to_string(classes++) + "\n%DESCRIPTION%\n";
+    for (int i = 0; i < 200; ++i) text.append(line).append("\n");
+  }
+  testing::TempFolder tmp;
+  TpcProject p;
+  EXPECT_EQ(p.LoadFile(tmp.Write("big.tpc", text)), 0);
+  ASSERT_EQ(p.topics.Items.TopLevelCount(), classes);
+  for (int i : {0, classes / 2, classes - 1}) {
+    const TSection* r = Rec(p.topics.Items.TopLevelItem(i));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Description.Text.size(), 200 * line.size() + 199) << i;
+    EXPECT_EQ(r->Description.Text.str().find_first_not_of("x\n"), std::string::npos) << i;
+  }
+}
+
 TEST(ProjectFileRead, FileWithoutContentsGetsOne) {
   TpcProject p;
   p.LoadText(kHead + "%COMPONENT%\nTFoo\n%METHOD%\nPaint\n%COMPONENT%\nTColor\n");

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <type_traits>
+#include <vector>
+
+#include "model/helptopicfile.h"
 
 namespace qv {
 namespace {
@@ -108,6 +113,67 @@ TEST(Section, JumpListMadeOnFirstChange) {
   s.JumpList = std::make_unique<TJumpList>();
   ASSERT_NE(s.JumpList, nullptr);
   EXPECT_EQ(s.JumpList->Count(), 0);
+}
+
+// Most records have a syntax line and nothing else: the empty sections and
+// lists hold no storage, reading them makes none, and neither does a save.
+TEST(Section, EmptyPartsHoldNoStorage) {
+  TSection s(KindMethod);
+  s.DelphiSyntax.Text = "procedure Foo;";
+  const TSection& view = s;
+  EXPECT_EQ(view.SeeAlso->Count(), 0);
+  EXPECT_TRUE(view.Keywords->Empty());
+  THelpTopicFile f;
+  f.WriteUnitTopic("Unit1", s);
+  EXPECT_NE(f.OutFile.find("procedure Foo;"), std::string::npos);
+  for (const TRecordList* list : {&s.SeeAlso, &s.Keywords, &s.ParamNames})
+    EXPECT_FALSE(list->IsMade());
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(s.SectionAt(i)->Text.HoldsStorage(), i == 1) << "section " << i;
+  s.Keywords->Add("Foo");
+  EXPECT_TRUE(s.Keywords.IsMade());
+  EXPECT_EQ(view.Keywords->Strings(0), "Foo");
+}
+
+// A section's text reads and changes like a string; emptied, it gives its
+// storage back unless the editor state lives there too.
+TEST(Section, TextStorageFollowsItsContent) {
+  struct Case {
+    const char* what;
+    std::function<void(TRtfProps&)> change;
+    const char* text;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"assign", [](TRtfProps& p) { p.Text = std::string("abc"); }, "abc", true},
+      {"assign empty", [](TRtfProps& p) { p.Text = ""; }, "", false},
+      {"clear", [](TRtfProps& p) { p.Text.clear(); }, "", false},
+      {"erase all", [](TRtfProps& p) { p.Text.erase(0); }, "", false},
+      {"erase part", [](TRtfProps& p) { p.Text.erase(1, 1); }, "xz", true},
+      {"append itself", [](TRtfProps& p) { p.Text += p.Text; }, "xyzxyz", true},
+      {"assign own part", [](TRtfProps& p) { p.Text = std::string_view(p.Text).substr(1); }, "yz",
+       true},
+      {"insert own part",
+       [](TRtfProps& p) { p.Text.insert(1, std::string_view(p.Text).substr(2)); }, "xzyz", true},
+      {"join", [](TRtfProps& p) { p.Text = p.Text + ">"; }, "xyz>", true},
+      {"edit in place", [](TRtfProps& p) { p.Text.Edit()[0] = 'w'; }, "wyz", true},
+      {"editor state stays",
+       [](TRtfProps& p) {
+         p.Colours().AddColour(0);
+         p.Text.clear();
+       },
+       "", true},
+  };
+  for (const Case& c : cases) {
+    TRtfProps p;
+    p.Text = "xyz";
+    c.change(p);
+    EXPECT_EQ(p.Text, c.text) << c.what;
+    EXPECT_EQ(p.Text.HoldsStorage(), c.held) << c.what;
+  }
+  TRtfProps empty;
+  EXPECT_EQ(empty.Stream(), "");
+  EXPECT_FALSE(empty.Text.HoldsStorage());
 }
 
 }  // namespace
