@@ -1,5 +1,6 @@
 #include "import/pasconditionals.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -24,10 +25,26 @@ Directive DirectiveAt(std::string_view text, std::size_t i) {
   return Directive::kOther;
 }
 
+// Whether the text may hold an {$else} or {$elseif} at all: most files hold
+// none, and a search for "$" finds that out at memory speed.
+bool MayHoldAlternative(std::string_view t) {
+  for (std::size_t p = t.find('$'); p != std::string_view::npos; p = t.find('$', p + 1))
+    if (SameText(t.substr(p + 1, 4), "else")) return true;
+  return false;
+}
+
+// The bytes that may start a string, a comment or a directive.
+constexpr std::array<bool, 256> kOpeners = [] {
+  std::array<bool, 256> opens{};
+  for (unsigned char c : {'\'', '/', '{', '('}) opens[c] = true;
+  return opens;
+}();
+
 }  // namespace
 
 int BlankAlternativeBranches(std::string& text) {
   const std::string_view t(text);
+  if (!MayHoldAlternative(t)) return 0;
   const std::size_t n = t.size();
   int blanked = 0;
   int depth = 0;         // open conditional groups
@@ -35,6 +52,8 @@ int BlankAlternativeBranches(std::string& text) {
   std::size_t from = 0;  // where that alternative's text starts
   std::size_t i = 0;
   while (i < n) {
+    while (i < n && !kOpeners[static_cast<unsigned char>(t[i])]) ++i;
+    if (i == n) break;
     const char c = t[i];
     if (c == '\'') {
       // A string ends at its closing quote or at the end of the line.
