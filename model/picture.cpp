@@ -12,6 +12,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "model/jpegerror.h"
+
 namespace qv {
 
 namespace {
@@ -276,22 +278,6 @@ bool DecodeDibImpl(std::string_view bytes, std::size_t bitsOffset, bool isIcon, 
   }
   return true;
 }
-
-// libjpeg's default error handler ends the process; ours jumps back to the
-// call with the library's message.
-struct TJpegError {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr info) {
-  auto* err = reinterpret_cast<TJpegError*>(info->err);
-  (*info->err->format_message)(info, err->Message);
-  std::longjmp(err->Jump, 1);
-}
-
-void JpegSilent(j_common_ptr, int) {}
 
 }  // namespace
 

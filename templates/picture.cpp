@@ -8,25 +8,11 @@
 
 #include <jpeglib.h>
 
+#include "model/jpegerror.h"
+
 namespace qv {
 
 namespace {
-
-// libjpeg's default error handler ends the process; ours jumps back to the
-// call with the library's message.
-struct TJpegError {
-  jpeg_error_mgr Manager;
-  std::jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr info) {
-  auto* err = reinterpret_cast<TJpegError*>(info->err);
-  (*info->err->format_message)(info, err->Message);
-  std::longjmp(err->Jump, 1);
-}
-
-void JpegSilent(j_common_ptr, int) {}
 
 // One row of RGBA as RGB on white.
 void FlattenRow(const std::uint8_t* rgba, int width, std::uint8_t* rgb) {
