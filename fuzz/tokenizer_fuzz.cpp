@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through the tokenizer in both languages and every
-// comment mode, and checks what it hands on.
+// comment mode, and checks what it hands on; and through the Pascal pass
+// that blanks alternative conditional branches.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/pasconditionals.h"
 #include "import/srcparser.h"
 
 namespace {
@@ -74,5 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(inPlace.TokenText.empty());
     }
   }
+  // Blanking keeps the length and every line end, changes bytes only to
+  // blanks, and leaves nothing to blank a second time.
+  std::string blanked = bytes;
+  qv::BlankAlternativeBranches(blanked);
+  Check(blanked.size() == bytes.size());
+  for (std::size_t i = 0; i < size; ++i)
+    Check(blanked[i] == bytes[i] || (blanked[i] == ' ' && bytes[i] != '\r' && bytes[i] != '\n'));
+  std::string again = blanked;
+  qv::BlankAlternativeBranches(again);
+  Check(again == blanked);
   return 0;
 }
