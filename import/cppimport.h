@@ -368,11 +368,13 @@ class TCppImport : public TImport {
     TOverloadText Text;
   };
   std::unordered_map<const TSection*, TOverloadRun> overloadRuns_;
-  // PendingCppSyntax stands for this record's held text while it is still
-  // the stand-in of pendingSize_ bytes at pendingData_.
+  // PendingCppSyntax stands for this record's held text while it still is
+  // the stand-in, byte for byte (pendingText_ keeps a copy).  Whatever
+  // changed the text, in place or by freeing it and making it again, it no
+  // longer stands for the held text: an address and a size could be those
+  // of another text made where the stand-in was.
   const TSection* pendingRun_ = nullptr;
-  std::size_t pendingSize_ = 0;
-  const char* pendingData_ = nullptr;
+  std::string pendingText_;
   // Records of long texts that took an overload in this file.
   std::unordered_set<const TSection*> longOnce_;
   // AddGlobalMember is storing an overload into its held text.

@@ -681,8 +681,7 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
       const std::string& pending = PendingCppSyntax.Text;
       run->Text.Prepend(std::string_view(pending).substr(0, pending.size() - 1));
       pendingRun_ = rec;
-      pendingSize_ = pending.size();
-      pendingData_ = pending.data();
+      pendingText_.assign(pending);
     }
   } else {
     PendingCppSyntax.Text = std::move(head);
@@ -718,8 +717,7 @@ TCppImport::TOverloadRun* TCppImport::FindOverloads(const TSection* record) {
 
 bool TCppImport::PendingStandsFor(const TSection* record) {
   return pendingRun_ != nullptr && pendingRun_ == record &&
-         PendingCppSyntax.Text.size() == pendingSize_ &&
-         PendingCppSyntax.Text.data() == pendingData_ && FindOverloads(record) != nullptr;
+         PendingCppSyntax.Text.str() == pendingText_ && FindOverloads(record) != nullptr;
 }
 
 void TCppImport::CompleteOverloads(const TSection* record) {

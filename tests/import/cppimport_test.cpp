@@ -508,6 +508,51 @@ TEST_F(CppImport, ManyOverloadsOfAGlobalNameGoNewestFirst) {
   EXPECT_EQ(Syntax("Globals.f"), declaration(1200) + "\\par\\f0 " + declaration(7) + "\r");
 }
 
+// An importer that changes the collected syntax text when a comment says
+// "rewrite", keeping its size: in place, or by freeing the text and making
+// it again (where the allocator may well put it at the same address).
+class TRewritingImport : public TCppImport {
+ public:
+  using TCppImport::TCppImport;
+  bool InPlace = true;
+  void ProcessCommentLine() override {
+    if (CommentLine.find("rewrite") != std::string::npos) {
+      std::string text = PendingCppSyntax.Text.str();
+      const std::size_t at = text.find("a1200");
+      if (at != std::string::npos) text[at] = 'b';
+      if (InPlace) {
+        PendingCppSyntax.Text.Edit() = text;
+      } else {
+        PendingCppSyntax.Text.clear();
+        PendingCppSyntax.Text = text;
+      }
+    }
+    TCppImport::ProcessCommentLine();
+  }
+};
+
+TEST_F(CppImport, AChangedCollectedSyntaxNeverStandsForHeldOverloads) {
+  // Long enough for the overloads' text to be held while the file is read;
+  // the last overload's collected syntax is then a stand-in for that text.
+  std::string source;
+  for (int k = 0; k < 1200; ++k)
+    source.append("int f(int a").append(std::to_string(k)).append(");\n");
+  source += "int f(int a1200); // rewrite\n";
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "made again");
+    Fresh();
+    TRewritingImport imp(nullptr);
+    imp.DeletedTopics = &deleted;
+    imp.InPlace = inPlace;
+    Import({Source("Unit.h", source)}, &imp);
+    // The changed text is the comment's own: stored, never taken for the
+    // overloads it replaced.
+    const std::string syntax = Syntax("Globals.f");
+    EXPECT_NE(syntax.find("b1200"), std::string::npos) << syntax.substr(0, 200);
+    EXPECT_EQ(Overview("Globals.f"), "rewrite\r");
+  }
+}
+
 TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
   // Never by the first character of its symbol, a parameter or a return type.
   ImportText(
