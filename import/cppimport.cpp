@@ -93,6 +93,7 @@ bool OneOf(std::string_view token, std::initializer_list<std::string_view> words
 
 TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
   SyntaxColour = std::make_unique<CppSyntaxColor>();
+  ReadCommentOptions();
 }
 
 TCppImport::~TCppImport() = default;
@@ -105,6 +106,8 @@ bool TCppImport::ImportFile(const std::string& path) {
   ResetToFileLevel();
   InPreprocessor = false;
   LastLineEmpty = false;
+  ReadCommentOptions();
+  tokenCount_ = 0;
   // The held overload texts are written however the file ends.
   struct TComplete {
     TCppImport& imp;
@@ -156,14 +159,11 @@ bool TCppImport::IsDeleted(const std::string& owner, const std::string& member) 
   return DeletedTopics && DeletedTopics->Count() > 0 && IsDeleted(owner + "." + member);
 }
 
-int TCppImport::DefaultSectionIndex() const {
+void TCppImport::ReadCommentOptions() {
   const TOptionsForm* o = ImportOptions();
-  return o ? o->DefaultSection.ItemIndex : -1;
-}
-
-int TCppImport::CommentPosition() const {
-  const TOptionsForm* o = ImportOptions();
-  return o ? o->CommentPos.ItemIndex : 1;
+  const int section = o ? o->DefaultSection.ItemIndex : -1;
+  defaultSection_ = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
+  commentPos_ = o ? o->CommentPos.ItemIndex : 1;
 }
 
 TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed) {
@@ -251,15 +251,16 @@ void TCppImport::RegisterClassTopic(const std::string& name, const char* message
 // The token prologue
 
 void TCppImport::ProcessToken() {
-  if (Terminated()) StopParsing = true;
+  // A request to stop is looked for at a file's first token and then at
+  // every 32nd: asked at every token it costs more than most tokens do.
+  if ((tokenCount_++ & 31) == 0 && Terminated()) StopParsing = true;
   // Inside a stretch marked not to be imported nothing happens at all.
   if (NoImportDepth > 0) return;
   if (!InPreprocessor || TokenText == "include") TokenCommentStep();
 
-  // A "Default section" of -1 (none chosen) becomes kNoSection, which the
+  // A "Default section" of -1 (none chosen) is kNoSection, which the
   // comment store routes to nothing until a section token picks one.
-  const int section = DefaultSectionIndex();
-  CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
+  CurrentSection = defaultSection_;
 
   // A directive ends with its line unless the line ends with a backslash.
   // (A backslash on an earlier line, with a comment line after it, does
@@ -322,12 +323,17 @@ struct TDispatchFilter {
   }
 };
 
-const TDispatchFilter& DispatchFilter() {
-  static const TDispatchFilter filter(TCppImport::DispatchRules());
-  return filter;
-}
+// Made before main: the dispatch runs for every token and asks for it
+// without a guard.
+const TDispatchFilter gDispatchFilter(TCppImport::DispatchRules());
+
+const TDispatchFilter& DispatchFilter() { return gDispatchFilter; }
 
 }  // namespace
+
+const TCppImport::TRule& TCppImport::DispatchRuleAt(int i) {
+  return gDispatchFilter.Rules[static_cast<std::size_t>(i)];
+}
 
 int TCppImport::DispatchIndex() const {
   const TDispatchFilter& filter = DispatchFilter();
@@ -362,7 +368,7 @@ bool TCppImport::RuleMatches(const TRule& rule) const {
 
 void TCppImport::Dispatch() {
   const int i = DispatchIndex();
-  if (i >= 0) (this->*DispatchFilter().Rules[static_cast<std::size_t>(i)].Apply)();
+  if (i >= 0) (this->*DispatchRuleAt(i).Apply)();
 }
 
 const char* TCppImport::DispatchRuleFor() const {

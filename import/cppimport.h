@@ -269,8 +269,15 @@ class TCppImport : public TImport {
   void RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty);
   // Steps 3 to 8 of registering, on the selected node.
   void UpdateClassRecord(bool unitOnlyWhenEmpty);
-  int DefaultSectionIndex() const;
-  int CommentPosition() const;
+  // Reads the options the per-token steps ask about (once per file).
+  void ReadCommentOptions();
+  // CurrentSection for every token: the "Default section", or kNoSection.
+  std::uint8_t defaultSection_ = kNoSection;
+  // The "Comment position": 0 before declarations, 1 after them.
+  int commentPos_ = 1;
+  // Tokens of the current file so far.
+  std::uint32_t tokenCount_ = 0;
+  static const TRule& DispatchRuleAt(int i);
 
   // --- Dispatch rules, in order (cppimport.cpp)
   bool MatchNamespace() const;

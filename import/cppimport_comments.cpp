@@ -18,7 +18,7 @@ void TCppImport::TokenCommentStep() {
   if (state == TopLevel || state == ClassBody) {
     // The comment position matters only in these two states (read here,
     // not for every token).
-    const int pos = CommentPosition();
+    const int pos = commentPos_;
     if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
     if (pos == 0 && CommentOrder != OrderCode) {
       if (CommentOrder == OrderBoth) {
@@ -94,7 +94,7 @@ void TCppImport::ProcessCommentLine() {
     if (buffer && !buffer->Text.empty()) t.insert(0, 1, '\r');
   }
 
-  const int pos = CommentPosition();
+  const int pos = commentPos_;
   if (pos == 0) {
     const std::uint8_t section = CurrentSection;
     const std::uint8_t state = State();
