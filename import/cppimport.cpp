@@ -201,7 +201,7 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
     rec->Namespace = Namespace;
     rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
-    KeepDeclarationSyntax(node, rec->CppSyntax.Text);
+    KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));
     rec->Imported = 1;
     std::string derived = Top().Ancestors;
     const std::size_t scope = derived.find("::");

@@ -404,7 +404,9 @@ class TCppImport : public TImport {
   // The C++ syntax of a topic's declaration, as stored with its topic: a
   // later comment stored into that topic keeps it in front of the comment's
   // syntax text, as the declaration's own store does.
-  void KeepDeclarationSyntax(TTreeNode* node, std::string syntax);
+  // (Kept in declSyntax_'s own buffer: a member's store costs no new one.)
+  void KeepDeclarationSyntax(TTreeNode* node, std::string_view syntax);
+  void KeepDeclarationSyntax(TTreeNode* node, std::string&& syntax);
   // Stores the collected comment into the current topic after its
   // declaration was stored.
   void CommentsToCurrentTopic(TSection& record);

@@ -157,7 +157,12 @@ void TCppImport::ProcessCommentLine() {
   }
 }
 
-void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string syntax) {
+void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string_view syntax) {
+  declNode_ = node;
+  declSyntax_.assign(syntax);
+}
+
+void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string&& syntax) {
   declNode_ = node;
   declSyntax_ = std::move(syntax);
 }

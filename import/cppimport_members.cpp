@@ -311,8 +311,10 @@ void TCppImport::MemberToken() {
             text += "\\par ";
           }
         }
-        KeepDeclarationSyntax(
-            member, PendingCppSyntax.Text.empty() ? rec->CppSyntax.Text : std::move(declared));
+        if (PendingCppSyntax.Text.empty())
+          KeepDeclarationSyntax(member, std::string_view(rec->CppSyntax.Text));
+        else
+          KeepDeclarationSyntax(member, std::move(declared));
 
         if (isMethod && endedByColon) {
           SetState(CtorInitList);

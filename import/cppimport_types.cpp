@@ -305,7 +305,7 @@ void TCppImport::EnumBodyToken() {
         rec->Namespace = Namespace;
         rec->Imported = 1;
         rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
-        KeepDeclarationSyntax(node, rec->CppSyntax.Text);
+        KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));
       }
     }
   }
@@ -418,8 +418,9 @@ void TCppImport::GlobalDeclToken() {
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
   if (!MemberParamsClosed) CollectParamName(TokenText);
   if (!Is("{")) Append();
-  // "const" never becomes a name.
-  const std::string token = Is("const") ? MemberName : TokenText;
+  // "const" never becomes a name.  (A view: MemberName is only assigned
+  // from it, which a string may be from a view of itself.)
+  const std::string_view token = Is("const") ? std::string_view(MemberName) : TokenText;
 
   if (Syntax == "\"C\" ") {
     // extern "C": the block's declarations are ordinary global ones.
