@@ -172,9 +172,10 @@ void TCppImport::MemberToken() {
     // An operator is named by its whole symbol (or converted-to type),
     // whatever the token rules made of it, and is always a function.
     bool isOperator = false;
+    const bool hasParameterList = HasParameterList(Syntax);
     if (Contains(Syntax, "operator")) {
       std::string op = CppOperatorName(StripRtf(Syntax));
-      isOperator = !op.empty() && HasParameterList(Syntax);
+      isOperator = !op.empty() && hasParameterList;
       if (isOperator) MemberName = std::move(op);
     }
 
@@ -183,7 +184,7 @@ void TCppImport::MemberToken() {
         (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
       e.MemberKind = KindEvent;
     if (isOperator ||
-        (HasParameterList(Syntax) && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
+        (hasParameterList && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
       e.MemberKind = KindMethod;
     const bool isMethod = e.MemberKind == KindMethod;
 
@@ -334,12 +335,12 @@ void TCppImport::MemberToken() {
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
     IsPropertyDecl = false;
-    ParamNames.Clear();
+    if (ParamNames.Count() > 0) ParamNames.Clear();
     e.HasRead = false;
     e.HasWrite = false;
     e.ParenLevel = 0;
     Syntax.clear();
-    DeclaredNames.Clear();
+    if (DeclaredNames.Count() > 0) DeclaredNames.Clear();
     e.NameComplete = false;
     return;
   }
