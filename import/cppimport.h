@@ -399,7 +399,15 @@ class TCppImport : public TImport {
   bool CppSyntaxStartsWith(const TSection& record, std::string_view prefix);
 
   // --- Comments (cppimport_comments.cpp)
-  void TokenCommentStep();
+  void TokenCommentStep() {
+    const std::uint8_t state = State();
+    if (state == TopLevel || state == ClassBody) DeclarationStartCommentStep(state);
+    if (CommentOrder == OrderNothing)
+      CommentOrder = OrderCode;
+    else if (CommentOrder == OrderComment)
+      CommentOrder = OrderBoth;
+  }
+  void DeclarationStartCommentStep(std::uint8_t state);
   void StoreCommentLine(std::string t);
   // The C++ syntax of a topic's declaration, as stored with its topic: a
   // later comment stored into that topic keeps it in front of the comment's

@@ -13,27 +13,20 @@ namespace qv {
 // before declarations a comment block survives the first token of the
 // declaration that follows it; with comments after declarations the first
 // token of each declaration drops what was collected.
-void TCppImport::TokenCommentStep() {
-  const std::uint8_t state = State();
-  if (state == TopLevel || state == ClassBody) {
-    // The comment position matters only in these two states (read here,
-    // not for every token).
-    const int pos = commentPos_;
-    if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
-    if (pos == 0 && CommentOrder != OrderCode) {
-      if (CommentOrder == OrderBoth) {
-        ClearComments();
-        CommentOrder = OrderNothing;
-      }
-    } else {
+// (TokenCommentStep, in the header, runs this part at the top level and in
+// class bodies only, where the comment position matters.)
+void TCppImport::DeclarationStartCommentStep(std::uint8_t state) {
+  const int pos = commentPos_;
+  if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
+  if (pos == 0 && CommentOrder != OrderCode) {
+    if (CommentOrder == OrderBoth) {
       ClearComments();
       CommentOrder = OrderNothing;
     }
+  } else {
+    ClearComments();
+    CommentOrder = OrderNothing;
   }
-  if (CommentOrder == OrderNothing)
-    CommentOrder = OrderCode;
-  else if (CommentOrder == OrderComment)
-    CommentOrder = OrderBoth;
 }
 
 void TCppImport::ProcessCommentLine() {

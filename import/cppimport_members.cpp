@@ -183,8 +183,7 @@ void TCppImport::MemberToken() {
     if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
         (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
       e.MemberKind = KindEvent;
-    if (isOperator ||
-        (hasParameterList && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
+    if (isOperator || (hasParameterList && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
       e.MemberKind = KindMethod;
     const bool isMethod = e.MemberKind == KindMethod;
 
@@ -305,8 +304,12 @@ void TCppImport::MemberToken() {
           auto& text = rec->CppSyntax.Text;
           if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
-            if (!text.empty()) text += "\\par\\f0 ";
-            text += declared;
+            if (text.empty()) {
+              text = std::move(declared);  // (not read again on this path)
+            } else {
+              text += "\\par\\f0 ";
+              text += declared;
+            }
           } else {
             text.insert(0, declared);
             text += "\\par ";
