@@ -59,6 +59,12 @@ struct TCppQualifiedName {
 };
 TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsText = false);
 
+// s.find(part) != npos, searched for by the byte of `part` that is likely
+// rarest in C++ syntax ("p" of "operator", "E" of "Event"): find stops at
+// every byte equal to part's first, and the words and declarations searched
+// for in collected syntax start with common letters.
+bool ContainsText(std::string_view s, std::string_view part);
+
 // A declaration can be named so: an identifier (a destructor's "~" in
 // front), or an operator.  Keywords of a type or a specifier are no names.
 bool IsCppMemberName(std::string_view name);
@@ -204,16 +210,8 @@ class TCppImport : public TImport {
   [[gnu::always_inline]] static bool Same(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
   }
-  // s.find(part) != npos.  memmem skips ahead by pairs of bytes where find
-  // stops at every byte equal to part's first; the declarations searched
-  // for in the collected syntax are long and start with common letters.
-  // memmem is only given non-empty texts (an empty view may hold no
-  // pointer at all).
-  static bool Contains(std::string_view s, std::string_view part) {
-    if (part.empty()) return true;
-    return s.size() >= part.size() &&
-           ::memmem(s.data(), s.size(), part.data(), part.size()) != nullptr;
-  }
+  // s.find(part) != npos (ContainsText).
+  static bool Contains(std::string_view s, std::string_view part) { return ContainsText(s, part); }
   void Append() { AppendSyntaxToken(TokenText); }
   // One token of the token window: a view of the file's text, or of its own
   // copy where the token's text is not in the file's text (a token built by

@@ -508,6 +508,30 @@ TEST_F(CppImport, ManyOverloadsOfAGlobalNameGoNewestFirst) {
   EXPECT_EQ(Syntax("Globals.f"), declaration(1200) + "\\par\\f0 " + declaration(7) + "\r");
 }
 
+TEST(CppContainsText, FindsWhatFindFinds) {
+  // Every piece of a syntax text is found wherever its rarest byte stands,
+  // and a piece changed in one byte (at its start, middle or end) only where
+  // find finds it too.
+  const std::string text =
+      "\\b virtual\\b0  QEvent *operator()(\\b int\\b0  a, QObject *o) \\b const\\b0 ;";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t n = 1; at + n <= text.size(); ++n) {
+      std::string part = text.substr(at, n);
+      ASSERT_TRUE(ContainsText(text, part)) << part;
+      for (std::size_t i : {std::size_t{0}, n / 2, n - 1}) {
+        std::string changed = part;
+        changed[i] = changed[i] == 'Z' ? 'Y' : 'Z';
+        ASSERT_EQ(ContainsText(text, changed), text.find(changed) != std::string::npos) << changed;
+      }
+    }
+  }
+  EXPECT_TRUE(ContainsText("", ""));
+  EXPECT_FALSE(ContainsText("", "a"));
+  EXPECT_FALSE(ContainsText("oper", "operator"));
+  EXPECT_TRUE(ContainsText("operator", "operator"));
+  EXPECT_FALSE(ContainsText(std::string_view("operatorX").substr(0, 7), "operator"));
+}
+
 // An importer that changes the collected syntax text when a comment says
 // "rewrite", keeping its size: in place, or by freeing the text and making
 // it again (where the allocator may well put it at the same address).
