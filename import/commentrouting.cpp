@@ -96,10 +96,11 @@ int FunctionCommentsChoice() {
 // The collected comment
 
 void TImport::ClearComments() {
+  // (Called for most declarations: a text that holds nothing is passed by.)
   for (TRtfProps* p :
        {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
         &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
-    p->Text.clear();
+    if (p->Text.HoldsStorage()) p->Text.clear();
   PendingSeeAlso.clear();
   PendingKeywords.clear();
   PendingLinkTo.clear();

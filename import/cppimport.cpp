@@ -2,6 +2,7 @@
 // unions and class bodies.
 #include "import/cppimport.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <functional>
@@ -71,6 +72,48 @@ std::string CppOperatorName(std::string_view plain) {
   return {};
 }
 
+namespace {
+
+// How common a byte is in C++ declarations and their RTF syntax: blanks,
+// backslashes and the most frequent small letters high, capitals, digits
+// and most punctuation low.
+constexpr std::array<std::uint8_t, 256> kByteCommonness = [] {
+  std::array<std::uint8_t, 256> r{};
+  for (int c = 0; c < 256; ++c) r[static_cast<std::size_t>(c)] = 1;
+  // Small letters, rarest first.
+  constexpr std::string_view kLetters = "zqjxkvwyfgpbhmudlcsrnoiaet";
+  for (std::size_t i = 0; i < kLetters.size(); ++i)
+    r[static_cast<unsigned char>(kLetters[i])] = static_cast<std::uint8_t>(10 + i);
+  for (char c : {' ', '\\', '(', ')', ',', '*', '&', ';', '0', '_'})
+    r[static_cast<unsigned char>(c)] = 60;
+  return r;
+}();
+
+}  // namespace
+
+bool ContainsText(std::string_view s, std::string_view part) {
+  const std::size_t n = part.size();
+  if (n == 0) return true;
+  if (s.size() < n) return false;
+  std::size_t k = 0;  // the place in part of its rarest byte
+  for (std::size_t i = 1; i < n; ++i)
+    if (kByteCommonness[static_cast<unsigned char>(part[i])] <
+        kByteCommonness[static_cast<unsigned char>(part[k])])
+      k = i;
+  const char key = part[k];
+  // part may start at s[0] to s[s.size() - n]: its rare byte k places on.
+  const char* at = s.data() + k;
+  const char* const last = s.data() + (s.size() - n) + k;
+  while (at <= last) {
+    const void* hit = std::memchr(at, key, static_cast<std::size_t>(last - at) + 1);
+    if (!hit) return false;
+    const char* p = static_cast<const char*>(hit);
+    if (std::memcmp(p - k, part.data(), n) == 0) return true;
+    at = p + 1;
+  }
+  return false;
+}
+
 // The import base's comment routing looks at these states by number.
 static_assert(TCppImport::MemberDecl == cppstate::MemberDecl);
 static_assert(TCppImport::GlobalDecl == cppstate::GlobalDecl);
@@ -93,6 +136,7 @@ bool OneOf(std::string_view token, std::initializer_list<std::string_view> words
 
 TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
   SyntaxColour = std::make_unique<CppSyntaxColor>();
+  ReadCommentOptions();
 }
 
 TCppImport::~TCppImport() = default;
@@ -105,6 +149,8 @@ bool TCppImport::ImportFile(const std::string& path) {
   ResetToFileLevel();
   InPreprocessor = false;
   LastLineEmpty = false;
+  ReadCommentOptions();
+  tokenCount_ = 0;
   // The held overload texts are written however the file ends.
   struct TComplete {
     TCppImport& imp;
@@ -156,14 +202,11 @@ bool TCppImport::IsDeleted(const std::string& owner, const std::string& member) 
   return DeletedTopics && DeletedTopics->Count() > 0 && IsDeleted(owner + "." + member);
 }
 
-int TCppImport::DefaultSectionIndex() const {
+void TCppImport::ReadCommentOptions() {
   const TOptionsForm* o = ImportOptions();
-  return o ? o->DefaultSection.ItemIndex : -1;
-}
-
-int TCppImport::CommentPosition() const {
-  const TOptionsForm* o = ImportOptions();
-  return o ? o->CommentPos.ItemIndex : 1;
+  const int section = o ? o->DefaultSection.ItemIndex : -1;
+  defaultSection_ = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
+  commentPos_ = o ? o->CommentPos.ItemIndex : 1;
 }
 
 TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed) {
@@ -201,7 +244,7 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
     rec->Namespace = Namespace;
     rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
-    KeepDeclarationSyntax(node, rec->CppSyntax.Text);
+    KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));
     rec->Imported = 1;
     std::string derived = Top().Ancestors;
     const std::size_t scope = derived.find("::");
@@ -251,15 +294,16 @@ void TCppImport::RegisterClassTopic(const std::string& name, const char* message
 // The token prologue
 
 void TCppImport::ProcessToken() {
-  if (Terminated()) StopParsing = true;
+  // A request to stop is looked for at a file's first token and then at
+  // every 32nd: asked at every token it costs more than most tokens do.
+  if ((tokenCount_++ & 31) == 0 && Terminated()) StopParsing = true;
   // Inside a stretch marked not to be imported nothing happens at all.
   if (NoImportDepth > 0) return;
   if (!InPreprocessor || TokenText == "include") TokenCommentStep();
 
-  // A "Default section" of -1 (none chosen) becomes kNoSection, which the
+  // A "Default section" of -1 (none chosen) is kNoSection, which the
   // comment store routes to nothing until a section token picks one.
-  const int section = DefaultSectionIndex();
-  CurrentSection = section < 0 ? kNoSection : static_cast<std::uint8_t>(section);
+  CurrentSection = defaultSection_;
 
   // A directive ends with its line unless the line ends with a backslash.
   // (A backslash on an earlier line, with a comment line after it, does
@@ -322,12 +366,17 @@ struct TDispatchFilter {
   }
 };
 
-const TDispatchFilter& DispatchFilter() {
-  static const TDispatchFilter filter(TCppImport::DispatchRules());
-  return filter;
-}
+// Made before main: the dispatch runs for every token and asks for it
+// without a guard.
+const TDispatchFilter gDispatchFilter(TCppImport::DispatchRules());
+
+const TDispatchFilter& DispatchFilter() { return gDispatchFilter; }
 
 }  // namespace
+
+const TCppImport::TRule& TCppImport::DispatchRuleAt(int i) {
+  return gDispatchFilter.Rules[static_cast<std::size_t>(i)];
+}
 
 int TCppImport::DispatchIndex() const {
   const TDispatchFilter& filter = DispatchFilter();
@@ -362,7 +411,7 @@ bool TCppImport::RuleMatches(const TRule& rule) const {
 
 void TCppImport::Dispatch() {
   const int i = DispatchIndex();
-  if (i >= 0) (this->*DispatchFilter().Rules[static_cast<std::size_t>(i)].Apply)();
+  if (i >= 0) (this->*DispatchRuleAt(i).Apply)();
 }
 
 const char* TCppImport::DispatchRuleFor() const {

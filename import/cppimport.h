@@ -59,6 +59,12 @@ struct TCppQualifiedName {
 };
 TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsText = false);
 
+// s.find(part) != npos, searched for by the byte of `part` that is likely
+// rarest in C++ syntax ("p" of "operator", "E" of "Event"): find stops at
+// every byte equal to part's first, and the words and declarations searched
+// for in collected syntax start with common letters.
+bool ContainsText(std::string_view s, std::string_view part);
+
 // A declaration can be named so: an identifier (a destructor's "~" in
 // front), or an operator.  Keywords of a type or a specifier are no names.
 bool IsCppMemberName(std::string_view name);
@@ -204,16 +210,8 @@ class TCppImport : public TImport {
   [[gnu::always_inline]] static bool Same(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
   }
-  // s.find(part) != npos.  memmem skips ahead by pairs of bytes where find
-  // stops at every byte equal to part's first; the declarations searched
-  // for in the collected syntax are long and start with common letters.
-  // memmem is only given non-empty texts (an empty view may hold no
-  // pointer at all).
-  static bool Contains(std::string_view s, std::string_view part) {
-    if (part.empty()) return true;
-    return s.size() >= part.size() &&
-           ::memmem(s.data(), s.size(), part.data(), part.size()) != nullptr;
-  }
+  // s.find(part) != npos (ContainsText).
+  static bool Contains(std::string_view s, std::string_view part) { return ContainsText(s, part); }
   void Append() { AppendSyntaxToken(TokenText); }
   // One token of the token window: a view of the file's text, or of its own
   // copy where the token's text is not in the file's text (a token built by
@@ -269,8 +267,15 @@ class TCppImport : public TImport {
   void RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty);
   // Steps 3 to 8 of registering, on the selected node.
   void UpdateClassRecord(bool unitOnlyWhenEmpty);
-  int DefaultSectionIndex() const;
-  int CommentPosition() const;
+  // Reads the options the per-token steps ask about (once per file).
+  void ReadCommentOptions();
+  // CurrentSection for every token: the "Default section", or kNoSection.
+  std::uint8_t defaultSection_ = kNoSection;
+  // The "Comment position": 0 before declarations, 1 after them.
+  int commentPos_ = 1;
+  // Tokens of the current file so far.
+  std::uint32_t tokenCount_ = 0;
+  static const TRule& DispatchRuleAt(int i);
 
   // --- Dispatch rules, in order (cppimport.cpp)
   bool MatchNamespace() const;
@@ -368,11 +373,13 @@ class TCppImport : public TImport {
     TOverloadText Text;
   };
   std::unordered_map<const TSection*, TOverloadRun> overloadRuns_;
-  // PendingCppSyntax stands for this record's held text while it is still
-  // the stand-in of pendingSize_ bytes at pendingData_.
+  // PendingCppSyntax stands for this record's held text while it still is
+  // the stand-in, byte for byte (pendingText_ keeps a copy).  Whatever
+  // changed the text, in place or by freeing it and making it again, it no
+  // longer stands for the held text: an address and a size could be those
+  // of another text made where the stand-in was.
   const TSection* pendingRun_ = nullptr;
-  std::size_t pendingSize_ = 0;
-  const char* pendingData_ = nullptr;
+  std::string pendingText_;
   // Records of long texts that took an overload in this file.
   std::unordered_set<const TSection*> longOnce_;
   // AddGlobalMember is storing an overload into its held text.
@@ -390,12 +397,22 @@ class TCppImport : public TImport {
   bool CppSyntaxStartsWith(const TSection& record, std::string_view prefix);
 
   // --- Comments (cppimport_comments.cpp)
-  void TokenCommentStep();
+  void TokenCommentStep() {
+    const std::uint8_t state = State();
+    if (state == TopLevel || state == ClassBody) DeclarationStartCommentStep(state);
+    if (CommentOrder == OrderNothing)
+      CommentOrder = OrderCode;
+    else if (CommentOrder == OrderComment)
+      CommentOrder = OrderBoth;
+  }
+  void DeclarationStartCommentStep(std::uint8_t state);
   void StoreCommentLine(std::string t);
   // The C++ syntax of a topic's declaration, as stored with its topic: a
   // later comment stored into that topic keeps it in front of the comment's
   // syntax text, as the declaration's own store does.
-  void KeepDeclarationSyntax(TTreeNode* node, std::string syntax);
+  // (Kept in declSyntax_'s own buffer: a member's store costs no new one.)
+  void KeepDeclarationSyntax(TTreeNode* node, std::string_view syntax);
+  void KeepDeclarationSyntax(TTreeNode* node, std::string&& syntax);
   // Stores the collected comment into the current topic after its
   // declaration was stored.
   void CommentsToCurrentTopic(TSection& record);

@@ -13,27 +13,20 @@ namespace qv {
 // before declarations a comment block survives the first token of the
 // declaration that follows it; with comments after declarations the first
 // token of each declaration drops what was collected.
-void TCppImport::TokenCommentStep() {
-  const std::uint8_t state = State();
-  if (state == TopLevel || state == ClassBody) {
-    // The comment position matters only in these two states (read here,
-    // not for every token).
-    const int pos = CommentPosition();
-    if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
-    if (pos == 0 && CommentOrder != OrderCode) {
-      if (CommentOrder == OrderBoth) {
-        ClearComments();
-        CommentOrder = OrderNothing;
-      }
-    } else {
+// (TokenCommentStep, in the header, runs this part at the top level and in
+// class bodies only, where the comment position matters.)
+void TCppImport::DeclarationStartCommentStep(std::uint8_t state) {
+  const int pos = commentPos_;
+  if (state == TopLevel && pos == 1 && CommentOrder == OrderCode) ClearComments();
+  if (pos == 0 && CommentOrder != OrderCode) {
+    if (CommentOrder == OrderBoth) {
       ClearComments();
       CommentOrder = OrderNothing;
     }
+  } else {
+    ClearComments();
+    CommentOrder = OrderNothing;
   }
-  if (CommentOrder == OrderNothing)
-    CommentOrder = OrderCode;
-  else if (CommentOrder == OrderComment)
-    CommentOrder = OrderBoth;
 }
 
 void TCppImport::ProcessCommentLine() {
@@ -94,7 +87,7 @@ void TCppImport::ProcessCommentLine() {
     if (buffer && !buffer->Text.empty()) t.insert(0, 1, '\r');
   }
 
-  const int pos = CommentPosition();
+  const int pos = commentPos_;
   if (pos == 0) {
     const std::uint8_t section = CurrentSection;
     const std::uint8_t state = State();
@@ -157,7 +150,12 @@ void TCppImport::ProcessCommentLine() {
   }
 }
 
-void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string syntax) {
+void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string_view syntax) {
+  declNode_ = node;
+  declSyntax_.assign(syntax);
+}
+
+void TCppImport::KeepDeclarationSyntax(TTreeNode* node, std::string&& syntax) {
   declNode_ = node;
   declSyntax_ = std::move(syntax);
 }

@@ -43,15 +43,50 @@ bool IsCppMemberName(std::string_view name) {
   if (name.empty() || !(IsAsciiLetter(name[0]) || name[0] == '_')) return false;
   for (char c : name)
     if (!IsAsciiAlnum(c) && c != '_') return false;
-  static constexpr std::string_view kNoNames[] = {
-      "auto",     "bool",     "char",     "const",     "constexpr", "default", "delete",
-      "double",   "explicit", "final",    "float",     "inline",    "int",     "long",
-      "mutable",  "noexcept", "override", "short",     "signed",    "static",  "unsigned",
-      "virtual",  "void",     "volatile", "wchar_t",   "struct",    "class",   "enum",
-      "typename", "template", "return",   "consteval", "constinit"};
-  for (std::string_view k : kNoNames)
-    if (name == k) return false;
-  return true;
+  // The keywords that are no names, by their first letter.
+  const auto is = [name](std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+      if (name == w) return true;
+    return false;
+  };
+  switch (name[0]) {
+    case 'a':
+      return !is({"auto"});
+    case 'b':
+      return !is({"bool"});
+    case 'c':
+      return !is({"char", "const", "constexpr", "class", "consteval", "constinit"});
+    case 'd':
+      return !is({"default", "delete", "double"});
+    case 'e':
+      return !is({"explicit", "enum"});
+    case 'f':
+      return !is({"final", "float"});
+    case 'i':
+      return !is({"inline", "int"});
+    case 'l':
+      return !is({"long"});
+    case 'm':
+      return !is({"mutable"});
+    case 'n':
+      return !is({"noexcept"});
+    case 'o':
+      return !is({"override"});
+    case 'r':
+      return !is({"return"});
+    case 's':
+      return !is({"short", "signed", "static", "struct"});
+    case 't':
+      return !is({"typename", "template"});
+    case 'u':
+      return !is({"unsigned"});
+    case 'v':
+      return !is({"virtual", "void", "volatile"});
+    case 'w':
+      return !is({"wchar_t"});
+    default:
+      return true;
+  }
 }
 
 void TCppImport::BeginGlobalDecl() {
@@ -69,6 +104,30 @@ bool TCppImport::IsDeclarationName(const std::string& name) const {
 }
 
 namespace {
+
+// No byte of the plain form of `text` (StripRtf) is more than a blank: the
+// steps of TImport::AppendPlainRtf, without making the text.
+bool PlainIsBlank(std::string_view text) {
+  const auto inWord = [](char c) { return c == '\\' || IsAsciiAlnum(c); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\\') {
+      if (!IsTrimmedByte(text[i])) return false;
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    // A control word or backslash at the very end adds nothing.
+    if (j == text.size()) return true;
+    if (inWord(text[j])) {
+      while (j < text.size() && inWord(text[j])) ++j;
+      if (j == text.size()) return true;
+      if (text[j] == ' ') ++j;
+    }
+    i = j;  // "\{" loses only its backslash
+  }
+  return true;
+}
 
 // The first ")" comes after the first "(".
 bool HasParameterList(const std::string& s) {
@@ -113,9 +172,10 @@ void TCppImport::MemberToken() {
     // An operator is named by its whole symbol (or converted-to type),
     // whatever the token rules made of it, and is always a function.
     bool isOperator = false;
+    const bool hasParameterList = HasParameterList(Syntax);
     if (Contains(Syntax, "operator")) {
       std::string op = CppOperatorName(StripRtf(Syntax));
-      isOperator = !op.empty() && HasParameterList(Syntax);
+      isOperator = !op.empty() && hasParameterList;
       if (isOperator) MemberName = std::move(op);
     }
 
@@ -123,8 +183,7 @@ void TCppImport::MemberToken() {
     if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
         (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
       e.MemberKind = KindEvent;
-    if (isOperator ||
-        (HasParameterList(Syntax) && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
+    if (isOperator || (hasParameterList && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
       e.MemberKind = KindMethod;
     const bool isMethod = e.MemberKind == KindMethod;
 
@@ -179,7 +238,11 @@ void TCppImport::MemberToken() {
           SetState(endedByBrace ? InlineBody : ClassBody);
           continue;
         }
-        std::string d = several ? DeclaratorSyntax(MemberName) : Syntax;
+        // One name: its declaration is the whole syntax, left as it is
+        // while the member is stored.
+        std::string severalSyntax;
+        if (several) severalSyntax = DeclaratorSyntax(MemberName);
+        std::string_view d = several ? std::string_view(severalSyntax) : std::string_view(Syntax);
         TTreeNode* member = nullptr;
         bool isNew = false;
         if (classNode && !SkipDecl && !IsDeleted(e.Name, MemberName)) {
@@ -222,26 +285,40 @@ void TCppImport::MemberToken() {
 
         // An empty clause list left after the accessors were dropped.
         const std::size_t emptyClauses = d.find("=\\{ \\}");
-        if (emptyClauses != std::string::npos) d.erase(emptyClauses);
+        if (emptyClauses != std::string::npos) d = d.substr(0, emptyClauses);
 
         std::string declared;  // the declaration as syntax text
         declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
         declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
-        const std::string stripped = StripRtf(d);
         CompleteOverloads(rec);  // a class named like the globals' topic
-        if (!Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped))) {
+        // The record's text holds the declaration already (an empty text
+        // holds only a declaration with no plain text).
+        bool holds;
+        if (rec->CppSyntax.Text.empty()) {
+          holds = PlainIsBlank(d);
+        } else {
+          const std::string stripped = StripRtf(d);
+          holds = Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped));
+        }
+        if (!holds) {
           auto& text = rec->CppSyntax.Text;
           if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
-            if (!text.empty()) text += "\\par\\f0 ";
-            text += declared;
+            if (text.empty()) {
+              text = std::move(declared);  // (not read again on this path)
+            } else {
+              text += "\\par\\f0 ";
+              text += declared;
+            }
           } else {
             text.insert(0, declared);
             text += "\\par ";
           }
         }
-        KeepDeclarationSyntax(
-            member, PendingCppSyntax.Text.empty() ? rec->CppSyntax.Text : std::move(declared));
+        if (PendingCppSyntax.Text.empty())
+          KeepDeclarationSyntax(member, std::string_view(rec->CppSyntax.Text));
+        else
+          KeepDeclarationSyntax(member, std::move(declared));
 
         if (isMethod && endedByColon) {
           SetState(CtorInitList);
@@ -261,12 +338,12 @@ void TCppImport::MemberToken() {
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
     IsPropertyDecl = false;
-    ParamNames.Clear();
+    if (ParamNames.Count() > 0) ParamNames.Clear();
     e.HasRead = false;
     e.HasWrite = false;
     e.ParenLevel = 0;
     Syntax.clear();
-    DeclaredNames.Clear();
+    if (DeclaredNames.Count() > 0) DeclaredNames.Clear();
     e.NameComplete = false;
     return;
   }

@@ -305,7 +305,7 @@ void TCppImport::EnumBodyToken() {
         rec->Namespace = Namespace;
         rec->Imported = 1;
         rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
-        KeepDeclarationSyntax(node, rec->CppSyntax.Text);
+        KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));
       }
     }
   }
@@ -418,8 +418,9 @@ void TCppImport::GlobalDeclToken() {
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
   if (!MemberParamsClosed) CollectParamName(TokenText);
   if (!Is("{")) Append();
-  // "const" never becomes a name.
-  const std::string token = Is("const") ? MemberName : TokenText;
+  // "const" never becomes a name.  (A view: MemberName is only assigned
+  // from it, which a string may be from a view of itself.)
+  const std::string_view token = Is("const") ? std::string_view(MemberName) : TokenText;
 
   if (Syntax == "\"C\" ") {
     // extern "C": the block's declarations are ordinary global ones.
@@ -681,8 +682,7 @@ void TCppImport::AddGlobalMember(const std::string& owner, TTreeNode*& ownerNode
       const std::string& pending = PendingCppSyntax.Text;
       run->Text.Prepend(std::string_view(pending).substr(0, pending.size() - 1));
       pendingRun_ = rec;
-      pendingSize_ = pending.size();
-      pendingData_ = pending.data();
+      pendingText_.assign(pending);
     }
   } else {
     PendingCppSyntax.Text = std::move(head);
@@ -718,8 +718,7 @@ TCppImport::TOverloadRun* TCppImport::FindOverloads(const TSection* record) {
 
 bool TCppImport::PendingStandsFor(const TSection* record) {
   return pendingRun_ != nullptr && pendingRun_ == record &&
-         PendingCppSyntax.Text.size() == pendingSize_ &&
-         PendingCppSyntax.Text.data() == pendingData_ && FindOverloads(record) != nullptr;
+         PendingCppSyntax.Text.str() == pendingText_ && FindOverloads(record) != nullptr;
 }
 
 void TCppImport::CompleteOverloads(const TSection* record) {

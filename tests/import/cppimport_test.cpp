@@ -508,6 +508,75 @@ TEST_F(CppImport, ManyOverloadsOfAGlobalNameGoNewestFirst) {
   EXPECT_EQ(Syntax("Globals.f"), declaration(1200) + "\\par\\f0 " + declaration(7) + "\r");
 }
 
+TEST(CppContainsText, FindsWhatFindFinds) {
+  // Every piece of a syntax text is found wherever its rarest byte stands,
+  // and a piece changed in one byte (at its start, middle or end) only where
+  // find finds it too.
+  const std::string text =
+      "\\b virtual\\b0  QEvent *operator()(\\b int\\b0  a, QObject *o) \\b const\\b0 ;";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t n = 1; at + n <= text.size(); ++n) {
+      std::string part = text.substr(at, n);
+      ASSERT_TRUE(ContainsText(text, part)) << part;
+      for (std::size_t i : {std::size_t{0}, n / 2, n - 1}) {
+        std::string changed = part;
+        changed[i] = changed[i] == 'Z' ? 'Y' : 'Z';
+        ASSERT_EQ(ContainsText(text, changed), text.find(changed) != std::string::npos) << changed;
+      }
+    }
+  }
+  EXPECT_TRUE(ContainsText("", ""));
+  EXPECT_FALSE(ContainsText("", "a"));
+  EXPECT_FALSE(ContainsText("oper", "operator"));
+  EXPECT_TRUE(ContainsText("operator", "operator"));
+  EXPECT_FALSE(ContainsText(std::string_view("operatorX").substr(0, 7), "operator"));
+}
+
+// An importer that changes the collected syntax text when a comment says
+// "rewrite", keeping its size: in place, or by freeing the text and making
+// it again (where the allocator may well put it at the same address).
+class TRewritingImport : public TCppImport {
+ public:
+  using TCppImport::TCppImport;
+  bool InPlace = true;
+  void ProcessCommentLine() override {
+    if (CommentLine.find("rewrite") != std::string::npos) {
+      std::string text = PendingCppSyntax.Text.str();
+      const std::size_t at = text.find("a1200");
+      if (at != std::string::npos) text[at] = 'b';
+      if (InPlace) {
+        PendingCppSyntax.Text.Edit() = text;
+      } else {
+        PendingCppSyntax.Text.clear();
+        PendingCppSyntax.Text = text;
+      }
+    }
+    TCppImport::ProcessCommentLine();
+  }
+};
+
+TEST_F(CppImport, AChangedCollectedSyntaxNeverStandsForHeldOverloads) {
+  // Long enough for the overloads' text to be held while the file is read;
+  // the last overload's collected syntax is then a stand-in for that text.
+  std::string source;
+  for (int k = 0; k < 1200; ++k)
+    source.append("int f(int a").append(std::to_string(k)).append(");\n");
+  source += "int f(int a1200); // rewrite\n";
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "in place" : "made again");
+    Fresh();
+    TRewritingImport imp(nullptr);
+    imp.DeletedTopics = &deleted;
+    imp.InPlace = inPlace;
+    Import({Source("Unit.h", source)}, &imp);
+    // The changed text is the comment's own: stored, never taken for the
+    // overloads it replaced.
+    const std::string syntax = Syntax("Globals.f");
+    EXPECT_NE(syntax.find("b1200"), std::string::npos) << syntax.substr(0, 200);
+    EXPECT_EQ(Overview("Globals.f"), "rewrite\r");
+  }
+}
+
 TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
   // Never by the first character of its symbol, a parameter or a return type.
   ImportText(
