@@ -196,33 +196,43 @@ class TRuleIndex {
   std::vector<TRows> byWord_;
 };
 
-const TRuleIndex& IndexOf(bool implementation) {
-  static const struct {
-    TRuleIndex interfaceIndex{TPasImport::InterfaceRules()};
-    TRuleIndex implementationIndex{TPasImport::ImplementationRules()};
-  } indexes;
-  return implementation ? indexes.implementationIndex : indexes.interfaceIndex;
-}
-
 }  // namespace
 
+// The dispatch indexes of the two tables, made once for all importers.
+struct TPasImport::TRuleIndexes {
+  TRuleIndex Part[2] = {TRuleIndex(InterfaceRules()), TRuleIndex(ImplementationRules())};
+
+  static const TRuleIndexes& Get() {
+    static const TRuleIndexes indexes;
+    return indexes;
+  }
+};
+
+const TPasImport::TRuleIndexes& TPasImport::Indexes() { return TRuleIndexes::Get(); }
+
+int TPasImport::FirstMatchingRule(std::span<const TRule> rules, std::uint64_t low,
+                                  std::uint64_t high) const {
+  const std::uint64_t halves[2] = {low, high};
+  for (int k = 0; k < 2; ++k)
+    for (std::uint64_t bits = halves[k]; bits != 0; bits &= bits - 1) {
+      const int i = k * 64 + std::countr_zero(bits);
+      const TRule& rule = rules[static_cast<std::size_t>(i)];
+      if (!rule.Matches || (this->*rule.Matches)()) return i;
+    }
+  return -1;
+}
+
 int TPasImport::DispatchIndex() const {
-  const TRuleIndex& index = IndexOf(InImplementation);
+  const TRuleIndex& index = ruleIndexes_->Part[InImplementation ? 1 : 0];
   const std::span<const TRule> rules = index.Rules();
   const std::uint8_t s = State();
   // An "&"-escaped identifier spells no keyword.
   const std::size_t word = TokenEscaped ? 0 : index.WordOf(TokenText);
   const TRuleIndex::TRows candidates = index.Candidates(s, word);
-  int found = -1;
-  for (int k = 0; k < 2 && found < 0; ++k)
-    for (std::uint64_t bits = candidates.Bits[k]; bits != 0; bits &= bits - 1) {
-      const int i = k * 64 + std::countr_zero(bits);
-      const TRule& rule = rules[static_cast<std::size_t>(i)];
-      if (!rule.Matches || (this->*rule.Matches)()) {
-        found = i;
-        break;
-      }
-    }
+  // Most tokens of a routine body are candidates for no rule at all.
+  const int found = (candidates.Bits[0] | candidates.Bits[1]) == 0
+                        ? -1
+                        : FirstMatchingRule(rules, candidates.Bits[0], candidates.Bits[1]);
 #ifndef NDEBUG
   // The index must never hide a rule that would have taken the token: the
   // full scan tests every row's words by comparing the token itself.
@@ -254,14 +264,13 @@ const char* TPasImport::DispatchRuleFor() const {
 void TPasImport::Dispatch() {
   const int i = DispatchIndex();
   if (i < 0) return;
-  const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
-  (this->*rules[static_cast<std::size_t>(i)].Apply)();
+  (this->*ruleIndexes_->Part[InImplementation ? 1 : 0].Rules()[static_cast<std::size_t>(i)].Apply)();
 }
 
 // ---------------------------------------------------------------------------
 // Construction and options
 
-TPasImport::TPasImport(TImportWorker* worker) : TImport(worker) {
+TPasImport::TPasImport(TImportWorker* worker) : TImport(worker), ruleIndexes_(&Indexes()) {
   SyntaxColour = std::make_unique<PascallSyntaxColor>();
   TokenWords = &PascalTokenWords();
 }
@@ -290,6 +299,25 @@ bool TPasImport::CommentCollected() const {
     if (!p->Text.empty()) return true;
   return !PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
          !PendingLinkExample.empty() || PendingTopicId != 0 || PendingContext != 0;
+}
+
+void TPasImport::ClearCollected() {
+  // Most tokens pass with nothing collected (no comment text has made any
+  // storage): only the section goes back to the default, as ClearComments
+  // would set it.
+  for (const TRtfProps* p :
+       {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
+        &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
+    if (p->Text.HoldsStorage()) return ClearComments();
+  if (!PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
+      !PendingLinkExample.empty())
+    return ClearComments();
+  PendingTopicId = 0;
+  PendingContext = 0;
+  const TOptionsForm* o = ImportOptions();
+  const int section = o ? o->DefaultSection.ItemIndex : -1;
+  CurrentSection = static_cast<std::uint8_t>(section >= 0 ? section : 0);
+  SectionFromTag = false;
 }
 
 bool TPasImport::IsRoutineKeyword() const {
@@ -462,13 +490,13 @@ void TPasImport::CommentPreStep() {
     };
     if (!(CommentOrder == 2 && directive())) {
       if ((AfterMode() || CommentOrder == 4) && TokenText != ";"sv) {
-        ClearComments();
+        ClearCollected();
         CommentOrder = 0;
       } else if (BeforeMode() && CommentOrder == 2) {
-        ClearComments();
+        ClearCollected();
         CommentOrder = 0;
       } else if (CommentOrder == 0 && PendingTrailing && BeforeMode()) {
-        ClearComments();
+        ClearCollected();
       }
     }
   }

@@ -152,6 +152,12 @@ class TPasImport : public TImport {
   // 1 public, 2 protected, 3 published, 4 private; 0 for other tokens.
   std::uint8_t VisibilityOfToken() const;
   int DispatchIndex() const;
+  struct TRuleIndexes;
+  static const TRuleIndexes& Indexes();
+  const TRuleIndexes* ruleIndexes_;
+  // The first of the candidate rules (one bit each) whose match holds; -1 for none.
+  [[gnu::noinline]] int FirstMatchingRule(std::span<const TRule> rules, std::uint64_t low,
+                                          std::uint64_t high) const;
   void Dispatch();
 
   // Options read while a file is imported.
@@ -164,6 +170,8 @@ class TPasImport : public TImport {
   bool CommentCollected() const;
 
   void CommentPreStep();
+  // ClearComments, cheap when nothing was collected.
+  void ClearCollected();
   void ReportProgress();
   // Clears the images of a topic and its twins when any is set.
   void ClearImages(TTreeNode* node);
