@@ -213,6 +213,12 @@ class TImport : public TSrcParser {
   void ImportLog(const std::string& a, const std::string& b = {});
   // Hands the collected log lines to the message log (one blocking hand-off).
   void FlushLog();
+  // Adds a line to the collected lines without handing them on.
+  void HoldLogLine(std::string line);
+  // A file's lines stay collected when the file is done (the import run then
+  // hands the lines of several files on at once, FlushLog); otherwise each
+  // file's lines are handed on when it is done.
+  bool HoldFileLog = false;
   // Appends a token to Syntax with the spacing and keyword rules of syntax text.
   void AppendSyntaxToken(std::string_view token);
   // The declaration of `name` taken out of a declaration list in Syntax

@@ -73,6 +73,26 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 }();
 bool Is(unsigned char c, std::uint8_t cls) { return (kByteClass[c] & cls) != 0; }
 
+// What the first byte of a token starts.
+enum : std::uint8_t { kStartOther, kStartIdent, kStartString, kStartDigit, kStartOperator, kStartAmp };
+constexpr std::array<std::uint8_t, 256> kTokenStart = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (c == '\'' || c == '"')
+      t[b] = kStartString;
+    else if (IsAsciiLetter(c) || c == '_')
+      t[b] = kStartIdent;
+    else if (IsAsciiDigit(c))
+      t[b] = kStartDigit;
+    else if (c == '.' || c == ':' || c == '<' || c == '>' || c == '(' || c == '=')
+      t[b] = kStartOperator;
+    else if (c == '&')
+      t[b] = kStartAmp;
+  }
+  return t;
+}();
+
 struct OperatorPair {
   char first;
   char second;
@@ -90,10 +110,6 @@ constexpr std::array<OperatorPair, 9> kOperators{{
     {'.', ')', static_cast<std::int8_t>(']')},
     {'.', '.', ttRange},
 }};
-
-bool IsOperatorStart(unsigned char c) {
-  return c == '.' || c == ':' || c == '<' || c == '>' || c == '(' || c == '=';
-}
 
 }  // namespace
 
@@ -393,50 +409,63 @@ bool TSrcParser::NextToken() {
   TokenPos = static_cast<std::int32_t>(StreamPosition() - 1);
   TokenEscaped = false;
   TokenBegin(c);
-  if (c == '&' && !CLanguage) {
-    // Pascal's "&begin": an identifier spelt like a keyword, named without the "&".
-    unsigned char d = 0;
-    if (GetChar(d)) {
-      if (IsAsciiLetter(d) || d == '_') {
-        TokenEscaped = true;
-        ReadIdentifier();
-        return true;
+  switch (kTokenStart[c]) {
+    case kStartIdent:
+      ReadIdentifier();
+      return true;
+    case kStartString:
+      ReadString(c);
+      return true;
+    case kStartDigit:
+      ReadNumber();
+      return true;
+    case kStartOperator:
+      ReadOperator(c);
+      return true;
+    case kStartAmp:
+      if (!CLanguage) {
+        // Pascal's "&begin": an identifier spelt like a keyword, named without the "&".
+        unsigned char d = 0;
+        if (GetChar(d)) {
+          if (IsAsciiLetter(d) || d == '_') {
+            TokenEscaped = true;
+            ReadIdentifier();
+            return true;
+          }
+          PutBack();
+        }
       }
-      PutBack();
-    }
+      break;
+    default:
+      break;
   }
-  if (c == '\'' || c == '"') {
-    ReadString(c);
-  } else if (IsAsciiLetter(c) || c == '_') {
-    ReadIdentifier();
-  } else if (IsAsciiDigit(c)) {
-    ReadNumber();
-  } else if (IsOperatorStart(c)) {
-    ReadOperator(c);
-  } else {
-    TokenType = static_cast<std::int8_t>(c);
-    TokenEnd();
-  }
+  TokenType = static_cast<std::int8_t>(c);
+  TokenEnd();
   return true;
-}
-
-void TSrcParser::TokenEnd() {
-  const std::string_view text =
-      building_ ? std::string_view(tokenBytes_)
-                : std::string_view(reinterpret_cast<const char*>(buffer_) + tokenStart_,
-                                   static_cast<std::size_t>(bufferPos_ - tokenStart_));
-  std::uint16_t word = TTokenText::kUnclassified;
-  if (TokenWords) word = TokenEscaped ? 0 : TokenWords->Find(text);
-  TokenText = TTokenText(text, word);
 }
 
 bool TSrcParser::SkipBlanks(unsigned char& c) {
   for (;;) {
-    // A run of blanks within the buffer at once.
+    // Blanks and line ends within the buffer at once; most tokens start
+    // right after them.
     const unsigned char* const buffer = buffer_;
     const int end = bufferEnd_;
     int pos = bufferPos_;
-    while (pos < end && Is(buffer[pos], kPlainBlank)) ++pos;
+    for (;;) {
+      while (pos < end && Is(buffer[pos], kPlainBlank)) ++pos;
+      if (pos >= end) break;
+      const unsigned char b = buffer[pos];
+      if (b == kLF) {
+        ++LineNo;
+      } else if (b != kCR) {
+        if (Is(b, kBlankStop)) break;  // a comment may start here
+        bufferPos_ = pos + 1;
+        c = b;
+        return true;
+      }
+      AtLineStart = true;
+      ++pos;
+    }
     bufferPos_ = pos;
     if (!GetChar(c)) return false;
     // Most tokens start right here.
