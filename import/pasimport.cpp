@@ -85,8 +85,10 @@ class TWordSet {
   }
   std::size_t Size() const { return words_.size(); }
 
-  // The number of the word `token` spells; 0 for none.
-  std::size_t Find(std::string_view token) const {
+  // The number of the word `token` spells; 0 for none.  (Kept out of line:
+  // tokens are classified by the tokenizer, and the dispatch of one token
+  // stays short.)
+  [[gnu::noinline]] std::size_t Find(std::string_view token) const {
     if (token.empty() || token.size() > maxLength_) return 0;
     // Most tokens are ruled out by their first byte and length alone.
     if (!((lengthsByFirst_[static_cast<unsigned char>(Folded(token[0]))] >> token.size()) & 1))
@@ -262,9 +264,19 @@ const char* TPasImport::DispatchRuleFor() const {
 }
 
 void TPasImport::Dispatch() {
-  const int i = DispatchIndex();
+  const TRuleIndex& index = ruleIndexes_->Part[InImplementation ? 1 : 0];
+  const std::span<const TRule> rules = index.Rules();
+  const TRuleIndex::TRows candidates =
+      index.Candidates(State(), TokenEscaped ? 0 : index.WordOf(TokenText));
+  // Most tokens of a routine body are candidates for no rule at all.
+  if ((candidates.Bits[0] | candidates.Bits[1]) == 0) {
+    assert(DispatchIndex() < 0);
+    return;
+  }
+  const int i = FirstMatchingRule(rules, candidates.Bits[0], candidates.Bits[1]);
+  assert(i == DispatchIndex());
   if (i < 0) return;
-  (this->*ruleIndexes_->Part[InImplementation ? 1 : 0].Rules()[static_cast<std::size_t>(i)].Apply)();
+  (this->*rules[static_cast<std::size_t>(i)].Apply)();
 }
 
 // ---------------------------------------------------------------------------
@@ -356,6 +368,7 @@ bool TPasImport::ImportFile(const std::string& path) {
   storedInFile_.clear();
   overloadRecord_ = nullptr;
   skip_ = TSkip::None;
+  fileBeforeMode_ = BeforeMode();
   const bool failed = TImport::ImportFile(path);
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
@@ -480,7 +493,8 @@ bool TPasImport::In(std::initializer_list<std::uint8_t> states) const {
 
 void TPasImport::CommentPreStep() {
   SectionFromTag = false;  // a tag's section holds for the comment text up to the next token
-  if (In({psIdle, psMemberIdle, psRecordBody})) {
+  const std::uint8_t state = State();
+  if (state == psIdle || state == psMemberIdle || state == psRecordBody) {
     // The directive test runs for every token of these states: only asked
     // when its answer matters.
     const auto directive = [this] {
@@ -489,13 +503,14 @@ void TPasImport::CommentPreStep() {
              TokenIs("safecall") || TokenIs("deprecated");
     };
     if (!(CommentOrder == 2 && directive())) {
-      if ((AfterMode() || CommentOrder == 4) && TokenText != ";"sv) {
+      const bool before = fileBeforeMode_;
+      if ((!before || CommentOrder == 4) && TokenText != ";"sv) {
         ClearCollected();
         CommentOrder = 0;
-      } else if (BeforeMode() && CommentOrder == 2) {
+      } else if (before && CommentOrder == 2) {
         ClearCollected();
         CommentOrder = 0;
-      } else if (CommentOrder == 0 && PendingTrailing && BeforeMode()) {
+      } else if (CommentOrder == 0 && PendingTrailing && before) {
         ClearCollected();
       }
     }

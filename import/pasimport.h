@@ -170,6 +170,9 @@ class TPasImport : public TImport {
   bool CommentCollected() const;
 
   void CommentPreStep();
+  // BeforeMode as it was when the file's import began (the options do not
+  // change while a file is read).
+  bool fileBeforeMode_ = false;
   // ClearComments, cheap when nothing was collected.
   void ClearCollected();
   void ReportProgress();

@@ -117,6 +117,12 @@ constexpr std::array<OperatorPair, 9> kOperators{{
 // Helpers
 
 int ImportMarkerKind(std::string_view line) {
+  // A marker's first byte after the blanks is "$", "_" or "*": most comment
+  // lines are ruled out by it.
+  std::size_t first = 0;
+  while (first < line.size() && IsTrimmedByte(line[first])) ++first;
+  if (first == line.size() || (line[first] != '$' && line[first] != '_' && line[first] != '*'))
+    return 0;
   std::string t = Trim(line);
   if (!t.empty() && t[0] == '*') t = Trim(std::string_view(t).substr(1));
   if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) return 1;
@@ -457,7 +463,11 @@ bool TSrcParser::SkipBlanks(unsigned char& c) {
       const unsigned char b = buffer[pos];
       if (b == kLF) {
         ++LineNo;
-      } else if (b != kCR) {
+        AtLineStart = true;
+        ++pos;
+        continue;
+      }
+      if (b != kCR) {
         if (Is(b, kBlankStop)) break;  // a comment may start here
         bufferPos_ = pos + 1;
         c = b;
