@@ -369,6 +369,7 @@ bool TPasImport::ImportFile(const std::string& path) {
   overloadRecord_ = nullptr;
   skip_ = TSkip::None;
   fileBeforeMode_ = BeforeMode();
+  stopCheck_ = 31;  // the first token of a file looks
   const bool failed = TImport::ImportFile(path);
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
@@ -379,7 +380,10 @@ bool TPasImport::ImportFile(const std::string& path) {
 // One token
 
 void TPasImport::ProcessToken() {
-  if (Terminated()) {
+  // A stop request is looked at every few dozen tokens (the test is a call
+  // through the worker, and most tokens cost less): the parse still ends
+  // within microseconds of it.
+  if ((++stopCheck_ & 31) == 0 && Terminated()) {
     StopParsing = true;
     return;
   }

@@ -173,6 +173,8 @@ class TPasImport : public TImport {
   // BeforeMode as it was when the file's import began (the options do not
   // change while a file is read).
   bool fileBeforeMode_ = false;
+  // Tokens since the last test for a stop request (the low bits count).
+  std::uint32_t stopCheck_ = 0;
   // ClearComments, cheap when nothing was collected.
   void ClearCollected();
   void ReportProgress();
