@@ -158,6 +158,12 @@ void AppendLossMark(std::string& out, char32_t code) {
 // The first index at or after i of a byte above 127 (text.size() when none).
 std::size_t SkipAscii(std::string_view text, std::size_t i) {
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  while (i + 32 <= text.size()) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + i, 32);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHigh) != 0) break;
+    i += 32;
+  }
   while (i + 8 <= text.size()) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + i, 8);
@@ -527,7 +533,22 @@ bool TSrcParser::SkipBlanks(unsigned char& c) {
 void TSrcParser::ReadString(unsigned char quote) {
   TokenType = ttString;
   unsigned char c = 0;
-  while (GetChar(c)) {
+  for (;;) {
+    if (!building_) {
+      // The bytes that need no look within the buffer at once (their text
+      // is viewed in place).
+      const unsigned char* const buffer = buffer_;
+      const int end = bufferEnd_;
+      const bool escapes = CLanguage;
+      int pos = bufferPos_;
+      while (pos < end) {
+        const unsigned char b = buffer[pos];
+        if (b == quote || b == kCR || b == kLF || (b == '\\' && escapes)) break;
+        ++pos;
+      }
+      bufferPos_ = pos;
+    }
+    if (!GetChar(c)) break;
     if (c == quote) {
       TokenByte(quote);
       unsigned char d = 0;
