@@ -123,8 +123,8 @@ int ImportMarkerKind(std::string_view line) {
   while (first < line.size() && IsTrimmedByte(line[first])) ++first;
   if (first == line.size() || (line[first] != '$' && line[first] != '_' && line[first] != '*'))
     return 0;
-  std::string t = Trim(line);
-  if (!t.empty() && t[0] == '*') t = Trim(std::string_view(t).substr(1));
+  std::string_view t = TrimView(line);
+  if (!t.empty() && t[0] == '*') t = TrimView(t.substr(1));
   if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) return 1;
   if (SameText(t, "$QV_IMPORT") || SameText(t, "__QV_IMPORT__")) return -1;
   return 0;
@@ -677,9 +677,13 @@ void TSrcParser::BeginComment() {
 }
 
 void TSrcParser::DeliverLine(bool deliver) {
+  if (!deliver && !IsImportMarker(CommentLine)) {
+    CommentLine.clear();  // (its storage serves the next line)
+    return;
+  }
   std::string line = std::move(CommentLine);
   CommentLine.clear();
-  if (deliver || IsImportMarker(line)) AddCommentLine(line);
+  AddCommentLine(line);
   CommentLine.clear();
 }
 
