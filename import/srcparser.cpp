@@ -594,9 +594,14 @@ void TSrcParser::ReadIdentifier() {
   int start = tokenStart_;
   for (;;) {
     const unsigned char* const buffer = buffer_;
-    const int bufferEnd = bufferEnd_;
-    int end = bufferPos_;
-    while (end < bufferEnd && Is(buffer[end], kIdentByte)) ++end;
+    const unsigned char* const stop = buffer + bufferEnd_;
+    const unsigned char* at = buffer + bufferPos_;
+    // Four bytes a step while four are left, then one by one.
+    while (stop - at >= 4 && Is(at[0], kIdentByte) && Is(at[1], kIdentByte) &&
+           Is(at[2], kIdentByte) && Is(at[3], kIdentByte))
+      at += 4;
+    while (at < stop && Is(*at, kIdentByte)) ++at;
+    const int end = static_cast<int>(at - buffer);
     bufferPos_ = end;
     if (!building_) break;
     tokenBytes_.append(reinterpret_cast<const char*>(buffer) + start,
