@@ -183,8 +183,9 @@ void TImportThread::ImportFiles() {
       ImportThreadLog(_("... Import ABORTED!"));
       abortLogged = true;
     } else if (parsed && !failed && importer->ReplacedSections > 0) {
-      LogFileOutcome(importer, _("... Import completed") + (": " + std::to_string(importer->ReplacedSections) +
-                          _(" section(s) of earlier text replaced by source comments")));
+      LogFileOutcome(importer, _("... Import completed") +
+                                   (": " + std::to_string(importer->ReplacedSections) +
+                                    _(" section(s) of earlier text replaced by source comments")));
     } else if (parsed && !failed) {
       LogFileOutcome(importer, _("... Import completed"));
     }

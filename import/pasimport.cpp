@@ -379,6 +379,46 @@ bool TPasImport::ImportFile(const std::string& path) {
 // ---------------------------------------------------------------------------
 // One token
 
+// The interface part's steps before the rules: the raw nesting, recovery,
+// skipped constructs and inline records; true when they took the token.
+// (Apart from the routine of every token, so that a token of the
+// implementation part costs little.)
+bool TPasImport::InterfaceTokenTaken() {
+  bool closedByEnd = false;
+  const Opener closed = TrackNesting(closedByEnd);
+  if (recovering_ && RecoveryToken()) return true;
+  if (skip_ != TSkip::None && SkipToken()) return true;
+  if (inlineRecord_) {
+    // The fields of an inline record make no topics.
+    if (raw_.Depth() <= inlineDepth_) {
+      if (!inlineInRecord_) {
+        Syntax += "... ";
+        AppendSyntaxToken(TokenText);
+      }
+      inlineRecord_ = false;
+      inlineInRecord_ = false;
+    }
+    return true;
+  }
+  lastClosedByEnd_ = closedByEnd;
+  lastClosed_ = closed;
+  UpdateEndClosesBody();
+  if (MissedImplementation()) {
+    // A routine body at the unit level: the implementation part began
+    // unseen (its keyword stands in an include file, or a program has no
+    // heading).  What follows is read as the implementation part.
+    ImportLog("Implementation part assumed at line: " + std::to_string(LineNo) + " of file " +
+              ExtractFileName(FileName));
+    const bool header = State() == psGlobalRoutine;
+    InImplementation = true;
+    PendingTrailing = false;
+    ResetToUnitLevel();
+    SetState(header ? psImplHeader : psIdle);
+    CommentOrder = 0;
+  }
+  return false;
+}
+
 void TPasImport::ProcessToken() {
   // A stop request is looked at every few dozen tokens (the test is a call
   // through the worker, and most tokens cost less): the parse still ends
@@ -391,46 +431,9 @@ void TPasImport::ProcessToken() {
   try {
     endClosesBody_ = false;
     ++tokenNumber_;
-    if (!InImplementation) {
-      bool closedByEnd = false;
-      const Opener closed = TrackNesting(closedByEnd);
-      if (recovering_ && RecoveryToken()) {
-        ReportProgress();
-        return;
-      }
-      if (skip_ != TSkip::None && SkipToken()) {
-        ReportProgress();
-        return;
-      }
-      if (inlineRecord_) {
-        // The fields of an inline record make no topics.
-        if (raw_.Depth() <= inlineDepth_) {
-          if (!inlineInRecord_) {
-            Syntax += "... ";
-            AppendSyntaxToken(TokenText);
-          }
-          inlineRecord_ = false;
-          inlineInRecord_ = false;
-        }
-        ReportProgress();
-        return;
-      }
-      lastClosedByEnd_ = closedByEnd;
-      lastClosed_ = closed;
-      UpdateEndClosesBody();
-    }
-    if (!InImplementation && MissedImplementation()) {
-      // A routine body at the unit level: the implementation part began
-      // unseen (its keyword stands in an include file, or a program has no
-      // heading).  What follows is read as the implementation part.
-      ImportLog("Implementation part assumed at line: " + std::to_string(LineNo) + " of file " +
-                ExtractFileName(FileName));
-      const bool header = State() == psGlobalRoutine;
-      InImplementation = true;
-      PendingTrailing = false;
-      ResetToUnitLevel();
-      SetState(header ? psImplHeader : psIdle);
-      CommentOrder = 0;
+    if (!InImplementation && InterfaceTokenTaken()) {
+      ReportProgress();
+      return;
     }
     CommentPreStep();
     if (AtLineStart && IsImplementationStart()) {

@@ -169,6 +169,7 @@ class TPasImport : public TImport {
   // Anything was collected since the comment was last cleared.
   bool CommentCollected() const;
 
+  [[gnu::noinline]] bool InterfaceTokenTaken();
   void CommentPreStep();
   // BeforeMode as it was when the file's import began (the options do not
   // change while a file is read).

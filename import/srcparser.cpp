@@ -74,7 +74,14 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 bool Is(unsigned char c, std::uint8_t cls) { return (kByteClass[c] & cls) != 0; }
 
 // What the first byte of a token starts.
-enum : std::uint8_t { kStartOther, kStartIdent, kStartString, kStartDigit, kStartOperator, kStartAmp };
+enum : std::uint8_t {
+  kStartOther,
+  kStartIdent,
+  kStartString,
+  kStartDigit,
+  kStartOperator,
+  kStartAmp
+};
 constexpr std::array<std::uint8_t, 256> kTokenStart = [] {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
