@@ -152,7 +152,8 @@ class TImportWorker {
 
   TStoreMarks StoreMarks;
 
-  // The worker was asked to stop; the parsers test it before every token.
+  // The worker was asked to stop; the parsers test it as they read (before
+  // the first token of a file, then every token or every few dozen).
   virtual bool ImportTerminated() const { return false; }
   // Asks the user on the GUI thread and returns the modal result of the
   // button chosen (Yes 6, No 7, No to all 9, Yes to all 10).  By default

@@ -175,7 +175,7 @@ class TPasImport : public TImport {
   // change while a file is read).
   bool fileBeforeMode_ = false;
   // Tokens since the last test for a stop request (the low bits count).
-  std::uint32_t stopCheck_ = 0;
+  std::uint32_t stopCheck_ = 31;  // (the first token looks)
   // ClearComments, cheap when nothing was collected.
   void ClearCollected();
   void ReportProgress();
