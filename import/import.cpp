@@ -239,6 +239,7 @@ bool TImport::ImportFile(const std::string& path) {
     explicit TLogBatch(TImport& i) : imp(i) { imp.batchingLog_ = true; }
     ~TLogBatch() {
       imp.batchingLog_ = false;
+      if (imp.HoldFileLog) return;
       try {
         imp.FlushLog();
       } catch (...) {
@@ -342,6 +343,10 @@ void TImport::ImportLog(const std::string& a, const std::string& b) {
   pendingLog_.push_back(a + b);
   // Outside a file's import nothing else hands the line on.
   if (!batchingLog_) FlushLog();
+}
+
+void TImport::HoldLogLine(std::string line) {
+  if (ErrorLog) pendingLog_.push_back(std::move(line));
 }
 
 void TImport::FlushLog() {

@@ -152,7 +152,8 @@ class TImportWorker {
 
   TStoreMarks StoreMarks;
 
-  // The worker was asked to stop; the parsers test it before every token.
+  // The worker was asked to stop; the parsers test it as they read (before
+  // the first token of a file, then every token or every few dozen).
   virtual bool ImportTerminated() const { return false; }
   // Asks the user on the GUI thread and returns the modal result of the
   // button chosen (Yes 6, No 7, No to all 9, Yes to all 10).  By default
@@ -213,6 +214,12 @@ class TImport : public TSrcParser {
   void ImportLog(const std::string& a, const std::string& b = {});
   // Hands the collected log lines to the message log (one blocking hand-off).
   void FlushLog();
+  // Adds a line to the collected lines without handing them on.
+  void HoldLogLine(std::string line);
+  // A file's lines stay collected when the file is done (the import run then
+  // hands the lines of several files on at once, FlushLog); otherwise each
+  // file's lines are handed on when it is done.
+  bool HoldFileLog = false;
   // Appends a token to Syntax with the spacing and keyword rules of syntax text.
   void AppendSyntaxToken(std::string_view token);
   // The declaration of `name` taken out of a declaration list in Syntax

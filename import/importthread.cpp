@@ -1,6 +1,7 @@
 #include "import/importthread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -58,6 +59,7 @@ TImportThread::~TImportThread() { TerminateAndWait(); }
 
 int TImportThread::SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                   int helpContext) {
+  FlushHeldLogs();  // the log shows what led up to the question
   DialogText = text;
   DialogType = type;
   DialogButtons = buttons;
@@ -72,7 +74,26 @@ int TImportThread::SyncMessageDlg(const std::string& text, TMsgDlgType type, TMs
 }
 
 void TImportThread::ImportThreadLog(const std::string& a, const std::string& b) {
+  FlushHeldLogs();  // the importers' lines came first
   LogTo(ErrorLog, a + b);
+}
+
+void TImportThread::FlushHeldLogs() {
+  for (TImport* importer : {CppImporter.get(), PasImporter.get()})
+    if (importer != nullptr) importer->FlushLog();
+  lastLogFlush_ = std::chrono::steady_clock::now();
+}
+
+void TImportThread::LogFileOutcome(TImport* importer, const std::string& line) {
+  // The line joins the file's own lines when both go to the same log; they
+  // are handed on together every few dozen milliseconds, not per file: a
+  // blocking hand-off per file costs each file a wake-up of the GUI thread.
+  if (importer == nullptr || !importer->HoldFileLog || importer->ErrorLog != ErrorLog) {
+    ImportThreadLog(line);
+    return;
+  }
+  importer->HoldLogLine(line);
+  if (std::chrono::steady_clock::now() - lastLogFlush_ >= kLogFlushInterval) FlushHeldLogs();
 }
 
 void TImportThread::LogQuietly(const std::string& a, const std::string& b) noexcept {
@@ -107,7 +128,9 @@ void TImportThread::Execute() {
       importer->UnitList = UnitList;
       importer->FileList = FileList;
       importer->ExamplesMode = ExamplesMode;
+      importer->HoldFileLog = true;
     }
+    lastLogFlush_ = std::chrono::steady_clock::now();
     ImportFiles();
   } catch (const std::exception& e) {
     LogQuietly(kMsgInternalError, e.what());
@@ -121,6 +144,7 @@ void TImportThread::ImportFiles() {
   const int count = FileList != nullptr ? FileList->Count() : 0;
   int i = 0;
   bool abortLogged = false;
+  TImport* lastImporter = nullptr;
   for (; i < count && !Terminated(); ++i) {
     const std::string path = FileList->Strings(i);
     CurrentFileName = ExtractFileName(path);
@@ -135,6 +159,9 @@ void TImportThread::ImportFiles() {
     TImport* importer = !kind                            ? nullptr
                         : *kind == TImporterKind::Pascal ? PasImporter.get()
                                                          : CppImporter.get();
+    // The lines held by the other importer come before this file's.
+    if (importer != lastImporter && lastImporter != nullptr) lastImporter->FlushLog();
+    lastImporter = importer;
     bool parsed = false;
     bool failed = false;
     if (!FileExists(path)) {
@@ -156,13 +183,14 @@ void TImportThread::ImportFiles() {
       ImportThreadLog(_("... Import ABORTED!"));
       abortLogged = true;
     } else if (parsed && !failed && importer->ReplacedSections > 0) {
-      ImportThreadLog(_("... Import completed"),
-                      ": " + std::to_string(importer->ReplacedSections) +
-                          _(" section(s) of earlier text replaced by source comments"));
+      LogFileOutcome(importer, _("... Import completed") +
+                                   (": " + std::to_string(importer->ReplacedSections) +
+                                    _(" section(s) of earlier text replaced by source comments")));
     } else if (parsed && !failed) {
-      ImportThreadLog(_("... Import completed"));
+      LogFileOutcome(importer, _("... Import completed"));
     }
   }
+  FlushHeldLogs();
   // Stopped between two files (Esc or Cancel while no file was being read):
   // the files left out make it an aborted run as well.
   if (i < count && !abortLogged) ImportThreadLog(_("... Import ABORTED!"));
@@ -192,6 +220,7 @@ void TImportThread::FinishRun() {
       LogQuietly(kMsgInternalError, "import run");
     }
   };
+  guarded([this] { FlushHeldLogs(); });
   guarded([this] {
     Synchronize([this] {
       try {

@@ -23,10 +23,14 @@
 // order, and the worker waits for each; the file line, the status line and
 // the application title change once per file and the importers move the
 // progress bar once per source line: those do not wait and a later value
-// replaces one not yet shown.  Between the brackets the importers change the
+// replaces one not yet shown.  The log lines of the files read (each
+// file's own and its closing line) are held and handed on in one go every
+// few dozen milliseconds, before any other log line or question, and when
+// the files are done.  Between the brackets the importers change the
 // headless trees directly on the worker: no view or handler is attached then.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +116,12 @@ class TImportThread : public TThread, public TImportWorker {
  private:
   void ImportFiles();
   void FinishRun();
+  // Hands on the log lines the importers hold.
+  void FlushHeldLogs();
+  // Logs the closing line of a file the importer read.
+  void LogFileOutcome(TImport* importer, const std::string& line);
+  static constexpr std::chrono::milliseconds kLogFlushInterval{50};
+  std::chrono::steady_clock::time_point lastLogFlush_{};
   void TidyContents();
   // ImportThreadLog for the error paths of the run: never throws.
   void LogQuietly(const std::string& a, const std::string& b = {}) noexcept;

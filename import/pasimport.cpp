@@ -85,8 +85,10 @@ class TWordSet {
   }
   std::size_t Size() const { return words_.size(); }
 
-  // The number of the word `token` spells; 0 for none.
-  std::size_t Find(std::string_view token) const {
+  // The number of the word `token` spells; 0 for none.  (Kept out of line:
+  // tokens are classified by the tokenizer, and the dispatch of one token
+  // stays short.)
+  [[gnu::noinline]] std::size_t Find(std::string_view token) const {
     if (token.empty() || token.size() > maxLength_) return 0;
     // Most tokens are ruled out by their first byte and length alone.
     if (!((lengthsByFirst_[static_cast<unsigned char>(Folded(token[0]))] >> token.size()) & 1))
@@ -196,33 +198,43 @@ class TRuleIndex {
   std::vector<TRows> byWord_;
 };
 
-const TRuleIndex& IndexOf(bool implementation) {
-  static const struct {
-    TRuleIndex interfaceIndex{TPasImport::InterfaceRules()};
-    TRuleIndex implementationIndex{TPasImport::ImplementationRules()};
-  } indexes;
-  return implementation ? indexes.implementationIndex : indexes.interfaceIndex;
-}
-
 }  // namespace
 
+// The dispatch indexes of the two tables, made once for all importers.
+struct TPasImport::TRuleIndexes {
+  TRuleIndex Part[2] = {TRuleIndex(InterfaceRules()), TRuleIndex(ImplementationRules())};
+
+  static const TRuleIndexes& Get() {
+    static const TRuleIndexes indexes;
+    return indexes;
+  }
+};
+
+const TPasImport::TRuleIndexes& TPasImport::Indexes() { return TRuleIndexes::Get(); }
+
+int TPasImport::FirstMatchingRule(std::span<const TRule> rules, std::uint64_t low,
+                                  std::uint64_t high) const {
+  const std::uint64_t halves[2] = {low, high};
+  for (int k = 0; k < 2; ++k)
+    for (std::uint64_t bits = halves[k]; bits != 0; bits &= bits - 1) {
+      const int i = k * 64 + std::countr_zero(bits);
+      const TRule& rule = rules[static_cast<std::size_t>(i)];
+      if (!rule.Matches || (this->*rule.Matches)()) return i;
+    }
+  return -1;
+}
+
 int TPasImport::DispatchIndex() const {
-  const TRuleIndex& index = IndexOf(InImplementation);
+  const TRuleIndex& index = ruleIndexes_->Part[InImplementation ? 1 : 0];
   const std::span<const TRule> rules = index.Rules();
   const std::uint8_t s = State();
   // An "&"-escaped identifier spells no keyword.
   const std::size_t word = TokenEscaped ? 0 : index.WordOf(TokenText);
   const TRuleIndex::TRows candidates = index.Candidates(s, word);
-  int found = -1;
-  for (int k = 0; k < 2 && found < 0; ++k)
-    for (std::uint64_t bits = candidates.Bits[k]; bits != 0; bits &= bits - 1) {
-      const int i = k * 64 + std::countr_zero(bits);
-      const TRule& rule = rules[static_cast<std::size_t>(i)];
-      if (!rule.Matches || (this->*rule.Matches)()) {
-        found = i;
-        break;
-      }
-    }
+  // Most tokens of a routine body are candidates for no rule at all.
+  const int found = (candidates.Bits[0] | candidates.Bits[1]) == 0
+                        ? -1
+                        : FirstMatchingRule(rules, candidates.Bits[0], candidates.Bits[1]);
 #ifndef NDEBUG
   // The index must never hide a rule that would have taken the token: the
   // full scan tests every row's words by comparing the token itself.
@@ -252,16 +264,25 @@ const char* TPasImport::DispatchRuleFor() const {
 }
 
 void TPasImport::Dispatch() {
-  const int i = DispatchIndex();
+  const TRuleIndex& index = ruleIndexes_->Part[InImplementation ? 1 : 0];
+  const std::span<const TRule> rules = index.Rules();
+  const TRuleIndex::TRows candidates =
+      index.Candidates(State(), TokenEscaped ? 0 : index.WordOf(TokenText));
+  // Most tokens of a routine body are candidates for no rule at all.
+  if ((candidates.Bits[0] | candidates.Bits[1]) == 0) {
+    assert(DispatchIndex() < 0);
+    return;
+  }
+  const int i = FirstMatchingRule(rules, candidates.Bits[0], candidates.Bits[1]);
+  assert(i == DispatchIndex());
   if (i < 0) return;
-  const std::span<const TRule> rules = InImplementation ? ImplementationRules() : InterfaceRules();
   (this->*rules[static_cast<std::size_t>(i)].Apply)();
 }
 
 // ---------------------------------------------------------------------------
 // Construction and options
 
-TPasImport::TPasImport(TImportWorker* worker) : TImport(worker) {
+TPasImport::TPasImport(TImportWorker* worker) : TImport(worker), ruleIndexes_(&Indexes()) {
   SyntaxColour = std::make_unique<PascallSyntaxColor>();
   TokenWords = &PascalTokenWords();
 }
@@ -290,6 +311,25 @@ bool TPasImport::CommentCollected() const {
     if (!p->Text.empty()) return true;
   return !PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
          !PendingLinkExample.empty() || PendingTopicId != 0 || PendingContext != 0;
+}
+
+void TPasImport::ClearCollected() {
+  // Most tokens pass with nothing collected (no comment text has made any
+  // storage): only the section goes back to the default, as ClearComments
+  // would set it.
+  for (const TRtfProps* p :
+       {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
+        &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
+    if (p->Text.HoldsStorage()) return ClearComments();
+  if (!PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
+      !PendingLinkExample.empty())
+    return ClearComments();
+  PendingTopicId = 0;
+  PendingContext = 0;
+  const TOptionsForm* o = ImportOptions();
+  const int section = o ? o->DefaultSection.ItemIndex : -1;
+  CurrentSection = static_cast<std::uint8_t>(section >= 0 ? section : 0);
+  SectionFromTag = false;
 }
 
 bool TPasImport::IsRoutineKeyword() const {
@@ -328,6 +368,8 @@ bool TPasImport::ImportFile(const std::string& path) {
   storedInFile_.clear();
   overloadRecord_ = nullptr;
   skip_ = TSkip::None;
+  fileBeforeMode_ = BeforeMode();
+  stopCheck_ = 31;  // the first token of a file looks
   const bool failed = TImport::ImportFile(path);
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
@@ -337,8 +379,51 @@ bool TPasImport::ImportFile(const std::string& path) {
 // ---------------------------------------------------------------------------
 // One token
 
+// The interface part's steps before the rules: the raw nesting, recovery,
+// skipped constructs and inline records; true when they took the token.
+// (Apart from the routine of every token, so that a token of the
+// implementation part costs little.)
+bool TPasImport::InterfaceTokenTaken() {
+  bool closedByEnd = false;
+  const Opener closed = TrackNesting(closedByEnd);
+  if (recovering_ && RecoveryToken()) return true;
+  if (skip_ != TSkip::None && SkipToken()) return true;
+  if (inlineRecord_) {
+    // The fields of an inline record make no topics.
+    if (raw_.Depth() <= inlineDepth_) {
+      if (!inlineInRecord_) {
+        Syntax += "... ";
+        AppendSyntaxToken(TokenText);
+      }
+      inlineRecord_ = false;
+      inlineInRecord_ = false;
+    }
+    return true;
+  }
+  lastClosedByEnd_ = closedByEnd;
+  lastClosed_ = closed;
+  UpdateEndClosesBody();
+  if (MissedImplementation()) {
+    // A routine body at the unit level: the implementation part began
+    // unseen (its keyword stands in an include file, or a program has no
+    // heading).  What follows is read as the implementation part.
+    ImportLog("Implementation part assumed at line: " + std::to_string(LineNo) + " of file " +
+              ExtractFileName(FileName));
+    const bool header = State() == psGlobalRoutine;
+    InImplementation = true;
+    PendingTrailing = false;
+    ResetToUnitLevel();
+    SetState(header ? psImplHeader : psIdle);
+    CommentOrder = 0;
+  }
+  return false;
+}
+
 void TPasImport::ProcessToken() {
-  if (Terminated()) {
+  // A stop request is looked at every few dozen tokens (the test is a call
+  // through the worker, and most tokens cost less): the parse still ends
+  // within microseconds of it.
+  if ((++stopCheck_ & 31) == 0 && Terminated()) {
     StopParsing = true;
     return;
   }
@@ -346,46 +431,9 @@ void TPasImport::ProcessToken() {
   try {
     endClosesBody_ = false;
     ++tokenNumber_;
-    if (!InImplementation) {
-      bool closedByEnd = false;
-      const Opener closed = TrackNesting(closedByEnd);
-      if (recovering_ && RecoveryToken()) {
-        ReportProgress();
-        return;
-      }
-      if (skip_ != TSkip::None && SkipToken()) {
-        ReportProgress();
-        return;
-      }
-      if (inlineRecord_) {
-        // The fields of an inline record make no topics.
-        if (raw_.Depth() <= inlineDepth_) {
-          if (!inlineInRecord_) {
-            Syntax += "... ";
-            AppendSyntaxToken(TokenText);
-          }
-          inlineRecord_ = false;
-          inlineInRecord_ = false;
-        }
-        ReportProgress();
-        return;
-      }
-      lastClosedByEnd_ = closedByEnd;
-      lastClosed_ = closed;
-      UpdateEndClosesBody();
-    }
-    if (!InImplementation && MissedImplementation()) {
-      // A routine body at the unit level: the implementation part began
-      // unseen (its keyword stands in an include file, or a program has no
-      // heading).  What follows is read as the implementation part.
-      ImportLog("Implementation part assumed at line: " + std::to_string(LineNo) + " of file " +
-                ExtractFileName(FileName));
-      const bool header = State() == psGlobalRoutine;
-      InImplementation = true;
-      PendingTrailing = false;
-      ResetToUnitLevel();
-      SetState(header ? psImplHeader : psIdle);
-      CommentOrder = 0;
+    if (!InImplementation && InterfaceTokenTaken()) {
+      ReportProgress();
+      return;
     }
     CommentPreStep();
     if (AtLineStart && IsImplementationStart()) {
@@ -452,7 +500,8 @@ bool TPasImport::In(std::initializer_list<std::uint8_t> states) const {
 
 void TPasImport::CommentPreStep() {
   SectionFromTag = false;  // a tag's section holds for the comment text up to the next token
-  if (In({psIdle, psMemberIdle, psRecordBody})) {
+  const std::uint8_t state = State();
+  if (state == psIdle || state == psMemberIdle || state == psRecordBody) {
     // The directive test runs for every token of these states: only asked
     // when its answer matters.
     const auto directive = [this] {
@@ -461,14 +510,15 @@ void TPasImport::CommentPreStep() {
              TokenIs("safecall") || TokenIs("deprecated");
     };
     if (!(CommentOrder == 2 && directive())) {
-      if ((AfterMode() || CommentOrder == 4) && TokenText != ";"sv) {
-        ClearComments();
+      const bool before = fileBeforeMode_;
+      if ((!before || CommentOrder == 4) && TokenText != ";"sv) {
+        ClearCollected();
         CommentOrder = 0;
-      } else if (BeforeMode() && CommentOrder == 2) {
-        ClearComments();
+      } else if (before && CommentOrder == 2) {
+        ClearCollected();
         CommentOrder = 0;
-      } else if (CommentOrder == 0 && PendingTrailing && BeforeMode()) {
-        ClearComments();
+      } else if (CommentOrder == 0 && PendingTrailing && before) {
+        ClearCollected();
       }
     }
   }

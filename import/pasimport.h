@@ -152,6 +152,12 @@ class TPasImport : public TImport {
   // 1 public, 2 protected, 3 published, 4 private; 0 for other tokens.
   std::uint8_t VisibilityOfToken() const;
   int DispatchIndex() const;
+  struct TRuleIndexes;
+  static const TRuleIndexes& Indexes();
+  const TRuleIndexes* ruleIndexes_;
+  // The first of the candidate rules (one bit each) whose match holds; -1 for none.
+  [[gnu::noinline]] int FirstMatchingRule(std::span<const TRule> rules, std::uint64_t low,
+                                          std::uint64_t high) const;
   void Dispatch();
 
   // Options read while a file is imported.
@@ -163,7 +169,15 @@ class TPasImport : public TImport {
   // Anything was collected since the comment was last cleared.
   bool CommentCollected() const;
 
+  [[gnu::noinline]] bool InterfaceTokenTaken();
   void CommentPreStep();
+  // BeforeMode as it was when the file's import began (the options do not
+  // change while a file is read).
+  bool fileBeforeMode_ = false;
+  // Tokens since the last test for a stop request (the low bits count).
+  std::uint32_t stopCheck_ = 31;  // (the first token looks)
+  // ClearComments, cheap when nothing was collected.
+  void ClearCollected();
   void ReportProgress();
   // Clears the images of a topic and its twins when any is set.
   void ClearImages(TTreeNode* node);

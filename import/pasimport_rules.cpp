@@ -619,9 +619,9 @@ void TPasImport::ApplyImplHeaderEnd() {
   sParseStackEntry& e = Top();
   if (State() == psImplVar) --e.BraceLevel;
   if (e.BraceLevel == 0) {
-    TTreeNode* node = FindPath(RoutinePath());
-    if (TSection* rec = RecordOf(node); rec && FunctionCommentsMode() != 0 && CommentCollected())
-      CommentsToTopic(*rec);
+    // (The routine's topic is only looked up when a comment waits for it.)
+    if (FunctionCommentsMode() != 0 && CommentCollected())
+      if (TSection* rec = RecordOf(FindPath(RoutinePath()))) CommentsToTopic(*rec);
     ClearComments();
   }
   SetState(psImplBody);

@@ -73,6 +73,33 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 }();
 bool Is(unsigned char c, std::uint8_t cls) { return (kByteClass[c] & cls) != 0; }
 
+// What the first byte of a token starts.
+enum : std::uint8_t {
+  kStartOther,
+  kStartIdent,
+  kStartString,
+  kStartDigit,
+  kStartOperator,
+  kStartAmp
+};
+constexpr std::array<std::uint8_t, 256> kTokenStart = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (c == '\'' || c == '"')
+      t[b] = kStartString;
+    else if (IsAsciiLetter(c) || c == '_')
+      t[b] = kStartIdent;
+    else if (IsAsciiDigit(c))
+      t[b] = kStartDigit;
+    else if (c == '.' || c == ':' || c == '<' || c == '>' || c == '(' || c == '=')
+      t[b] = kStartOperator;
+    else if (c == '&')
+      t[b] = kStartAmp;
+  }
+  return t;
+}();
+
 struct OperatorPair {
   char first;
   char second;
@@ -91,18 +118,20 @@ constexpr std::array<OperatorPair, 9> kOperators{{
     {'.', '.', ttRange},
 }};
 
-bool IsOperatorStart(unsigned char c) {
-  return c == '.' || c == ':' || c == '<' || c == '>' || c == '(' || c == '=';
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Helpers
 
 int ImportMarkerKind(std::string_view line) {
-  std::string t = Trim(line);
-  if (!t.empty() && t[0] == '*') t = Trim(std::string_view(t).substr(1));
+  // A marker's first byte after the blanks is "$", "_" or "*": most comment
+  // lines are ruled out by it.
+  std::size_t first = 0;
+  while (first < line.size() && IsTrimmedByte(line[first])) ++first;
+  if (first == line.size() || (line[first] != '$' && line[first] != '_' && line[first] != '*'))
+    return 0;
+  std::string_view t = TrimView(line);
+  if (!t.empty() && t[0] == '*') t = TrimView(t.substr(1));
   if (SameText(t, "$QV_NOIMPORT") || SameText(t, "__QV_NOIMPORT__")) return 1;
   if (SameText(t, "$QV_IMPORT") || SameText(t, "__QV_IMPORT__")) return -1;
   return 0;
@@ -136,6 +165,12 @@ void AppendLossMark(std::string& out, char32_t code) {
 // The first index at or after i of a byte above 127 (text.size() when none).
 std::size_t SkipAscii(std::string_view text, std::size_t i) {
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  while (i + 32 <= text.size()) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + i, 32);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHigh) != 0) break;
+    i += 32;
+  }
   while (i + 8 <= text.size()) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + i, 8);
@@ -393,50 +428,67 @@ bool TSrcParser::NextToken() {
   TokenPos = static_cast<std::int32_t>(StreamPosition() - 1);
   TokenEscaped = false;
   TokenBegin(c);
-  if (c == '&' && !CLanguage) {
-    // Pascal's "&begin": an identifier spelt like a keyword, named without the "&".
-    unsigned char d = 0;
-    if (GetChar(d)) {
-      if (IsAsciiLetter(d) || d == '_') {
-        TokenEscaped = true;
-        ReadIdentifier();
-        return true;
+  switch (kTokenStart[c]) {
+    case kStartIdent:
+      ReadIdentifier();
+      return true;
+    case kStartString:
+      ReadString(c);
+      return true;
+    case kStartDigit:
+      ReadNumber();
+      return true;
+    case kStartOperator:
+      ReadOperator(c);
+      return true;
+    case kStartAmp:
+      if (!CLanguage) {
+        // Pascal's "&begin": an identifier spelt like a keyword, named without the "&".
+        unsigned char d = 0;
+        if (GetChar(d)) {
+          if (IsAsciiLetter(d) || d == '_') {
+            TokenEscaped = true;
+            ReadIdentifier();
+            return true;
+          }
+          PutBack();
+        }
       }
-      PutBack();
-    }
+      break;
+    default:
+      break;
   }
-  if (c == '\'' || c == '"') {
-    ReadString(c);
-  } else if (IsAsciiLetter(c) || c == '_') {
-    ReadIdentifier();
-  } else if (IsAsciiDigit(c)) {
-    ReadNumber();
-  } else if (IsOperatorStart(c)) {
-    ReadOperator(c);
-  } else {
-    TokenType = static_cast<std::int8_t>(c);
-    TokenEnd();
-  }
+  TokenType = static_cast<std::int8_t>(c);
+  TokenEnd();
   return true;
-}
-
-void TSrcParser::TokenEnd() {
-  const std::string_view text =
-      building_ ? std::string_view(tokenBytes_)
-                : std::string_view(reinterpret_cast<const char*>(buffer_) + tokenStart_,
-                                   static_cast<std::size_t>(bufferPos_ - tokenStart_));
-  std::uint16_t word = TTokenText::kUnclassified;
-  if (TokenWords) word = TokenEscaped ? 0 : TokenWords->Find(text);
-  TokenText = TTokenText(text, word);
 }
 
 bool TSrcParser::SkipBlanks(unsigned char& c) {
   for (;;) {
-    // A run of blanks within the buffer at once.
+    // Blanks and line ends within the buffer at once; most tokens start
+    // right after them.
     const unsigned char* const buffer = buffer_;
     const int end = bufferEnd_;
     int pos = bufferPos_;
-    while (pos < end && Is(buffer[pos], kPlainBlank)) ++pos;
+    for (;;) {
+      while (pos < end && Is(buffer[pos], kPlainBlank)) ++pos;
+      if (pos >= end) break;
+      const unsigned char b = buffer[pos];
+      if (b == kLF) {
+        ++LineNo;
+        AtLineStart = true;
+        ++pos;
+        continue;
+      }
+      if (b != kCR) {
+        if (Is(b, kBlankStop)) break;  // a comment may start here
+        bufferPos_ = pos + 1;
+        c = b;
+        return true;
+      }
+      AtLineStart = true;
+      ++pos;
+    }
     bufferPos_ = pos;
     if (!GetChar(c)) return false;
     // Most tokens start right here.
@@ -488,7 +540,22 @@ bool TSrcParser::SkipBlanks(unsigned char& c) {
 void TSrcParser::ReadString(unsigned char quote) {
   TokenType = ttString;
   unsigned char c = 0;
-  while (GetChar(c)) {
+  for (;;) {
+    if (!building_) {
+      // The bytes that need no look within the buffer at once (their text
+      // is viewed in place).
+      const unsigned char* const buffer = buffer_;
+      const int end = bufferEnd_;
+      const bool escapes = CLanguage;
+      int pos = bufferPos_;
+      while (pos < end) {
+        const unsigned char b = buffer[pos];
+        if (b == quote || b == kCR || b == kLF || (b == '\\' && escapes)) break;
+        ++pos;
+      }
+      bufferPos_ = pos;
+    }
+    if (!GetChar(c)) break;
     if (c == quote) {
       TokenByte(quote);
       unsigned char d = 0;
@@ -534,9 +601,14 @@ void TSrcParser::ReadIdentifier() {
   int start = tokenStart_;
   for (;;) {
     const unsigned char* const buffer = buffer_;
-    const int bufferEnd = bufferEnd_;
-    int end = bufferPos_;
-    while (end < bufferEnd && Is(buffer[end], kIdentByte)) ++end;
+    const unsigned char* const stop = buffer + bufferEnd_;
+    const unsigned char* at = buffer + bufferPos_;
+    // Four bytes a step while four are left, then one by one.
+    while (stop - at >= 4 && Is(at[0], kIdentByte) && Is(at[1], kIdentByte) &&
+           Is(at[2], kIdentByte) && Is(at[3], kIdentByte))
+      at += 4;
+    while (at < stop && Is(*at, kIdentByte)) ++at;
+    const int end = static_cast<int>(at - buffer);
     bufferPos_ = end;
     if (!building_) break;
     tokenBytes_.append(reinterpret_cast<const char*>(buffer) + start,
@@ -617,9 +689,13 @@ void TSrcParser::BeginComment() {
 }
 
 void TSrcParser::DeliverLine(bool deliver) {
+  if (!deliver && !IsImportMarker(CommentLine)) {
+    CommentLine.clear();  // (its storage serves the next line)
+    return;
+  }
   std::string line = std::move(CommentLine);
   CommentLine.clear();
-  if (deliver || IsImportMarker(line)) AddCommentLine(line);
+  AddCommentLine(line);
   CommentLine.clear();
 }
 

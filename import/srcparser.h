@@ -328,7 +328,15 @@ class TSrcParser {
   void TokenByte(unsigned char c) {
     if (building_) tokenBytes_ += static_cast<char>(c);
   }
-  void TokenEnd();
+  void TokenEnd() {
+    const std::string_view text =
+        building_ ? std::string_view(tokenBytes_)
+                  : std::string_view(reinterpret_cast<const char*>(buffer_) + tokenStart_,
+                                     static_cast<std::size_t>(bufferPos_ - tokenStart_));
+    std::uint16_t word = TTokenText::kUnclassified;
+    if (TokenWords) word = TokenEscaped ? 0 : TokenWords->Find(text);
+    TokenText = TTokenText(text, word);
+  }
 
   void BeginComment();
   void ReadBraceComment();

@@ -337,6 +337,44 @@ TEST_F(ImportThreadTest, ProgramImportersTakeTheirFiles) {
   EXPECT_EQ(thread.PasImporter, nullptr);
 }
 
+TEST_F(ImportThreadTest, LinesOfFilesHeldTogetherKeepTheirOrder) {
+  // The importers hold each file's lines and its closing line; a change of
+  // importer, a line of the run itself and the end of the files hand them on.
+  const std::string fixtures = std::string(QV_FIXTURES_DIR) + "/import/";
+  tmp.Write("notes.txt", "text");
+  files.Clear();
+  for (const std::string& f :
+       {fixtures + "unit.pas", fixtures + "edge.pas", fixtures + "good.h", tmp / "gone.pas",
+        fixtures + "deep.h", fixtures + "doc.h", tmp / "notes.txt"})
+    files.Add(f);
+  TImportThread thread;
+  SetupImportThread(thread, files, false);
+  {
+    test::Watchdog watchdog("import run");
+    EXPECT_EQ(RunImport(thread), mrOk);
+  }
+  std::vector<std::string> outline;
+  for (const std::string& line : log)
+    if (line.starts_with("Importing from file: ") || line.starts_with("... Import") ||
+        line.starts_with("Import ERROR: Can't find") || line.starts_with("Don't know"))
+      outline.push_back(line);
+  EXPECT_EQ(outline, (std::vector<std::string>{
+                         "Importing from file: unit.pas",
+                         "... Import completed",
+                         "Importing from file: edge.pas",
+                         "... Import completed",
+                         "Importing from file: good.h",
+                         "... Import completed",
+                         "Import ERROR: Can't find file: " + (tmp / "gone.pas"),
+                         "Importing from file: deep.h",
+                         "... Import completed",
+                         "Importing from file: doc.h",
+                         "... Import completed",
+                         "Don't know how to import from file: " + (tmp / "notes.txt"),
+                     }))
+      << ::testing::PrintToString(log);
+}
+
 // Top-level contents nodes: "Name" or "Name+" (with a child).
 void BuildContents(TTreeView& tree, const std::string& layout) {
   std::istringstream in(layout);

@@ -233,6 +233,42 @@ std::string UnitText(const char* comment) {
   return text;
 }
 
+TEST_F(PasImport, AStopRequestEndsTheFileWithinAFewTokens) {
+  // The worker is asked before the first token of a file and every 32 tokens.
+  struct StopWorker : TImportWorker {
+    mutable int asked = 0;
+    int stopAt = 0;  // the question from which on the answer is yes (0: never)
+    bool ImportTerminated() const override { return stopAt > 0 && ++asked >= stopAt; }
+  } worker;
+  std::string unit = "unit many;\ninterface\ntype\n";
+  for (int i = 0; i < 50; ++i) unit += "  TC" + std::to_string(i) + " = class\n  end;\n";
+  unit += "implementation\nend.\n";
+  const std::string path = Source("many.pas", unit);
+  auto classes = [&] {
+    int n = 0;
+    for (TTreeNode* t = Topics().Items.GetFirstNode(); t != nullptr; t = t->getNextSibling())
+      n += t->Text().starts_with("TC") ? 1 : 0;
+    return n;
+  };
+  {
+    TPasImport imp(&worker);
+    imp.UnitList = &units;
+    imp.DeletedTopics = &deleted;
+    worker.stopAt = 1;  // asked before the file begins
+    imp.ImportFile(path);
+    EXPECT_EQ(classes(), 0);
+    worker.stopAt = 2;  // the second question, 32 tokens in (five tokens a class)
+    worker.asked = 0;
+    imp.ImportFile(path);
+    EXPECT_GE(classes(), 4);
+    EXPECT_LE(classes(), 7);
+    worker.stopAt = 0;
+    imp.ImportFile(path);
+    EXPECT_EQ(classes(), 50);
+  }
+  EXPECT_TRUE(Consistent());
+}
+
 TEST_F(PasImport, ReimportUpdatesTopicsAndTheUnitRecord) {
   const std::string path = Source("again.pas", UnitText("First comment"));
   Import({path});
