@@ -58,7 +58,8 @@ inline bool AnsiSameText(std::string_view a, std::string_view b) {
 // into one byte, the first in the highest byte, 0 past the end).  Where the
 // keys of two strings differ they order the strings as AnsiCompareText and
 // AnsiCompareStr do; equal keys decide nothing.  Sorts compare the keys first
-// and the strings only on a tie.
+// and the strings only on a tie.  Two strings of more than eight bytes whose
+// keys tie go on in the same order as the keys of what follows the eighth byte.
 std::uint64_t AnsiSortPrefix(std::string_view s);
 
 // Ordinal comparisons: CompareText folds ASCII letters only and compares bytes;

@@ -975,16 +975,23 @@ void TTreeView::SortChildren(TTreeNode* parent, SortRun& run, bool recurse) {
     if (!*run.compare && !OnCompare) {
       // The text order: a key of the first weights decides most comparisons
       // without reading the texts.
+      // Names alike in their first eight weights (members named after one
+      // word) are told apart by the next eight.
       struct Keyed {
         std::uint64_t key;
+        std::uint64_t key2;
         TTreeNode* node;
       };
       std::vector<Keyed> keyed;
       keyed.reserve(static_cast<std::size_t>(parent->childCount_));
-      for (TTreeNode* n = parent->first_; n; n = n->next_)
-        keyed.push_back({AnsiSortPrefix(n->text_), n});
+      for (TTreeNode* n = parent->first_; n; n = n->next_) {
+        const std::string_view text = n->text_;
+        keyed.push_back(
+            {AnsiSortPrefix(text), text.size() > 8 ? AnsiSortPrefix(text.substr(8)) : 0, n});
+      }
       auto less = [](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
+        if (a.key2 != b.key2) return a.key2 < b.key2;
         return AnsiCompareStr(a.node->text_, b.node->text_) < 0;
       };
       for (std::size_t i = 1; sorted && i < keyed.size(); ++i)

@@ -96,6 +96,11 @@ TEST(Collation, ComparisonsAndSortPrefixesFollowTheWeightRule) {
       const auto pa = AnsiSortPrefix(a), pb = AnsiSortPrefix(b);
       if (pa != pb) {
         ASSERT_EQ(pa < pb ? -1 : 1, want) << a << " vs " << b;
+      } else if (a.size() > 8 && b.size() > 8) {
+        const auto qa = AnsiSortPrefix(a.substr(8)), qb = AnsiSortPrefix(b.substr(8));
+        if (qa != qb) {
+          ASSERT_EQ(qa < qb ? -1 : 1, want) << a << " vs " << b;
+        }
       }
     }
 }
