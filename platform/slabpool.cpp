@@ -80,8 +80,9 @@ void UnmapBlock(void* block) {
 #endif
 }
 
-// A pool asks for a block ahead once it holds this many.
-constexpr std::size_t kAheadFrom = 4;
+// A pool asks for a block ahead once it holds this many (32 MB): small
+// projects never hold the extra block.
+constexpr std::size_t kAheadFrom = 16;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // One block of 2 MB holds thousands of slots, so an import or a project load
 // asks the system for memory a few times instead of once per object, and the
 // block is marked for huge pages: its first touch costs one fault instead of
-// one per 4 kB page.  Once a pool has grown past a few blocks, the next block
+// one per 4 kB page.  Once a pool has grown past 32 MB, the next block
 // is mapped and touched ahead on a helper thread, so a growing pool does not
 // wait for the system to clear fresh memory.  Freed slots are reused (last freed, first taken) and
 // a block whose slots are all free goes back to the system (one empty block is kept for the next
