@@ -1,6 +1,7 @@
 #include "import/import.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "import/doccomments.h"
 #include "import/pasconditionals.h"
@@ -99,16 +100,73 @@ bool TParseStack::ParentVisible() const {
 // ---------------------------------------------------------------------------
 // Store marks
 
+std::size_t TStoreMarks::Home(const TSection* record) const {
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(record));
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+}
+
+TStoreMarks::Slot* TStoreMarks::Find(const TSection* record) {
+  if (slots_.empty()) return nullptr;
+  for (std::size_t i = Home(record);; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (s.record == record) return &s;
+    if (s.record == nullptr) return nullptr;
+  }
+}
+
+void TStoreMarks::Grow() {
+  std::vector<Slot> old =
+      std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : slots_.size() * 2));
+  for (const Slot& o : old) {
+    if (o.record == nullptr) continue;
+    std::size_t i = Home(o.record);
+    while (slots_[i].record != nullptr) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = o;
+  }
+}
+
 bool TStoreMarks::FirstStore(const TSection* record, TStoreMark section) {
-  std::uint16_t& bits = marks_[record];
-  bool first = (bits & section) == 0;
-  bits = static_cast<std::uint16_t>(bits | section);
+  if ((size_ + 1) * 2 > slots_.size()) Grow();
+  std::size_t i = Home(record);
+  while (slots_[i].record != nullptr && slots_[i].record != record)
+    i = (i + 1) & (slots_.size() - 1);
+  Slot& s = slots_[i];
+  if (s.record == nullptr) {
+    s.record = record;
+    ++size_;
+  }
+  const bool first = (s.bits & section) == 0;
+  s.bits = static_cast<std::uint16_t>(s.bits | section);
   return first;
 }
 
 bool TStoreMarks::Stored(const TSection* record, TStoreMark section) const {
-  auto it = marks_.find(record);
-  return it != marks_.end() && (it->second & section) != 0;
+  const Slot* s = const_cast<TStoreMarks*>(this)->Find(record);
+  return s != nullptr && (s->bits & section) != 0;
+}
+
+void TStoreMarks::Forget(const TSection* record) {
+  Slot* s = Find(record);
+  if (s == nullptr) return;
+  // Backward shift: the entries after the hole that may sit in it move up,
+  // so no probe sequence is broken.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = static_cast<std::size_t>(s - slots_.data());
+  for (std::size_t j = (hole + 1) & mask; slots_[j].record != nullptr; j = (j + 1) & mask) {
+    const std::size_t home = Home(slots_[j].record);
+    // j's entry may fill the hole when its home is not in (hole, j].
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+  }
+  slots_[hole] = Slot{};
+  --size_;
+}
+
+void TStoreMarks::Clear() {
+  slots_.clear();
+  size_ = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -129,11 +129,22 @@ class TStoreMarks {
   bool FirstStore(const TSection* record, TStoreMark section);
   bool Stored(const TSection* record, TStoreMark section) const;
   // A record that is about to be freed.
-  void Forget(const TSection* record) { marks_.erase(record); }
-  void Clear() { marks_.clear(); }
+  void Forget(const TSection* record);
+  void Clear();
 
  private:
-  std::unordered_map<const TSection*, std::uint16_t> marks_;
+  // Open addressing with linear probing: a run marks every record it makes
+  // (hundreds of thousands on a big tree), one slot each and no allocation.
+  struct Slot {
+    const TSection* record = nullptr;  // null: free
+    std::uint16_t bits = 0;
+  };
+  std::size_t Home(const TSection* record) const;
+  Slot* Find(const TSection* record);
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 // What an importer takes from the worker that runs it.  The import worker

@@ -1,6 +1,9 @@
 #include "platform/collation.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/textutil.h"
 
@@ -9,6 +12,7 @@ namespace {
 
 struct Tables {
   std::array<unsigned short, 256> weight{};
+  std::array<unsigned char, 256> rank{};  // weight order in one byte, from 1
   std::array<unsigned char, 256> lower{};
   std::array<unsigned char, 256> upper{};
 };
@@ -98,6 +102,14 @@ constexpr Tables MakeTables() {
     }
     t.weight[c] = w;
   }
+  // Rank: 1 + the number of smaller distinct weights (fewer than 255 exist).
+  constexpr unsigned kWeights = 2200;  // above every weight
+  std::array<unsigned char, kWeights> rankOf{};
+  for (unsigned c = 0; c < 256; ++c) rankOf[t.weight[c]] = 1;
+  unsigned next = 0;
+  for (unsigned w = 0; w < kWeights; ++w)
+    if (rankOf[w]) rankOf[w] = static_cast<unsigned char>(++next);
+  for (unsigned c = 0; c < 256; ++c) t.rank[c] = rankOf[t.weight[c]];
   return t;
 }
 
@@ -108,17 +120,35 @@ constexpr const Tables& T() { return kTables; }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-// Primary level, then the case-folded bytes.  Returns the result and whether
-// it was decided before the case level.
+// Length of the common prefix of a and b (bytes), eight bytes at a time.
+size_t SameBytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y)
+                                                                 : std::countl_zero(x ^ y);
+      return i + static_cast<size_t>(bit / 8);
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Primary level, then the case-folded bytes.  Equal bytes have equal
+// weights and fold alike: both levels start at the first byte that differs.
 int CompareFolded(std::string_view a, std::string_view b) {
   const Tables& t = T();
   size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
+  const size_t same = SameBytes(a.data(), b.data(), n);
+  for (size_t i = same; i < n; ++i) {
     int d = t.weight[static_cast<unsigned char>(a[i])] - t.weight[static_cast<unsigned char>(b[i])];
     if (d) return Sign(d);
   }
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = same; i < n; ++i) {
     int d = t.lower[static_cast<unsigned char>(a[i])] - t.lower[static_cast<unsigned char>(b[i])];
     if (d) return Sign(d);
   }
@@ -128,6 +158,15 @@ int CompareFolded(std::string_view a, std::string_view b) {
 }  // namespace
 
 unsigned short CollationWeight(unsigned char c) { return T().weight[c]; }
+
+std::uint64_t AnsiSortPrefix(std::string_view s) {
+  const Tables& t = T();
+  std::uint64_t key = 0;
+  const size_t n = s.size() < 8 ? s.size() : 8;
+  for (size_t i = 0; i < n; ++i)
+    key |= std::uint64_t{t.rank[static_cast<unsigned char>(s[i])]} << (56 - 8 * i);
+  return key;
+}
 namespace collation_detail {
 constinit const std::array<unsigned char, 256> kLower = kTables.lower;
 constinit const std::array<unsigned char, 256> kUpper = kTables.upper;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,14 @@ int AnsiCompareStr(std::string_view a, std::string_view b);
 inline bool AnsiSameText(std::string_view a, std::string_view b) {
   return AnsiCompareText(a, b) == 0;
 }
+
+// A sort key of the first eight primary weights of `s` (each weight ranked
+// into one byte, the first in the highest byte, 0 past the end).  Where the
+// keys of two strings differ they order the strings as AnsiCompareText and
+// AnsiCompareStr do; equal keys decide nothing.  Sorts compare the keys first
+// and the strings only on a tie.  Two strings of more than eight bytes whose
+// keys tie go on in the same order as the keys of what follows the eighth byte.
+std::uint64_t AnsiSortPrefix(std::string_view s);
 
 // Ordinal comparisons: CompareText folds ASCII letters only and compares bytes;
 // CompareStr compares bytes.

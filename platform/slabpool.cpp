@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_POOL_ASAN 1
@@ -77,7 +80,60 @@ void UnmapBlock(void* block) {
 #endif
 }
 
+// A pool asks for a block ahead once it holds this many (32 MB): small
+// projects never hold the extra block.
+constexpr std::size_t kAheadFrom = 16;
+
 }  // namespace
+
+// The helper thread that maps and touches blocks ahead.  Made once and never
+// destroyed (it may be waiting while static objects go at exit).
+struct TSlabAhead {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<TSlabPool*> asked;
+
+  static TSlabAhead& Instance() {
+    static TSlabAhead* ahead = [] {
+      auto* a = new TSlabAhead;
+      std::thread([a] { a->Run(); }).detach();
+      return a;
+    }();
+    return *ahead;
+  }
+
+  void Ask(TSlabPool* pool) {
+    {
+      std::lock_guard lock(mutex);
+      asked.push_back(pool);
+    }
+    wake.notify_one();
+  }
+
+  void Run() {
+    for (;;) {
+      TSlabPool* pool;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return !asked.empty(); });
+        pool = asked.front();
+        asked.pop_front();
+      }
+      void* block = MapBlock();
+      if (block != nullptr) {
+        // Every page written once: the faults (and the clearing) happen here.
+        auto* bytes = static_cast<volatile char*>(block);
+        for (std::size_t i = 0; i < TSlabPool::kBlockSize; i += 4096) bytes[i] = 0;
+      }
+      // Told under the lock: a pool that waits to be destroyed goes only
+      // once this thread is done with it.
+      std::lock_guard lock(pool->mutex_);
+      pool->ahead_ = block;
+      pool->aheadAsked_ = false;
+      pool->aheadDone_.notify_all();
+    }
+  }
+};
 
 TSlabPool::TSlabPool(std::size_t slotSize)
     : slotSize_((slotSize + 15) / 16 * 16),
@@ -87,6 +143,11 @@ TSlabPool::TSlabPool(std::size_t slotSize)
 }
 
 TSlabPool::~TSlabPool() {
+  {
+    std::unique_lock lock(mutex_);
+    aheadDone_.wait(lock, [&] { return !aheadAsked_; });
+  }
+  if (ahead_ != nullptr) UnmapBlock(ahead_);
   while (all_ != nullptr) {
     Block* next = all_->nextAll;
     ReleaseBlock(all_);
@@ -99,8 +160,24 @@ TSlabPool::Block* TSlabPool::BlockOf(void* slot) {
   return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kBlockSize - 1));
 }
 
+// Memory for a new block: the one made ready ahead when there is one.
+// Called with the mutex held.
+void* TSlabPool::TakeMemory() {
+#ifdef QV_POOL_ASAN
+  return MapBlock();
+#else
+  void* memory = std::exchange(ahead_, nullptr);
+  if (memory == nullptr) memory = MapBlock();
+  if (!aheadAsked_ && blocks_ + 1 >= kAheadFrom) {
+    aheadAsked_ = true;
+    TSlabAhead::Instance().Ask(this);
+  }
+  return memory;
+#endif
+}
+
 TSlabPool::Block* TSlabPool::NewBlock() {
-  void* memory = MapBlock();
+  void* memory = TakeMemory();
   if (memory == nullptr) throw std::bad_alloc();
   ++blocks_;
   QV_POISON(memory, kBlockSize);

@@ -4,9 +4,11 @@
 // One block of 2 MB holds thousands of slots, so an import or a project load
 // asks the system for memory a few times instead of once per object, and the
 // block is marked for huge pages: its first touch costs one fault instead of
-// one per 4 kB page.  Freed slots are reused (last freed, first taken) and a
-// block whose slots are all free goes back to the system (one empty block is
-// kept for the next burst).
+// one per 4 kB page.  Once a pool has grown past 32 MB, the next block
+// is mapped and touched ahead on a helper thread, so a growing pool does not
+// wait for the system to clear fresh memory.  Freed slots are reused (last freed, first taken) and
+// a block whose slots are all free goes back to the system (one empty block is kept for the next
+// burst).
 //
 // Thread-safe: objects are made on a worker and freed on the GUI thread.
 // Built with AddressSanitizer, blocks come from the ordinary heap (so leak
@@ -16,6 +18,7 @@
 // A class takes its objects from a pool through QV_POOLED_NEW (below).
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 
@@ -40,7 +43,8 @@ class TSlabPool {
   // Gives back a slot of this pool.
   void Free(void* slot);
 
-  // Blocks held from the system (empty spare included).
+  // Blocks held from the system (empty spare included; the block made ready
+  // ahead is not counted).
   std::size_t BlockCount() const;
 
  private:
@@ -50,6 +54,8 @@ class TSlabPool {
   void ReleaseBlock(Block* block);
   void LinkPartial(Block* block);
   void UnlinkPartial(Block* block);
+  void* TakeMemory();
+  friend struct TSlabAhead;
 
   const std::size_t slotSize_;
   const std::size_t capacity_;  // slots per block
@@ -58,6 +64,9 @@ class TSlabPool {
   Block* all_ = nullptr;      // every block but the spare
   Block* spare_ = nullptr;    // one empty block kept back
   std::size_t blocks_ = 0;
+  void* ahead_ = nullptr;    // a block touched ahead, not yet in use
+  bool aheadAsked_ = false;  // the helper thread is making one
+  std::condition_variable aheadDone_;
 };
 
 }  // namespace qv

@@ -4,6 +4,9 @@
 #include "platform/scopes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -18,11 +21,39 @@ namespace {
 // Child lists shorter than this are scanned; a longer one gets an index.
 constexpr std::size_t kIndexedChildren = 16;
 
+// Eight bytes of a name with ASCII capitals made small (other bytes as they are).
+inline std::uint64_t LowerAscii8(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t fromA = x + (0x80 - 'A') * kOnes;      // high bit: byte >= 'A'
+  const std::uint64_t pastZ = x + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
+  return x | (((fromA & ~pastZ) & 0x8080808080808080ull) >> 2);
+}
+
+// Hash of a name folded as AnsiLowerChar folds it: eight bytes at a time,
+// ASCII by arithmetic and other bytes through the table.
 struct FoldedHash {
   std::size_t operator()(std::string_view s) const noexcept {
-    std::size_t h = 14695981039346656037ull;
-    for (char c : s) h = (h ^ AnsiLowerChar(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return h;
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * kMul;
+    const char* p = s.data();
+    std::size_t left = s.size();
+    while (left > 0) {
+      const std::size_t n = left < 8 ? left : 8;
+      std::uint64_t x = 0;
+      std::memcpy(&x, p, n);
+      if ((x & 0x8080808080808080ull) == 0) {
+        x = LowerAscii8(x);
+      } else {
+        unsigned char b[8] = {};
+        std::memcpy(b, &x, 8);
+        for (std::size_t i = 0; i < n; ++i) b[i] = AnsiLowerChar(b[i]);
+        std::memcpy(&x, b, 8);
+      }
+      h = (std::rotl(h, 23) ^ x) * kMul;
+      p += n;
+      left -= n;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 31));
   }
 };
 
@@ -31,21 +62,103 @@ struct FoldedEqual {
   bool operator()(std::string_view a, std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-      if (AnsiLowerChar(static_cast<unsigned char>(a[i])) !=
-          AnsiLowerChar(static_cast<unsigned char>(b[i])))
+      if (a[i] != b[i] && AnsiLowerChar(static_cast<unsigned char>(a[i])) !=
+                              AnsiLowerChar(static_cast<unsigned char>(b[i])))
         return false;
     return true;
   }
 };
 
+// The children of one list by folded name: open addressing over (hash, node)
+// with linear probing.  Several children may share a name.  The hash is kept
+// with the node, so probing past other names reads no text.
+class TNameIndex {
+ public:
+  void Reserve(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap * 3 < n * 4 + 4) cap *= 2;
+    if (cap > slots_.size()) Rehash(cap);
+  }
+
+  void Add(TTreeNode* node, std::string_view text) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) Rehash(Grown());
+    Place(FoldedHash{}(text), node);
+  }
+
+  void Remove(const TTreeNode* node, std::string_view text) {
+    if (slots_.empty()) return;
+    const std::uint64_t h = FoldedHash{}(text);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.node == nullptr) return;
+      if (s.node == node && s.hash == h) {
+        s.node = Tomb();
+        --size_;
+        return;
+      }
+    }
+  }
+
+  // Calls fn(node) for every child whose name folds to `text`'s.
+  template <class Fn>
+  void ForEach(std::string_view text, Fn&& fn) const {
+    if (slots_.empty()) return;
+    const std::uint64_t h = FoldedHash{}(text);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.node == nullptr) return;
+      if (s.hash == h && s.node != Tomb() && FoldedEqual{}(s.node->Text(), text)) fn(s.node);
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    TTreeNode* node = nullptr;  // null: never used; Tomb(): freed
+  };
+
+  static TTreeNode* Tomb() { return reinterpret_cast<TTreeNode*>(alignof(TTreeNode)); }
+
+  std::size_t Grown() const {
+    // Freed slots count as used until a rehash; many of them: same size.
+    return size_ * 2 < slots_.size() / 2 ? slots_.size()
+                                         : (slots_.empty() ? 16 : slots_.size() * 2);
+  }
+
+  void Place(std::uint64_t h, TTreeNode* node) {
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.node == nullptr) {
+        s = {h, node};
+        ++used_;
+        ++size_;
+        return;
+      }
+    }
+  }
+
+  void Rehash(std::size_t cap) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(cap));
+    mask_ = cap - 1;
+    used_ = size_ = 0;
+    for (const Slot& s : old)
+      if (s.node != nullptr && s.node != Tomb()) Place(s.hash, s.node);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t used_ = 0;  // slots not null (tombs included)
+  std::size_t size_ = 0;  // children held
+};
+
 }  // namespace
 
-// Name keys view the children's own texts: a child leaves the index before
+// Name keys hash the children's own texts: a child leaves the index before
 // its text changes or it leaves the list.
 struct TTreeNode::TChildLists {
   bool named = false;       // names holds every child
   bool positioned = false;  // at is kept (see positions in the header)
-  std::unordered_multimap<std::string_view, TTreeNode*, FoldedHash, FoldedEqual> names;
+  TNameIndex names;
   std::vector<TTreeNode*> at;
 };
 
@@ -58,17 +171,11 @@ bool TTreeNode::Named() const { return lists_ && lists_->named; }
 bool TTreeNode::Positioned() const { return lists_ && lists_->positioned; }
 
 void TTreeNode::IndexChild(TTreeNode* child) const {
-  if (Named()) lists_->names.emplace(child->text_, child);
+  if (Named()) lists_->names.Add(child, child->text_);
 }
 
 void TTreeNode::UnindexChild(TTreeNode* child) const {
-  if (!Named()) return;
-  auto [it, end] = lists_->names.equal_range(child->text_);
-  for (; it != end; ++it)
-    if (it->second == child) {
-      lists_->names.erase(it);
-      return;
-    }
+  if (Named()) lists_->names.Remove(child, child->text_);
 }
 
 TTreeNode* TTreeNode::FindChildFrom(std::string_view text, const TTreeNode* start) const {
@@ -83,27 +190,32 @@ TTreeNode* TTreeNode::FindChildFrom(std::string_view text, const TTreeNode* star
   }
   if (!Named()) {
     Lists().named = true;
-    lists_->names.reserve(static_cast<std::size_t>(childCount_));
+    lists_->names.Reserve(static_cast<std::size_t>(childCount_));
     for (TTreeNode* child = first_; child; child = child->next_)
-      lists_->names.emplace(child->text_, child);
+      lists_->names.Add(child, child->text_);
   }
-  auto [it, end] = lists_->names.equal_range(text);
-  if (it == end) return nullptr;
-  if (start == first_ && std::next(it) == end) return it->second;  // the only candidate
+  const TNameIndex& names = lists_->names;
+  TTreeNode* any = nullptr;
+  int candidates = 0;
+  names.ForEach(text, [&](TTreeNode* n) {
+    any = n;
+    ++candidates;
+  });
+  if (candidates == 0) return nullptr;
+  if (start == first_ && candidates == 1) return any;  // the only candidate
   EnsureIndexes();
   const int from = start->index_;
   TTreeNode* exact = nullptr;
   TTreeNode* caseless = nullptr;
-  for (; it != end; ++it) {
-    TTreeNode* n = it->second;
+  names.ForEach(text, [&](TTreeNode* n) {
     const int i = n->index_;
-    if (i < from) continue;
+    if (i < from) return;
     if (n->text_ == text) {
       if (!exact || i < exact->index_) exact = n;
     } else if (!caseless || i > caseless->index_) {
       caseless = n;
     }
-  }
+  });
   return exact ? exact : caseless;
 }
 
@@ -858,12 +970,49 @@ void TTreeView::RunSort(TTreeNode* parent,
 
 void TTreeView::SortChildren(TTreeNode* parent, SortRun& run, bool recurse) {
   if (parent->childCount_ > 1) {
-    auto less = [&](TTreeNode* a, TTreeNode* b) {
-      return (*run.compare ? (*run.compare)(a, b) : CompareNodes(a, b)) < 0;
-    };
+    std::vector<TTreeNode*> kids;
     bool sorted = true;
-    for (TTreeNode* n = parent->first_; sorted && n->next_; n = n->next_)
-      sorted = !less(n->next_, n);
+    if (!*run.compare && !OnCompare) {
+      // The text order: a key of the first weights decides most comparisons
+      // without reading the texts.
+      // Names alike in their first eight weights (members named after one
+      // word) are told apart by the next eight.
+      struct Keyed {
+        std::uint64_t key;
+        std::uint64_t key2;
+        TTreeNode* node;
+      };
+      std::vector<Keyed> keyed;
+      keyed.reserve(static_cast<std::size_t>(parent->childCount_));
+      for (TTreeNode* n = parent->first_; n; n = n->next_) {
+        const std::string_view text = n->text_;
+        keyed.push_back(
+            {AnsiSortPrefix(text), text.size() > 8 ? AnsiSortPrefix(text.substr(8)) : 0, n});
+      }
+      auto less = [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.key2 != b.key2) return a.key2 < b.key2;
+        return AnsiCompareStr(a.node->text_, b.node->text_) < 0;
+      };
+      for (std::size_t i = 1; sorted && i < keyed.size(); ++i)
+        sorted = !less(keyed[i], keyed[i - 1]);
+      if (!sorted) {
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+        kids.reserve(keyed.size());
+        for (const Keyed& k : keyed) kids.push_back(k.node);
+      }
+    } else {
+      auto less = [&](TTreeNode* a, TTreeNode* b) {
+        return (*run.compare ? (*run.compare)(a, b) : CompareNodes(a, b)) < 0;
+      };
+      for (TTreeNode* n = parent->first_; sorted && n->next_; n = n->next_)
+        sorted = !less(n->next_, n);
+      if (!sorted) {
+        kids.reserve(static_cast<std::size_t>(parent->childCount_));
+        for (TTreeNode* n = parent->first_; n; n = n->next_) kids.push_back(n);
+        std::stable_sort(kids.begin(), kids.end(), less);
+      }
+    }
     // A stable sort leaves a sorted list as it is: only announce real changes.
     if (!sorted) {
       if (!run.started) {
@@ -871,10 +1020,6 @@ void TTreeView::SortChildren(TTreeNode* parent, SortRun& run, bool recurse) {
         run.fine = Items.BeginChange();
         if (run.fine) Notify([](TTreeObserver* o) { o->LayoutAboutToBeChanged(); });
       }
-      std::vector<TTreeNode*> kids;
-      kids.reserve(static_cast<std::size_t>(parent->childCount_));
-      for (TTreeNode* n = parent->first_; n; n = n->next_) kids.push_back(n);
-      std::stable_sort(kids.begin(), kids.end(), less);
       parent->Relink(kids);
     }
   }

@@ -1,6 +1,9 @@
 // Topic creation and re-import.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -398,6 +401,39 @@ TEST_F(ImportTopics, WorkerHandsChangesToTheGuiThread) {
   EXPECT_EQ(QuorvelForm->ErrorLog.Line(QuorvelForm->ErrorLog.Count() - 1), "done");
   EXPECT_EQ(Topics().Items.TopLevelItem(0)->getFirstChild()->getFirstChild()->StateIndex(), 1);
   EXPECT_TRUE(Consistent());
+}
+
+// The marks of a run against a plain map, through many records, forgetting
+// some (a freed record's slot is taken back while others share its probe run).
+TEST(StoreMarks, FollowAPlainMapThroughStoresAndForgets) {
+  // Only the addresses count: the marks never look into a record.
+  std::vector<std::uint64_t> storage(3000);
+  std::vector<const TSection*> records;
+  for (std::uint64_t& slot : storage) records.push_back(reinterpret_cast<const TSection*>(&slot));
+  TStoreMarks marks;
+  std::map<const TSection*, unsigned> want;
+  std::mt19937 rng(7);
+  const TStoreMark kinds[] = {smOverview, smDescription, smSeeAlso};
+  for (int step = 0; step < 40000; ++step) {
+    const TSection* r = records[rng() % records.size()];
+    const TStoreMark m = kinds[rng() % 3];
+    if (rng() % 5 == 0) {
+      marks.Forget(r);
+      want.erase(r);
+    } else {
+      const bool first = (want[r] & m) == 0;
+      want[r] |= m;
+      ASSERT_EQ(marks.FirstStore(r, m), first) << step;
+    }
+    const TSection* q = records[rng() % records.size()];
+    for (TStoreMark k : kinds) {
+      auto it = want.find(q);
+      ASSERT_EQ(marks.Stored(q, k), it != want.end() && (it->second & k) != 0) << step;
+    }
+  }
+  marks.Clear();
+  EXPECT_FALSE(marks.Stored(records[0], kinds[0]));
+  EXPECT_TRUE(marks.FirstStore(records[0], kinds[0]));
 }
 
 }  // namespace

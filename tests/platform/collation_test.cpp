@@ -45,6 +45,66 @@ TEST(Collation, CaseOnlyDifferencesAreEqualIgnoringCaseAndLowerFirstOtherwise) {
   }
 }
 
+// The locale order written out: primary weights, then length, then the folded
+// bytes, then lower case first at the first byte that differs.
+int ReferenceCompareStr(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  auto u = [](char c) { return static_cast<unsigned char>(c); };
+  for (std::size_t i = 0; i < n; ++i)
+    if (CollationWeight(u(a[i])) != CollationWeight(u(b[i])))
+      return CollationWeight(u(a[i])) < CollationWeight(u(b[i])) ? -1 : 1;
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = 0; i < n; ++i)
+    if (AnsiLowerChar(u(a[i])) != AnsiLowerChar(u(b[i])))
+      return AnsiLowerChar(u(a[i])) < AnsiLowerChar(u(b[i])) ? -1 : 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    const bool x = AnsiLowerChar(u(a[i])) == u(a[i]), y = AnsiLowerChar(u(b[i])) == u(b[i]);
+    if (x != y) return x ? -1 : 1;
+    return u(a[i]) < u(b[i]) ? -1 : 1;
+  }
+  return 0;
+}
+
+TEST(Collation, ComparisonsAndSortPrefixesFollowTheWeightRule) {
+  // Every byte: the prefix of a one-byte string ranks as its weight does.
+  for (unsigned x = 0; x < 256; ++x)
+    for (unsigned y = 0; y < 256; ++y) {
+      const auto wx = CollationWeight(static_cast<unsigned char>(x));
+      const auto wy = CollationWeight(static_cast<unsigned char>(y));
+      const auto px = AnsiSortPrefix(std::string(1, static_cast<char>(x)));
+      const auto py = AnsiSortPrefix(std::string(1, static_cast<char>(y)));
+      ASSERT_EQ(wx < wy, px < py) << x << " " << y;
+      ASSERT_EQ(wx == wy, px == py) << x << " " << y;
+    }
+  // Names that share long prefixes and differ by case, accent, length or
+  // symbol, before, at and after the eighth byte.
+  const std::vector<std::string> stems = {
+      "", "TCustom", "TCustomW", "TCUSTOMWIDGETX", "tcustomwidget\xE9", "\xC9T\xC9"};
+  const std::vector<std::string> tails = {"",     "a",    "A",    "\xE9", "\xC9", "_",    "1",
+                                          "\xB9", "\x8A", "\x9A", "e",    "z",    "\xFE", "aa"};
+  std::vector<std::string> names;
+  for (const auto& s : stems)
+    for (const auto& t : tails) names.push_back(s + t);
+  for (const auto& a : names)
+    for (const auto& b : names) {
+      const int want = ReferenceCompareStr(a, b);
+      ASSERT_EQ(AnsiCompareStr(a, b), want) << a << " vs " << b;
+      const int text = AnsiCompareText(a, b);
+      ASSERT_TRUE(text == want || (text == 0 && AnsiLowerCase(a) == AnsiLowerCase(b)))
+          << a << " vs " << b;
+      const auto pa = AnsiSortPrefix(a), pb = AnsiSortPrefix(b);
+      if (pa != pb) {
+        ASSERT_EQ(pa < pb ? -1 : 1, want) << a << " vs " << b;
+      } else if (a.size() > 8 && b.size() > 8) {
+        const auto qa = AnsiSortPrefix(a.substr(8)), qb = AnsiSortPrefix(b.substr(8));
+        if (qa != qb) {
+          ASSERT_EQ(qa < qb ? -1 : 1, want) << a << " vs " << b;
+        }
+      }
+    }
+}
+
 TEST(Collation, OrdinalCompareTextFoldsAsciiOnly) {
   EXPECT_EQ(CompareText("ABC", "abc"), 0);
   EXPECT_NE(CompareText("\xC9", "\xE9"), 0);

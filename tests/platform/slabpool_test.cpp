@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -92,6 +93,26 @@ TEST(SlabPool, WorkerMakesGuiThreadFrees) {
   EXPECT_EQ(std::adjacent_find(own.begin(), own.end()), own.end());
   for (void* p : own) pool.Free(p);
   EXPECT_EQ(pool.BlockCount(), 1u);
+}
+
+// Pools that grow past 16 blocks (so blocks are made ready ahead) and are
+// destroyed at once, while a block may still be on its way: every slot is
+// fresh and distinct, and nothing is touched after the pool went.
+TEST(SlabPool, GrowingPoolsComeAndGoWhileBlocksAreMadeAhead) {
+  for (int round = 0; round < 12; ++round) {
+    auto pool = std::make_unique<TSlabPool>(64 * 1024);  // 31 slots a block
+    std::vector<void*> slots;
+    for (int i = 0; i < 31 * (17 + round % 3); ++i) {
+      slots.push_back(pool->Allocate());
+      std::memset(slots.back(), round, pool->SlotSize());
+    }
+    std::sort(slots.begin(), slots.end());
+    ASSERT_EQ(std::adjacent_find(slots.begin(), slots.end()), slots.end());
+    EXPECT_EQ(pool->BlockCount(), static_cast<std::size_t>(17 + round % 3));
+    if (round % 2 == 0)
+      for (void* p : slots) pool->Free(p);
+    pool.reset();
+  }
 }
 
 #ifdef QV_TEST_ASAN

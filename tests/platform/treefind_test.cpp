@@ -53,6 +53,30 @@ TEST(TreeFind, ExactFirstElseLastCaseless) {
 
 // Random changes of every kind, inside and outside an update bracket; after
 // each one every look-up agrees with the scan.
+TEST(TreeFind, IndexFoldsLongAndAccentedNamesAlike) {
+  // Names longer than eight bytes, with 1252 letters in and after the first
+  // eight; the list is long enough to be indexed.
+  TTreeView tv;
+  TTreeNode* parent = tv.Items.AddChild(nullptr, "p");
+  for (int i = 0; i < 40; ++i) tv.Items.AddChild(parent, "Filler" + std::to_string(i));
+  const char* kept[] = {"TLongClassName\xC4rger", "\xC9T\xC9WidgetFactory",
+                        "Stra\xDF"
+                        "eX",
+                        "ABCDEFGHIJKLMNOPQ", "AZ@[`{az"};
+  const char* asked[] = {"tlongclassname\xE4RGER", "\xE9t\xE9widgetfactory",
+                         "STRA\xDF"
+                         "Ex",
+                         "abcdefghijklmnopq", "az@[`{AZ"};
+  for (const char* k : kept) tv.Items.AddChild(parent, k);
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    TTreeNode* n = parent->FindChild(asked[i]);
+    ASSERT_NE(n, nullptr) << asked[i];
+    EXPECT_EQ(n->Text(), kept[i]);
+    EXPECT_EQ(parent->FindChild(std::string(asked[i]) + "x"), nullptr);
+  }
+  EXPECT_EQ(parent->FindChild("az`{`{AZ"), nullptr);  // '@' and '[' are no capitals
+}
+
 TEST(TreeFind, IndexFollowsEveryChange) {
   TTreeView tv;
   std::mt19937 rng(20240611);

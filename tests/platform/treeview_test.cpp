@@ -1,5 +1,7 @@
 #include "platform/treeview.h"
 
+#include "platform/collation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -325,6 +327,30 @@ TEST(TreeView, SortUsesLocaleOrderStablyAndRecursively) {
   for (const char* t : {"b", "a"}) data.Items.AddChild(nullptr, t);
   data.SetSortType(stData);
   EXPECT_EQ(Dump(data), "b,a");
+}
+
+TEST(TreeView, TextSortOfLongListsMatchesAStableLocaleSort) {
+  // Names alike in their first eight bytes, equal names (stability shows in
+  // the records' order) and case or accent differences late in the name.
+  std::vector<std::string> names;
+  const char* stems[] = {
+      "TCustomWidget", "TCUSTOMWIDGET", "tcustomwidget\xE9", "TCustom", "TCustomW", "_Init", "10",
+      "\xC9tat"};
+  const char* tails[] = {"", "s", "S", "\xE9", "Item", "item", "1"};
+  for (int round = 0; round < 3; ++round)
+    for (const char* t : tails)
+      for (const char* s : stems) names.push_back(std::string(s) + t);
+  TTreeView tv;
+  std::vector<std::pair<std::string, TTreeNode*>> want;
+  for (const std::string& n : names) want.emplace_back(n, tv.Items.AddChild(nullptr, n));
+  std::stable_sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
+    return AnsiCompareStr(x.first, y.first) < 0;
+  });
+  tv.SetSortType(stText);
+  int i = 0;
+  for (TTreeNode* n = tv.Items.GetFirstNode(); n; n = n->getNextSibling(), ++i)
+    ASSERT_EQ(n, want[static_cast<std::size_t>(i)].second) << i << " " << n->Text();
+  EXPECT_EQ(i, static_cast<int>(want.size()));
 }
 
 TEST(TreeView, SortedTreeKeepsInsertedRenamedAndMovedNodesInPlace) {
