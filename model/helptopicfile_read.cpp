@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -147,9 +148,15 @@ void ReleasePages(const char* from, const char* to) {
 }
 
 // Whether `text` holds kDisabledWord.  One search of a whole input spares one
-// per line.
+// per line; it skips ahead by the word's length where it can (a search that
+// stops at every backslash of an RTF text stops every few bytes).
 bool MayHoldDisabled(std::string_view text) {
-  return ::memmem(text.data(), text.size(), kDisabledWord.data(), kDisabledWord.size()) != nullptr;
+  if (text.size() < 64)
+    return ::memmem(text.data(), text.size(), kDisabledWord.data(), kDisabledWord.size()) !=
+           nullptr;
+  static const std::boyer_moore_horspool_searcher searcher(kDisabledWord.begin(),
+                                                            kDisabledWord.end());
+  return std::search(text.begin(), text.end(), searcher) != text.end();
 }
 
 // The length a text of `size` bytes reaches when `first` and then each line of
