@@ -13,16 +13,14 @@ TRichEditState TSectionEditor::RichState() const {
 void THeadlessSectionEditor::LoadSection(TRtfProps& props) {
   props.LoadEditorRtf();  // strips a leading "\f0" from the stored text, as every load does
   Text = props.Text;
-  TopLine = props.TopLine;
-  SelStart = props.SelStart;
-  SelLength = props.SelLength;
+  TopLine = props.TopLine();
+  SelStart = props.SelStart();
+  SelLength = props.SelLength();
 }
 
 void THeadlessSectionEditor::StoreSection(TRtfProps& props) {
   props.Text = Text;
-  props.TopLine = TopLine;
-  props.SelStart = SelStart;
-  props.SelLength = SelLength;
+  props.SetView(TopLine, SelStart, SelLength);
 }
 
 void THeadlessSectionEditor::ClearSection() {

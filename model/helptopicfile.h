@@ -204,6 +204,8 @@ class THelpTopicFile : public TStringList {
   // its inner line ends become `lineEnd`, the separator a load joins the
   // section's lines with ("\n", or "\r\n" for syntax).
   void WriteRtfSection(std::string_view token, std::string& text, std::string_view lineEnd = "\n");
+  // The same for a text that is normalised already.
+  void WriteNormalisedSection(std::string_view token, std::string& text, std::string_view lineEnd);
   // The eight sections of a record, syntax first, each left normalised.
   void WriteRtfSections(TSection& record);
   void WriteStringRecord(std::string_view token, std::string_view value);
@@ -225,6 +227,11 @@ class THelpTopicFile : public TStringList {
     const TTreeNode* node = nullptr;
     bool ownNamespaces = false;
   } SaveClassWords;
+  // While a save runs: room a section is rewritten in before it is stored
+  // back (reused from section to section).
+  struct {
+    std::string text, line;
+  } SaveScratch;
 };
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -147,9 +148,15 @@ void ReleasePages(const char* from, const char* to) {
 }
 
 // Whether `text` holds kDisabledWord.  One search of a whole input spares one
-// per line.
+// per line; it skips ahead by the word's length where it can (a search that
+// stops at every backslash of an RTF text stops every few bytes).
 bool MayHoldDisabled(std::string_view text) {
-  return ::memmem(text.data(), text.size(), kDisabledWord.data(), kDisabledWord.size()) != nullptr;
+  if (text.size() < 64)
+    return ::memmem(text.data(), text.size(), kDisabledWord.data(), kDisabledWord.size()) !=
+           nullptr;
+  static const std::boyer_moore_horspool_searcher searcher(kDisabledWord.begin(),
+                                                            kDisabledWord.end());
+  return std::search(text.begin(), text.end(), searcher) != text.end();
 }
 
 // The length a text of `size` bytes reaches when `first` and then each line of
@@ -238,6 +245,17 @@ class TpcParser {
   TTreeNode* seeAlsoNode_ = nullptr;
   std::vector<std::string> heldGroupLines_;
   std::vector<std::unique_ptr<TSection>> orphans_;  // unit records the unit list did not take
+  // Read into empty trees, the classes and members go into TopicIndex only
+  // when a step at the end asks it (the references of an old file): until
+  // then their nodes wait here, in the order read.
+  std::vector<TTreeNode*> indexLater_;
+  void IndexTopic(const std::string& name, TTreeNode* node) {
+    if (clear_)
+      indexLater_.push_back(node);
+    else
+      f_.TopicIndex->AddObject(name, node);
+  }
+  void IndexWaitingTopics();
   std::string scratch_;
   std::string syntaxLine_;  // a syntax line while it is tightened (reused: no allocation per line)
   std::string wordsClass_;
@@ -311,7 +329,7 @@ void TpcParser::Run() {
       std::string_view line;
       bool reachedEnd = true;
       const char last = bytes.back();
-      constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+      constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
       const char* released = bytes.data();
       while (source->Next(line)) {
         if (consume && static_cast<std::size_t>(line.data() - released) >= kReleaseStep) {
@@ -943,7 +961,7 @@ void TpcParser::ClassLine(std::string_view line) {
   seeAlsoNode_ = node;
   seeAlsoEntry_ = f_.SeeAlsoNames != nullptr ? f_.SeeAlsoNames->AddObject(name, node) : -1;
   f_.TopicPaths.AddObject(name, node);
-  f_.TopicIndex->AddObject(name, node);
+  IndexTopic(name, node);
   if (f_.HierarchyTree != nullptr) {
     TTreeNode* h = f_.HierarchyTree->Items.AddChild(nullptr, name);
     h->SetTwin(node);
@@ -1001,11 +1019,32 @@ void TpcParser::MemberLine(std::string_view line) {
                               (group != nullptr ? group->Text() : std::string()) + "." +
                               f_.CurrentMember,
                           node);
-  f_.TopicIndex->AddObject(f_.CurrentClass + "." + f_.CurrentMember, node);
+  if (clear_)
+    IndexTopic({}, node);
+  else
+    IndexTopic(f_.CurrentClass + "." + f_.CurrentMember, node);
+}
+
+// A class waiting for the index is there under its name, a member under
+// its class's name "." its own: what they would have been indexed under when
+// read (into empty trees, the class being read is its node's text).
+void TpcParser::IndexWaitingTopics() {
+  for (TTreeNode* node : indexLater_) {
+    const TTreeNode* group = node->Parent();
+    const TTreeNode* cls = group != nullptr ? group->Parent() : nullptr;
+    f_.TopicIndex->AddObject(cls != nullptr ? cls->Text() + "." + node->Text() : node->Text(),
+                             node);
+  }
+  indexLater_ = {};
 }
 
 void TpcParser::FinalSteps() {
   rec_ = nullptr;
+  // Only the references of an old file are looked up in the index.
+  if (f_.FileVersion == 0 || !heldGroupLines_.empty())
+    IndexWaitingTopics();
+  else
+    indexLater_ = {};
   if (f_.FileVersion == 0) {
     if (!f_.Settings.DefaultTopic.empty())
       f_.Settings.DefaultTopic = f_.QualifyLegacyPath(f_.Settings.DefaultTopic);

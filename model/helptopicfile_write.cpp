@@ -98,17 +98,16 @@ void JoinSectionLines(std::string& text, std::string_view lineEnd) {
 // A syntax section as a load reads it back: each line without its
 // protection words and tightened (TightenSyntaxLine), the lines joined by
 // CR LF.  A save of text that was never loaded (an import's) then writes
-// what the next save of the loaded project will.
-void TightenSyntaxSection(std::string& text) {
+// what the next save of the loaded project will.  The result goes to `out`
+// (reused from section to section), `line` is scratch.
+void TightenSyntaxSection(std::string_view text, std::string& out, std::string& line) {
+  out.clear();
   if (text.empty()) return;
   size_t end = text.size();
   if (text.ends_with("\r\n"))
     end -= 2;
   else if (text.back() == '\n' || text.back() == '\r')
     --end;
-  std::string out;
-  out.reserve(text.size() + 2 * kSyntaxLineLead.size());
-  std::string line;
   for (size_t pos = 0;;) {
     size_t stop = text.find_first_of("\r\n", pos);
     if (stop == std::string::npos || stop > end) stop = end;
@@ -120,7 +119,21 @@ void TightenSyntaxSection(std::string& text) {
     if (stop >= end) break;
     pos = stop + (text[stop] == '\r' && stop + 1 < end && text[stop + 1] == '\n' ? 2 : 1);
   }
-  text = std::move(out);
+}
+
+// Puts `result` in place of `text` in the storage the text has when it fits
+// there, else in storage of its exact size: a save rewrites every syntax
+// section, and a project's texts must not grow by it.
+void StoreText(std::string& text, const std::string& result) {
+  if (text == result) return;
+  if (result.size() <= text.capacity()) {
+    text.assign(result);
+    return;
+  }
+  std::string exact;
+  exact.reserve(result.size());
+  exact.assign(result);
+  text = std::move(exact);
 }
 
 }  // namespace
@@ -144,6 +157,11 @@ void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text,
                                      std::string_view lineEnd) {
   if (text.empty()) return;
   NormaliseSectionRtfInPlace(text);
+  WriteNormalisedSection(token, text, lineEnd);
+}
+
+void THelpTopicFile::WriteNormalisedSection(std::string_view token, std::string& text,
+                                            std::string_view lineEnd) {
   if (text.empty()) return;  // a load would read no section
   JoinSectionLines(text, lineEnd);
   OutFile.append(token);
@@ -155,24 +173,31 @@ void THelpTopicFile::WriteRtfSection(std::string_view token, std::string& text,
 }
 
 void THelpTopicFile::WriteRtfSections(TSection& record) {
-  for (TRtfProps* syntax : {&record.DelphiSyntax, &record.CppSyntax, &record.CsSyntax}) {
+  for (TRtfProps* syntax : {&record.DelphiSyntax, &record.CppSyntax, &record.CsSyntax})
     Unlink(*syntax);
-    if (!syntax->Text.empty()) TightenSyntaxSection(syntax->Text.Edit());
-  }
-  // An empty section is not written and keeps holding nothing.
-  auto write = [this](TTpcToken token, TRtfProps& section, std::string_view lineEnd) {
+  // An empty section is not written and keeps holding nothing.  A syntax
+  // section is tightened and normalised aside and stored back where it lies.
+  auto write = [this](TTpcToken token, TRtfProps& section, bool syntax) {
     if (section.Text.empty()) return;
-    WriteRtfSection(TpcTokenText(token), section.Text.Edit(), lineEnd);
+    std::string& text = section.Text.Edit();
+    if (syntax) {
+      TightenSyntaxSection(text, SaveScratch.text, SaveScratch.line);
+      NormaliseSectionRtfInPlace(SaveScratch.text);
+      StoreText(text, SaveScratch.text);
+      WriteNormalisedSection(TpcTokenText(token), text, "\r\n");
+    } else {
+      WriteRtfSection(TpcTokenText(token), text, "\n");
+    }
     if (section.Text.empty()) section.Text.clear();
   };
-  write(TTpcToken::DelphiSyntax, record.DelphiSyntax, "\r\n");
-  write(TTpcToken::BcbSyntax, record.CppSyntax, "\r\n");
-  write(TTpcToken::CsSyntax, record.CsSyntax, "\r\n");
-  write(TTpcToken::Overview, record.Overview, "\n");
-  write(TTpcToken::Description, record.Description, "\n");
-  write(TTpcToken::BcbExample, record.CppExample, "\n");
-  write(TTpcToken::CsExample, record.CsExample, "\n");
-  write(TTpcToken::DelphiExample, record.DelphiExample, "\n");
+  write(TTpcToken::DelphiSyntax, record.DelphiSyntax, true);
+  write(TTpcToken::BcbSyntax, record.CppSyntax, true);
+  write(TTpcToken::CsSyntax, record.CsSyntax, true);
+  write(TTpcToken::Overview, record.Overview, false);
+  write(TTpcToken::Description, record.Description, false);
+  write(TTpcToken::BcbExample, record.CppExample, false);
+  write(TTpcToken::CsExample, record.CsExample, false);
+  write(TTpcToken::DelphiExample, record.DelphiExample, false);
 }
 
 void THelpTopicFile::WriteStringRecord(std::string_view token, std::string_view value) {
@@ -429,6 +454,7 @@ class SaveRun {
     f_.OutWriter = nullptr;
     f_.OutFile.clear();
     f_.OutFile.shrink_to_fit();
+    f_.SaveScratch = {};
   }
   bool Ok() const { return ok_; }
   void Flush(bool always = false) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
 #include "model/rtfcontrols.h"
 #include "platform/collation.h"
 #include "platform/files.h"
+#include "platform/slabpool.h"
 #include "platform/textutil.h"
 
 namespace qv {
@@ -518,25 +520,57 @@ const std::string& TRtfText::EmptyString() {
   return kEmpty;
 }
 
-TRtfText::Rep& TRtfText::Made() {
-  if (!rep_) rep_ = std::make_unique<Rep>();
-  return *rep_;
+namespace {
+
+// The strings of section texts that have no editor state.
+TSlabPool& TextStringPool() {
+  static TSlabPool* pool = new TSlabPool(sizeof(std::string));
+  return *pool;
+}
+
+}  // namespace
+
+std::string& TRtfText::Made() {
+  if (bits_ == 0) {
+    std::string* text = new (TextStringPool().Allocate()) std::string();
+    bits_ = reinterpret_cast<std::uintptr_t>(text);
+  }
+  return *TextPtr();
+}
+
+TRtfText::Rep& TRtfText::MadeRep() {
+  if (Rep* rep = RepPtr()) return *rep;
+  auto rep = std::make_unique<Rep>();
+  if (std::string* text = TextPtr()) rep->Text = std::move(*text);
+  Free();
+  bits_ = reinterpret_cast<std::uintptr_t>(rep.release()) | kRepBit;
+  return *RepPtr();
+}
+
+void TRtfText::Free() {
+  if (Rep* rep = RepPtr()) {
+    delete rep;
+  } else if (std::string* text = TextPtr()) {
+    text->~basic_string();
+    TextStringPool().Free(text);
+  }
+  bits_ = 0;
 }
 
 void TRtfText::Shrink() {
-  if (rep_ && rep_->Text.empty() && !rep_->Editor) rep_.reset();
+  if (bits_ != 0 && TextPtr()->empty() && EditorPtr() == nullptr) Free();
 }
 
-std::string& TRtfText::Edit() { return Made().Text; }
+std::string& TRtfText::Edit() { return Made(); }
 
 TRtfText& TRtfText::Set(std::string_view s) {
+  const std::string* text = TextPtr();
   if (s.empty()) {
     clear();
-  } else if (rep_ && s.data() >= rep_->Text.data() &&
-             s.data() < rep_->Text.data() + rep_->Text.size()) {
-    rep_->Text = std::string(s);  // a part of this text
+  } else if (text && s.data() >= text->data() && s.data() < text->data() + text->size()) {
+    Made() = std::string(s);  // a part of this text
   } else {
-    Made().Text.assign(s);
+    Made().assign(s);
   }
   return *this;
 }
@@ -545,30 +579,31 @@ TRtfText& TRtfText::operator=(std::string&& s) {
   if (s.empty()) {
     clear();
   } else {
-    Made().Text = std::move(s);
+    Made() = std::move(s);
   }
   return *this;
 }
 
 void TRtfText::clear() {
-  if (!rep_) return;
-  rep_->Text.clear();
+  if (bits_ == 0) return;
+  TextPtr()->clear();
   Shrink();
 }
 
 TRtfText& TRtfText::append(std::string_view s) {
   if (s.empty()) return *this;
-  if (rep_ && s.data() >= rep_->Text.data() && s.data() < rep_->Text.data() + rep_->Text.size()) {
+  const std::string* text = TextPtr();
+  if (text && s.data() >= text->data() && s.data() < text->data() + text->size()) {
     const std::string copy(s);
-    rep_->Text += copy;
+    Made() += copy;
   } else {
-    Made().Text.append(s);
+    Made().append(s);
   }
   return *this;
 }
 
 TRtfText& TRtfText::append(size_type n, char c) {
-  if (n > 0) Made().Text.append(n, c);
+  if (n > 0) Made().append(n, c);
   return *this;
 }
 
@@ -576,23 +611,23 @@ TRtfText& TRtfText::insert(size_type pos, std::string_view s) {
   if (pos > size()) throw std::out_of_range("TRtfText::insert");
   if (!s.empty()) {
     const std::string copy(s);  // s may be a part of this text
-    Made().Text.insert(pos, copy);
+    Made().insert(pos, copy);
   }
   return *this;
 }
 
 TRtfText& TRtfText::erase(size_type pos, size_type n) {
-  if (!rep_) {
+  if (bits_ == 0) {
     if (pos > 0) throw std::out_of_range("TRtfText::erase");
     return *this;
   }
-  rep_->Text.erase(pos, n);
+  TextPtr()->erase(pos, n);
   Shrink();
   return *this;
 }
 
 void TRtfText::swap(std::string& s) {
-  Made().Text.swap(s);
+  Made().swap(s);
   Shrink();
 }
 
@@ -607,23 +642,49 @@ std::ostream& operator<<(std::ostream& out, const TRtfText& text) { return out <
 
 void TRtfProps::StoreEditorRtf(std::string_view editorRtf, std::int32_t topLine,
                                std::int32_t selStart, std::int32_t selLength) {
-  TopLine = topLine;
-  SelStart = selStart;
-  SelLength = selLength;
+  SetView(topLine, selStart, selLength);
   TRtfEditorState& editor = Editor();
   editor.Stream.assign(editorRtf);
   Text = ConvertEditorRtf(editor.Stream, editor.Colours, FontTable);
 }
 
+const TRtfEditorState* TRtfProps::EditorIfMade() const {
+  return Text.EditorPtr();
+}
+
+std::int32_t TRtfProps::TopLine() const {
+  const TRtfEditorState* editor = EditorIfMade();
+  return editor ? editor->TopLine : 0;
+}
+
+std::int32_t TRtfProps::SelStart() const {
+  const TRtfEditorState* editor = EditorIfMade();
+  return editor ? editor->SelStart : 0;
+}
+
+std::int32_t TRtfProps::SelLength() const {
+  const TRtfEditorState* editor = EditorIfMade();
+  return editor ? editor->SelLength : 0;
+}
+
+void TRtfProps::SetView(std::int32_t topLine, std::int32_t selStart, std::int32_t selLength) {
+  // A view at the start needs no state made for it.
+  if (EditorIfMade() == nullptr && topLine == 0 && selStart == 0 && selLength == 0) return;
+  TRtfEditorState& editor = Editor();
+  editor.TopLine = topLine;
+  editor.SelStart = selStart;
+  editor.SelLength = selLength;
+}
+
 const std::string& TRtfProps::Stream() const {
-  const TRtfEditorState* editor = Text.rep_ ? Text.rep_->Editor.get() : nullptr;
+  const TRtfEditorState* editor = EditorIfMade();
   return editor ? editor->Stream : TRtfText::EmptyString();
 }
 
 TKsColourTable& TRtfProps::Colours() { return Editor().Colours; }
 
 TRtfEditorState& TRtfProps::Editor() {
-  TRtfText::Rep& rep = Text.Made();
+  TRtfText::Rep& rep = Text.MadeRep();
   if (!rep.Editor) rep.Editor = std::make_unique<TRtfEditorState>();
   return *rep.Editor;
 }
@@ -701,7 +762,7 @@ std::string TRtfProps::StripLinkProtection() {
 }
 
 bool TRtfProps::LoadFromFile(const std::string& fileName) {
-  if (Text.rep_ && Text.rep_->Editor) Text.rep_->Editor->Stream.clear();
+  if (TRtfEditorState* editor = Text.EditorPtr()) editor->Stream.clear();
   std::string data;
   if (!ReadFileBytes(fileName, data)) return false;
   std::string& stream = Editor().Stream;

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -150,17 +151,23 @@ std::string ConvertEditorRtf(std::string_view editorRtf, TKsColourTable& colours
 std::string BuildEditorDocument(std::string_view text, const std::string& fontTableLine);
 
 // What a section keeps once an editor has worked on it: the editor RTF last
-// stored (or the file last loaded) and that RTF's colour map.
+// stored (or the file last loaded), that RTF's colour map and where the
+// editor stood (its top line and selection).
 struct TRtfEditorState {
   std::string Stream;
   TKsColourTable Colours;
+  std::int32_t TopLine = 0;
+  std::int32_t SelStart = 0;
+  std::int32_t SelLength = 0;
 };
 
 // A section's stored text.  It reads like a const std::string and takes
 // strings by assignment; an empty text holds no storage at all (most sections
-// of a project are empty), so the text and whatever else a section has to
-// keep live in one block made on first use.  Edit() hands out the string
-// itself for changes in place.
+// of a project are empty).  A text is made on first use: the string alone,
+// from a pool of strings (a project holds a hundred thousand of them), and
+// the string with the editor state once an editor has worked on the section.
+// Edit() hands out the string itself for changes in place; it stays where it
+// is until the text is emptied or the section's editor state is first made.
 class TRtfText {
   template <class S>
   static constexpr bool StringLike =
@@ -174,7 +181,8 @@ class TRtfText {
   TRtfText() = default;
   // A copy has the text only.
   TRtfText(const TRtfText& other) { *this = other.str(); }
-  TRtfText(TRtfText&&) noexcept = default;
+  TRtfText(TRtfText&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  ~TRtfText() { Free(); }
   TRtfText(const char* s) { Set(s); }  // NOLINT: reads like a string
   TRtfText& operator=(const TRtfText& other) { return *this = other.str(); }
   TRtfText& operator=(const std::string& s) { return Set(std::string_view(s)); }
@@ -182,15 +190,21 @@ class TRtfText {
   TRtfText& operator=(std::string_view s) { return Set(s); }
   TRtfText& operator=(const char* s) { return Set(std::string_view(s)); }
 
-  const std::string& str() const { return rep_ ? rep_->Text : EmptyString(); }
+  const std::string& str() const {
+    const std::string* text = TextPtr();
+    return text ? *text : EmptyString();
+  }
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }
   // The string, made when there is none; the text may be changed through it.
   std::string& Edit();
   // Whether the text holds any storage (an empty one need not).
-  bool HoldsStorage() const { return rep_ != nullptr; }
+  bool HoldsStorage() const { return bits_ != 0; }
 
-  bool empty() const { return !rep_ || rep_->Text.empty(); }
+  bool empty() const {
+    const std::string* text = TextPtr();
+    return !text || text->empty();
+  }
   size_type size() const { return str().size(); }
   size_type length() const { return str().size(); }
   const char* data() const { return str().data(); }
@@ -258,11 +272,28 @@ class TRtfText {
   };
   static const std::string& EmptyString();
   TRtfText& Set(std::string_view s);
-  Rep& Made();
-  // Frees the block when it holds nothing.
+  // The storage: none (0), a pooled string alone, or a Rep (low bit set).
+  static constexpr std::uintptr_t kRepBit = 1;
+  Rep* RepPtr() const {
+    return (bits_ & kRepBit) ? reinterpret_cast<Rep*>(bits_ & ~kRepBit) : nullptr;
+  }
+  std::string* TextPtr() const {
+    if (bits_ & kRepBit) return &RepPtr()->Text;
+    return reinterpret_cast<std::string*>(bits_);
+  }
+  TRtfEditorState* EditorPtr() const {
+    Rep* rep = RepPtr();
+    return rep ? rep->Editor.get() : nullptr;
+  }
+  // The string, made (pooled, alone) when there is none.
+  std::string& Made();
+  // The string with room for the editor state (the string moves into it).
+  Rep& MadeRep();
+  // Frees the storage when it holds nothing.
   void Shrink();
+  void Free();
 
-  std::unique_ptr<Rep> rep_;
+  std::uintptr_t bits_ = 0;
 };
 
 // One rich-text section: its stored text and the editor state saved with it.
@@ -303,12 +334,19 @@ class TRtfProps {
   // an editor, so the map and the stream are made on first use.
   TKsColourTable& Colours();
 
+  // Where the editor stood when it last stored the section: its first
+  // visible line and its selection (0 for a section no editor stored).
+  // Kept with the editor state, so a section that never met an editor is
+  // no bigger than its text.
+  std::int32_t TopLine() const;
+  std::int32_t SelStart() const;
+  std::int32_t SelLength() const;
+  void SetView(std::int32_t topLine, std::int32_t selStart, std::int32_t selLength);
+
   TRtfText Text;  // the stored section body
-  std::int32_t TopLine = 0;
-  std::int32_t SelStart = 0;
-  std::int32_t SelLength = 0;
 
  private:
+  const TRtfEditorState* EditorIfMade() const;
   TRtfEditorState& Editor();
 };
 

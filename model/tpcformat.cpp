@@ -198,7 +198,16 @@ void NormaliseSectionRtfInPlace(std::string& s) {
     s.resize(p);
   }
 
-  if (s.size() > 6 && !std::string_view(s).ends_with(kSectionEnd)) s += kSectionEnd;
+  if (s.size() > 6 && !std::string_view(s).ends_with(kSectionEnd)) {
+    if (s.size() + kSectionEnd.size() > s.capacity()) {
+      // Exactly the room needed: growing in place would double the storage.
+      std::string grown;
+      grown.reserve(s.size() + kSectionEnd.size());
+      grown.assign(s);
+      s = std::move(grown);
+    }
+    s += kSectionEnd;
+  }
 }
 
 std::string StripFirstPar(std::string_view text) {

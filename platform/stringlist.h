@@ -253,7 +253,7 @@ class TStringList {
 
    private:
     static constexpr std::size_t kMaxBlock = 256;
-    static constexpr std::size_t kFirstBlock = 2;  // capacity of a new list's first block
+    static constexpr std::size_t kFirstBlock = 1;  // capacity of a new list's first block
     struct Block {
       std::vector<Item> items;
       int start = 0;  // index of the first item

@@ -197,8 +197,8 @@ RtfReadResult SectionEditor::ReplaceSelectionRtf(std::string_view rtf) {
 void SectionEditor::LoadSection(TRtfProps& props) {
   LoadRtf(props.LoadEditorRtf());
   SetSelection(0, 0);
-  ScrollLines(props.TopLine - FirstVisibleLine());
-  SetSelection(props.SelStart, props.SelLength);
+  ScrollLines(props.TopLine() - FirstVisibleLine());
+  SetSelection(props.SelStart(), props.SelLength());
 }
 
 void SectionEditor::StoreSection(TRtfProps& props) {

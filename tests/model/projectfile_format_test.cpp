@@ -19,13 +19,25 @@ TEST(ProjectFileFormat, FileAndBufferLinesAgree) {
   big.resize((1u << 20) - 1);
   big += "\r\nafter the piece\rlone CR\r\n";
   big += std::string(1u << 20, 'y') + "\r";
-  const std::vector<std::string> inputs = {
+  std::vector<std::string> inputs = {
       "", "one", "a\nb\r\nc\rd", "\n\n\r\r\n", "end\r", "x\r\n", std::string("nul\0in\n", 7), big};
+  // Line ends on and around the edges of 16-byte stretches, and a long run
+  // of them (the count goes through many stretches).
+  for (size_t at = 13; at <= 35; ++at)
+    for (const char* end : {"\r\n", "\r", "\n", "\r\r\n"})
+      inputs.push_back(std::string(at, 'a') + end + std::string(at % 7, 'b'));
+  std::string mixed;
+  for (unsigned seed = 7; mixed.size() < 20000;) {
+    seed = seed * 1103515245u + 12345u;
+    mixed += "a\r\nb\n\r"[(seed >> 16) % 6];
+  }
+  inputs.push_back(mixed);
   for (const std::string& text : inputs) {
     SCOPED_TRACE(text.size());
     std::vector<std::string> held;
     TTpcBufferLines buffer(text);
     for (std::string_view line; buffer.Next(line);) held.emplace_back(line);
+    EXPECT_EQ(TTpcBufferLines::Count(text), static_cast<int>(held.size()));
 
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

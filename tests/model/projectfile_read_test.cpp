@@ -287,6 +287,20 @@ TEST(ProjectFileRead, MalformedFilesStopCleanly) {
   }
 }
 
+// The disabling words go wherever they stand, in a file of any length (a
+// long one is searched for them in one pass before its lines are read).
+TEST(ProjectFileRead, DisablingWordsGoInFilesOfAnyLength) {
+  for (const size_t fill : {size_t{0}, size_t{100}, size_t{5000}}) {
+    TpcProject p;
+    p.LoadText(kHead + "%COMPONENT%\nTFoo\n%OVERVIEW%\n" + std::string(fill, 'x') +
+               "\\disabled0 y\\disabled z\n%DESCRIPTION%\nd\\disabled\n");
+    const TSection* rec = p.Rec(p.topics.Items.GetFirstNode());
+    ASSERT_NE(rec, nullptr) << fill;
+    EXPECT_EQ(rec->Overview.Text, std::string(fill, 'x') + " y z") << fill;
+    EXPECT_EQ(rec->Description.Text, "d") << fill;
+  }
+}
+
 TEST(ProjectFileRead, UnitRecordsAndDuplicates) {
   TpcProject p;
   p.LoadText(kHead +

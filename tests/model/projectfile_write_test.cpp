@@ -85,6 +85,30 @@ TEST(ProjectFileWrite, TopicRecords) {
   EXPECT_EQ(p.topics.Selected(), blank);
 }
 
+// A save puts every syntax section of a loaded project into its stored form
+// (its lines tightened afresh, the leads the load gave them merged); the
+// texts stay where they lie, so a big project does not grow by a save, and
+// the file comes out as it was read.
+TEST(ProjectFileWrite, SaveOfALoadedProjectKeepsTheTextsWhereTheyLie) {
+  TempFolder tmp;
+  const std::string records =
+      "%COMPONENT%\nTFoo\n"
+      "%DELPHI_SYNTAX%\n\\f4 \\b property\\b0  A\\par\r\n"
+      "\\f0 \\f4   \\b read\\b0  FA\\par\r\n\\f0 \\f4   \\b write\\b0  SetA\\par\r\n"
+      "%DESCRIPTION%\nline one\nline two\\par\r\n";
+  TpcProject p;
+  ASSERT_EQ(p.LoadText(kHead + records), 0);
+  TSection* rec = p.Rec(p.topics.Items.GetFirstNode());
+  ASSERT_NE(rec, nullptr);
+  const char* syntax = rec->DelphiSyntax.Text.data();
+  const char* description = rec->Description.Text.data();
+  const std::string text = p.SaveText(tmp);
+  EXPECT_NE(text.find(records), std::string::npos) << text;
+  EXPECT_EQ(rec->DelphiSyntax.Text.data(), syntax);
+  EXPECT_EQ(rec->Description.Text.data(), description);
+  EXPECT_EQ(p.SaveText(tmp, "again.tpc"), text);
+}
+
 TEST(ProjectFileWrite, BackupIsMadeOnceAndOnlyOfTheFirstFile) {
   TempFolder tmp;
   const std::string path = tmp.Write("Lib.tpc", "earliest");

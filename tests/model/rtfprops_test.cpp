@@ -162,9 +162,9 @@ TEST(RtfProps, StoreKeepsEditorStateAndStream) {
   s.StoreEditorRtf(rtf, 3, 10, 4);
   EXPECT_EQ(s.Text, Read(kDir / "store" / "colours.stored.rtf"));
   EXPECT_EQ(s.Stream(), rtf);
-  EXPECT_EQ(s.TopLine, 3);
-  EXPECT_EQ(s.SelStart, 10);
-  EXPECT_EQ(s.SelLength, 4);
+  EXPECT_EQ(s.TopLine(), 3);
+  EXPECT_EQ(s.SelStart(), 10);
+  EXPECT_EQ(s.SelLength(), 4);
   EXPECT_EQ(s.Colours().Count, 12);
   EXPECT_EQ(s.Colours().Map[1], 13);
   EXPECT_EQ(s.Colours().Map[2], 0);

@@ -163,6 +163,19 @@ TEST(Section, TextStorageFollowsItsContent) {
          p.Text.clear();
        },
        "", true},
+      {"view at the start",
+       [](TRtfProps& p) {
+         p.SetView(0, 0, 0);
+         p.Text.clear();
+       },
+       "", false},
+      {"view elsewhere stays",
+       [](TRtfProps& p) {
+         p.SetView(2, 5, 1);
+         p.Text.clear();
+       },
+       "", true},
+      {"view kept with the text", [](TRtfProps& p) { p.SetView(2, 5, 1); }, "xyz", true},
   };
   for (const Case& c : cases) {
     TRtfProps p;
@@ -174,6 +187,21 @@ TEST(Section, TextStorageFollowsItsContent) {
   TRtfProps empty;
   EXPECT_EQ(empty.Stream(), "");
   EXPECT_FALSE(empty.Text.HoldsStorage());
+  EXPECT_EQ(empty.TopLine() + empty.SelStart() + empty.SelLength(), 0);
+
+  // The view and the editor state join a text made before them, which keeps
+  // its bytes; a move takes all of it along.
+  TRtfProps p;
+  p.Text = "xyz";
+  p.SetView(2, 5, 1);
+  p.Colours().AddColour(0);
+  EXPECT_EQ(p.Text, "xyz");
+  EXPECT_EQ(p.TopLine(), 2);
+  EXPECT_EQ(p.SelStart(), 5);
+  EXPECT_EQ(p.SelLength(), 1);
+  TRtfText moved(std::move(p.Text));
+  EXPECT_EQ(moved, "xyz");
+  EXPECT_FALSE(p.Text.HoldsStorage());
 }
 
 }  // namespace
