@@ -2,16 +2,19 @@
 // while it is empty.
 //
 // A project holds a record per topic and most of their names and links (unit,
-// namespace, ancestor, link targets, glyph, topic groups) stay empty: the
-// string is made when a non-empty text is stored and freed when an empty one
-// is.  It reads like a const std::string (it converts to one and to a
-// string_view, and has the usual read-only members); a change goes through an
-// assignment or through Edit().
+// namespace, ancestor, link targets, glyph, topic groups) stay empty; the ones
+// that are set mostly repeat (every topic of a unit names the unit).  So the
+// text lives in a shared, counted block that is made when a non-empty text is
+// stored: a copy shares it, and storing the text that one of the last few
+// stores of this thread stored shares that one's block.  It reads like a
+// const std::string (it converts to one and to a string_view, and has the
+// usual read-only members); it changes only by assignment.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,27 +26,36 @@ class TRecordString {
   static constexpr size_type npos = std::string::npos;
 
   TRecordString() = default;
-  TRecordString(const TRecordString& other) { Set(other.str()); }
-  TRecordString(TRecordString&&) noexcept = default;
-  TRecordString& operator=(const TRecordString& other) {
-    if (this != &other) Set(other.str());
+  TRecordString(const TRecordString& other) noexcept : rep_(Hold(other.rep_)) {}
+  TRecordString(TRecordString&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+  TRecordString& operator=(const TRecordString& other) noexcept {
+    Rep* held = Hold(other.rep_);
+    Drop(rep_);
+    rep_ = held;
     return *this;
   }
-  TRecordString& operator=(TRecordString&&) noexcept = default;
-  TRecordString& operator=(std::string&& s);
+  TRecordString& operator=(TRecordString&& other) noexcept {
+    if (this != &other) {
+      Drop(rep_);
+      rep_ = other.rep_;
+      other.rep_ = nullptr;
+    }
+    return *this;
+  }
+  ~TRecordString() { Drop(rep_); }
   TRecordString& operator=(const std::string& s) { return Set(s); }
   TRecordString& operator=(std::string_view s) { return Set(s); }
   TRecordString& operator=(const char* s) { return Set(std::string_view(s)); }
 
-  const std::string& str() const { return s_ ? *s_ : Empty(); }
+  const std::string& str() const { return rep_ ? rep_->text : Empty(); }
   operator const std::string&() const { return str(); }  // NOLINT: reads like a string
   operator std::string_view() const { return str(); }    // NOLINT: reads like a string
-  // The string, made when there is none; the text may be changed through it.
-  std::string& Edit();
-  // Whether the text holds any storage (an empty one need not).
-  bool HoldsStorage() const { return s_ != nullptr; }
+  // Whether the text holds any storage (an empty one does not).
+  bool HoldsStorage() const { return rep_ != nullptr; }
+  // Whether both hold the same storage (for tests of the sharing).
+  bool SharesWith(const TRecordString& other) const { return rep_ && rep_ == other.rep_; }
 
-  bool empty() const { return !s_ || s_->empty(); }
+  bool empty() const { return rep_ == nullptr; }
   size_type size() const { return str().size(); }
   size_type length() const { return str().size(); }
   const char* data() const { return str().data(); }
@@ -58,7 +70,10 @@ class TRecordString {
   size_type rfind(char c, size_type pos = npos) const { return str().rfind(c, pos); }
   std::string substr(size_type pos = 0, size_type n = npos) const { return str().substr(pos, n); }
   int compare(std::string_view s) const { return str().compare(s); }
-  void clear() { s_.reset(); }
+  void clear() {
+    Drop(rep_);
+    rep_ = nullptr;
+  }
 
   friend bool operator==(const TRecordString& a, const TRecordString& b) {
     return a.str() == b.str();
@@ -101,10 +116,23 @@ class TRecordString {
   }
 
  private:
+  // Records are made on the import worker and freed on the GUI thread: the
+  // count is atomic.
+  struct Rep {
+    std::atomic<std::uint32_t> refs{1};
+    std::string text;  // never empty
+  };
+  static Rep* Hold(Rep* rep) noexcept {
+    if (rep) rep->refs.fetch_add(1, std::memory_order_relaxed);
+    return rep;
+  }
+  static void Drop(Rep* rep) noexcept {
+    if (rep && rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep;
+  }
   static const std::string& Empty();
   TRecordString& Set(std::string_view s);
 
-  std::unique_ptr<std::string> s_;
+  Rep* rep_ = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const TRecordString& s);
