@@ -247,8 +247,10 @@ bool TTreeNode::IsEmpty() const {
 
 void TTreeNode::Relink(const std::vector<TTreeNode*>& order) {
   TTreeNode* prev = nullptr;
-  Lists().positioned = true;
-  lists_->at.assign(order.begin(), order.end());
+  // A position table that is kept is refilled; none is made here: most
+  // lists of a sorted tree are never asked for a position (Item() makes the
+  // table on demand).
+  if (Positioned()) lists_->at.assign(order.begin(), order.end());
   int i = 0;
   for (TTreeNode* n : order) {
     n->prev_ = prev;
