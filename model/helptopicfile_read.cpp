@@ -1062,7 +1062,7 @@ void TpcParser::FinalSteps() {
         }
         r->JumpList.reset();
       }
-      for (std::string* s : {&r->LinkTo, &r->LinkExample, &r->DerivedFrom})
+      for (TRecordString* s : {&r->LinkTo, &r->LinkExample, &r->DerivedFrom})
         if (!s->empty()) *s = f_.QualifyLegacyPath(*s);
     }
   }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "model/jumplist.h"
+#include "model/recordstring.h"
 #include "model/rtfprops.h"
 #include "platform/slabpool.h"
 #include "platform/stringlist.h"
@@ -114,13 +115,14 @@ class TSection : public TNodeRecord {
   TRtfProps CsExample;
   TRtfProps DelphiExample;
 
-  std::string GlyphFile;
-  std::string UnitName;
-  std::string Namespace;
-  std::string DerivedFrom;
-  std::string LinkTo;
-  std::string LinkExample;
-  std::string TopicGroups;  // ";"-separated group names
+  // Mostly empty: one pointer each until a text is stored.
+  TRecordString GlyphFile;
+  TRecordString UnitName;
+  TRecordString Namespace;
+  TRecordString DerivedFrom;
+  TRecordString LinkTo;
+  TRecordString LinkExample;
+  TRecordString TopicGroups;  // ";"-separated group names
 
   std::uint8_t ReadOnly = 0;
   std::uint8_t Protected = 0;

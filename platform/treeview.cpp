@@ -240,8 +240,21 @@ TNodeRef::TNodeRef(TTreeNode* node) {
 TTreeNode::TTreeNode() = default;
 
 TTreeNode::~TTreeNode() {
-  if (anchor_) anchor_->node = nullptr;
+  if (anchor_) {
+    anchor_->node = nullptr;
+    TNodeRef::Drop(anchor_);
+  }
   DestroyChildren();
+  DropData();
+}
+
+void TTreeNode::DropData() {
+  const DataKind kind = std::exchange(kind_, DataKind::Empty);
+  TNodeRecord* record = kind == DataKind::Record ? record_ : nullptr;
+  TNodeAnchor* twin = kind == DataKind::Twin ? twin_ : nullptr;
+  record_ = nullptr;
+  TNodeRef::Drop(twin);
+  delete record;
 }
 
 void TTreeNode::DestroyChildren() {
@@ -319,9 +332,12 @@ void TTreeNode::UnlinkChild(TTreeNode* node) {
 }
 
 TNodeRef TTreeNode::Ref() {
-  if (!anchor_) anchor_ = std::make_shared<TNodeAnchor>(TNodeAnchor{this});
+  if (!anchor_) {
+    anchor_ = new TNodeAnchor;
+    anchor_->node = this;
+  }
   TNodeRef ref;
-  ref.anchor_ = anchor_;
+  ref.anchor_ = TNodeRef::Hold(anchor_);
   return ref;
 }
 
@@ -338,13 +354,15 @@ void TTreeNode::SetText(std::string text) {
 }
 
 bool TTreeNode::IsEmpty() const {
-  return kind_ == DataKind::Empty || (kind_ == DataKind::Twin && twin_.get() == nullptr);
+  return kind_ == DataKind::Empty || (kind_ == DataKind::Twin && twin_->node == nullptr);
 }
 
 void TTreeNode::Relink(const std::vector<TTreeNode*>& order) {
   TTreeNode* prev = nullptr;
-  Lists().positioned = true;
-  lists_->at.assign(order.begin(), order.end());
+  // A position table that is kept is refilled; none is made here: most
+  // lists of a sorted tree are never asked for a position (Item() makes the
+  // table on demand).
+  if (Positioned()) lists_->at.assign(order.begin(), order.end());
   int i = 0;
   for (TTreeNode* n : order) {
     n->prev_ = prev;
@@ -368,43 +386,47 @@ void TTreeNode::DataChanged() {
 }
 
 void TTreeNode::SetRecord(std::unique_ptr<TNodeRecord> record) {
-  twin_.reset();
-  flags_ = 0;
-  record_ = std::move(record);  // frees the previous record
-  kind_ = record_ ? DataKind::Record : DataKind::Empty;
+  // The new record is in place before the previous one is freed.
+  const DataKind oldKind = std::exchange(kind_, record ? DataKind::Record : DataKind::Empty);
+  TNodeRecord* oldRecord = oldKind == DataKind::Record ? record_ : nullptr;
+  TNodeAnchor* oldTwin = oldKind == DataKind::Twin ? twin_ : nullptr;
+  record_ = record.release();
+  TNodeRef::Drop(oldTwin);
+  delete oldRecord;
   DataChanged();
 }
 
 std::unique_ptr<TNodeRecord> TTreeNode::TakeRecord() {
-  std::unique_ptr<TNodeRecord> record = std::move(record_);
-  if (kind_ == DataKind::Record) {
-    kind_ = DataKind::Empty;
-    DataChanged();
-  }
+  if (kind_ != DataKind::Record) return nullptr;
+  std::unique_ptr<TNodeRecord> record(std::exchange(record_, nullptr));
+  kind_ = DataKind::Empty;
+  DataChanged();
   return record;
 }
 
 void TTreeNode::SetTwin(TTreeNode* twin) {
-  record_.reset();
-  flags_ = 0;
-  twin_ = twin;
-  kind_ = twin ? DataKind::Twin : DataKind::Empty;
+  TNodeAnchor* anchor = nullptr;
+  if (twin) {
+    TNodeRef ref = twin->Ref();
+    anchor = std::exchange(ref.anchor_, nullptr);  // the data keeps the hold
+  }
+  DropData();
+  if (anchor) {
+    twin_ = anchor;
+    kind_ = DataKind::Twin;
+  }
   DataChanged();
 }
 
 void TTreeNode::SetFlags(std::uint8_t flags) {
-  record_.reset();
-  twin_.reset();
+  DropData();
   flags_ = flags;
   kind_ = DataKind::Flags;
   DataChanged();
 }
 
 void TTreeNode::ClearData() {
-  record_.reset();
-  twin_.reset();
-  flags_ = 0;
-  kind_ = DataKind::Empty;
+  DropData();
   DataChanged();
 }
 

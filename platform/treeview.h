@@ -35,6 +35,7 @@
 // All of it runs on the GUI thread; nothing here locks.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -72,9 +73,14 @@ enum TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert 
 // OnCompare handler is set.
 enum TSortType { stNone, stData, stText, stBoth };
 
-// Shared by a node and the weak handles on it; cleared when the node dies.
+// Shared by a node and the weak handles on it (a twin's link included);
+// cleared when the node dies and freed with the last handle.  The count is
+// atomic: handles are made on the import worker and dropped on the GUI thread.
 struct TNodeAnchor {
   TTreeNode* node = nullptr;
+  std::atomic<std::uint32_t> refs{1};
+  // One per node that was ever referred to: they come from a pool.
+  QV_POOLED_NEW(TNodeAnchor)
 };
 
 // A weak handle on a node: reads as null once the node is deleted.  Use it for
@@ -84,17 +90,36 @@ class TNodeRef {
  public:
   TNodeRef() = default;
   TNodeRef(TTreeNode* node);  // NOLINT(google-explicit-constructor): reads like assigning a node
+  TNodeRef(const TNodeRef& other) noexcept : anchor_(Hold(other.anchor_)) {}
+  TNodeRef(TNodeRef&& other) noexcept : anchor_(std::exchange(other.anchor_, nullptr)) {}
+  TNodeRef& operator=(const TNodeRef& other) noexcept {
+    TNodeAnchor* held = Hold(other.anchor_);
+    Drop(std::exchange(anchor_, held));
+    return *this;
+  }
+  TNodeRef& operator=(TNodeRef&& other) noexcept {
+    if (this != &other) Drop(std::exchange(anchor_, std::exchange(other.anchor_, nullptr)));
+    return *this;
+  }
+  ~TNodeRef() { Drop(anchor_); }
   TTreeNode* get() const { return anchor_ ? anchor_->node : nullptr; }
   TTreeNode* operator->() const { return get(); }
   TTreeNode& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
-  void reset() { anchor_.reset(); }
+  void reset() { Drop(std::exchange(anchor_, nullptr)); }
   friend bool operator==(const TNodeRef& a, const TNodeRef& b) { return a.get() == b.get(); }
   friend bool operator==(const TNodeRef& a, const TTreeNode* b) { return a.get() == b; }
 
  private:
   friend class TTreeNode;
-  std::shared_ptr<TNodeAnchor> anchor_;
+  static TNodeAnchor* Hold(TNodeAnchor* anchor) noexcept {
+    if (anchor) anchor->refs.fetch_add(1, std::memory_order_relaxed);
+    return anchor;
+  }
+  static void Drop(TNodeAnchor* anchor) noexcept {
+    if (anchor && anchor->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete anchor;
+  }
+  TNodeAnchor* anchor_ = nullptr;
 };
 
 // Structural and content notifications of one tree, fine-grained enough for a
@@ -150,25 +175,26 @@ class TTreeNode {
   // Data.
   bool IsEmpty() const;
   bool HasRecord() const { return kind_ == DataKind::Record; }
-  bool HasTwin() const { return kind_ == DataKind::Twin && twin_.get() != nullptr; }
+  bool HasTwin() const { return kind_ == DataKind::Twin && twin_->node != nullptr; }
   bool HasFlags() const { return kind_ == DataKind::Flags; }
   bool HasPointerData() const { return HasRecord() || HasTwin(); }
-  TNodeRecord* Record() const { return record_.get(); }
+  TNodeRecord* Record() const { return kind_ == DataKind::Record ? record_ : nullptr; }
   template <class T>
   T* RecordAs() const {
-    return dynamic_cast<T*>(record_.get());
+    return dynamic_cast<T*>(Record());
   }
   // Each setter replaces the data of any kind; an owned record is freed.
   // A null record or twin leaves the data empty.
   void SetRecord(std::unique_ptr<TNodeRecord> record);
   std::unique_ptr<TNodeRecord> TakeRecord();  // data becomes empty
-  TTreeNode* Twin() const { return kind_ == DataKind::Twin ? twin_.get() : nullptr; }
+  TTreeNode* Twin() const { return kind_ == DataKind::Twin ? twin_->node : nullptr; }
   void SetTwin(TTreeNode* twin);
   std::uint8_t Flags() const { return kind_ == DataKind::Flags ? flags_ : 0; }
   void SetFlags(std::uint8_t flags);
   void ClearData();
 
-  // Images (-1: none).  New nodes have image 0, selected image 0, state -1.
+  // Images (-1: none; an index is kept in 16 bits, -32768..32767).  New nodes
+  // have image 0, selected image 0, state -1.
   int ImageIndex() const { return imageIndex_; }
   int SelectedIndex() const { return selectedIndex_; }
   int StateIndex() const { return stateIndex_; }
@@ -249,6 +275,9 @@ class TTreeNode {
   // Frees the subtree below this node, without recursion.
   void DestroyChildren();
   void DataChanged();
+  // Frees what the data owns (a record, the hold on a twin's anchor) and
+  // leaves the data empty.
+  void DropData();
   // The look-up behind FindChild/FindFromHere: children from `start` on.
   TTreeNode* FindChildFrom(std::string_view text, const TTreeNode* start) const;
   // Keeping the name index (when this node has one) in step with the children.
@@ -264,9 +293,14 @@ class TTreeNode {
   TTreeNode* next_ = nullptr;
   TTreeNode* first_ = nullptr;
   std::string text_;
-  std::unique_ptr<TNodeRecord> record_;
-  TNodeRef twin_;
-  std::shared_ptr<TNodeAnchor> anchor_;  // made on the first Ref()
+  // The data, as kind_ tells: an owned record, a twin (the twin's anchor,
+  // with one hold on it) or a flags byte.
+  union {
+    TNodeRecord* record_ = nullptr;
+    TNodeAnchor* twin_;
+    std::uint8_t flags_;
+  };
+  TNodeAnchor* anchor_ = nullptr;  // made on the first Ref(); the node holds it once
   // What a sibling list gets on demand: its children by text ignoring letter
   // case, made on the first look-up of a long child list (see FindChild); and
   // its first children in order (positions; all of them or a first part),
@@ -283,11 +317,11 @@ class TTreeNode {
   mutable int index_ = -1;
   int level_ = 0;
   int absIndex_ = -1;
-  int imageIndex_ = 0;
-  int selectedIndex_ = 0;
-  int stateIndex_ = -1;
+  // A tree holds three nodes per topic: the images take 16 bits each.
+  std::int16_t imageIndex_ = 0;
+  std::int16_t selectedIndex_ = 0;
+  std::int16_t stateIndex_ = -1;
   DataKind kind_ = DataKind::Empty;
-  std::uint8_t flags_ = 0;
   bool expanded_ = false;
   bool deleting_ = false;
   bool deletionHandled_ = false;

@@ -236,7 +236,7 @@ TEST_F(TreeEditTest, UnfinishedColours) {
        all, TNodeColour::Default},
       {"linked to another topic", plain,
        [](TSection& r) {
-         r.LinkTo.assign(1, 'X');
+         r.LinkTo = std::string(1, 'X');
          r.Overview.Text.clear();
        },
        all, TNodeColour::Default},

@@ -44,7 +44,10 @@ class HierarchyTest : public ::testing::Test {
     h.Tree = &QuorvelForm->TreeView1;
   }
   std::string Write(const std::string& text) {
-    return tmp.Write("h" + std::to_string(++files) + ".trv", text);
+    std::string name = "h";
+    name += std::to_string(++files);
+    name += ".trv";
+    return tmp.Write(name, text);
   }
 
   GlobalsScope globals;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -410,6 +411,52 @@ TEST(TreeView, WeakHandlesReadNoneOnceTheNodeIsGone) {
   EXPECT_EQ(placeholder->TreeView(), nullptr);
   placeholder.reset();
   EXPECT_FALSE(p);
+}
+
+TEST(TreeView, HandlesAndTwinsShareOneCountedAnchor) {
+  auto tv = std::make_unique<TTreeView>();
+  TTreeView other;
+  TTreeNode* a = tv->Items.AddChild(nullptr, "A");
+  TTreeNode* twin = other.Items.AddChild(nullptr, "A");
+  twin->SetTwin(a);
+  TNodeRef r1 = a;
+  TNodeRef r2 = r1;               // copy
+  TNodeRef r3 = std::move(r2);    // move leaves the source null
+  EXPECT_FALSE(r2);
+  r3 = r3;                        // self-assignment keeps the hold
+  r1 = std::move(r1);
+  EXPECT_EQ(r1.get(), a);
+  EXPECT_EQ(r3.get(), a);
+  // Handles copied and dropped on another thread (the import worker's way).
+  std::thread worker([copy = r1]() mutable {
+    std::vector<TNodeRef> more(100, copy);
+    copy.reset();
+  });
+  worker.join();
+  // A twin that becomes a twin of itself, then a record, drops its hold.
+  twin->SetTwin(twin);
+  EXPECT_EQ(twin->Twin(), twin);
+  twin->SetTwin(a);
+  tv.reset();  // the node goes while handles and the twin still hold its anchor
+  EXPECT_FALSE(r1);
+  EXPECT_FALSE(r3);
+  EXPECT_TRUE(twin->IsEmpty());
+  EXPECT_EQ(twin->Twin(), nullptr);
+  twin->SetFlags(3);
+  EXPECT_EQ(twin->Flags(), 3);
+}
+
+TEST(TreeView, ImageIndexesKeepSixteenBitValues) {
+  TTreeView tv;
+  TTreeNode* n = tv.Items.AddChild(nullptr, "N");
+  for (int v : {-1, 0, 6, 255, 32767, -32768}) {
+    n->SetImageIndex(v);
+    n->SetSelectedIndex(v);
+    n->SetStateIndex(v);
+    EXPECT_EQ(n->ImageIndex(), v);
+    EXPECT_EQ(n->SelectedIndex(), v);
+    EXPECT_EQ(n->StateIndex(), v);
+  }
 }
 
 TEST(TreeView, SelectionHandlersAndDeletingTheSelectedNode) {
