@@ -38,6 +38,14 @@ std::vector<TStringList*> NameLists() {
   return lists;
 }
 
+bool NameListsEmpty() {
+  if (QuorvelForm == nullptr) return true;
+  const TQuorvelForm& w = Form();
+  return w.SeeAlsoEdit.Items.Empty() && w.LinkedToComp.Items.Empty() &&
+         w.LinkedToExample.Items.Empty() &&
+         (OptionsForm == nullptr || OptionsForm->HelpFileDefaultTopic.Items.Empty());
+}
+
 int CompareNames(const TStringList& list, std::string_view a, std::string_view b) {
   return list.CaseSensitive() ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
@@ -260,6 +268,9 @@ void AddTopicName(TTreeNode* node) {
 }
 
 void RemoveTopicName(TTreeNode* node) {
+  // Lists emptied beforehand (a project closing) hold no entry to look for:
+  // the name is not even made.
+  if (NameListsEmpty()) return;
   // A node without a name (a group, a chapter) never has an entry.
   if (batchDepth > 0) {
     // Names are needed only while a flush may still search by name; beyond
