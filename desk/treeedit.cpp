@@ -299,13 +299,23 @@ void RebuildTopicNameLists() {
     std::string name = TopicListName(n);
     if (!name.empty()) entries.emplace_back(std::move(name), n);
   }
-  // The lists differ only in letter case rules: each order is sorted once.
+  // The lists differ only in letter case rules: each order is sorted once,
+  // the last one sorted takes the names themselves rather than a copy.
+  const std::vector<TStringList*> lists = NameLists();
+  int rulesLeft = 0;
+  for (const int rule : {0, 1})
+    if (std::any_of(lists.begin(), lists.end(),
+                    [rule](const TStringList* l) { return (l->CaseSensitive() ? 1 : 0) == rule; }))
+      ++rulesLeft;
   std::vector<std::pair<std::string, TTreeNode*>> ordered[2];
   bool sorted[2] = {false, false};
-  for (TStringList* list : NameLists()) {
+  for (TStringList* list : lists) {
     const int rule = list->CaseSensitive() ? 1 : 0;
     if (!sorted[rule]) {
-      ordered[rule] = entries;
+      if (--rulesLeft == 0)
+        ordered[rule] = std::move(entries);
+      else
+        ordered[rule] = entries;
       std::stable_sort(ordered[rule].begin(), ordered[rule].end(),
                        [list](const auto& a, const auto& b) {
                          return CompareNames(*list, a.first, b.first) < 0;
