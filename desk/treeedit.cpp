@@ -486,14 +486,19 @@ void RenameClick() {
   if (tree.Selected() != nullptr) StartLabelEdit(tree, tree.Selected());
 }
 
-bool TopicsTreeViewEditing(TTreeView& tree, TTreeNode* node) {
+bool TopicLabelEditable(TTreeNode* node) {
   if (node == nullptr || QuorvelForm == nullptr) return false;
   TTreeNode* topic = TopicOf(node);
+  return topic == nullptr || topic->Level() != 1;
+}
+
+bool TopicsTreeViewEditing(TTreeView& tree, TTreeNode* node) {
+  if (node == nullptr || QuorvelForm == nullptr) return false;
   if (&tree != &Form().TopicsTreeView) {
     SetActionEnabled(kMoveLeft, false);
     SetActionEnabled(kMoveRight, false);
   }
-  return topic == nullptr || topic->Level() != 1;
+  return TopicLabelEditable(node);
 }
 
 bool TopicsTreeViewEdited(TTreeView& tree, TTreeNode* node, const std::string& text) {
