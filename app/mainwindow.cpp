@@ -307,10 +307,22 @@ class StatusPanels : public QWidget {
   }
 
  private:
+  // A load steps the bar once per topic, hundreds of thousands of times, and
+  // Qt repaints the bar for each value: a step shows only when it moves the
+  // bar by a thousandth of its range (its ends and any change of range or
+  // visibility always show).
   void Follow() {
-    progress_->setRange(bar_.Min(), bar_.Max());
-    progress_->setValue(bar_.Position());
-    progress_->setVisible(bar_.Visible());
+    const int min = bar_.Min(), max = bar_.Max(), position = bar_.Position();
+    const bool visible = bar_.Visible();
+    if (progress_->minimum() == min && progress_->maximum() == max &&
+        progress_->isHidden() != visible && position != min && position != max) {
+      const qint64 shown = progress_->value();
+      const qint64 grain = (static_cast<qint64>(max) - min) / 1000;
+      if (qAbs(static_cast<qint64>(position) - shown) <= grain) return;
+    }
+    progress_->setRange(min, max);
+    progress_->setValue(position);
+    progress_->setVisible(visible);
     progress_->raise();
   }
 

@@ -134,7 +134,9 @@ TreeEditing::~TreeEditing() {
 
 void TreeEditing::bind(QTreeView* view, TreeModel* model, bool drops) {
   TTreeView* tree = model->tree();
-  model->canEdit = [tree](TTreeNode* node) { return TopicsTreeViewEditing(*tree, node); };
+  // Asked for every row the view lays out or paints: no side effects here;
+  // the edit's own start runs in StartLabelEdit.
+  model->canEdit = [](TTreeNode* node) { return TopicLabelEditable(node); };
   model->commitEdit = [tree](TTreeNode* node, const std::string& text) {
     return TopicsTreeViewEdited(*tree, node, text);
   };
@@ -176,7 +178,7 @@ void TreeEditing::StartLabelEdit(TTreeView& tree, TTreeNode* node) {
   QTreeView* view = viewOf(tree);
   auto* model = static_cast<TreeModel*>(view->model());
   const QModelIndex index = model->indexOf(node);
-  if (!index.isValid()) return;
+  if (!index.isValid() || !TopicsTreeViewEditing(tree, node)) return;
   view->scrollTo(index);
   view->edit(index);
 }

@@ -38,6 +38,14 @@ std::vector<TStringList*> NameLists() {
   return lists;
 }
 
+bool NameListsEmpty() {
+  if (QuorvelForm == nullptr) return true;
+  const TQuorvelForm& w = Form();
+  return w.SeeAlsoEdit.Items.Empty() && w.LinkedToComp.Items.Empty() &&
+         w.LinkedToExample.Items.Empty() &&
+         (OptionsForm == nullptr || OptionsForm->HelpFileDefaultTopic.Items.Empty());
+}
+
 int CompareNames(const TStringList& list, std::string_view a, std::string_view b) {
   return list.CaseSensitive() ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
@@ -260,6 +268,9 @@ void AddTopicName(TTreeNode* node) {
 }
 
 void RemoveTopicName(TTreeNode* node) {
+  // Lists emptied beforehand (a project closing) hold no entry to look for:
+  // the name is not even made.
+  if (NameListsEmpty()) return;
   // A node without a name (a group, a chapter) never has an entry.
   if (batchDepth > 0) {
     // Names are needed only while a flush may still search by name; beyond
@@ -288,13 +299,23 @@ void RebuildTopicNameLists() {
     std::string name = TopicListName(n);
     if (!name.empty()) entries.emplace_back(std::move(name), n);
   }
-  // The lists differ only in letter case rules: each order is sorted once.
+  // The lists differ only in letter case rules: each order is sorted once,
+  // the last one sorted takes the names themselves rather than a copy.
+  const std::vector<TStringList*> lists = NameLists();
+  int rulesLeft = 0;
+  for (const int rule : {0, 1})
+    if (std::any_of(lists.begin(), lists.end(),
+                    [rule](const TStringList* l) { return (l->CaseSensitive() ? 1 : 0) == rule; }))
+      ++rulesLeft;
   std::vector<std::pair<std::string, TTreeNode*>> ordered[2];
   bool sorted[2] = {false, false};
-  for (TStringList* list : NameLists()) {
+  for (TStringList* list : lists) {
     const int rule = list->CaseSensitive() ? 1 : 0;
     if (!sorted[rule]) {
-      ordered[rule] = entries;
+      if (--rulesLeft == 0)
+        ordered[rule] = std::move(entries);
+      else
+        ordered[rule] = entries;
       std::stable_sort(ordered[rule].begin(), ordered[rule].end(),
                        [list](const auto& a, const auto& b) {
                          return CompareNames(*list, a.first, b.first) < 0;
@@ -465,14 +486,19 @@ void RenameClick() {
   if (tree.Selected() != nullptr) StartLabelEdit(tree, tree.Selected());
 }
 
-bool TopicsTreeViewEditing(TTreeView& tree, TTreeNode* node) {
+bool TopicLabelEditable(TTreeNode* node) {
   if (node == nullptr || QuorvelForm == nullptr) return false;
   TTreeNode* topic = TopicOf(node);
+  return topic == nullptr || topic->Level() != 1;
+}
+
+bool TopicsTreeViewEditing(TTreeView& tree, TTreeNode* node) {
+  if (node == nullptr || QuorvelForm == nullptr) return false;
   if (&tree != &Form().TopicsTreeView) {
     SetActionEnabled(kMoveLeft, false);
     SetActionEnabled(kMoveRight, false);
   }
-  return topic == nullptr || topic->Level() != 1;
+  return TopicLabelEditable(node);
 }
 
 bool TopicsTreeViewEdited(TTreeView& tree, TTreeNode* node, const std::string& text) {

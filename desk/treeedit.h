@@ -122,7 +122,11 @@ void AddPMEClick(int kind);
 TTreeNode* AddMemberTopic(const std::string& name, TTreeNode* group, std::uint8_t kind, bool edit);
 
 void RenameClick();
-// Whether the label of `node` in `tree` may be edited (never a group node).
+// Whether the label of `node` may be edited (never a group node); asks only.
+bool TopicLabelEditable(TTreeNode* node);
+// A label edit of `node` in `tree` begins: true when it may (see
+// TopicLabelEditable).  Outside the topics tree, Move Left and Move Right are
+// off until the edit ends.
 bool TopicsTreeViewEditing(TTreeView& tree, TTreeNode* node);
 // A confirmed label edit of `node` in `tree`.  Renames the topic (or the
 // chapter heading) in all trees, its list entries, the links to it and its

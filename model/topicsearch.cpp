@@ -1,5 +1,8 @@
 #include "model/topicsearch.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "model/section.h"
 #include "model/topicwords.h"
 #include "platform/treeview.h"
@@ -21,6 +24,21 @@ std::string MemberUnit(const TTreeNode* node, const TSection& rec) {
   if (!rec.UnitName.empty()) return rec.UnitName;
   const TSection* clsRec = NodeSection(Grandparent(node));
   return clsRec != nullptr ? clsRec->UnitName : std::string();
+}
+
+// The non-empty parts joined by dots, made in one allocation: a project's
+// names are all made at once after a load.
+std::string JoinParts(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size() + 1;
+  std::string joined;
+  joined.reserve(size);
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined += '.';
+    joined += part;
+  }
+  return joined;
 }
 
 std::string JoinPath(const std::string& a, const std::string& b) {
@@ -49,11 +67,16 @@ std::string TTopicSearchList::QualifiedPath(const TTreeNode* node) {
   if (rec == nullptr || node->Level() == 1) return {};
   if (IsMemberKind(rec->Kind)) {
     const TTreeNode* cls = Grandparent(node);
-    std::string clsText =
-        cls != nullptr && !IsGlobalsWord(cls->Text()) ? cls->Text() : std::string();
-    return JoinPath(MemberUnit(node, *rec), JoinPath(clsText, node->Text()));
+    std::string_view unit = rec->UnitName;
+    if (unit.empty()) {
+      const TSection* clsRec = NodeSection(cls);
+      if (clsRec != nullptr) unit = clsRec->UnitName;
+    }
+    std::string_view clsText;
+    if (cls != nullptr && !IsGlobalsWord(cls->Text())) clsText = cls->Text();
+    return JoinParts({unit, clsText, node->Text()});
   }
-  if (rec->Kind == KindClass) return JoinPath(rec->UnitName, node->Text());
+  if (rec->Kind == KindClass) return JoinParts({rec->UnitName, node->Text()});
   return {};
 }
 

@@ -149,6 +149,36 @@ TEST_F(ShellTest, CompositionStatusBarAndLogRightClick) {
   EXPECT_EQ(window.statusProgress()->geometry(), window.statusPanel(0)->geometry());
   EXPECT_EQ(window.statusPanel(0)->width(), window.statusPanel(0)->parentWidget()->width() / 2);
 
+  // The bar follows a long run of steps: the ends, steps of a thousandth of
+  // the range, a new range and hiding always show; smaller steps may wait.
+  {
+    TProgressBar& bar = QuorvelForm->StatusProgress;
+    QProgressBar* shown = window.statusProgress();
+    bar.SetMax(500000);
+    bar.SetPosition(0);
+    EXPECT_EQ(shown->maximum(), 500000);
+    EXPECT_EQ(shown->value(), 0);
+    struct Step {
+      int position;
+      int expected;
+    };
+    for (const Step& step : {Step{200, 0}, Step{600, 600}, Step{700, 600}, Step{1101, 1101},
+                             Step{250000, 250000}, Step{500000, 500000}, Step{499999, 500000},
+                             Step{0, 0}})
+      EXPECT_EQ((bar.SetPosition(step.position), shown->value()), step.expected)
+          << step.position;
+    bar.SetPosition(300);
+    bar.SetMax(400);
+    EXPECT_EQ(shown->maximum(), 400);
+    EXPECT_EQ(shown->value(), 300);
+    bar.SetVisible(false);
+    EXPECT_TRUE(shown->isHidden());
+    bar.SetMax(100);
+    bar.SetPosition(0);
+    bar.SetVisible(true);
+    EXPECT_FALSE(shown->isHidden());
+  }
+
   LogMessage("first");
   LogMessage("second");
   QApplication::processEvents();  // the view's current line follows once per turn

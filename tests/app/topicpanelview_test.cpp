@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "app/recentmenus.h"
 #include "app/richedit/sectioneditor.h"
 #include "app/topicpanelview.h"
+#include "app/treemodel.h"
 #include "desk/editcommands.h"
 #include "desk/links.h"
 #include "desk/mainform.h"
@@ -247,6 +250,66 @@ TEST(TopicPanelView, EachTitleNamesTheSectionItsEditorStoresInto) {
     EXPECT_TRUE(w.Actions.Enabled(kInsertBitmapAction));
     EXPECT_TRUE(w.Actions.Enabled(kAddLinkAction));
     w.ProjectModified = false;
+  }
+  ResetTopicPanel();
+  SetCurrentDir(savedDir);
+}
+
+// File > Open and File > New through the window's actions: each of the three
+// tree models hears of the whole change as one reset (never row by row, which
+// a project of 100,000 topics pays per node), the views show the project's
+// first level, the first topic is selected, and New empties all three.
+TEST(TopicPanelView, OpenAndNewResetEachTreeOnce) {
+  HeadlessDialogs& dialogs = UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  const std::string savedDir = GetCurrentDir();
+  {
+    GlobalsScope globals;
+    TOpenProject project;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    window.show();
+    const std::string path =
+        tmp.Write("Lib.tpc", ReadBytes(std::string(QV_FIXTURES_DIR) + "/panel/panel.tpc"));
+    TQuorvelForm& w = *QuorvelForm;
+    struct Watched {
+      QTreeView* view;
+      TTreeView* tree;
+    };
+    const Watched watched[] = {{window.hierarchyView(), &w.HierarchyTree},
+                               {window.topicsView(), &w.TopicsTreeView},
+                               {window.contentsView(), &w.ContentsTree}};
+    for (const bool open : {true, false}) {
+      std::vector<std::unique_ptr<QSignalSpy>> resets, rowChanges;
+      for (const Watched& watch : watched) {
+        QAbstractItemModel* model = watch.view->model();
+        resets.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::modelReset));
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+          rowChanges.push_back(std::make_unique<QSignalSpy>(model, signal));
+        rowChanges.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsMoved));
+        rowChanges.push_back(
+            std::make_unique<QSignalSpy>(model, &QAbstractItemModel::layoutChanged));
+      }
+      if (open) dialogs.PushFiles({path});
+      window.action(open ? kFileOpenAction : kFileNewAction)->trigger();
+      QCoreApplication::processEvents();
+      for (std::size_t i = 0; i < resets.size(); ++i)
+        EXPECT_EQ(resets[i]->count(), 1) << open << " tree " << i;
+      for (const auto& spy : rowChanges) EXPECT_EQ(spy->count(), 0) << open;
+      for (const Watched& watch : watched) {
+        const TTreeNodes& items = watch.tree->Items;
+        const QAbstractItemModel* model = watch.view->model();
+        ASSERT_EQ(model->rowCount(), items.TopLevelCount()) << watch.tree->Name;
+        for (int r = 0; r < model->rowCount(); ++r)
+          EXPECT_EQ(TreeModel::nodeOf(model->index(r, 0)), items.TopLevelItem(r));
+        EXPECT_EQ(open, items.Count() > 0) << watch.tree->Name;
+      }
+      EXPECT_EQ(TreeModel::nodeOf(window.topicsView()->currentIndex()),
+                w.TopicsTreeView.Selected());
+      EXPECT_EQ(open, w.TopicsTreeView.Selected() != nullptr);
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0u);
   }
   ResetTopicPanel();
   SetCurrentDir(savedDir);

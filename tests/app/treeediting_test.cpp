@@ -57,6 +57,32 @@ TEST_F(TreeEditingView, ALabelEditRenamesTheTopic) {
   EXPECT_GE(QuorvelForm->SeeAlsoEdit.Items.IndexOf("TN\xEBw.Color"), 0);
 }
 
+// Move Left and Move Right are off only while a label of the contents or the
+// hierarchy tree is edited: the views ask every row they lay out or paint
+// whether it may be edited, and that question changes nothing.
+TEST_F(TreeEditingView, AskingWhetherALabelMayBeEditedLeavesTheMovesOn) {
+  MainWindow window(*QuorvelForm);
+  TTreeNode* cls = AddClass("TFoo");
+  TTreeNode* entry = NodeSection(cls)->ContentsNode;
+  TActionList& actions = QuorvelForm->Actions;
+  actions.SetEnabled(kMoveLeft, true);
+  actions.SetEnabled(kMoveRight, true);
+  for (TreeModel* model : {window.contentsModel(), window.hierarchyModel()}) {
+    const QModelIndex index = model->indexOf(model == window.contentsModel()
+                                                 ? entry
+                                                 : NodeSection(cls)->HierarchyNode);
+    EXPECT_TRUE(model->flags(index) & Qt::ItemIsEditable);
+    EXPECT_TRUE(actions.Enabled(kMoveLeft));
+    EXPECT_TRUE(actions.Enabled(kMoveRight));
+  }
+  // The edit itself begins: the moves wait for its end.
+  window.show();
+  ASSERT_NE(TreeEdit().Host, nullptr);
+  TreeEdit().Host->StartLabelEdit(QuorvelForm->ContentsTree, entry);
+  EXPECT_FALSE(actions.Enabled(kMoveLeft));
+  EXPECT_FALSE(actions.Enabled(kMoveRight));
+}
+
 TEST_F(TreeEditingView, ADropOnAnOwnChildChangesNothing) {
   MainWindow window(*QuorvelForm);
   TTreeNode* cls = AddClass("TFoo");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "projecttrees.h"
 
@@ -48,6 +49,14 @@ TEST(TopicSearch, FindsQualifiedAndShortPaths) {
       {"", nullptr},
   };
   for (const Case& c : cases) EXPECT_EQ(index.FindTopic(c.path), c.found) << c.path;
+
+  // The qualified paths themselves: empty parts leave no dot behind.
+  const std::pair<TTreeNode*, const char*> paths[] = {
+      {t.globalFoo, "Unit.Foo"},  {t.color, "Ctrls.TFoo.Color"}, {t.paint, "Other.TFoo.Paint"},
+      {t.foo, "Ctrls.TFoo"},      {t.bar, "TBar"},               {t.onBar, "TBar.OnBar"},
+      {t.paint->Parent(), ""},    {nullptr, ""},
+  };
+  for (const auto& [node, path] : paths) EXPECT_EQ(TTopicSearchList::QualifiedPath(node), path);
 
   int i = 0;
   EXPECT_FALSE(index.ShortList().Find("TBar", i)) << "a class without unit has no short path";
