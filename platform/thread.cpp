@@ -38,15 +38,18 @@ bool MainThreadQueue::IsMainThread() const {
   return mainThread_.load() == std::this_thread::get_id();
 }
 
+// The waiters are told after the lock is let go, so that a woken thread does
+// not find it still held.
 void MainThreadQueue::WakeIfNeeded(std::unique_lock<std::mutex>& lock) {
-  cv_.notify_all();
   if (wakePending_ || !wake_) {
     lock.unlock();
+    cv_.notify_all();
     return;
   }
   wakePending_ = true;
   auto handler = wake_;
   lock.unlock();
+  cv_.notify_all();
   (*handler)();
 }
 
@@ -129,9 +132,11 @@ void MainThreadQueue::RunTask(const TaskPtr& task) {
   // Release what the work captured on this thread, before the poster goes on.
   task->fn = nullptr;
   if (task->sync) {
-    std::lock_guard lock(mutex_);
-    task->error = std::move(error);
-    task->done = true;
+    {
+      std::lock_guard lock(mutex_);
+      task->error = std::move(error);
+      task->done = true;
+    }
     cv_.notify_all();
     return;
   }
@@ -263,8 +268,10 @@ void MainThreadQueue::WaitUntil(const std::function<bool()>& done) {
 }
 
 void MainThreadQueue::Notify() {
-  std::lock_guard lock(mutex_);
-  ++generation_;
+  {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+  }
   cv_.notify_all();
 }
 
