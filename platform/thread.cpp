@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -9,6 +10,35 @@ namespace qv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A synchronized hand-off taken by an awake GUI thread is answered within a
+// microsecond or two, and a worker handing over work after work comes back
+// about as soon, while putting a thread to sleep and waking it costs a system
+// call on each side and tens of microseconds.  So the waiting worker, and the
+// window's turn waiting for a worker's next hand-off, spin this long on a
+// flag (a pause instruction between looks, no system call) before they sleep.
+// Idle waits never spin.
+constexpr auto kSpinBeforeSleeping = std::chrono::microseconds(20);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+template <class Ready>
+bool SpinBriefly(Ready ready) {
+  const Clock::time_point until = Clock::now() + kSpinBeforeSleeping;
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (ready()) return true;
+      CpuRelax();
+    }
+    if (Clock::now() >= until) return ready();
+  }
+}
 
 void WriteLostException(std::exception_ptr error) {
   try {
@@ -96,6 +126,7 @@ void MainThreadQueue::Post(std::function<void()> fn, const void* owner) {
   task->owner = owner;
   task->sync = true;
   Enqueue(task);
+  SpinBriefly([&] { return task->finished.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
   cv_.wait(lock, [&] { return task->done; });
   // The exception now belongs to this thread alone.
@@ -136,6 +167,7 @@ void MainThreadQueue::RunTask(const TaskPtr& task) {
       std::lock_guard lock(mutex_);
       task->error = std::move(error);
       task->done = true;
+      task->finished.store(true, std::memory_order_release);
     }
     cv_.notify_all();
     return;
@@ -193,6 +225,10 @@ bool MainThreadQueue::HasUrgentWork() const {
 }
 
 bool MainThreadQueue::WaitForUrgentWork(Clock::duration timeout) {
+  const Clock::time_point start = Clock::now();
+  if (timeout > kSpinBeforeSleeping)
+    SpinBriefly([&] { return urgentPending_.load(std::memory_order_acquire); });
+  timeout -= std::min<Clock::duration>(timeout, Clock::now() - start);
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, timeout, [&] { return urgentPending_ && !tasks_.empty(); });
 }

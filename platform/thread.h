@@ -69,8 +69,10 @@ class MainThreadQueue {
   // Work is pending that asked to wake the GUI thread (not only QueueLatest
   // items waiting for the next drain).  GUI thread.
   bool HasUrgentWork() const;
-  // On the GUI thread: sleeps until HasUrgentWork() or until timeout passed;
-  // returns HasUrgentWork().
+  // On the GUI thread: waits until HasUrgentWork() or until timeout passed
+  // (spinning for a few microseconds first, without system calls, as a
+  // worker handing over work after work comes back that soon); returns
+  // HasUrgentWork().
   bool WaitForUrgentWork(std::chrono::steady_clock::duration timeout);
 
   // Drops the not-yet-run Queue/QueueLatest items of one owner (a thread
@@ -112,6 +114,7 @@ class MainThreadQueue {
     // Synchronized items only: completion and the exception for the poster.
     bool sync = false;
     bool done = false;
+    std::atomic<bool> finished{false};  // `done`, readable without the lock
     std::exception_ptr error;
   };
   using TaskPtr = std::shared_ptr<Task>;
@@ -126,8 +129,9 @@ class MainThreadQueue {
   std::unordered_map<std::string, std::list<TaskPtr>::iterator> latest_;
   std::uint64_t nextSeq_ = 1;
   std::uint64_t generation_ = 0;
-  // Work that asked to wake the GUI thread was issued since the last drain began.
-  bool urgentPending_ = false;
+  // Work that asked to wake the GUI thread was issued since the last drain
+  // began (changed under the lock; read without it by short spins).
+  std::atomic<bool> urgentPending_{false};
   // When the last drain that found work began (QueueLatest items issued
   // within latestInterval_ of it wait for the next drain).
   std::chrono::steady_clock::time_point lastDrain_{};
