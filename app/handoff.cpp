@@ -69,7 +69,8 @@ void InstallQtHandOff() {
   queue.SetMainThread();
   queue.SetWakeHandler([] { QMetaObject::invokeMethod(qApp, &DrainOnce, Qt::QueuedConnection); });
   queue.SetLateWakeHandler([](std::chrono::steady_clock::duration delay) {
-    QMetaObject::invokeMethod(qApp, [delay] { LookAgainIn(delay); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [delay] { LookAgainIn(delay); }, Qt::QueuedConnection);
   });
 }
 

@@ -256,9 +256,9 @@ void MainThreadQueue::SetWakeHandler(std::function<void()> handler) {
 
 void MainThreadQueue::SetLateWakeHandler(std::function<void(Clock::duration)> handler) {
   std::lock_guard lock(mutex_);
-  lateWake_ =
-      handler ? std::make_shared<const std::function<void(Clock::duration)>>(std::move(handler))
-              : nullptr;
+  lateWake_ = handler
+                  ? std::make_shared<const std::function<void(Clock::duration)>>(std::move(handler))
+                  : nullptr;
   lateWakeAsked_ = false;
 }
 

@@ -62,8 +62,9 @@ class MainThreadQueue {
   void SetLatestInterval(std::chrono::steady_clock::duration interval);
 
   // Runs, on the calling (GUI) thread, the items that were pending when it
-  // was called, in order (also the QueueLatest items that wait for a drain).  Items posted meanwhile wait for the next Drain.
-  // Returns the number of items run.  Reentrant: an item may drain again.
+  // was called, in order (also QueueLatest items that wait for a drain).
+  // Items posted meanwhile wait for the next Drain.  Returns the number of
+  // items run.  Reentrant: an item may drain again.
   int Drain();
   bool HasPending() const;
   // Work is pending that asked to wake the GUI thread (not only QueueLatest
