@@ -5,7 +5,9 @@
 // again from that box's loop; what arrives meanwhile is drained right after.
 // A turn of draining goes on while a worker keeps handing over work, for a
 // few milliseconds at most, so a worker that logs line after line does not
-// repaint the window once per line.
+// repaint the window once per line.  Progress lines that the queue holds back until
+// their interval is over (they do not wake the window one by one) are taken
+// by a timer armed when the queue asks for a later look.
 #pragma once
 
 namespace qv {

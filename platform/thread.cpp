@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -8,20 +9,34 @@ namespace qv {
 
 namespace {
 
-// A synchronized hand-off is usually answered within microseconds, while
-// putting a thread to sleep and waking it costs tens of them.  Both sides
-// therefore poll for this long before they block: the worker for its answer,
-// the waiting GUI thread for the next item.
-constexpr auto kPollBeforeBlocking = std::chrono::microseconds(50);
+using Clock = std::chrono::steady_clock;
+
+// A synchronized hand-off taken by an awake GUI thread is answered within a
+// microsecond or two, and a worker handing over work after work comes back
+// about as soon, while putting a thread to sleep and waking it costs a system
+// call on each side and tens of microseconds.  So the waiting worker, and the
+// window's turn waiting for a worker's next hand-off, spin this long on a
+// flag (a pause instruction between looks, no system call) before they sleep.
+// Idle waits never spin.
+constexpr auto kSpinBeforeSleeping = std::chrono::microseconds(20);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 template <class Ready>
-bool PollBriefly(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kPollBeforeBlocking;
+bool SpinBriefly(Ready ready) {
+  const Clock::time_point until = Clock::now() + kSpinBeforeSleeping;
   for (;;) {
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 32; ++i) {
       if (ready()) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::yield();
+      CpuRelax();
+    }
+    if (Clock::now() >= until) return ready();
   }
 }
 
@@ -53,15 +68,18 @@ bool MainThreadQueue::IsMainThread() const {
   return mainThread_.load() == std::this_thread::get_id();
 }
 
+// The waiters are told after the lock is let go, so that a woken thread does
+// not find it still held.
 void MainThreadQueue::WakeIfNeeded(std::unique_lock<std::mutex>& lock) {
-  cv_.notify_all();
   if (wakePending_ || !wake_) {
     lock.unlock();
+    cv_.notify_all();
     return;
   }
   wakePending_ = true;
   auto handler = wake_;
   lock.unlock();
+  cv_.notify_all();
   (*handler)();
 }
 
@@ -79,7 +97,22 @@ void MainThreadQueue::Enqueue(const TaskPtr& task) {
   } else {
     tasks_.push_back(task);
   }
-  pending_.store(tasks_.size(), std::memory_order_release);
+  // A QueueLatest item soon after a drain waits for the next one.  The time
+  // is taken under the lock: a waiting GUI thread that found the interval
+  // over and went to sleep must be woken by what comes after.
+  if (task->latest) {
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = lastDrain_ + latestInterval_;
+    if (now < due) {
+      if (lateWakeAsked_ || !lateWake_) return;
+      lateWakeAsked_ = true;
+      auto handler = lateWake_;
+      lock.unlock();
+      (*handler)(due - now);
+      return;
+    }
+  }
+  urgentPending_ = true;
   WakeIfNeeded(lock);
 }
 
@@ -93,7 +126,7 @@ void MainThreadQueue::Post(std::function<void()> fn, const void* owner) {
   task->owner = owner;
   task->sync = true;
   Enqueue(task);
-  PollBriefly([&] { return task->finished.load(std::memory_order_acquire); });
+  SpinBriefly([&] { return task->finished.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
   cv_.wait(lock, [&] { return task->done; });
   // The exception now belongs to this thread alone.
@@ -130,10 +163,12 @@ void MainThreadQueue::RunTask(const TaskPtr& task) {
   // Release what the work captured on this thread, before the poster goes on.
   task->fn = nullptr;
   if (task->sync) {
-    std::lock_guard lock(mutex_);
-    task->error = std::move(error);
-    task->done = true;
-    task->finished.store(true, std::memory_order_release);
+    {
+      std::lock_guard lock(mutex_);
+      task->error = std::move(error);
+      task->done = true;
+      task->finished.store(true, std::memory_order_release);
+    }
     cv_.notify_all();
     return;
   }
@@ -155,7 +190,10 @@ int MainThreadQueue::Drain() {
   {
     std::lock_guard lock(mutex_);
     wakePending_ = false;
+    urgentPending_ = false;
+    lateWakeAsked_ = false;
     limit = nextSeq_ - 1;
+    if (!tasks_.empty()) lastDrain_ = Clock::now();
   }
   int count = 0;
   for (;;) {
@@ -165,20 +203,34 @@ int MainThreadQueue::Drain() {
       if (tasks_.empty() || tasks_.front()->seq > limit) break;
       task = tasks_.front();
       tasks_.pop_front();
-      pending_.store(tasks_.size(), std::memory_order_release);
       if (task->latest) latest_.erase(task->key);
     }
     RunTask(task);
     ++count;
   }
   std::unique_lock lock(mutex_);
-  if (!tasks_.empty()) WakeIfNeeded(lock);  // work issued while draining: ask for another round
+  // Work issued while draining that wakes the GUI thread: ask for another round.
+  if (urgentPending_) WakeIfNeeded(lock);
   return count;
 }
 
 bool MainThreadQueue::HasPending() const {
   std::lock_guard lock(mutex_);
   return !tasks_.empty();
+}
+
+bool MainThreadQueue::HasUrgentWork() const {
+  std::lock_guard lock(mutex_);
+  return urgentPending_ && !tasks_.empty();
+}
+
+bool MainThreadQueue::WaitForUrgentWork(Clock::duration timeout) {
+  const Clock::time_point start = Clock::now();
+  if (timeout > kSpinBeforeSleeping)
+    SpinBriefly([&] { return urgentPending_.load(std::memory_order_acquire); });
+  timeout -= std::min<Clock::duration>(timeout, Clock::now() - start);
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, timeout, [&] { return urgentPending_ && !tasks_.empty(); });
 }
 
 void MainThreadQueue::RemoveOwned(const void* owner) {
@@ -193,7 +245,6 @@ void MainThreadQueue::RemoveOwned(const void* owner) {
       ++it;
     }
   }
-  pending_.store(tasks_.size(), std::memory_order_release);
 }
 
 void MainThreadQueue::SetWakeHandler(std::function<void()> handler) {
@@ -201,6 +252,24 @@ void MainThreadQueue::SetWakeHandler(std::function<void()> handler) {
   wake_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
   wakePending_ = false;
   if (!tasks_.empty()) WakeIfNeeded(lock);  // work that arrived before the handler
+}
+
+void MainThreadQueue::SetLateWakeHandler(std::function<void(Clock::duration)> handler) {
+  std::lock_guard lock(mutex_);
+  lateWake_ = handler
+                  ? std::make_shared<const std::function<void(Clock::duration)>>(std::move(handler))
+                  : nullptr;
+  lateWakeAsked_ = false;
+}
+
+Clock::duration MainThreadQueue::LatestInterval() const {
+  std::lock_guard lock(mutex_);
+  return latestInterval_;
+}
+
+void MainThreadQueue::SetLatestInterval(Clock::duration interval) {
+  std::lock_guard lock(mutex_);
+  latestInterval_ = interval;
 }
 
 void MainThreadQueue::SetErrorHandler(std::function<void(std::exception_ptr)> handler) {
@@ -220,16 +289,25 @@ void MainThreadQueue::WaitUntil(const std::function<bool()>& done) {
     }
     if (gui) Drain();
     if (done()) return;
-    if (gui && PollBriefly([&] { return pending_.load(std::memory_order_acquire) != 0 || done(); }))
-      continue;
     std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return generation_ != seen || (gui && !tasks_.empty()); });
+    if (!gui) {
+      cv_.wait(lock, [&] { return generation_ != seen; });
+      continue;
+    }
+    const auto woken = [&] { return generation_ != seen || (urgentPending_ && !tasks_.empty()); };
+    // QueueLatest items that did not wake this thread are due
+    // latestInterval_ after the last drain; with none pending by then it
+    // sleeps until woken (a later one finds the interval over and wakes it).
+    if (cv_.wait_until(lock, lastDrain_ + latestInterval_, woken) || !tasks_.empty()) continue;
+    cv_.wait(lock, woken);
   }
 }
 
 void MainThreadQueue::Notify() {
-  std::lock_guard lock(mutex_);
-  ++generation_;
+  {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+  }
   cv_.notify_all();
 }
 

@@ -8,19 +8,17 @@
 //   - QueueLatest: like Queue, but a later item with the same key replaces a
 //     pending one (progress bar, file and status lines updated per line).
 //
-// Who drains the queue: in the program the Qt event loop (app/ installs a
-// wake handler that schedules Drain() on the event loop); in headless runs and
-// tests the GUI thread drains it whenever it waits (TThread::WaitFor,
-// MainThreadQueue::WaitUntil, the progress dialog's modal wait).  Because every
-// wait of the GUI thread keeps draining, a starter that cancels a worker while
-// the worker is blocked inside a Synchronize never deadlocks: the hand-off
-// completes, the worker sees Terminated() and ends.
+// Waking the GUI thread costs a system call on each side, so only work that
+// someone waits for or that must show at once wakes it: Post and Queue items,
+// and a QueueLatest item when the last drain is LatestInterval() or more ago.
+// A QueueLatest item issued sooner waits (replaced by later ones) for the
+// next drain, due LatestInterval() after the last one: the GUI thread's waits
+// time out then, and app/ is asked once per drain to look again then.
 //
-// Exceptions thrown by a synchronized fn are caught on the GUI thread and
-// rethrown in the waiting worker; they never cross the event loop.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -57,29 +55,50 @@ class MainThreadQueue {
   // appended at the end, so it still runs after everything issued before it.
   void QueueLatest(const std::string& key, std::function<void()> fn, const void* owner = nullptr);
 
+  // How often QueueLatest items alone make the GUI thread drain at most.
+  static constexpr std::chrono::milliseconds kLatestInterval{30};
+  std::chrono::steady_clock::duration LatestInterval() const;
+  // Tests shorten or lengthen it; zero: every item wakes at once.
+  void SetLatestInterval(std::chrono::steady_clock::duration interval);
+
   // Runs, on the calling (GUI) thread, the items that were pending when it
-  // was called, in order.  Items posted meanwhile wait for the next Drain.
-  // Returns the number of items run.  Reentrant: an item may drain again.
+  // was called, in order (also QueueLatest items that wait for a drain).
+  // Items posted meanwhile wait for the next Drain.  Returns the number of
+  // items run.  Reentrant: an item may drain again.
   int Drain();
   bool HasPending() const;
+  // Work is pending that asked to wake the GUI thread (not only QueueLatest
+  // items waiting for the next drain).  GUI thread.
+  bool HasUrgentWork() const;
+  // On the GUI thread: waits until HasUrgentWork() or until timeout passed
+  // (spinning for a few microseconds first, without system calls, as a
+  // worker handing over work after work comes back that soon); returns
+  // HasUrgentWork().
+  bool WaitForUrgentWork(std::chrono::steady_clock::duration timeout);
 
   // Drops the not-yet-run Queue/QueueLatest items of one owner (a thread
   // object about to be destroyed).  Synchronized items are never dropped.
   void RemoveOwned(const void* owner);
 
-  // Called (from any thread) when work arrives and no wake is outstanding,
-  // and at once when work is already pending; app/ schedules a Drain() on
-  // the event loop from it.  Empty: no handler.
+  // Called (from any thread) when work that wakes the GUI thread arrives and
+  // no wake is outstanding, and at once when work is already pending; app/
+  // schedules a Drain() on the event loop from it.  Empty: no handler.
   void SetWakeHandler(std::function<void()> handler);
+  // Called (from any thread) for the first QueueLatest item that waits for
+  // the next drain after a drain, with the time until that drain is due;
+  // app/ arms a timer from it.  Without it only the GUI thread's waits
+  // (WaitUntil, TThread::WaitFor) apply such items.  Empty: no handler.
+  void SetLateWakeHandler(std::function<void(std::chrono::steady_clock::duration)> handler);
 
   // Where an exception thrown by a Queue/QueueLatest item goes (nobody
   // waits for those).  Default: written to stderr.
   void SetErrorHandler(std::function<void(std::exception_ptr)> handler);
 
   // Waits until done() is true.  On the GUI thread it drains the queue while
-  // it waits (polling for new items for a few microseconds before it
-  // sleeps); on any other thread it only waits.  done() is checked after
-  // every drain and every Notify(), and while polling.
+  // it waits, sleeping in between until work wakes it (or, for QueueLatest
+  // items alone, until LatestInterval() after the last drain); on any other
+  // thread it only waits.  done() is checked after every drain and every
+  // Notify().
   void WaitUntil(const std::function<bool()>& done);
   // Wakes every WaitUntil so that it checks its condition again.
   void Notify();
@@ -111,10 +130,17 @@ class MainThreadQueue {
   std::unordered_map<std::string, std::list<TaskPtr>::iterator> latest_;
   std::uint64_t nextSeq_ = 1;
   std::uint64_t generation_ = 0;
-  // Items in tasks_, readable without the lock (for the short polls below).
-  std::atomic<std::size_t> pending_{0};
+  // Work that asked to wake the GUI thread was issued since the last drain
+  // began (changed under the lock; read without it by short spins).
+  std::atomic<bool> urgentPending_{false};
+  // When the last drain that found work began (QueueLatest items issued
+  // within latestInterval_ of it wait for the next drain).
+  std::chrono::steady_clock::time_point lastDrain_{};
+  std::chrono::steady_clock::duration latestInterval_ = kLatestInterval;
+  bool lateWakeAsked_ = false;  // since the last drain began
   bool wakePending_ = false;
   std::shared_ptr<const std::function<void()>> wake_;
+  std::shared_ptr<const std::function<void(std::chrono::steady_clock::duration)>> lateWake_;
   std::shared_ptr<const std::function<void(std::exception_ptr)>> onError_;
   std::atomic<std::thread::id> mainThread_;
 };

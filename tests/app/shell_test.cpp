@@ -22,9 +22,11 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "../platform/watchdog.h"
 #include "app/busydialog.h"
@@ -230,6 +232,21 @@ TEST_F(ShellTest, ProgressDialogRunsWorkersOnTheEventLoop) {
   EXPECT_EQ(busy.windowTitle(), "Importing Header File(s)");
   EXPECT_EQ(busy.fileLine()->text(), "file 9999");
   EXPECT_FALSE(busy.isVisible());
+
+  // Progress lines alone reach the dialog, though only the first after a
+  // drain wakes the window at once: the rest wait for the look that is due.
+  std::atomic<int> step{0};
+  Worker progress([&](Worker&) {
+    for (int i = 1; i <= 5; ++i) {
+      BusyFileLine("step " + std::to_string(i));
+      MainThreadQueue::Instance().QueueLatest("test.step", [&step, i] { step = i; });
+      while (step < i) std::this_thread::yield();
+    }
+    BusyDone();
+  });
+  EXPECT_EQ(RunJob(progress, "Importing Header File(s)"), mrOk);
+  EXPECT_EQ(step, 5);
+  EXPECT_EQ(busy.fileLine()->text(), "step 5");
 
   // A worker done before the dialog's loop runs: it opens and closes with 1.
   Worker quick([](Worker&) { BusyDone(); });

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -184,6 +186,62 @@ TEST(ThreadTest, WaitUntilOnAnotherThreadWaitsWithoutDraining) {
   waiter.join();
   EXPECT_TRUE(returned);
   EXPECT_EQ(queue.Drain(), 1);
+}
+
+TEST(ThreadTest, LatestItemsSoonAfterADrainWaitForTheNextDrainWithoutAWake) {
+  auto& queue = MainThreadQueue::Instance();
+  queue.SetLatestInterval(std::chrono::hours(1));
+  std::atomic<int> wakes{0};
+  std::atomic<int> lateWakes{0};
+  queue.SetWakeHandler([&] { ++wakes; });
+  queue.SetLateWakeHandler([&](std::chrono::steady_clock::duration) { ++lateWakes; });
+  std::vector<std::string> seen;
+  queue.Queue([&] { seen.push_back("log 1"); });
+  EXPECT_EQ(queue.Drain(), 1);
+  const int woken = wakes;
+  // Progress lines soon after a drain wake nobody; the first asks once for a
+  // look when they are due, and the latest per key wins.
+  queue.QueueLatest("file", [&] { seen.push_back("file a"); });
+  queue.QueueLatest("status", [&] { seen.push_back("status 1"); });
+  queue.QueueLatest("file", [&] { seen.push_back("file b"); });
+  EXPECT_EQ(wakes, woken);
+  EXPECT_EQ(lateWakes, 1);
+  EXPECT_TRUE(queue.HasPending());
+  EXPECT_FALSE(queue.HasUrgentWork());
+  // Anything else wakes at once and takes them along, in order.
+  queue.Queue([&] { seen.push_back("log 2"); });
+  EXPECT_EQ(wakes, woken + 1);
+  EXPECT_TRUE(queue.HasUrgentWork());
+  EXPECT_EQ(queue.Drain(), 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"log 1", "status 1", "file b", "log 2"}));
+  // Once the interval is over a progress line wakes at once.
+  queue.SetLatestInterval(std::chrono::steady_clock::duration::zero());
+  queue.QueueLatest("file", [&] { seen.push_back("file c"); });
+  EXPECT_EQ(wakes, woken + 2);
+  EXPECT_EQ(lateWakes, 1);
+  EXPECT_EQ(queue.Drain(), 1);
+  queue.SetWakeHandler(nullptr);
+  queue.SetLateWakeHandler(nullptr);
+  queue.SetLatestInterval(MainThreadQueue::kLatestInterval);
+}
+
+TEST(ThreadTest, WaitingGuiThreadAppliesProgressThatDidNotWakeIt) {
+  test::Watchdog watchdog("progress lines without a wake");
+  auto& queue = MainThreadQueue::Instance();
+  queue.SetLatestInterval(std::chrono::milliseconds(5));
+  std::atomic<int> shown{0};
+  std::thread worker([&] {
+    // Each line but the first comes soon after the drain that showed the
+    // last one, and nothing else is handed over.
+    for (int i = 1; i <= 5; ++i) {
+      queue.QueueLatest("status", [&shown, i] { shown = i; });
+      while (shown < i) std::this_thread::yield();
+    }
+  });
+  queue.WaitUntil([&] { return shown == 5; });
+  worker.join();
+  EXPECT_FALSE(queue.HasPending());
+  queue.SetLatestInterval(MainThreadQueue::kLatestInterval);
 }
 
 }  // namespace
