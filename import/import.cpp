@@ -1,5 +1,6 @@
 #include "import/import.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "import/doccomments.h"
@@ -99,16 +100,92 @@ bool TParseStack::ParentVisible() const {
 // ---------------------------------------------------------------------------
 // Store marks
 
+std::size_t TStoreMarks::Home(const TSection* record) const {
+  // Records come from a pool: the low bits say little.
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(record));
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+}
+
+std::size_t TStoreMarks::SlotOf(const TSection* record) const {
+  std::size_t i = Home(record);
+  while (slots_[i].record && slots_[i].record != record) i = (i + 1) & (slots_.size() - 1);
+  return i;
+}
+
+void TStoreMarks::Grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  for (const Slot& s : old)
+    if (s.record) slots_[SlotOf(s.record)] = s;
+}
+
 bool TStoreMarks::FirstStore(const TSection* record, TStoreMark section) {
-  std::uint16_t& bits = marks_[record];
-  bool first = (bits & section) == 0;
-  bits = static_cast<std::uint16_t>(bits | section);
+  // At most half full.
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  Slot& slot = slots_[SlotOf(record)];
+  if (!slot.record) {
+    slot.record = record;
+    slot.bits = 0;
+    ++count_;
+  }
+  const bool first = (slot.bits & section) == 0;
+  slot.bits = static_cast<std::uint16_t>(slot.bits | section);
   return first;
 }
 
 bool TStoreMarks::Stored(const TSection* record, TStoreMark section) const {
-  auto it = marks_.find(record);
-  return it != marks_.end() && (it->second & section) != 0;
+  if (slots_.empty()) return false;
+  const Slot& slot = slots_[SlotOf(record)];
+  return slot.record && (slot.bits & section) != 0;
+}
+
+void TStoreMarks::Forget(const TSection* record) {
+  if (slots_.empty()) return;
+  std::size_t hole = SlotOf(record);
+  if (!slots_[hole].record) return;
+  const std::size_t mask = slots_.size() - 1;
+  // Entries after the hole whose home is not between the hole and them
+  // move into it.
+  for (std::size_t i = (hole + 1) & mask; slots_[i].record; i = (i + 1) & mask) {
+    const std::size_t home = Home(slots_[i].record);
+    const bool reachable = ((i - home) & mask) >= ((i - hole) & mask);
+    if (reachable) {
+      slots_[hole] = slots_[i];
+      hole = i;
+    }
+  }
+  slots_[hole] = Slot{};
+  --count_;
+}
+
+void TStoreMarks::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Parameter names
+
+void TParamNameList::Add(std::string_view name) {
+  const std::string* first = begin();
+  const std::string* at = std::lower_bound(
+      first, end(), name, [](const std::string& a, std::string_view b) { return AnsiCompareText(a, b) < 0; });
+  if (at != end() && AnsiCompareText(*at, name) == 0) return;
+  const std::size_t pos = static_cast<std::size_t>(at - first);
+  if (count_ == names_.size()) names_.emplace_back();
+  names_[count_].assign(name);
+  // Into its place: the strings after it move up by one.
+  std::rotate(names_.begin() + static_cast<std::ptrdiff_t>(pos),
+              names_.begin() + static_cast<std::ptrdiff_t>(count_),
+              names_.begin() + static_cast<std::ptrdiff_t>(count_ + 1));
+  ++count_;
+}
+
+std::string TParamNameList::CommaText() const {
+  TStringList list;
+  for (const std::string& n : *this) list.Add(n);
+  return list.CommaText();
 }
 
 // ---------------------------------------------------------------------------
@@ -180,8 +257,8 @@ bool TImport::StoreReferenceLine(const std::string& line) {
 // Construction
 
 TImport::TImport(TImportWorker* worker) : Thread(worker) {
-  ParamNames.SetSorted(true);
   GlobalsName = _("Globals");
+  globalsWord_ = GlobalsName;
   LocalsName = _("Locals");
   for (int kind = 1; kind <= 3; ++kind)
     groupWords_[static_cast<std::size_t>(kind - 1)] = _(GroupWord(kind));

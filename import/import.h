@@ -129,11 +129,25 @@ class TStoreMarks {
   bool FirstStore(const TSection* record, TStoreMark section);
   bool Stored(const TSection* record, TStoreMark section) const;
   // A record that is about to be freed.
-  void Forget(const TSection* record) { marks_.erase(record); }
-  void Clear() { marks_.clear(); }
+  void Forget(const TSection* record);
+  void Clear();
+  // Records with marks.
+  std::size_t Size() const { return count_; }
 
  private:
-  std::unordered_map<const TSection*, std::uint16_t> marks_;
+  // An open-addressing table (linear probing, no tombstones: a removal
+  // shifts the entries after it back), one slot per record: a mark costs no
+  // allocation of its own, and the table is stored in one block.
+  struct Slot {
+    const TSection* record = nullptr;  // null: free
+    std::uint16_t bits = 0;
+  };
+  std::size_t Home(const TSection* record) const;
+  std::size_t SlotOf(const TSection* record) const;  // its slot, or the free one to take
+  void Grow();
+
+  std::vector<Slot> slots_;  // empty or a power of two
+  std::size_t count_ = 0;
 };
 
 // What an importer takes from the worker that runs it.  The import worker
@@ -160,6 +174,28 @@ class TImportWorker {
   // through Dlg() on the GUI thread.
   virtual int SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                              int helpContext);
+};
+
+// The parameter names of the declaration being read, sorted as a string
+// list sorts them (letter case ignored); a name already held is ignored.  A
+// declaration has a handful and the list is filled and emptied for every
+// one: the strings stay in place when it is emptied, so that refilling it
+// reuses their storage.
+class TParamNameList {
+ public:
+  int Count() const { return static_cast<int>(count_); }
+  bool Empty() const { return count_ == 0; }
+  const std::string& operator[](int index) const { return names_[static_cast<std::size_t>(index)]; }
+  const std::string* begin() const { return names_.data(); }
+  const std::string* end() const { return names_.data() + count_; }
+  void Clear() { count_ = 0; }
+  void Add(std::string_view name);
+  // The names as a comma-separated string list text.
+  std::string CommaText() const;
+
+ private:
+  std::vector<std::string> names_;  // the first count_ are the list
+  std::size_t count_ = 0;
 };
 
 class TImport : public TSrcParser {
@@ -364,7 +400,7 @@ class TImport : public TSrcParser {
   std::string FileName;
   TStringList AccessorNames;
   TStringList DeclaredNames;
-  TStringList ParamNames;  // sorted
+  TParamNameList ParamNames;
   std::string MemberName;
   std::string LastIdent;
   std::string Syntax;
@@ -431,6 +467,12 @@ class TImport : public TSrcParser {
   mutable std::int32_t shownPos_ = -1;
   // The translated group words of the kinds 1, 2, 3.
   std::array<std::string, 3> groupWords_;
+  // The translated word "Globals", read once (IsGlobalsWord without a
+  // translation look-up per call).
+  std::string globalsWord_;
+  bool IsGlobals(std::string_view text) const {
+    return text == "Globals" || text == globalsWord_;
+  }
   // The classes declared in this run, each with the unit that declared it
   // first.
   std::unordered_map<std::string, std::string> classUnits_;
