@@ -115,6 +115,9 @@ void TImport::ClearComments() {
 
 void TImport::MarkParamParagraphs(const TSection& record) {
   for (TRtfProps* buffer : {&PendingCppSyntax, &PendingDelphiSyntax, &PendingCsSyntax}) {
+    // Most buffers hold no marker (or nothing at all): they are not made
+    // editable, which would give an empty one storage.
+    if (buffer->Text.find(kParamMarker) == std::string::npos) continue;
     std::string& text = buffer->Text.Edit();
     std::size_t p;
     while ((p = text.find(kParamMarker)) != std::string::npos) {
