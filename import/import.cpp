@@ -124,7 +124,7 @@ std::size_t TStoreMarks::SlotOf(const TSection* record) const {
 void TStoreMarks::Grow() {
   std::vector<Slot> old;
   old.swap(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
   for (const Slot& s : old)
     if (s.record) slots_[SlotOf(s.record)] = s;
 }
