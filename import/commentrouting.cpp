@@ -97,10 +97,12 @@ int FunctionCommentsChoice() {
 
 void TImport::ClearComments() {
   // (Called for most declarations: a text that holds nothing is passed by.)
-  for (TRtfProps* p :
-       {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
-        &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
-    if (p->Text.HoldsStorage()) p->Text.clear();
+  if (CommentTextsHoldStorage()) {
+    for (TRtfProps* p :
+         {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
+          &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
+      if (p->Text.HoldsStorage()) p->Text.clear();
+  }
   PendingSeeAlso.clear();
   PendingKeywords.clear();
   PendingLinkTo.clear();

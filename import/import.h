@@ -294,6 +294,14 @@ class TImport : public TSrcParser {
   // --- Comment routing (commentrouting.cpp).
   // Empties the collected comment; CurrentSection := the default section.
   void ClearComments();
+  // Whether any text of the collected comment holds storage (none does
+  // while nothing has been collected: most tokens test this).
+  bool CommentTextsHoldStorage() const {
+    return PendingOverview.Text.HoldsStorage() || PendingDescription.Text.HoldsStorage() ||
+           PendingCppExample.Text.HoldsStorage() || PendingCsExample.Text.HoldsStorage() ||
+           PendingDelphiExample.Text.HoldsStorage() || PendingCppSyntax.Text.HoldsStorage() ||
+           PendingCsSyntax.Text.HoldsStorage() || PendingDelphiSyntax.Text.HoldsStorage();
+  }
   // Stores the collected comment into the record (the buffers stay).
   void CommentsToTopic(TSection& record);
   // Called by CommentsToTopic before it reads the collected comment or the
