@@ -112,64 +112,75 @@ bool TParseStack::ParentVisible() const {
 std::size_t TStoreMarks::Home(const TSection* record) const {
   // Records come from a pool: the low bits say little.
   const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(record));
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (records_.size() - 1);
 }
 
 std::size_t TStoreMarks::SlotOf(const TSection* record) const {
+  const std::size_t mask = records_.size() - 1;
   std::size_t i = Home(record);
-  while (slots_[i].record && slots_[i].record != record) i = (i + 1) & (slots_.size() - 1);
+  while (records_[i] && records_[i] != record) i = (i + 1) & mask;
   return i;
 }
 
 void TStoreMarks::Grow() {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-  for (const Slot& s : old)
-    if (s.record) slots_[SlotOf(s.record)] = s;
+  std::vector<const TSection*> oldRecords;
+  std::vector<std::uint16_t> oldBits;
+  oldRecords.swap(records_);
+  oldBits.swap(bits_);
+  const std::size_t size = oldRecords.empty() ? 1024 : oldRecords.size() * 2;
+  records_.assign(size, nullptr);
+  bits_.assign(size, 0);
+  for (std::size_t i = 0; i < oldRecords.size(); ++i) {
+    if (!oldRecords[i]) continue;
+    const std::size_t at = SlotOf(oldRecords[i]);
+    records_[at] = oldRecords[i];
+    bits_[at] = oldBits[i];
+  }
 }
 
 bool TStoreMarks::FirstStore(const TSection* record, TStoreMark section) {
   // At most half full.
-  if ((count_ + 1) * 2 > slots_.size()) Grow();
-  Slot& slot = slots_[SlotOf(record)];
-  if (!slot.record) {
-    slot.record = record;
-    slot.bits = 0;
+  if ((count_ + 1) * 2 > records_.size()) Grow();
+  const std::size_t at = SlotOf(record);
+  if (!records_[at]) {
+    records_[at] = record;
+    bits_[at] = 0;
     ++count_;
   }
-  const bool first = (slot.bits & section) == 0;
-  slot.bits = static_cast<std::uint16_t>(slot.bits | section);
+  const bool first = (bits_[at] & section) == 0;
+  bits_[at] = static_cast<std::uint16_t>(bits_[at] | section);
   return first;
 }
 
 bool TStoreMarks::Stored(const TSection* record, TStoreMark section) const {
-  if (slots_.empty()) return false;
-  const Slot& slot = slots_[SlotOf(record)];
-  return slot.record && (slot.bits & section) != 0;
+  if (records_.empty()) return false;
+  const std::size_t at = SlotOf(record);
+  return records_[at] && (bits_[at] & section) != 0;
 }
 
 void TStoreMarks::Forget(const TSection* record) {
-  if (slots_.empty()) return;
+  if (records_.empty()) return;
   std::size_t hole = SlotOf(record);
-  if (!slots_[hole].record) return;
-  const std::size_t mask = slots_.size() - 1;
+  if (!records_[hole]) return;
+  const std::size_t mask = records_.size() - 1;
   // Entries after the hole whose home is not between the hole and them
   // move into it.
-  for (std::size_t i = (hole + 1) & mask; slots_[i].record; i = (i + 1) & mask) {
-    const std::size_t home = Home(slots_[i].record);
-    const bool reachable = ((i - home) & mask) >= ((i - hole) & mask);
-    if (reachable) {
-      slots_[hole] = slots_[i];
+  for (std::size_t i = (hole + 1) & mask; records_[i]; i = (i + 1) & mask) {
+    const std::size_t home = Home(records_[i]);
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      records_[hole] = records_[i];
+      bits_[hole] = bits_[i];
       hole = i;
     }
   }
-  slots_[hole] = Slot{};
+  records_[hole] = nullptr;
+  bits_[hole] = 0;
   --count_;
 }
 
 void TStoreMarks::Clear() {
-  slots_.clear();
+  records_.clear();
+  bits_.clear();
   count_ = 0;
 }
 

@@ -137,16 +137,14 @@ class TStoreMarks {
  private:
   // An open-addressing table (linear probing, no tombstones: a removal
   // shifts the entries after it back), one slot per record: a mark costs no
-  // allocation of its own, and the table is stored in one block.
-  struct Slot {
-    const TSection* record = nullptr;  // null: free
-    std::uint16_t bits = 0;
-  };
+  // allocation of its own.  Records and their marks are kept in two arrays
+  // (ten bytes a slot instead of a padded sixteen).
   std::size_t Home(const TSection* record) const;
   std::size_t SlotOf(const TSection* record) const;  // its slot, or the free one to take
   void Grow();
 
-  std::vector<Slot> slots_;  // empty or a power of two
+  std::vector<const TSection*> records_;  // empty or a power of two; null: free
+  std::vector<std::uint16_t> bits_;
   std::size_t count_ = 0;
 };
 
