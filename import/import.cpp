@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "import/doccomments.h"
 #include "import/pasconditionals.h"
@@ -110,78 +111,72 @@ bool TParseStack::ParentVisible() const {
 // Store marks
 
 std::size_t TStoreMarks::Home(const TSection* record) const {
-  // Records come from a pool: the low bits say little.
   const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(record));
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (records_.size() - 1);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
 }
 
-std::size_t TStoreMarks::SlotOf(const TSection* record) const {
-  const std::size_t mask = records_.size() - 1;
-  std::size_t i = Home(record);
-  while (records_[i] && records_[i] != record) i = (i + 1) & mask;
-  return i;
+TStoreMarks::Slot* TStoreMarks::Find(const TSection* record) {
+  if (slots_.empty()) return nullptr;
+  for (std::size_t i = Home(record);; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& s = slots_[i];
+    if (s.record == record) return &s;
+    if (s.record == nullptr) return nullptr;
+  }
 }
 
 void TStoreMarks::Grow() {
-  std::vector<const TSection*> oldRecords;
-  std::vector<std::uint16_t> oldBits;
-  oldRecords.swap(records_);
-  oldBits.swap(bits_);
-  const std::size_t size = oldRecords.empty() ? 1024 : oldRecords.size() * 2;
-  records_.assign(size, nullptr);
-  bits_.assign(size, 0);
-  for (std::size_t i = 0; i < oldRecords.size(); ++i) {
-    if (!oldRecords[i]) continue;
-    const std::size_t at = SlotOf(oldRecords[i]);
-    records_[at] = oldRecords[i];
-    bits_[at] = oldBits[i];
+  std::vector<Slot> old =
+      std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : slots_.size() * 2));
+  for (const Slot& o : old) {
+    if (o.record == nullptr) continue;
+    std::size_t i = Home(o.record);
+    while (slots_[i].record != nullptr) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = o;
   }
 }
 
 bool TStoreMarks::FirstStore(const TSection* record, TStoreMark section) {
-  // At most half full.
-  if ((count_ + 1) * 2 > records_.size()) Grow();
-  const std::size_t at = SlotOf(record);
-  if (!records_[at]) {
-    records_[at] = record;
-    bits_[at] = 0;
-    ++count_;
+  if ((size_ + 1) * 2 > slots_.size()) Grow();
+  std::size_t i = Home(record);
+  while (slots_[i].record != nullptr && slots_[i].record != record)
+    i = (i + 1) & (slots_.size() - 1);
+  Slot& s = slots_[i];
+  if (s.record == nullptr) {
+    s.record = record;
+    ++size_;
   }
-  const bool first = (bits_[at] & section) == 0;
-  bits_[at] = static_cast<std::uint16_t>(bits_[at] | section);
+  const bool first = (s.bits & section) == 0;
+  s.bits = static_cast<std::uint16_t>(s.bits | section);
   return first;
 }
 
 bool TStoreMarks::Stored(const TSection* record, TStoreMark section) const {
-  if (records_.empty()) return false;
-  const std::size_t at = SlotOf(record);
-  return records_[at] && (bits_[at] & section) != 0;
+  const Slot* s = const_cast<TStoreMarks*>(this)->Find(record);
+  return s != nullptr && (s->bits & section) != 0;
 }
 
 void TStoreMarks::Forget(const TSection* record) {
-  if (records_.empty()) return;
-  std::size_t hole = SlotOf(record);
-  if (!records_[hole]) return;
-  const std::size_t mask = records_.size() - 1;
-  // Entries after the hole whose home is not between the hole and them
-  // move into it.
-  for (std::size_t i = (hole + 1) & mask; records_[i]; i = (i + 1) & mask) {
-    const std::size_t home = Home(records_[i]);
-    if (((i - home) & mask) >= ((i - hole) & mask)) {
-      records_[hole] = records_[i];
-      bits_[hole] = bits_[i];
-      hole = i;
+  Slot* s = Find(record);
+  if (s == nullptr) return;
+  // Backward shift: the entries after the hole that may sit in it move up,
+  // so no probe sequence is broken.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = static_cast<std::size_t>(s - slots_.data());
+  for (std::size_t j = (hole + 1) & mask; slots_[j].record != nullptr; j = (j + 1) & mask) {
+    const std::size_t home = Home(slots_[j].record);
+    // j's entry may fill the hole when its home is not in (hole, j].
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      slots_[hole] = slots_[j];
+      hole = j;
     }
   }
-  records_[hole] = nullptr;
-  bits_[hole] = 0;
-  --count_;
+  slots_[hole] = Slot{};
+  --size_;
 }
 
 void TStoreMarks::Clear() {
-  records_.clear();
-  bits_.clear();
-  count_ = 0;
+  slots_.clear();
+  size_ = 0;
 }
 
 // ---------------------------------------------------------------------------

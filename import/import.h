@@ -131,21 +131,20 @@ class TStoreMarks {
   // A record that is about to be freed.
   void Forget(const TSection* record);
   void Clear();
-  // Records with marks.
-  std::size_t Size() const { return count_; }
 
  private:
-  // An open-addressing table (linear probing, no tombstones: a removal
-  // shifts the entries after it back), one slot per record: a mark costs no
-  // allocation of its own.  Records and their marks are kept in two arrays
-  // (ten bytes a slot instead of a padded sixteen).
+  // Open addressing with linear probing: a run marks every record it makes
+  // (hundreds of thousands on a big tree), one slot each and no allocation.
+  struct Slot {
+    const TSection* record = nullptr;  // null: free
+    std::uint16_t bits = 0;
+  };
   std::size_t Home(const TSection* record) const;
-  std::size_t SlotOf(const TSection* record) const;  // its slot, or the free one to take
+  Slot* Find(const TSection* record);
   void Grow();
 
-  std::vector<const TSection*> records_;  // empty or a power of two; null: free
-  std::vector<std::uint16_t> bits_;
-  std::size_t count_ = 0;
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 // What an importer takes from the worker that runs it.  The import worker

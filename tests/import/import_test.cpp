@@ -110,14 +110,12 @@ TEST_F(ImportBase, StoreMarksFollowAReferenceMap) {
     expected[r] |= k;
     ASSERT_EQ(marks.FirstStore(r, k), first) << step;
   }
-  EXPECT_EQ(marks.Size(), expected.size());
   for (const auto& rec : records)
     for (TStoreMark k : kinds) {
       const auto it = expected.find(rec.get());
       ASSERT_EQ(marks.Stored(rec.get(), k), it != expected.end() && (it->second & k) != 0);
     }
   marks.Clear();
-  EXPECT_EQ(marks.Size(), 0u);
   EXPECT_FALSE(marks.Stored(records[0].get(), smOverview));
   EXPECT_TRUE(marks.FirstStore(records[0].get(), smOverview));
 }
