@@ -180,30 +180,6 @@ void TStoreMarks::Clear() {
 }
 
 // ---------------------------------------------------------------------------
-// Parameter names
-
-void TParamNameList::Add(std::string_view name) {
-  const std::string* first = begin();
-  const std::string* at = std::lower_bound(
-      first, end(), name, [](const std::string& a, std::string_view b) { return AnsiCompareText(a, b) < 0; });
-  if (at != end() && AnsiCompareText(*at, name) == 0) return;
-  const std::size_t pos = static_cast<std::size_t>(at - first);
-  if (count_ == names_.size()) names_.emplace_back();
-  names_[count_].assign(name);
-  // Into its place: the strings after it move up by one.
-  std::rotate(names_.begin() + static_cast<std::ptrdiff_t>(pos),
-              names_.begin() + static_cast<std::ptrdiff_t>(count_),
-              names_.begin() + static_cast<std::ptrdiff_t>(count_ + 1));
-  ++count_;
-}
-
-std::string TParamNameList::CommaText() const {
-  TStringList list;
-  for (const std::string& n : *this) list.Add(n);
-  return list.CommaText();
-}
-
-// ---------------------------------------------------------------------------
 // Worker
 
 int TImportWorker::SyncMessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
@@ -557,6 +533,31 @@ std::string TImport::StripRtf(std::string_view text) const {
   AppendPlainRtf(text, out);
   out.resize(TrimmedPlainLength(out));
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// Parameter names
+
+void TParamNameList::Add(std::string_view name) {
+  const std::string* first = begin();
+  const std::string* at = std::lower_bound(
+      first, end(), name,
+      [](const std::string& a, std::string_view b) { return AnsiCompareText(a, b) < 0; });
+  if (at != end() && AnsiCompareText(*at, name) == 0) return;
+  const std::size_t pos = static_cast<std::size_t>(at - first);
+  if (count_ == names_.size()) names_.emplace_back();
+  names_[count_].assign(name);
+  // Into its place: the strings after it move up by one.
+  std::rotate(names_.begin() + static_cast<std::ptrdiff_t>(pos),
+              names_.begin() + static_cast<std::ptrdiff_t>(count_),
+              names_.begin() + static_cast<std::ptrdiff_t>(count_ + 1));
+  ++count_;
+}
+
+std::string TParamNameList::CommaText() const {
+  TStringList list;
+  for (const std::string& n : *this) list.Add(n);
+  return list.CommaText();
 }
 
 }  // namespace qv

@@ -475,9 +475,7 @@ class TImport : public TSrcParser {
   // The translated word "Globals", read once (IsGlobalsWord without a
   // translation look-up per call).
   std::string globalsWord_;
-  bool IsGlobals(std::string_view text) const {
-    return text == "Globals" || text == globalsWord_;
-  }
+  bool IsGlobals(std::string_view text) const { return text == "Globals" || text == globalsWord_; }
   // The classes declared in this run, each with the unit that declared it
   // first.
   std::unordered_map<std::string, std::string> classUnits_;
