@@ -97,10 +97,12 @@ int FunctionCommentsChoice() {
 
 void TImport::ClearComments() {
   // (Called for most declarations: a text that holds nothing is passed by.)
-  for (TRtfProps* p :
-       {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
-        &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
-    if (p->Text.HoldsStorage()) p->Text.clear();
+  if (CommentTextsHoldStorage()) {
+    for (TRtfProps* p :
+         {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
+          &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
+      if (p->Text.HoldsStorage()) p->Text.clear();
+  }
   PendingSeeAlso.clear();
   PendingKeywords.clear();
   PendingLinkTo.clear();
@@ -115,6 +117,9 @@ void TImport::ClearComments() {
 
 void TImport::MarkParamParagraphs(const TSection& record) {
   for (TRtfProps* buffer : {&PendingCppSyntax, &PendingDelphiSyntax, &PendingCsSyntax}) {
+    // Most buffers hold no marker (or nothing at all): they are not made
+    // editable, which would give an empty one storage.
+    if (buffer->Text.find(kParamMarker) == std::string::npos) continue;
     std::string& text = buffer->Text.Edit();
     std::size_t p;
     while ((p = text.find(kParamMarker)) != std::string::npos) {

@@ -1,5 +1,7 @@
 #include "import/import.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -23,23 +25,31 @@ namespace {
 
 bool IsWordChar(char c) { return IsAsciiAlnum(c) || c == '_'; }
 
-// A set of bytes made once from the bytes of a literal: one table look-up
-// per test instead of a search through the literal for every token.
-class TByteSet {
- public:
-  constexpr explicit TByteSet(std::string_view bytes) {
-    for (char c : bytes) has_[static_cast<unsigned char>(c)] = true;
-  }
-  constexpr bool Has(char c) const { return has_[static_cast<unsigned char>(c)]; }
-
- private:
-  bool has_[256] = {};
+// What the first byte of a syntax token decides, in one table look-up:
+// the blank before the token goes; no blank follows it; it is escaped; it
+// opens a quoted string; it may start a keyword.
+enum : std::uint8_t {
+  kDropBlank = 1,
+  kNoBlankAfter = 2,
+  kEscaped = 4,
+  kQuote = 8,
+  kLetter = 16,
 };
 
-// Bytes a syntax token is written right after (the blank before it goes),
-// and bytes after which no blank follows.
-constexpr TByteSet kNoBlankBefore(":;,.()=[]");
-constexpr TByteSet kNoBlankAfter("~.&=]-[$");
+constexpr std::array<std::uint8_t, 256> MakeTokenBytes() {
+  std::array<std::uint8_t, 256> t{};
+  auto mark = [&t](std::string_view bytes, std::uint8_t flag) {
+    for (char c : bytes) t[static_cast<unsigned char>(c)] |= flag;
+  };
+  mark(":;,.()=[]", kDropBlank);
+  mark("~.&=]-[$(", kNoBlankAfter);
+  mark("{}\\", kEscaped);
+  mark("'\"", kQuote);
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] |= kLetter;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] |= kLetter;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kTokenBytes = MakeTokenBytes();
 
 // Position of `name` as a whole word of an RTF text, outside control words
 // ("\b", "\f4") and escapes; npos when absent.
@@ -238,8 +248,8 @@ bool TImport::StoreReferenceLine(const std::string& line) {
 // Construction
 
 TImport::TImport(TImportWorker* worker) : Thread(worker) {
-  ParamNames.SetSorted(true);
   GlobalsName = _("Globals");
+  globalsWord_ = GlobalsName;
   LocalsName = _("Locals");
   for (int kind = 1; kind <= 3; ++kind)
     groupWords_[static_cast<std::size_t>(kind - 1)] = _(GroupWord(kind));
@@ -431,23 +441,24 @@ bool TImport::IsImplementationStart() const {
 void TImport::AppendSyntaxToken(std::string_view token) {
   if (token.empty()) return;
   const char c = token[0];
-  if ((kNoBlankBefore.Has(c) || (c == '*' && !PtrButtsVars)) && !Syntax.empty() &&
-      Syntax.back() == ' ')
-    Syntax.pop_back();
-  if (c == '{' || c == '}' || c == '\\') Syntax += '\\';
-  if (IsAsciiLetter(c) && SyntaxColour && SyntaxColour->IsKeyword(token)) {
-    Syntax.append("\\b ").append(token).append("\\b0 ");
-  } else if (c == '\'' || c == '"') {
+  const std::uint8_t bytes = kTokenBytes[static_cast<unsigned char>(c)];
+  std::string& s = Syntax;
+  if (((bytes & kDropBlank) != 0 || (c == '*' && !PtrButtsVars)) && !s.empty() && s.back() == ' ')
+    s.pop_back();
+  const bool blankAfter = (bytes & kNoBlankAfter) == 0 && !(c == '*' && PtrButtsVars) &&
+                          !(c == ':' && token == std::string_view("::"));
+  if ((bytes & kLetter) != 0 && SyntaxColour && SyntaxColour->IsKeyword(token)) {
+    s.append("\\b ", 3).append(token).append("\\b0 ", 4);
+  } else if ((bytes & kQuote) != 0) {
     for (char t : token) {
-      if (t == '{' || t == '}' || t == '\\') Syntax += '\\';
-      Syntax += t == '\t' ? ' ' : t;
+      if (t == '{' || t == '}' || t == '\\') s += '\\';
+      s += t == '\t' ? ' ' : t;
     }
   } else {
-    Syntax += token;
+    if ((bytes & kEscaped) != 0) s += '\\';
+    s.append(token);
   }
-  if (c != '(' && !(c == ':' && token == std::string_view("::")) && !kNoBlankAfter.Has(c) &&
-      !(c == '*' && PtrButtsVars))
-    Syntax += ' ';
+  if (blankAfter) s += ' ';
 }
 
 std::string TImport::DeclaratorSyntax(const std::string& name) {
@@ -522,6 +533,31 @@ std::string TImport::StripRtf(std::string_view text) const {
   AppendPlainRtf(text, out);
   out.resize(TrimmedPlainLength(out));
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// Parameter names
+
+void TParamNameList::Add(std::string_view name) {
+  const std::string* first = begin();
+  const std::string* at = std::lower_bound(
+      first, end(), name,
+      [](const std::string& a, std::string_view b) { return AnsiCompareText(a, b) < 0; });
+  if (at != end() && AnsiCompareText(*at, name) == 0) return;
+  const std::size_t pos = static_cast<std::size_t>(at - first);
+  if (count_ == names_.size()) names_.emplace_back();
+  names_[count_].assign(name);
+  // Into its place: the strings after it move up by one.
+  std::rotate(names_.begin() + static_cast<std::ptrdiff_t>(pos),
+              names_.begin() + static_cast<std::ptrdiff_t>(count_),
+              names_.begin() + static_cast<std::ptrdiff_t>(count_ + 1));
+  ++count_;
+}
+
+std::string TParamNameList::CommaText() const {
+  TStringList list;
+  for (const std::string& n : *this) list.Add(n);
+  return list.CommaText();
 }
 
 }  // namespace qv

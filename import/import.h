@@ -173,6 +173,28 @@ class TImportWorker {
                              int helpContext);
 };
 
+// The parameter names of the declaration being read, sorted as a string
+// list sorts them (letter case ignored); a name already held is ignored.  A
+// declaration has a handful and the list is filled and emptied for every
+// one: the strings stay in place when it is emptied, so that refilling it
+// reuses their storage.
+class TParamNameList {
+ public:
+  int Count() const { return static_cast<int>(count_); }
+  bool Empty() const { return count_ == 0; }
+  const std::string& operator[](int index) const { return names_[static_cast<std::size_t>(index)]; }
+  const std::string* begin() const { return names_.data(); }
+  const std::string* end() const { return names_.data() + count_; }
+  void Clear() { count_ = 0; }
+  void Add(std::string_view name);
+  // The names as a comma-separated string list text.
+  std::string CommaText() const;
+
+ private:
+  std::vector<std::string> names_;  // the first count_ are the list
+  std::size_t count_ = 0;
+};
+
 class TImport : public TSrcParser {
  public:
   // Reads the options dialog and takes the main window's trees, log and
@@ -269,6 +291,14 @@ class TImport : public TSrcParser {
   // --- Comment routing (commentrouting.cpp).
   // Empties the collected comment; CurrentSection := the default section.
   void ClearComments();
+  // Whether any text of the collected comment holds storage (none does
+  // while nothing has been collected: most tokens test this).
+  bool CommentTextsHoldStorage() const {
+    return PendingOverview.Text.HoldsStorage() || PendingDescription.Text.HoldsStorage() ||
+           PendingCppExample.Text.HoldsStorage() || PendingCsExample.Text.HoldsStorage() ||
+           PendingDelphiExample.Text.HoldsStorage() || PendingCppSyntax.Text.HoldsStorage() ||
+           PendingCsSyntax.Text.HoldsStorage() || PendingDelphiSyntax.Text.HoldsStorage();
+  }
   // Stores the collected comment into the record (the buffers stay).
   void CommentsToTopic(TSection& record);
   // Called by CommentsToTopic before it reads the collected comment or the
@@ -375,7 +405,7 @@ class TImport : public TSrcParser {
   std::string FileName;
   TStringList AccessorNames;
   TStringList DeclaredNames;
-  TStringList ParamNames;  // sorted
+  TParamNameList ParamNames;
   std::string MemberName;
   std::string LastIdent;
   std::string Syntax;
@@ -442,6 +472,10 @@ class TImport : public TSrcParser {
   mutable std::int32_t shownPos_ = -1;
   // The translated group words of the kinds 1, 2, 3.
   std::array<std::string, 3> groupWords_;
+  // The translated word "Globals", read once (IsGlobalsWord without a
+  // translation look-up per call).
+  std::string globalsWord_;
+  bool IsGlobals(std::string_view text) const { return text == "Globals" || text == globalsWord_; }
   // The classes declared in this run, each with the unit that declared it
   // first.
   std::unordered_map<std::string, std::string> classUnits_;

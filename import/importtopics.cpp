@@ -95,7 +95,12 @@ TTreeNode* TImport::AddTypeTopic(const std::string& name, bool isType) {
   TSection* rec = owned.get();
   node->SetRecord(std::move(owned));
   TopicsTreeView->SetSelected(node);
-  if (SeeAlsoItems) SeeAlsoItems->AddObject(Namespace + "." + name, node);
+  if (SeeAlsoItems) {
+    std::string path;
+    path.reserve(Namespace.size() + name.size() + 1);
+    path.append(Namespace).append(1, '.').append(name);
+    SeeAlsoItems->AddObject(path, node);
+  }
   rec->Imported = 1;
 
   if (HierarchyTree) rec->HierarchyNode = AddTwin(HierarchyTree->Items, nullptr, name, node, false);
@@ -111,10 +116,10 @@ TTreeNode* TImport::AddTypeTopic(const std::string& name, bool isType) {
       rec->ContentsNode = AddTwin(contents, TypesContentsNode.get(), name, node, true);
     } else {
       TTreeNode* level = nullptr;
-      if (!IsGlobalsWord(name)) {
+      if (!IsGlobals(name)) {
         for (TTreeNode* n = FirstTopicNode(); n; n = n->getNextSibling()) {
           const TSection* r = n->RecordAs<TSection>();
-          if (n->HasChildren() && r && r->ContentsNode && !IsGlobalsWord(n->Text())) {
+          if (n->HasChildren() && r && r->ContentsNode && !IsGlobals(n->Text())) {
             level = r->ContentsNode;
             break;
           }
@@ -187,7 +192,7 @@ void TImport::BeginTopic(TTreeNode* node) {
 TTreeNode* TImport::AddMemberTopic(const std::string& name, TTreeNode* classNode,
                                    std::uint8_t kind) {
   if (!classNode || !TopicsTreeView || kind < KindProperty || kind > KindEvent) return nullptr;
-  const bool noContents = OptNoPMEContents && !IsGlobalsWord(classNode->Text());
+  const bool noContents = OptNoPMEContents && !IsGlobals(classNode->Text());
   TTreeNode* group = FindChildOfKind(classNode, kind);
   if (!group) group = AddPmeGroupNode(classNode, kind, noContents);
   if (!group || group == classNode) return nullptr;
@@ -200,7 +205,10 @@ TTreeNode* TImport::AddMemberTopic(const std::string& name, TTreeNode* classNode
   if (groupRec && groupRec->HierarchyNode)
     rec->HierarchyNode =
         AddTwin(*groupRec->HierarchyNode->Owner(), groupRec->HierarchyNode, name, node, false);
-  if (ParamNames.Count() > 0 && rec->ParamNames) rec->ParamNames->Assign(ParamNames);
+  if (!ParamNames.Empty()) {
+    TStringList& params = *rec->ParamNames;
+    for (const std::string& p : ParamNames) params.Add(p);
+  }
   if (!noContents && groupRec && groupRec->ContentsNode)
     rec->ContentsNode =
         AddTwin(*groupRec->ContentsNode->Owner(), groupRec->ContentsNode, name, node, false);

@@ -317,10 +317,7 @@ void TPasImport::ClearCollected() {
   // Most tokens pass with nothing collected (no comment text has made any
   // storage): only the section goes back to the default, as ClearComments
   // would set it.
-  for (const TRtfProps* p :
-       {&PendingOverview, &PendingDescription, &PendingCppExample, &PendingCsExample,
-        &PendingDelphiExample, &PendingCppSyntax, &PendingCsSyntax, &PendingDelphiSyntax})
-    if (p->Text.HoldsStorage()) return ClearComments();
+  if (CommentTextsHoldStorage()) return ClearComments();
   if (!PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
       !PendingLinkExample.empty())
     return ClearComments();

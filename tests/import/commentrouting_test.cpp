@@ -192,6 +192,8 @@ TEST_F(CommentRouting, ParameterMarkersBecomeParagraphs) {
     imp.MarkParamParagraphs(record);
     EXPECT_EQ(imp.PendingCppSyntax.Text, expected);
     EXPECT_EQ(imp.PendingDelphiSyntax.Text, expected);
+    // A buffer without markers is left as it is: an empty one gets no storage.
+    EXPECT_FALSE(imp.PendingCsSyntax.Text.HoldsStorage());
   }
 }
 

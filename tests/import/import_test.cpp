@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,64 @@ TEST_F(ImportBase, ParseStackBounds) {
   stack.Pop();
   EXPECT_EQ(stack.Top().MemberKind, 3);
   EXPECT_TRUE(stack.ParentVisible());
+}
+
+// The marks of many records, some forgotten on the way (a removal must keep
+// every other record's marks reachable), against a plain map.
+TEST_F(ImportBase, StoreMarksFollowAReferenceMap) {
+  std::vector<std::unique_ptr<TSection>> records;
+  for (int i = 0; i < 3000; ++i) records.push_back(std::make_unique<TSection>(KindMethod));
+  TStoreMarks marks;
+  std::map<const TSection*, unsigned> expected;
+  const TStoreMark kinds[] = {smOverview, smDescription, smSeeAlso, smKeywords};
+  unsigned seed = 7;
+  for (int step = 0; step < 40000; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const TSection* r = records[(seed >> 8) % records.size()].get();
+    const TStoreMark k = kinds[(seed >> 20) % 4];
+    if ((seed >> 24) % 5 == 0) {
+      marks.Forget(r);
+      expected.erase(r);
+      ASSERT_FALSE(marks.Stored(r, k));
+      continue;
+    }
+    const bool first = (expected[r] & k) == 0;
+    expected[r] |= k;
+    ASSERT_EQ(marks.FirstStore(r, k), first) << step;
+  }
+  for (const auto& rec : records)
+    for (TStoreMark k : kinds) {
+      const auto it = expected.find(rec.get());
+      ASSERT_EQ(marks.Stored(rec.get(), k), it != expected.end() && (it->second & k) != 0);
+    }
+  marks.Clear();
+  EXPECT_FALSE(marks.Stored(records[0].get(), smOverview));
+  EXPECT_TRUE(marks.FirstStore(records[0].get(), smOverview));
+}
+
+// The parameter-name list keeps the order and the duplicate rule of a sorted
+// string list, also when it is emptied and filled again.
+TEST_F(ImportBase, ParamNameListSortsLikeASortedStringList) {
+  const std::vector<std::vector<std::string>> fills = {
+      {"b", "a", "C", "c", "B", "_x", "a1", "A", "z"},
+      {"Value", "index", "Count", "aVeryLongParameterNameOutsideShortStrings", "\xe4", "Index"},
+      {},
+      {"one"},
+      {"y", "x", "w", "v", "u", "t", "s", "r", "q", "p", "o", "n", "m"},
+  };
+  TParamNameList list;
+  for (const auto& names : fills) {
+    list.Clear();
+    TStringList reference;
+    reference.SetSorted(true);
+    for (const std::string& n : names) {
+      list.Add(n);
+      reference.Add(n);
+    }
+    ASSERT_EQ(list.Count(), reference.Count());
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], reference[i]) << i;
+    EXPECT_EQ(list.CommaText(), reference.CommaText());
+  }
 }
 
 TEST_F(ImportBase, AppendSyntaxToken) {
