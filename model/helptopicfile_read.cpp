@@ -155,7 +155,7 @@ bool MayHoldDisabled(std::string_view text) {
     return ::memmem(text.data(), text.size(), kDisabledWord.data(), kDisabledWord.size()) !=
            nullptr;
   static const std::boyer_moore_horspool_searcher searcher(kDisabledWord.begin(),
-                                                            kDisabledWord.end());
+                                                           kDisabledWord.end());
   return std::search(text.begin(), text.end(), searcher) != text.end();
 }
 

@@ -83,7 +83,9 @@ class TRecordString {
   friend bool operator==(const TRecordString& a, const char* b) {
     return a.str() == std::string_view(b);
   }
-  friend bool operator<(const TRecordString& a, const TRecordString& b) { return a.str() < b.str(); }
+  friend bool operator<(const TRecordString& a, const TRecordString& b) {
+    return a.str() < b.str();
+  }
 
   friend std::string operator+(const TRecordString& a, std::string_view b) {
     std::string r;

@@ -648,9 +648,7 @@ void TRtfProps::StoreEditorRtf(std::string_view editorRtf, std::int32_t topLine,
   Text = ConvertEditorRtf(editor.Stream, editor.Colours, FontTable);
 }
 
-const TRtfEditorState* TRtfProps::EditorIfMade() const {
-  return Text.EditorPtr();
-}
+const TRtfEditorState* TRtfProps::EditorIfMade() const { return Text.EditorPtr(); }
 
 std::int32_t TRtfProps::TopLine() const {
   const TRtfEditorState* editor = EditorIfMade();

@@ -164,11 +164,10 @@ TEST_F(ShellTest, CompositionStatusBarAndLogRightClick) {
       int position;
       int expected;
     };
-    for (const Step& step : {Step{200, 0}, Step{600, 600}, Step{700, 600}, Step{1101, 1101},
-                             Step{250000, 250000}, Step{500000, 500000}, Step{499999, 500000},
-                             Step{0, 0}})
-      EXPECT_EQ((bar.SetPosition(step.position), shown->value()), step.expected)
-          << step.position;
+    for (const Step& step :
+         {Step{200, 0}, Step{600, 600}, Step{700, 600}, Step{1101, 1101}, Step{250000, 250000},
+          Step{500000, 500000}, Step{499999, 500000}, Step{0, 0}})
+      EXPECT_EQ((bar.SetPosition(step.position), shown->value()), step.expected) << step.position;
     bar.SetPosition(300);
     bar.SetMax(400);
     EXPECT_EQ(shown->maximum(), 400);

@@ -68,9 +68,8 @@ TEST_F(TreeEditingView, AskingWhetherALabelMayBeEditedLeavesTheMovesOn) {
   actions.SetEnabled(kMoveLeft, true);
   actions.SetEnabled(kMoveRight, true);
   for (TreeModel* model : {window.contentsModel(), window.hierarchyModel()}) {
-    const QModelIndex index = model->indexOf(model == window.contentsModel()
-                                                 ? entry
-                                                 : NodeSection(cls)->HierarchyNode);
+    const QModelIndex index =
+        model->indexOf(model == window.contentsModel() ? entry : NodeSection(cls)->HierarchyNode);
     EXPECT_TRUE(model->flags(index) & Qt::ItemIsEditable);
     EXPECT_TRUE(actions.Enabled(kMoveLeft));
     EXPECT_TRUE(actions.Enabled(kMoveRight));

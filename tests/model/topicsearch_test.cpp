@@ -52,9 +52,14 @@ TEST(TopicSearch, FindsQualifiedAndShortPaths) {
 
   // The qualified paths themselves: empty parts leave no dot behind.
   const std::pair<TTreeNode*, const char*> paths[] = {
-      {t.globalFoo, "Unit.Foo"},  {t.color, "Ctrls.TFoo.Color"}, {t.paint, "Other.TFoo.Paint"},
-      {t.foo, "Ctrls.TFoo"},      {t.bar, "TBar"},               {t.onBar, "TBar.OnBar"},
-      {t.paint->Parent(), ""},    {nullptr, ""},
+      {t.globalFoo, "Unit.Foo"},
+      {t.color, "Ctrls.TFoo.Color"},
+      {t.paint, "Other.TFoo.Paint"},
+      {t.foo, "Ctrls.TFoo"},
+      {t.bar, "TBar"},
+      {t.onBar, "TBar.OnBar"},
+      {t.paint->Parent(), ""},
+      {nullptr, ""},
   };
   for (const auto& [node, path] : paths) EXPECT_EQ(TTopicSearchList::QualifiedPath(node), path);
 

@@ -420,10 +420,10 @@ TEST(TreeView, HandlesAndTwinsShareOneCountedAnchor) {
   TTreeNode* twin = other.Items.AddChild(nullptr, "A");
   twin->SetTwin(a);
   TNodeRef r1 = a;
-  TNodeRef r2 = r1;               // copy
-  TNodeRef r3 = std::move(r2);    // move leaves the source null
+  TNodeRef r2 = r1;             // copy
+  TNodeRef r3 = std::move(r2);  // move leaves the source null
   EXPECT_FALSE(r2);
-  r3 = r3;                        // self-assignment keeps the hold
+  r3 = r3;  // self-assignment keeps the hold
   r1 = std::move(r1);
   EXPECT_EQ(r1.get(), a);
   EXPECT_EQ(r3.get(), a);
