@@ -107,6 +107,12 @@ void TImport::ClearComments() {
   PendingKeywords.clear();
   PendingLinkTo.clear();
   PendingLinkExample.clear();
+  ResetCommentTarget();
+}
+
+// No topic id or context collected, and the comment goes to the default
+// section again.
+void TImport::ResetCommentTarget() {
   PendingTopicId = 0;
   PendingContext = 0;
   const TOptionsForm* o = ImportOptions();

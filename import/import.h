@@ -291,6 +291,8 @@ class TImport : public TSrcParser {
   // --- Comment routing (commentrouting.cpp).
   // Empties the collected comment; CurrentSection := the default section.
   void ClearComments();
+  // ClearComments' last step: no topic id or context, the default section.
+  void ResetCommentTarget();
   // Whether any text of the collected comment holds storage (none does
   // while nothing has been collected: most tokens test this).
   bool CommentTextsHoldStorage() const {

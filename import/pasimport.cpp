@@ -321,12 +321,7 @@ void TPasImport::ClearCollected() {
   if (!PendingSeeAlso.empty() || !PendingKeywords.empty() || !PendingLinkTo.empty() ||
       !PendingLinkExample.empty())
     return ClearComments();
-  PendingTopicId = 0;
-  PendingContext = 0;
-  const TOptionsForm* o = ImportOptions();
-  const int section = o ? o->DefaultSection.ItemIndex : -1;
-  CurrentSection = static_cast<std::uint8_t>(section >= 0 ? section : 0);
-  SectionFromTag = false;
+  ResetCommentTarget();
 }
 
 bool TPasImport::IsRoutineKeyword() const {

@@ -18,13 +18,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/stringreader.h"
+
 namespace qv {
 
-class TRecordString {
+class TRecordString : public TStringReader<TRecordString> {
  public:
-  using size_type = std::string::size_type;
-  static constexpr size_type npos = std::string::npos;
-
   TRecordString() = default;
   TRecordString(const TRecordString& other) noexcept : rep_(Hold(other.rep_)) {}
   TRecordString(TRecordString&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
@@ -56,20 +55,6 @@ class TRecordString {
   bool SharesWith(const TRecordString& other) const { return rep_ && rep_ == other.rep_; }
 
   bool empty() const { return rep_ == nullptr; }
-  size_type size() const { return str().size(); }
-  size_type length() const { return str().size(); }
-  const char* data() const { return str().data(); }
-  const char* c_str() const { return str().c_str(); }
-  char operator[](size_type i) const { return str()[i]; }
-  char front() const { return str().front(); }
-  char back() const { return str().back(); }
-  std::string::const_iterator begin() const { return str().begin(); }
-  std::string::const_iterator end() const { return str().end(); }
-  size_type find(std::string_view s, size_type pos = 0) const { return str().find(s, pos); }
-  size_type find(char c, size_type pos = 0) const { return str().find(c, pos); }
-  size_type rfind(char c, size_type pos = npos) const { return str().rfind(c, pos); }
-  std::string substr(size_type pos = 0, size_type n = npos) const { return str().substr(pos, n); }
-  int compare(std::string_view s) const { return str().compare(s); }
   void clear() {
     Drop(rep_);
     rep_ = nullptr;

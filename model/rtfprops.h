@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/stringreader.h"
+
 namespace qv {
 
 // A Windows colour value: red in the low byte, then green, then blue.
@@ -168,16 +170,13 @@ struct TRtfEditorState {
 // the string with the editor state once an editor has worked on the section.
 // Edit() hands out the string itself for changes in place; it stays where it
 // is until the text is emptied or the section's editor state is first made.
-class TRtfText {
+class TRtfText : public TStringReader<TRtfText> {
   template <class S>
   static constexpr bool StringLike =
       std::is_convertible_v<const S&, std::string_view> && !std::is_same_v<S, TRtfText>;
   static std::string Join(std::string_view a, std::string_view b);
 
  public:
-  using size_type = std::string::size_type;
-  static constexpr size_type npos = std::string::npos;
-
   TRtfText() = default;
   // A copy has the text only.
   TRtfText(const TRtfText& other) { *this = other.str(); }
@@ -205,25 +204,6 @@ class TRtfText {
     const std::string* text = TextPtr();
     return !text || text->empty();
   }
-  size_type size() const { return str().size(); }
-  size_type length() const { return str().size(); }
-  const char* data() const { return str().data(); }
-  const char* c_str() const { return str().c_str(); }
-  char operator[](size_type i) const { return str()[i]; }
-  char front() const { return str().front(); }
-  char back() const { return str().back(); }
-  std::string::const_iterator begin() const { return str().begin(); }
-  std::string::const_iterator end() const { return str().end(); }
-  size_type find(std::string_view s, size_type pos = 0) const { return str().find(s, pos); }
-  size_type find(char c, size_type pos = 0) const { return str().find(c, pos); }
-  size_type rfind(std::string_view s, size_type pos = npos) const { return str().rfind(s, pos); }
-  size_type rfind(char c, size_type pos = npos) const { return str().rfind(c, pos); }
-  std::string substr(size_type pos = 0, size_type n = npos) const { return str().substr(pos, n); }
-  bool starts_with(std::string_view s) const { return str().starts_with(s); }
-  bool ends_with(std::string_view s) const { return str().ends_with(s); }
-  bool contains(std::string_view s) const { return str().find(s) != npos; }
-  bool contains(char c) const { return str().find(c) != npos; }
-  int compare(std::string_view s) const { return str().compare(s); }
 
   // Empties the text; the storage goes unless something else is kept in it.
   void clear();
