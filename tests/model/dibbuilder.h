@@ -1,11 +1,23 @@
 // Hand-built DIBs for the picture tests.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace qv::testing_pictures {
+
+// The largest difference of the red, green and blue bytes of two 0xRRGGBB
+// colours (lossy coding moves each a little).
+inline int ChannelDistance(std::uint32_t a, std::uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift <= 16; shift += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                     static_cast<int>((b >> shift) & 0xFF)));
+  return worst;
+}
 
 inline void Put16(std::string& s, unsigned v) {
   s += static_cast<char>(v & 0xFF);

@@ -282,14 +282,6 @@ std::string WriteJpeg(int width, int height, int components, J_COLOR_SPACE space
   return out;
 }
 
-int ChannelDistance(std::uint32_t a, std::uint32_t b) {
-  int worst = 0;
-  for (int shift = 0; shift <= 16; shift += 8)
-    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                     static_cast<int>((b >> shift) & 0xFF)));
-  return worst;
-}
-
 TEST(JpegDecoder, ColourGreyAndAdobeCmyk) {
   struct Case {
     const char* Name;

@@ -6,19 +6,14 @@
 
 #include "model/picture.h"
 #include "templates/picture.h"
+#include "tests/model/dibbuilder.h"
 
 namespace qv::testing_templates {
 namespace {
 
-constexpr std::uint32_t kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+using qv::testing_pictures::ChannelDistance;
 
-int ChannelDistance(std::uint32_t a, std::uint32_t b) {
-  int worst = 0;
-  for (int shift = 0; shift <= 16; shift += 8)
-    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                     static_cast<int>((b >> shift) & 0xFF)));
-  return worst;
-}
+constexpr std::uint32_t kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
 TEST(JpegEncoder, RoundTripsSizeAndColours) {
   TRgbaImage image;

@@ -147,14 +147,6 @@ std::string SolidPng(int width, int height, std::uint32_t rgb, std::uint8_t alph
   return file;
 }
 
-int ChannelDistance(std::uint32_t a, std::uint32_t b) {
-  int worst = 0;
-  for (int shift = 0; shift <= 16; shift += 8)
-    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                     static_cast<int>((b >> shift) & 0xFF)));
-  return worst;
-}
-
 // Pictures the section editor has always shown are written too, the way the
 // editor shows them (it draws what the same decoder returns).
 TEST_F(PictureOutputTest, PicturesTheEditorShowsAreWrittenAsItShowsThem) {
