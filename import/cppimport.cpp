@@ -370,16 +370,10 @@ struct TDispatchFilter {
 // without a guard.
 const TDispatchFilter gDispatchFilter(TCppImport::DispatchRules());
 
-const TDispatchFilter& DispatchFilter() { return gDispatchFilter; }
-
 }  // namespace
 
-const TCppImport::TRule& TCppImport::DispatchRuleAt(int i) {
-  return gDispatchFilter.Rules[static_cast<std::size_t>(i)];
-}
-
 int TCppImport::DispatchIndex() const {
-  const TDispatchFilter& filter = DispatchFilter();
+  const TDispatchFilter& filter = gDispatchFilter;
   const std::span<const TRule> rules = filter.Rules;
   const unsigned char first = TokenText.empty() ? 0 : static_cast<unsigned char>(TokenText[0]);
   const std::uint64_t byState = filter.ByState[State()];
@@ -411,12 +405,12 @@ bool TCppImport::RuleMatches(const TRule& rule) const {
 
 void TCppImport::Dispatch() {
   const int i = DispatchIndex();
-  if (i >= 0) (this->*DispatchRuleAt(i).Apply)();
+  if (i >= 0) (this->*gDispatchFilter.Rules[static_cast<std::size_t>(i)].Apply)();
 }
 
 const char* TCppImport::DispatchRuleFor() const {
   const int i = DispatchIndex();
-  return i < 0 ? "" : DispatchFilter().Rules[static_cast<std::size_t>(i)].Name;
+  return i < 0 ? "" : gDispatchFilter.Rules[static_cast<std::size_t>(i)].Name;
 }
 
 std::string_view TCppImport::PlainCppSyntax(const TSection* record, const std::string& text) {

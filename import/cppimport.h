@@ -275,7 +275,6 @@ class TCppImport : public TImport {
   int commentPos_ = 1;
   // Tokens of the current file so far.
   std::uint32_t tokenCount_ = 0;
-  static const TRule& DispatchRuleAt(int i);
 
   // --- Dispatch rules, in order (cppimport.cpp)
   bool MatchNamespace() const;

@@ -105,30 +105,6 @@ bool TCppImport::IsDeclarationName(const std::string& name) const {
 
 namespace {
 
-// No byte of the plain form of `text` (StripRtf) is more than a blank: the
-// steps of TImport::AppendPlainRtf, without making the text.
-bool PlainIsBlank(std::string_view text) {
-  const auto inWord = [](char c) { return c == '\\' || IsAsciiAlnum(c); };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\\') {
-      if (!IsTrimmedByte(text[i])) return false;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    // A control word or backslash at the very end adds nothing.
-    if (j == text.size()) return true;
-    if (inWord(text[j])) {
-      while (j < text.size() && inWord(text[j])) ++j;
-      if (j == text.size()) return true;
-      if (text[j] == ' ') ++j;
-    }
-    i = j;  // "\{" loses only its backslash
-  }
-  return true;
-}
-
 // The first ")" comes after the first "(".
 bool HasParameterList(const std::string& s) {
   const std::size_t open = s.find('(');
@@ -292,10 +268,14 @@ void TCppImport::MemberToken() {
         declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
         CompleteOverloads(rec);  // a class named like the globals' topic
         // The record's text holds the declaration already (an empty text
-        // holds only a declaration with no plain text).
+        // holds only a declaration whose plain text is all blanks).
         bool holds;
         if (rec->CppSyntax.Text.empty()) {
-          holds = PlainIsBlank(d);
+          holds = true;
+          ForEachPlainRun(d, [&holds](std::string_view run) {
+            holds = TrimView(run).empty();
+            return holds;
+          });
         } else {
           const std::string stripped = StripRtf(d);
           holds = Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped));
@@ -338,7 +318,7 @@ void TCppImport::MemberToken() {
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
     IsPropertyDecl = false;
-    if (ParamNames.Count() > 0) ParamNames.Clear();
+    ParamNames.Clear();
     e.HasRead = false;
     e.HasWrite = false;
     e.ParenLevel = 0;

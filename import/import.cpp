@@ -249,7 +249,6 @@ bool TImport::StoreReferenceLine(const std::string& line) {
 
 TImport::TImport(TImportWorker* worker) : Thread(worker) {
   GlobalsName = _("Globals");
-  globalsWord_ = GlobalsName;
   LocalsName = _("Locals");
   for (int kind = 1; kind <= 3; ++kind)
     groupWords_[static_cast<std::size_t>(kind - 1)] = _(GroupWord(kind));
@@ -499,26 +498,10 @@ void TImport::CollectParamName(std::string_view token) {
 }
 
 bool TImport::AppendPlainRtf(std::string_view text, std::string& out) {
-  auto inWord = [](char c) { return c == '\\' || IsAsciiAlnum(c); };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Text up to the next backslash in one piece.
-    const std::size_t slash = text.find('\\', i);
-    out.append(
-        text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
-    if (slash == std::string_view::npos) break;
-    std::size_t j = slash + 1;
-    // A control word (or a lone backslash) at the very end could go on
-    // in whatever follows.
-    if (j == text.size()) return false;
-    if (inWord(text[j])) {
-      while (j < text.size() && inWord(text[j])) ++j;
-      if (j == text.size()) return false;
-      if (text[j] == ' ') ++j;
-    }
-    i = j;  // "\{" loses only its backslash
-  }
-  return true;
+  return ForEachPlainRun(text, [&out](std::string_view run) {
+    out.append(run);
+    return true;
+  });
 }
 
 std::size_t TImport::TrimmedPlainLength(std::string_view plain) {

@@ -225,6 +225,33 @@ class TImport : public TSrcParser {
   // read from its start, to `out`.  True when `text` does not end inside a
   // control word, so that text following it can be stripped on its own.
   static bool AppendPlainRtf(std::string_view text, std::string& out);
+  // Hands the runs of plain text of `text` to `run` in order, as
+  // AppendPlainRtf appends them; `run` returns false to end the walk early.
+  // False when `text` ends inside a control word.
+  template <class Run>
+  static bool ForEachPlainRun(std::string_view text, Run&& run) {
+    const auto inWord = [](char c) { return c == '\\' || IsAsciiAlnum(c); };
+    std::size_t i = 0;
+    while (i < text.size()) {
+      // Text up to the next backslash in one piece.
+      const std::size_t slash = text.find('\\', i);
+      if (!run(
+              text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i)))
+        return true;
+      if (slash == std::string_view::npos) break;
+      std::size_t j = slash + 1;
+      // A control word (or a lone backslash) at the very end could go on
+      // in whatever follows.
+      if (j == text.size()) return false;
+      if (inWord(text[j])) {
+        while (j < text.size() && inWord(text[j])) ++j;
+        if (j == text.size()) return false;
+        if (text[j] == ' ') ++j;
+      }
+      i = j;  // "\{" loses only its backslash
+    }
+    return true;
+  }
   // The length of `plain` that StripRtf's final trimming keeps.
   static std::size_t TrimmedPlainLength(std::string_view plain);
   // Adds the ";"-separated items of line to a list text.
@@ -474,10 +501,9 @@ class TImport : public TSrcParser {
   mutable std::int32_t shownPos_ = -1;
   // The translated group words of the kinds 1, 2, 3.
   std::array<std::string, 3> groupWords_;
-  // The translated word "Globals", read once (IsGlobalsWord without a
-  // translation look-up per call).
-  std::string globalsWord_;
-  bool IsGlobals(std::string_view text) const { return text == "Globals" || text == globalsWord_; }
+  // IsGlobalsWord without a translation look-up per call (GlobalsName is
+  // the translation, read when the importer is made).
+  bool IsGlobals(std::string_view text) const { return text == "Globals" || text == GlobalsName; }
   // The classes declared in this run, each with the unit that declared it
   // first.
   std::unordered_map<std::string, std::string> classUnits_;

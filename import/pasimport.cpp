@@ -264,18 +264,9 @@ const char* TPasImport::DispatchRuleFor() const {
 }
 
 void TPasImport::Dispatch() {
-  const TRuleIndex& index = ruleIndexes_->Part[InImplementation ? 1 : 0];
-  const std::span<const TRule> rules = index.Rules();
-  const TRuleIndex::TRows candidates =
-      index.Candidates(State(), TokenEscaped ? 0 : index.WordOf(TokenText));
-  // Most tokens of a routine body are candidates for no rule at all.
-  if ((candidates.Bits[0] | candidates.Bits[1]) == 0) {
-    assert(DispatchIndex() < 0);
-    return;
-  }
-  const int i = FirstMatchingRule(rules, candidates.Bits[0], candidates.Bits[1]);
-  assert(i == DispatchIndex());
+  const int i = DispatchIndex();
   if (i < 0) return;
+  const std::span<const TRule> rules = ruleIndexes_->Part[InImplementation ? 1 : 0].Rules();
   (this->*rules[static_cast<std::size_t>(i)].Apply)();
 }
 
