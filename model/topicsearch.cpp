@@ -20,10 +20,10 @@ const TTreeNode* Grandparent(const TTreeNode* node) {
 }
 
 // A member's own unit, else its class's (class = the node two levels up).
-std::string MemberUnit(const TTreeNode* node, const TSection& rec) {
+std::string_view MemberUnit(const TTreeNode* node, const TSection& rec) {
   if (!rec.UnitName.empty()) return rec.UnitName;
   const TSection* clsRec = NodeSection(Grandparent(node));
-  return clsRec != nullptr ? clsRec->UnitName : std::string();
+  return clsRec != nullptr ? std::string_view(clsRec->UnitName) : std::string_view();
 }
 
 // The non-empty parts joined by dots, made in one allocation: a project's
@@ -39,12 +39,6 @@ std::string JoinParts(std::initializer_list<std::string_view> parts) {
     joined += part;
   }
   return joined;
-}
-
-std::string JoinPath(const std::string& a, const std::string& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return a + "." + b;
 }
 
 }  // namespace
@@ -67,14 +61,9 @@ std::string TTopicSearchList::QualifiedPath(const TTreeNode* node) {
   if (rec == nullptr || node->Level() == 1) return {};
   if (IsMemberKind(rec->Kind)) {
     const TTreeNode* cls = Grandparent(node);
-    std::string_view unit = rec->UnitName;
-    if (unit.empty()) {
-      const TSection* clsRec = NodeSection(cls);
-      if (clsRec != nullptr) unit = clsRec->UnitName;
-    }
     std::string_view clsText;
     if (cls != nullptr && !IsGlobalsWord(cls->Text())) clsText = cls->Text();
-    return JoinParts({unit, clsText, node->Text()});
+    return JoinParts({MemberUnit(node, *rec), clsText, node->Text()});
   }
   if (rec->Kind == KindClass) return JoinParts({rec->UnitName, node->Text()});
   return {};
@@ -88,7 +77,7 @@ void TTopicSearchList::AddTopic(TTreeNode* node) {
     std::string clsText =
         cls != nullptr && !IsGlobalsWord(cls->Text()) ? cls->Text() : std::string();
     AddObject(QualifiedPath(node), node);
-    shortList_->AddObject(JoinPath(clsText, node->Text()), node);
+    shortList_->AddObject(JoinParts({clsText, node->Text()}), node);
   } else if (rec->Kind == KindClass) {
     AddObject(QualifiedPath(node), node);
     if (!rec->UnitName.empty()) shortList_->AddObject(node->Text(), node);
@@ -117,7 +106,8 @@ std::string TTopicSearchList::GetEntryUnit(int index) const {
   const TTreeNode* node = GetTopicNode(index);
   const TSection* rec = NodeSection(node);
   if (rec == nullptr) return {};
-  return IsMemberKind(rec->Kind) ? MemberUnit(node, *rec) : rec->UnitName;
+  return std::string(IsMemberKind(rec->Kind) ? MemberUnit(node, *rec)
+                                             : std::string_view(rec->UnitName));
 }
 
 TTreeNode* TTopicSearchList::GetTopicNode(int index) const {
@@ -154,7 +144,7 @@ void TTopicSearchList::GetTopicNames(int index, std::string& unit, std::string& 
 std::string TTopicSearchList::GetTopicPath(const TTreeNode* node) {
   std::string unit, cls, member;
   SplitTopicPath(node, unit, cls, member);
-  return JoinPath(JoinPath(unit, cls), member);
+  return JoinParts({unit, cls, member});
 }
 
 }  // namespace qv
