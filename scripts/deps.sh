@@ -3,7 +3,7 @@
 # The one list of packages; both README commands and CI call this script.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config gettext
+  build-essential cmake ninja-build pkg-config gettext ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libpng-dev libcurl4-openssl-dev libxml2-dev
