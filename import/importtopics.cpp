@@ -386,8 +386,8 @@ void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, boo
 void TImport::SettleRunState(TSection& record, bool isProtected, bool isPublished, bool isReadOnly,
                              bool isInherited, bool isPrivate) {
   // private < protected < public < published
-  const auto visibility = [](bool isPrivate, bool isProtected, bool isPublished) {
-    return isPublished ? 3 : isProtected ? 1 : isPrivate ? 0 : 2;
+  const auto visibility = [](bool priv, bool prot, bool pub) {
+    return pub ? 3 : prot ? 1 : priv ? 0 : 2;
   };
   if (visibility(isPrivate, isProtected, isPublished) >
       visibility(record.Private != 0, record.Protected != 0, record.Published != 0)) {
