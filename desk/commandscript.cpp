@@ -219,6 +219,10 @@ void LoadOrAppend(TScriptRun& run, bool clear) {
     return;
   }
   const std::string file = FullName(name);
+  if (DirectoryExists(file)) {
+    Fail((clear ? "LOAD: " : "APPEND: ") + file + _(" is a folder, not a project file"));
+    return;
+  }
   if (!FileExists(file)) {
     Fail(clear ? _("LOAD: File doesn't exist: ") + file
                : _("APPEND: No file specified/doesn't exist") + " " + name);
@@ -555,6 +559,11 @@ void CmdDelete(TScriptRun& run) {
     Log("DELETE: " + mask);
     // Only what lies in the script's or a loaded project's folder tree goes,
     // the folder itself included.
+    // ".." would name the folder above the one the mask lies in.
+    if (ExtractFileName(mask) == "..") {
+      Fail("ERROR: DELETE refused: " + mask + _(" names a parent folder"));
+      continue;
+    }
     const std::string folder = ExtractFilePath(mask);
     std::string where;
     if (std::none_of(DeleteRoots().begin(), DeleteRoots().end(), [&](const std::string& root) {

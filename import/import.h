@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "import/srcparser.h"
@@ -381,12 +382,20 @@ class TImport : public TSrcParser {
   void NameAnonymousTopic(const std::string& name, TTreeNode* node);
   // Merges the records and children of source into target.
   void MergeTopic(TTreeNode* target, TTreeNode* source);
-  // Stores a member's state, asking before an existing state changes.
+  // Stores a member's state, asking before an existing state changes.  A
+  // member this run created is not asked about: the more visible of its
+  // declarations gives Protected, Published and Private, and ReadOnly and
+  // Inherited stay only when every declaration has them.
   // memberNode: the member's class/topic node when the caller has it (found
   // through the hierarchy twin otherwise).
   void SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished,
                       bool isReadOnly, bool isInherited, bool isPrivate,
                       TTreeNode* memberNode = nullptr);
+  // The state of a member this run created, met again in this run.
+  static void SettleRunState(TSection& record, bool isProtected, bool isPublished, bool isReadOnly,
+                             bool isInherited, bool isPrivate);
+  // The state image of the member's node and its twins.
+  static void ShowMemberState(const TSection& record, TTreeNode* memberNode);
   // The state question; returns the modal result of the answer.
   int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                         const TSection& record, TTreeNode* memberNode = nullptr);
@@ -426,6 +435,10 @@ class TImport : public TSrcParser {
   bool YesToAllPublished = false, NoToAllPublished = false;
   bool YesToAllReadOnly = false, NoToAllReadOnly = false;
   bool YesToAllInherited = false, NoToAllInherited = false;
+  // The members this run created: a second declaration of one of them in
+  // the same run (an overload in another access section) settles its state
+  // without a question.
+  std::unordered_set<const TSection*> CreatedMembers;
 
   // --- Per-file and parser state.
   bool InImplementation = false;

@@ -201,6 +201,7 @@ TTreeNode* TImport::AddMemberTopic(const std::string& name, TTreeNode* classNode
   TTreeNode* node = NoImages(TopicsTreeView->Items.AddChild(group, name));
   auto owned = std::make_unique<TSection>(kind);
   TSection* rec = owned.get();
+  CreatedMembers.insert(rec);
   node->SetRecord(std::move(owned));
   if (groupRec && groupRec->HierarchyNode)
     rec->HierarchyNode =
@@ -339,6 +340,11 @@ void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, boo
                              bool isReadOnly, bool isInherited, bool isPrivate,
                              TTreeNode* memberNode) {
   record.MsSdk = OptImportSDKHierarchyOnly;
+  if (!isNew && CreatedMembers.contains(&record)) {
+    SettleRunState(record, isProtected, isPublished, isReadOnly, isInherited, isPrivate);
+    ShowMemberState(record, memberNode);
+    return;
+  }
   record.Private = isPrivate;
   struct State {
     const char* name;
@@ -374,6 +380,26 @@ void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, boo
         break;
     }
   }
+  ShowMemberState(record, memberNode);
+}
+
+void TImport::SettleRunState(TSection& record, bool isProtected, bool isPublished, bool isReadOnly,
+                             bool isInherited, bool isPrivate) {
+  // private < protected < public < published
+  const auto visibility = [](bool priv, bool prot, bool pub) {
+    return pub ? 3 : prot ? 1 : priv ? 0 : 2;
+  };
+  if (visibility(isPrivate, isProtected, isPublished) >
+      visibility(record.Private != 0, record.Protected != 0, record.Published != 0)) {
+    record.Private = isPrivate;
+    record.Protected = isProtected;
+    record.Published = isPublished;
+  }
+  record.ReadOnly = record.ReadOnly && isReadOnly;
+  record.Inherited = record.Inherited && isInherited;
+}
+
+void TImport::ShowMemberState(const TSection& record, TTreeNode* memberNode) {
   TTreeNode* topic =
       memberNode ? memberNode : (record.HierarchyNode ? record.HierarchyNode->Twin() : nullptr);
   const int state = ProtectionImage(record);

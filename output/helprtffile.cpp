@@ -135,6 +135,8 @@ int THelpRtfFile::GenerateRtf(const std::string& baseName, TLanguageMode mode) {
     try {
       ReportedParents.clear();
       ReportedMembers.clear();
+      ProjectScopes.clear();
+      ProjectScopesKnown = false;
       ReferenceLoaded = false;
       if (VclVersion != 0) {
         const std::string path =

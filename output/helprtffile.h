@@ -223,6 +223,12 @@ class THelpRtfFile {
   // hierarchy, may be null); nothing for the root class TObject.
   void ReportUnknownParent(const std::string& className, const TTreeNode* classNode,
                            const std::string& parent);
+  // In the C++ modes: whether `parent`, a base of `className` that the
+  // project does not hold, lies outside the project: qualified by a scope
+  // that is neither a namespace of the project's topics nor one of its
+  // classes (std::, another library's), or one of the class's template
+  // parameters.  Such a base is warned about, not counted as an error.
+  bool IsExternalBase(const std::string& className, const std::string& parent);
   static void ClearPmeLists(TPmeStringLists& lists);
   void AddToUnitLists(TSection* section, bool isType);
   void CollectGlobalSections(const std::string& pseudoClass);
@@ -272,6 +278,10 @@ class THelpRtfFile {
   // declaring class, have been reported in this run (once each).
   std::set<std::string> ReportedParents;
   std::set<std::string> ReportedMembers;
+  // The namespaces and top-level names of the project's topics, gathered by
+  // the first IsExternalBase of a run.
+  std::set<std::string> ProjectScopes;
+  bool ProjectScopesKnown = false;
   TSection* CurrentSection = nullptr;
   TSection* OwnSection = nullptr;
 

@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "model/vclhierarchy.h"
 #include "model/helptopic.h"
 #include "model/misc.h"
+#include "model/rtfreader.h"
 #include "model/section.h"
 #include "model/topicgroups.h"
 #include "model/topicsearch.h"
@@ -385,13 +388,168 @@ void THelpRtfFile::ReportUnknownParent(const std::string& className, const TTree
       return;
     }
   }
-  const std::string tail = " \"" + parent + "\"" + _("for class ") + className;
-  if (ReferenceLoaded) {
+  const std::string tail = " \"" + parent + "\" " + _("for class ") + className;
+  const bool cpp = LanguageMode == kModeCpp || LanguageMode == kModeCombined;
+  if (ReferenceLoaded && !(cpp && IsExternalBase(className, parent))) {
     RtfLog(_(kMsgParentNotFound), tail);
     ++ErrorCount;
   } else {
     RtfLog(_(kMsgParentNotFoundWarning), tail);
   }
+}
+
+namespace {
+
+bool IsIdentChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Splits text at the commas outside brackets of any kind.
+std::vector<std::string_view> TopLevelItems(std::string_view text) {
+  std::vector<std::string_view> items;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
+    if ((c == '>' || c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    if (c == ',' && depth == 0) {
+      items.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  items.push_back(text.substr(start));
+  return items;
+}
+
+// The end of the bracket group that opens at text[open], or npos.
+std::size_t GroupEnd(std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '<' || text[i] == '(') ++depth;
+    if ((text[i] == '>' || text[i] == ')') && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The last identifier of text before a default value ("typename T = int"
+// gives "T", "class... Ts" gives "Ts").
+std::string ParameterName(std::string_view param) {
+  const std::size_t eq = param.find('=');
+  if (eq != std::string_view::npos) param = param.substr(0, eq);
+  std::size_t end = param.size();
+  while (end > 0 && !IsIdentChar(param[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && IsIdentChar(param[start - 1])) --start;
+  return std::string(param.substr(start, end - start));
+}
+
+// A base as written: its name without template arguments, split at "::".
+std::vector<std::string> BaseParts(std::string_view written) {
+  const std::size_t args = written.find('<');
+  if (args != std::string_view::npos) written = written.substr(0, args);
+  // Blanks around a "::" join nothing ("std :: vector").
+  std::string base;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const char c = written[i];
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (blank) {
+      const std::size_t next = written.find_first_not_of(" \t\r\n", i);
+      if ((next != std::string_view::npos && written.substr(next).starts_with("::")) ||
+          base.ends_with("::"))
+        continue;
+    }
+    base += c;
+  }
+  std::vector<std::string> parts;
+  std::string word;
+  bool scoped = false;  // the word follows a "::"
+  for (std::size_t i = 0; i <= base.size(); ++i) {
+    const char c = i < base.size() ? base[i] : ' ';
+    if (IsIdentChar(c)) {
+      word += c;
+      continue;
+    }
+    if (c == ':' && i + 1 < base.size() && base[i + 1] == ':') {
+      if (!scoped) parts.clear();
+      if (!word.empty()) parts.push_back(word);
+      word.clear();
+      scoped = true;
+      ++i;
+    } else if (!word.empty()) {
+      // An access word, "virtual" or "typename" before the name.
+      if (scoped) {
+        parts.push_back(word);
+      } else if (word != "public" && word != "protected" && word != "private" &&
+                 word != "virtual" && word != "typename") {
+        parts = {word};
+      }
+      word.clear();
+      scoped = false;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool THelpRtfFile::IsExternalBase(const std::string& className, const std::string& parent) {
+  int index = 0;
+  const TSection* cls = TopLevelTopics.Find(className, index)
+                            ? NodeSection(TopLevelTopics.ObjectAs<TTreeNode>(index))
+                            : nullptr;
+  const std::string syntax = cls != nullptr ? RtfToPlainText(cls->CppSyntax.Text) : std::string();
+  const std::string_view text = syntax;
+
+  // The template parameters of the declaration's head.
+  std::set<std::string> params;
+  const std::size_t head = text.find_first_not_of(" \t\r\n");
+  std::size_t bodyFrom = 0;
+  if (head != std::string_view::npos && text.substr(head).starts_with("template")) {
+    const std::size_t open = text.find('<', head);
+    const std::size_t close = open == std::string_view::npos ? open : GroupEnd(text, open);
+    if (close != std::string_view::npos) {
+      for (std::string_view p : TopLevelItems(text.substr(open + 1, close - open - 1)))
+        if (std::string name = ParameterName(p); !name.empty()) params.insert(name);
+      bodyFrom = close + 1;
+    }
+  }
+
+  // The base as the declaration writes it: the one whose name is the parent's.
+  std::vector<std::string> parts = BaseParts(parent);
+  if (parts.size() == 1) {
+    // The first ":" that is not half of a "::".
+    std::size_t colon = bodyFrom;
+    while ((colon = text.find(':', colon)) != std::string_view::npos && colon + 1 < text.size() &&
+           text[colon + 1] == ':')
+      colon += 2;
+    if (colon != std::string_view::npos) {
+      std::string_view bases = text.substr(colon + 1);
+      bases = bases.substr(0, bases.find('{'));
+      for (std::string_view b : TopLevelItems(bases)) {
+        std::vector<std::string> written = BaseParts(b);
+        if (!written.empty() && written.back() == parts.back()) {
+          parts = std::move(written);
+          break;
+        }
+      }
+    }
+  }
+  if (parts.empty()) return false;
+  if (params.contains(parts.front())) return true;  // T, or T::type
+  if (parts.size() == 1) return false;
+
+  if (!ProjectScopesKnown) {
+    ProjectScopesKnown = true;
+    for (int i = 0; i < TopLevelTopics.Count(); ++i) {
+      ProjectScopes.insert(TopLevelTopics.Strings(i));
+      const TSection* s = NodeSection(TopLevelTopics.ObjectAs<TTreeNode>(i));
+      if (s != nullptr && !s->Namespace.empty()) ProjectScopes.insert(s->Namespace);
+    }
+  }
+  // Outside the project when no scope of the qualifier is the project's.
+  return std::none_of(parts.begin(), parts.end() - 1,
+                      [this](const std::string& scope) { return ProjectScopes.contains(scope); });
 }
 
 void THelpRtfFile::WritePmeListHeading(const std::string& title, bool sorted) {

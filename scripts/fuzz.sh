@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the RTF reader in its own clang tree and runs
-# it for a bounded time over a copy of the RTF fixtures.  Exits non-zero when
-# the fuzzer finds a crash, a leak or a hang (its input is kept under
-# build/fuzz/artifacts).
+# Builds the seven libFuzzer targets in their own clang tree (build/fuzz) and
+# runs each for a bounded time (QV_FUZZ_SECONDS, 60 by default) over a seed
+# corpus: fuzz_rtfreader (the RTF reader), fuzz_tokenizer (the source
+# tokenizer), fuzz_tpcreader (the project file reader and writer),
+# fuzz_template (the template scanner and tag language), fuzz_helprtf (the
+# topic file writer's footer and section copy), fuzz_peversion (the version
+# resource reader) and fuzz_picture (the picture decoder and JPEG encoder).
+# Exits non-zero when a fuzzer finds a crash, a leak or a hang (its input is
+# kept under build/fuzz/artifacts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN=${QV_FUZZ_SECONDS:-60}
@@ -40,16 +45,24 @@ cp tests/fixtures/tpc/*.tpc "$projects"/ 2>/dev/null || true
 build/fuzz/bin/fuzz_tpcreader -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix=build/fuzz/artifacts/ "$projects"
 
-# The template scanner and tag language, seeded with the template fixtures.
+# The template scanner and tag language, seeded with the pages of the shipped
+# template sets and the template fixtures (named by their folder, so equal
+# page names in two sets both count).
 cmake --build build/fuzz --target fuzz_template
 templates=$(mktemp -d)
 trap 'rm -rf "$corpus" "$tokens" "$projects" "$templates"' EXIT
-cp tests/fixtures/templates/*/*.htm "$templates"/ 2>/dev/null || true
+for page in data/Templates/*/*.htm tests/fixtures/templates/*/*.htm; do
+  [ -f "$page" ] || continue
+  set_name=$(basename "$(dirname "$page")")
+  cp "$page" "$templates/${set_name// /_}_$(basename "$page")"
+done
 build/fuzz/bin/fuzz_template -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
   -artifact_prefix=build/fuzz/artifacts/ "$templates"
 
 # The topic file writer's footer expansion and section copy, seeded with the RTF corpus.
-cmake --build build/fuzz --target fuzz_helprtf; build/fuzz/bin/fuzz_helprtf -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 -artifact_prefix=build/fuzz/artifacts/ "$corpus"
+cmake --build build/fuzz --target fuzz_helprtf
+build/fuzz/bin/fuzz_helprtf -max_total_time="$SECONDS_TO_RUN" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
+  -artifact_prefix=build/fuzz/artifacts/ "$corpus"
 
 # The version resource reader of Windows programs, seeded with a small program image.
 cmake --build build/fuzz --target fuzz_peversion

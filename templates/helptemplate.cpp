@@ -308,8 +308,11 @@ int THelpTemplate::Generate(const std::string& exportFolder, const std::string& 
       ++ErrorCount;
     }
     CloseOutputFile();
-  } catch (const std::exception&) {
-    TemplateLog(_("Can't open output file"), "");
+  } catch (const EOutputFileError& e) {
+    TemplateLog(_("ERROR: Nothing exported: "), e.what());
+    ++ErrorCount;
+  } catch (const std::exception& e) {
+    TemplateLog(_("Error generating file:"), e.what());
     ++ErrorCount;
   }
   if (Output) {  // a failure left a page open: nothing more goes into it

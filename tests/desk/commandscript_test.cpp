@@ -330,6 +330,18 @@ TEST_F(ScriptTest, DeleteStaysInsideTheScriptsAndProjectsFolders) {
   EXPECT_FALSE(fs::exists(work + "/Web"));
   EXPECT_EQ(ScriptExitCode(), 1);
 
+  // A mask naming a parent folder is refused, and says why.
+  tmp_.Write("work/sub/keep.txt", "keep");
+  Script("work/p.tpcc", {"DELETE ..", "DELETE sub\\..", "DELETE sub/.."});
+  RunCommandFile(work + "/p.tpcc", false);
+  for (const char* mask : {"..", "sub\\..", "sub/.."})
+    EXPECT_TRUE(Logged("ERROR: DELETE refused: " + std::string(mask) + " names a parent folder"))
+        << mask;
+  EXPECT_TRUE(FileExists(tmp_ / "sentinel.txt"));
+  EXPECT_TRUE(FileExists(work + "/sub/keep.txt"));
+  EXPECT_TRUE(FileExists(work + "/p.tpcc"));
+  EXPECT_EQ(ScriptExitCode(), 1);
+
   // Saving the project elsewhere does not move the fence; loading one does.
   TempFolder other;
   other.Write("victim.txt", "keep");
@@ -359,6 +371,15 @@ TEST_F(ScriptTest, FailuresAndTheExitCode) {
                            "SAVE_ERRORS: No file specified", "Un-terminated string: BADquote"})
     EXPECT_TRUE(Logged(line)) << line;
   EXPECT_TRUE(Logged("LOAD: File doesn't exist: " + (tmp_ / "missing.tpc")));
+  EXPECT_EQ(ScriptExitCode(), 1);
+
+  // A folder where a project file is expected says so.
+  tmp_.Write("folder.tpc/x.txt", "");
+  Run({"LOAD folder.tpc", "APPEND folder.tpc"});
+  for (const char* command : {"LOAD: ", "APPEND: "})
+    EXPECT_TRUE(Logged(command + (tmp_ / "folder.tpc") + " is a folder, not a project file"))
+        << command;
+  EXPECT_FALSE(Logged("LOAD: File doesn't exist: " + (tmp_ / "folder.tpc")));
   EXPECT_EQ(ScriptExitCode(), 1);
 
   // An error line logged by anyone during the run fails it too.

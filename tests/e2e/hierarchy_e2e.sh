@@ -19,7 +19,7 @@ rm -rf "$WORK"
 mkdir -p "$WORK/prog" "$WORK/lib" "$WORK/config" "$WORK/data"
 ln "$BIN" "$WORK/prog/quorveldesk" 2>/dev/null || cp "$BIN" "$WORK/prog/quorveldesk"
 cp "$SRC"/data/*.bmp "$SRC"/data/VclHierarchy*.trv "$WORK/prog/"
-cp "$HERE"/shapes.pas "$HERE"/*.tpcc "$WORK/lib/"
+cp "$HERE"/shapes.pas "$HERE"/external.h "$HERE"/*.tpcc "$WORK/lib/"
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" WINEPREFIX="$WORK/wine"
 export QT_QPA_PLATFORM=offscreen
@@ -64,4 +64,16 @@ if grep -q "=TShape_Changed\|=TCircle_Changed" Shapes6.cnt; then
   echo "a contents entry names the page of an ignored protected method"
   exit 1
 fi
+# C++ bases outside the project (std::, another library's, a template
+# parameter): one warning per class, no error, and the pass is written.
+run external.tpcc
+if grep "Parent class not found" "$WORK/external.tpcc.out" | grep -v "^WARNING: "; then
+  echo "a base outside the project counted as an error"
+  exit 1
+fi
+for class in Buffer Mixin Handle; do
+  n=$(grep -c "^WARNING: Parent class not found: \".*\" for class \(.*::\)\?$class\$" "$WORK/external.tpcc.out" || true)
+  [ "$n" = 1 ] || { echo "$n warnings for $class"; cat "$WORK/external.tpcc.out"; exit 1; }
+done
+compile Externalb6
 echo "reference hierarchy end to end: OK"

@@ -202,10 +202,11 @@ TEST_F(ImportTopics, MemberStateQuestions) {
 }
 
 TEST_F(ImportTopics, StateQuestionTextAndOtherStatesStillAsked) {
-  TTestImport imp;
-  TTreeNode* ta = AddClass(imp, "TA");
-  TTreeNode* p1 = imp.AddMemberTopic("P1", ta, KindProperty);
+  TTestImport earlier;
+  TTreeNode* ta = AddClass(earlier, "TA");
+  TTreeNode* p1 = earlier.AddMemberTopic("P1", ta, KindProperty);
   Rec(p1).Published = 1;
+  TTestImport imp;
   imp.LineNo = 12;
   imp.FileName = "C:\\Lib\\a.h";
   imp.YesToAllPublished = true;  // answered earlier in this run
@@ -228,6 +229,98 @@ TEST_F(ImportTopics, StateQuestionTextAndOtherStatesStillAsked) {
   EXPECT_FALSE(r.Published);  // Yes to all of the run
   EXPECT_FALSE(r.ReadOnly);   // No
   EXPECT_TRUE(r.Private);
+}
+
+// Overloads of one name in different access sections: the run that creates
+// the member asks nothing and keeps the more visible state; a later run
+// asks before it changes what the earlier one stored.
+TEST_F(ImportTopics, StateOfAMemberThisRunCreatedIsNotAsked) {
+  testing::TempFolder temp;
+  const struct {
+    const char* ext;
+    const char* text;
+  } cases[] = {
+      {".h",
+       "class TFoo\n{\nprotected:\n  void Go(int a);\npublic:\n  void Go();\n  void Run();\n"
+       "protected:\n  void Run(int a);\n  void Keep();\n};\n"},
+      {".pas",
+       "unit A;\ninterface\ntype\n  TFoo = class(TObject)\n  protected\n"
+       "    procedure Go(A: Integer); overload;\n  public\n    procedure Go; overload;\n"
+       "    procedure Run; overload;\n  protected\n    procedure Run(A: Integer); overload;\n"
+       "    procedure Keep;\n  end;\nimplementation\nend.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ext);
+    MainThreadQueue::Instance().Drain();
+    CreateGlobals();
+    dialogs = &UseHeadlessDialogs();
+    const std::string file = temp.Path() + "/A" + c.ext;
+    WriteFileBytes(file, c.text);
+    auto run = [&c]() -> std::unique_ptr<TImport> {
+      if (std::string(c.ext) == ".pas") return std::make_unique<TPasImport>(nullptr);
+      return std::make_unique<TCppImport>(nullptr);
+    };
+    run()->ImportFile(file);
+    EXPECT_TRUE(dialogs->Asked().empty()) << dialogs->Asked().front().Text;
+    EXPECT_EQ(DumpTree(Topics()), (Lines{"TFoo", "  Methods", "    Go", "    Run", "    Keep"}));
+    const TTreeNode* methods = Topics().Items.GetFirstNode()->getFirstChild();
+    const TTreeNode* m[] = {methods->getFirstChild(), methods->getFirstChild()->getNextSibling(),
+                            methods->getFirstChild()->getNextSibling()->getNextSibling()};
+    const bool isProtected[] = {false, false, true};  // Go, Run public; Keep protected only
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(Rec(const_cast<TTreeNode*>(m[i])).Protected != 0, isProtected[i]) << m[i]->Text();
+      EXPECT_EQ(m[i]->StateIndex(), isProtected[i] ? 1 : -1) << m[i]->Text();
+    }
+
+    // A second run meets members of the first: the protected overloads ask.
+    dialogs->PushAnswer(mrNo);
+    dialogs->PushAnswer(mrNo);
+    run()->ImportFile(file);
+    ASSERT_EQ(dialogs->Asked().size(), 2u);
+    EXPECT_EQ(dialogs->Asked()[0].Text.substr(0, 53),
+              "Protected state different to existing one for\nTFoo.Go");
+    EXPECT_EQ(dialogs->Asked()[1].Text.substr(0, 54),
+              "Protected state different to existing one for\nTFoo.Run");
+    EXPECT_EQ(Rec(const_cast<TTreeNode*>(m[0])).Protected, 0);
+    EXPECT_TRUE(Consistent());
+  }
+}
+
+// The more visible state wins, whichever comes first; ReadOnly and Inherited
+// stay only when every declaration of the run has them.
+TEST_F(ImportTopics, RunStateTable) {
+  struct State {
+    bool prot, pub, ro, inh, priv;
+  };
+  const struct {
+    const char* name;
+    State first, second, result;
+  } cases[] = {
+      {"protected, then public", {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+      {"public, then protected", {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+      {"private, then protected", {0, 0, 0, 0, 1}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},
+      {"published, then private", {0, 1, 0, 0, 0}, {0, 0, 0, 0, 1}, {0, 1, 0, 0, 0}},
+      {"public, then published", {0, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 1, 0, 0, 0}},
+      {"read-only once", {0, 0, 1, 1, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+      {"read-only twice", {0, 0, 1, 1, 0}, {0, 0, 1, 1, 0}, {0, 0, 1, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestImport imp;
+    TTreeNode* ta = AddClass(imp, "TA");
+    TTreeNode* p = imp.AddMemberTopic("P", ta, KindProperty);
+    const State& f = c.first;
+    const State& s = c.second;
+    imp.SetMemberState(Rec(p), true, f.prot, f.pub, f.ro, f.inh, f.priv, p);
+    imp.SetMemberState(Rec(p), false, s.prot, s.pub, s.ro, s.inh, s.priv, p);
+    const TSection& r = Rec(p);
+    EXPECT_EQ(r.Protected != 0, c.result.prot);
+    EXPECT_EQ(r.Published != 0, c.result.pub);
+    EXPECT_EQ(r.ReadOnly != 0, c.result.ro);
+    EXPECT_EQ(r.Inherited != 0, c.result.inh);
+    EXPECT_EQ(r.Private != 0, c.result.priv);
+    EXPECT_TRUE(dialogs->Asked().empty());
+  }
 }
 
 TEST_F(ImportTopics, ReimportKeepsTheAuthorsText) {
@@ -355,7 +448,8 @@ TEST_F(ImportTopics, AccessorMethodsLeaveTheHierarchy) {
   ASSERT_NE(later, nullptr);
   Rec(later).Published = 1;
   dialogs->PushAnswer(mrYes);
-  imp.SetMemberState(Rec(later), false, false, false, false, false, false);
+  TTestImport nextRun;
+  nextRun.SetMemberState(Rec(later), false, false, false, false, false, false);
   EXPECT_EQ(dialogs->Asked().at(0).Text.substr(0, 51),
             "Published state different to existing one for\n.\non ");
   imp.AddMemberContentsNode(Rec(later));
@@ -387,7 +481,8 @@ TEST_F(ImportTopics, WorkerHandsChangesToTheGuiThread) {
       imp.AddTypeTopicFromStack(1, false);
       TTreeNode* p = imp.AddMemberTopic("P", imp.TopicsTreeView->Selected(), KindProperty);
       p->RecordAs<TSection>()->Protected = 1;
-      imp.SetMemberState(*p->RecordAs<TSection>(), false, false, false, false, false, false, p);
+      TTestImport nextRun(this);  // a member of an earlier run is asked about
+      nextRun.SetMemberState(*p->RecordAs<TSection>(), false, false, false, false, false, false, p);
       imp.ImportLog("done");
     }
     bool ImportTerminated() const override { return Terminated(); }

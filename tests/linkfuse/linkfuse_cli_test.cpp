@@ -103,6 +103,17 @@ TEST(LinkfuseTool, ExitCodesOutputAndFiles) {
        1,
        [](const Fixture&) { return std::string("Couldn't find als file: nothere.als\n"); },
        false},
+      // A folder where the keyword file is expected: it exists, but is no file.
+      {"folder as source",
+       {"proj"},
+       [](const Fixture& f) {
+         fs::remove(f.source);
+         fs::create_directory(f.source);
+       },
+       false,
+       1,
+       [](const Fixture&) { return std::string("ERROR: proj.als is a folder, not an als file\n"); },
+       false},
       {"merged through ~/.wine",
        {"proj.hlp"},
        nothing,

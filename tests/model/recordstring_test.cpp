@@ -68,6 +68,25 @@ TEST(RecordString, RepeatedTextsShareAndChangesStayApart) {
   EXPECT_EQ(copy, unit);
 }
 
+// A unit name stored again after one other text still shares its block: the
+// recent texts take turns in their slots.
+TEST(RecordString, ATextStoredAgainAfterAnotherStillShares) {
+  const struct {
+    std::vector<std::string> texts;
+    std::size_t shares;  // the last stores share with texts[shares]
+  } cases[] = {
+      {{"UnitA", "UnitB", "UnitA"}, 0},
+      {{"UnitC", "UnitD", "UnitD", "UnitC"}, 0},
+      {{"UnitE", "UnitF", "UnitE", "UnitF"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<TRecordString> stored(c.texts.size());
+    for (std::size_t i = 0; i < c.texts.size(); ++i) stored[i] = c.texts[i];
+    EXPECT_TRUE(stored.back().SharesWith(stored[c.shares])) << c.texts.back();
+    EXPECT_EQ(stored.back(), c.texts.back());
+  }
+}
+
 TEST(RecordString, RecordsKeepTheirFieldsThroughACopy) {
   TSection a(KindClass);
   a.UnitName = "Forms";

@@ -407,7 +407,7 @@ TEST_F(GenerateRtfTest, MissingHierarchyIsLogged) {
 TEST_F(GenerateRtfTest, UnknownParentsAreErrorsOnlyWithTheVersionsHierarchy) {
   trees_.AddClass("TFoo", {}, "TComponent");
   trees_.AddClass("TBar", {}, "TMissing");
-  const std::string missing = "Parent class not found: \"TMissing\"for class TBar";
+  const std::string missing = "Parent class not found: \"TMissing\" for class TBar";
   const struct {
     int version;
     std::vector<std::string> lines;  // in this order, each once
@@ -415,12 +415,12 @@ TEST_F(GenerateRtfTest, UnknownParentsAreErrorsOnlyWithTheVersionsHierarchy) {
   } cases[] = {
       // No version, or its file missing: one line says so, parents warn.
       {0,
-       {kMsgNoReferenceHierarchy, "WARNING: Parent class not found: \"TComponent\"for class TFoo",
+       {kMsgNoReferenceHierarchy, "WARNING: Parent class not found: \"TComponent\" for class TFoo",
         "WARNING: " + missing},
        0},
       {6,
        {"Hierarchy not found: " + std::string(QV_FIXTURES_DIR) + "/output/VclHierarchy6.trv",
-        "WARNING: Parent class not found: \"TComponent\"for class TFoo", "WARNING: " + missing},
+        "WARNING: Parent class not found: \"TComponent\" for class TFoo", "WARNING: " + missing},
        0},
       // Loaded: TComponent is known, TMissing an error, once.
       {7, {"...Done", missing}, 1},
@@ -437,8 +437,52 @@ TEST_F(GenerateRtfTest, UnknownParentsAreErrorsOnlyWithTheVersionsHierarchy) {
       from = std::find(from, lines.end(), line);
     }
     EXPECT_NE(from, lines.end()) << "in order";
-    EXPECT_FALSE(Logged("WARNING: Parent class not found: \"TComponent\"for class TFoo") &&
+    EXPECT_FALSE(Logged("WARNING: Parent class not found: \"TComponent\" for class TFoo") &&
                  c.version == 7);
+  }
+}
+
+// C++ libraries derive from classes of other libraries and from template
+// parameters: with the reference hierarchy loaded such a base is warned
+// about, once per class, and is no error; a base the project's own
+// namespace should hold still is.
+TEST_F(GenerateRtfTest, ExternalBasesOfCppClassesAreWarnings) {
+  const struct {
+    const char* name;
+    const char* derivedFrom;
+    const char* syntax;  // the class's declaration as the C++ import stores it
+    bool external;
+  } classes[] = {
+      {"Vec", "vector", "class Vec : public std::vector<int>", true},
+      {"Flag", "std::true_type", "", true},
+      {"Other", "noncopyable", "class Other : private ::boost :: noncopyable", true},
+      {"Holder", "T", "template <typename T> class Holder : public T", true},
+      {"Pack", "type", "template <class Base, int N = 0> struct Pack : Base::type", true},
+      {"Own", "Missing", "class Own : public mine::Missing", false},
+      {"Nested", "Gone", "class Nested : public Vec::Gone", false},
+      {"Plain", "TMissing", "class Plain : public TMissing", false},
+      {"Param", "U", "template <typename T> class Param : public U", false},
+  };
+  for (const auto& c : classes) {
+    TTreeNode* n = trees_.AddClass(c.name, {}, c.derivedFrom);
+    if (*c.syntax != '\0')
+      trees_.Rec(n)->CppSyntax.Text = std::string("\\f4\\s2 ") + c.syntax + "\\f0\\s0 ";
+    trees_.Rec(n)->Namespace = "mine";
+  }
+  rtf_->VclVersion = 7;
+  for (const TLanguageMode mode : {kModeCpp, kModeDelphi}) {
+    SCOPED_TRACE(mode);
+    log_.Clear();
+    int errors = 0;
+    for (const auto& c : classes) errors += mode == kModeDelphi || !c.external;
+    EXPECT_EQ(rtf_->GenerateRtf(Base(), mode), errors);
+    for (const auto& c : classes) {
+      const std::string line =
+          std::string("Parent class not found: \"") + c.derivedFrom + "\" for class " + c.name;
+      const bool warned = mode == kModeCpp && c.external;
+      EXPECT_EQ(Count(warned ? "WARNING: " + line : line), 1) << c.name;
+      EXPECT_EQ(Count(warned ? line : "WARNING: " + line), 0) << c.name;
+    }
   }
 }
 

@@ -281,7 +281,7 @@ TEST_F(MemberListTest, UnknownParentIsLoggedOnceNamingTheClassThatLacksIt) {
   // TBase is the class whose parent is unknown: one line for three lists
   // of two classes, one error.
   EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{"Parent class not found: \"TMissing\"for class TBase"}));
+            (std::vector<std::string>{"Parent class not found: \"TMissing\" for class TBase"}));
   EXPECT_EQ(rtf_->ErrorCount, 1);
 }
 
@@ -300,7 +300,7 @@ TEST_F(MemberListTest, UnknownParentsByCase) {
        false,
        "TMissing",
        false,
-       {"WARNING: Parent class not found: \"TMissing\"for class TFoo"},
+       {"WARNING: Parent class not found: \"TMissing\" for class TFoo"},
        0},
       {"a cycle",
        true,

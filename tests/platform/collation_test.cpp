@@ -131,5 +131,36 @@ TEST(CodePage, OtherCodePagesGoThroughIconv) {
   EXPECT_EQ(Utf8ToCodePage("\xC3\xA9", CodePageOfCharset(77)), "\x8E");
 }
 
+// Strict UTF-8: each row's first byte is in the range of its length, so only
+// the check of the decoded value can refuse the overlong and out-of-range
+// forms.
+TEST(CodePage, ValidUtf8LengthRefusesOverlongFormsOfEveryLength) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int length;
+    char32_t code;
+  } cases[] = {
+      {"two bytes, smallest", "\xC2\x80", 2, 0x80},
+      {"three bytes, smallest", "\xE0\xA0\x80", 3, 0x800},
+      {"three bytes overlong for '/'", "\xE0\x80\xAF", 0, 0},
+      {"three bytes overlong for U+07FF", "\xE0\x9F\xBF", 0, 0},
+      {"four bytes, smallest", "\xF0\x90\x80\x80", 4, 0x10000},
+      {"four bytes overlong for '/'", "\xF0\x80\x80\xAF", 0, 0},
+      {"four bytes overlong for U+FFFF", "\xF0\x8F\xBF\xBF", 0, 0},
+      {"four bytes, largest", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+      {"four bytes above U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+      {"surrogate", "\xED\xA0\x80", 0, 0},
+      {"cut short", "\xE0\xA0", 0, 0},
+  };
+  for (const auto& c : cases) {
+    char32_t code = 0;
+    EXPECT_EQ(ValidUtf8Length(c.bytes, 0, code), c.length) << c.name;
+    if (c.length != 0) {
+      EXPECT_EQ(code, c.code) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

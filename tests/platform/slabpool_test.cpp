@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,54 @@ TEST(SlabPool, SlotsStayDistinctAndBlocksGoBack) {
   void* again = pool.Allocate();
   EXPECT_EQ(pool.BlockCount(), 1u);
   pool.Free(again);
+}
+
+// A block that became the spare starts again at its first slot when it is
+// reused: every slot it hands out lies inside it, after its head.  Only the
+// addresses are looked at, so a slot handed out past its block is caught in
+// every build, not only by AddressSanitizer.
+TEST(SlabPool, SlotsOfAReusedSpareBlockLieInsideIt) {
+  for (std::size_t size : {1000u, 48u}) {
+    SCOPED_TRACE(size);
+    TSlabPool pool(size);
+    const std::size_t slot = pool.SlotSize();
+    const auto blockOf = [](const void* p) {
+      return reinterpret_cast<std::uintptr_t>(p) & ~(TSlabPool::kBlockSize - 1);
+    };
+    const auto inside = [&](const void* p) {
+      const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - blockOf(p);
+      return offset > 0 && offset + slot <= TSlabPool::kBlockSize;
+    };
+    // Fill one block; the next slot opens a second block.
+    std::vector<void*> first{pool.Allocate()};
+    void* second = nullptr;
+    while (second == nullptr) {
+      void* p = pool.Allocate();
+      if (blockOf(p) == blockOf(first[0]))
+        first.push_back(p);
+      else
+        second = p;
+    }
+    const std::size_t capacity = first.size();
+    pool.Free(second);  // the second block, empty, becomes the spare
+    for (void* p : first) pool.Free(p);
+    ASSERT_EQ(pool.BlockCount(), 1u);
+
+    // The spare block serves a whole block's worth, then a new block follows.
+    std::set<std::uintptr_t> seen;
+    std::vector<void*> again;
+    for (std::size_t i = 0; i <= capacity; ++i) {
+      void* p = pool.Allocate();
+      EXPECT_TRUE(inside(p)) << "slot " << i;
+      EXPECT_TRUE(seen.insert(reinterpret_cast<std::uintptr_t>(p)).second) << "slot " << i;
+      if (i < capacity) {
+        EXPECT_EQ(blockOf(p), blockOf(again.empty() ? p : again[0])) << i;
+      }
+      again.push_back(p);
+    }
+    EXPECT_NE(blockOf(again.back()), blockOf(again[0]));
+    for (void* p : again) pool.Free(p);
+  }
 }
 
 // Slots made on one thread and freed on another while both keep working.

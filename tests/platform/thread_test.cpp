@@ -225,6 +225,25 @@ TEST(ThreadTest, LatestItemsSoonAfterADrainWaitForTheNextDrainWithoutAWake) {
   queue.SetLatestInterval(MainThreadQueue::kLatestInterval);
 }
 
+// Every drain re-arms the late-wake request: a burst of progress lines after
+// each drain asks once for a later look, round after round.
+TEST(ThreadTest, EachDrainReArmsTheLateWake) {
+  auto& queue = MainThreadQueue::Instance();
+  queue.SetLatestInterval(std::chrono::hours(1));
+  std::atomic<int> lateWakes{0};
+  queue.SetLateWakeHandler([&](std::chrono::steady_clock::duration) { ++lateWakes; });
+  queue.Queue([] {});
+  EXPECT_EQ(queue.Drain(), 1);
+  for (int round = 1; round <= 3; ++round) {
+    queue.QueueLatest("file", [] {});
+    queue.QueueLatest("file", [] {});
+    EXPECT_EQ(lateWakes, round);
+    EXPECT_EQ(queue.Drain(), 1);
+  }
+  queue.SetLateWakeHandler(nullptr);
+  queue.SetLatestInterval(MainThreadQueue::kLatestInterval);
+}
+
 TEST(ThreadTest, WaitingGuiThreadAppliesProgressThatDidNotWakeIt) {
   test::Watchdog watchdog("progress lines without a wake");
   auto& queue = MainThreadQueue::Instance();

@@ -54,11 +54,13 @@ TEST_F(GenerateTest, MissingSetReportsAndWritesNothing) {
   EXPECT_TRUE(FilesBelow(out).empty());
 }
 
-TEST_F(GenerateTest, EmptyTreeCannotOpenTheOutput) {
+// A project without topics says so, not that a file could not be opened.
+TEST_F(GenerateTest, EmptyTreeSaysItHasNoTopics) {
   const std::string out = tmp / "Out";
   std::filesystem::create_directories(out);
   EXPECT_EQ(engine.Generate(out + "\\", out + "\\Lib.tpc", "Set", 0), 1);
-  EXPECT_TRUE(Logged("Can't open output file"));
+  EXPECT_TRUE(Logged("ERROR: Nothing exported: The project has no topics"));
+  EXPECT_FALSE(Logged("Can't open output file"));
   EXPECT_TRUE(FilesBelow(out).empty());
 }
 

@@ -128,26 +128,24 @@ bool TFastStringList::FastLoad(const std::string& fileName) {
   std::string bytes;
   if (!ReadWholeFile(fileName, bytes)) return false;
   if (!Head) {
-    const size_t lf = bytes.find('\n');
-    CrLf = lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r';
+    const size_t end = bytes.find_first_of("\r\n");
+    CrLf = end != std::string::npos && bytes.compare(end, 2, "\r\n") == 0;
   }
   Count = 0;
   std::unique_ptr<TFastLine>* tail = &Head;
   while (*tail) tail = &(*tail)->Next;
+  // A line ends at CR LF, LF or a bare CR.
   size_t start = 0;
   while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    size_t end = lf == std::string::npos ? bytes.size() : lf;
-    size_t textEnd = end;
-    if (lf != std::string::npos && textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
+    const size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
     std::string text;
-    text.reserve(textEnd - start + 1);
-    text.append(bytes, start, textEnd - start);
+    text.reserve(end - start + 1);
+    text.append(bytes, start, end - start);
     text += '\n';
     *tail = NewLine(std::move(text));
     tail = &(*tail)->Next;
     ++Count;
-    start = end + 1;
+    start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return true;
 }
@@ -158,6 +156,7 @@ TMergeRoute TFastStringList::FastMerge(const TFastStringList& other, std::ostrea
   const bool indexed = route != TMergeRoute::Walk && index.Build(Head.get(), Count);
   long placed = 0;
   for (const TFastLine* n = other.Head.get(); n; n = n->Next.get()) {
+    if (n->Text == "\n") continue;  // an empty line is no keyword
     std::unique_ptr<TFastLine>* link =
         indexed ? index.Find(Head, n->Text) : WalkToPlace(Head, n->Text);
     if (link) {

@@ -31,12 +31,12 @@ class TFastStringList {
   TFastStringList& operator=(const TFastStringList&) = delete;
   ~TFastStringList();
 
-  // Appends every line of the file; a CR LF line end counts as a line feed and a
-  // last line without a line end gets one.  Count is the number of lines read.
+  // Appends every line of the file; a CR LF or a bare CR line end counts as a
+  // line feed and a last line without a line end gets one.  Count is the number of lines read.
   // False when the file cannot be opened or read.
   bool FastLoad(const std::string& fileName);
 
-  // Places a copy of every line of other, in other's order, before the first
+  // Places a copy of every line of other but its empty ones, in other's order, before the first
   // line whose key is not smaller; drops it when that line's key is equal;
   // appends it when there is no such line.  Prints "." to progress after every
   // 300th line of other.  Count stays as it was.  Walk always walks; otherwise
@@ -57,7 +57,7 @@ class TFastStringList {
   int Count = 0;
   std::unique_ptr<TFastLine> Head;
   // The line ends the list is written with: set by the first FastLoad into an
-  // empty list when the file's first line ends with CR LF, so that a file
+  // empty list when the file's first line ends with CR LF (LF otherwise), so that a file
   // keeps its form when it is written again.
   bool CrLf = false;
 };

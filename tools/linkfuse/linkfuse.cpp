@@ -104,6 +104,11 @@ int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePre
     return LinkfuseUsage;
   }
   const std::string source = ChangeFileExt(args[1], ".als");
+  std::error_code ec;
+  if (fs::is_directory(source, ec)) {
+    out << "ERROR: " << source << " is a folder, not an als file\n";
+    return LinkfuseUsage;
+  }
   if (!IsExistingFile(source)) {
     out << "Couldn't find als file: " << source << "\n";
     return LinkfuseUsage;
