@@ -578,6 +578,7 @@ void SectionEditor::SetBullets(bool on) {
   // The groups a stored bullet paragraph carries; the bullet is the text
   // font's own (Windows-1252 0x95), so it names no font of its own.
   static const QByteArray kText("{\\pntext\\'95\\tab}");
+  constexpr int kBulletIndent = 360;  // twips
   static const QByteArray kBullet("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
   const rich::CommandStep step(document());
   QTextCursor c = textCursor();
@@ -587,8 +588,13 @@ void SectionEditor::SetBullets(bool on) {
     QTextBlockFormat bf = b.blockFormat();
     const bool has = bf.hasProperty(rich::BulletTextGroup) || bf.hasProperty(rich::BulletGroup);
     QTextCursor k(b);
+    // A bullet stands in the paragraph's left indent, which it gives and
+    // takes back.
+    rich::ParagraphTwips p = rich::ParagraphOf(bf);
     if (!on) {
       if (!has) continue;
+      if (p.left == kBulletIndent && p.first == 0) p.left = 0;
+      rich::ApplyParagraph(bf, p);
       bf.clearProperty(rich::BulletTextGroup);
       bf.clearProperty(rich::BulletGroup);
       bf.clearProperty(rich::GroupFonts);
@@ -599,6 +605,10 @@ void SectionEditor::SetBullets(bool on) {
       continue;
     }
     if (has) continue;
+    if (p.left + p.first < kBulletIndent) {
+      p.left = kBulletIndent - std::min(p.first, 0);
+      rich::ApplyParagraph(bf, p);
+    }
     bf.setProperty(rich::BulletTextGroup, kText);
     bf.setProperty(rich::BulletGroup, kBullet);
     bf.clearProperty(rich::GroupFonts);

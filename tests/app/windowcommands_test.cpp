@@ -340,7 +340,14 @@ TEST_F(WindowCommands, TheToolButtonsRunTheirCommands) {
   EXPECT_TRUE(editor->HasBullet());
   EXPECT_TRUE(bullets->isChecked());
   EXPECT_TRUE(QuorvelForm->ProjectModified);
-  // The bullet reaches the stored text, and Undo takes it back.
+  // The bullet reaches the stored text and comes back from it.
+  const std::string rtf = editor->SaveRtf();
+  EXPECT_NE(rtf.find("\\pntext"), std::string::npos) << rtf;
+  SectionEditor reread;
+  reread.LoadRtf(rtf);
+  reread.moveCursor(QTextCursor::End);
+  EXPECT_TRUE(reread.HasBullet());
+  // Off again for the whole selection; Undo takes a bullet back.
   editor->selectAll();
   bullets->trigger();
   EXPECT_FALSE(editor->HasBullet());
