@@ -32,6 +32,7 @@
 #include "app/richedit/sectioneditor.h"
 #include "desk/bullets.h"
 #include "desk/editcommands.h"
+#include "desk/insertfield.h"
 #include "model/rtfprops.h"
 #include "platform/codepage.h"
 #include "services/quorvelform.h"
@@ -271,10 +272,18 @@ void EditActions::buildToolBar() {
   };
   for (const char* n : {kCutMenu, kCopyMenu, kPasteMenu, kUndoAction, kRedoAction}) add(n);
   toolBar_->addSeparator();
+  // The colouring buttons near the start: at the window's smallest width
+  // they stay on the bar, not behind its overflow arrow.
+  for (const char* n : {kPascalSyntaxAction, kCppSyntaxAction, kCsSyntaxAction}) add(n);
+  toolBar_->addSeparator();
   fontSelect_ = new QFontComboBox;
   fontSelect_->setObjectName("FontSelect");
   fontSelect_->setEnabled(false);
   fontSelect_->setEditText(QString());
+  // Narrow enough that the whole bar fits the window at its smallest.
+  fontSelect_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  fontSelect_->setMinimumContentsLength(8);
+  fontSelect_->setMaximumWidth(fontSelect_->fontMetrics().averageCharWidth() * 22);
   connect(fontSelect_, &QComboBox::textActivated, this,
           [](const QString& font) { FontSelectChange(ToAnsi(font)); });
   toolBar_->addWidget(fontSelect_);
@@ -288,8 +297,8 @@ void EditActions::buildToolBar() {
     connect(a, &QAction::changed, colour_, [this, a] { colour_->setEnabled(a->isEnabled()); });
   }
   toolBar_->addSeparator();
-  for (const char* n : {kAlignLeftAction, kAlignCentreAction, kAlignRightAction, kIndentAction,
-                        kOutdentAction, kBulletParaAction})
+  for (const char* n : {kIndentAction, kOutdentAction, kAlignLeftAction, kAlignCentreAction,
+                        kAlignRightAction, kBulletParaAction})
     add(n);
   bullet_ = new QToolButton;
   bullet_->setObjectName("BulletButton");
@@ -302,8 +311,6 @@ void EditActions::buildToolBar() {
   if (QAction* user = window_.actionFor(kUserdefinedBullet))
     connect(user, &QAction::triggered, this, [this] { UserdefinedBulletClick(&window_); });
   rebuildBulletPopup();
-  toolBar_->addSeparator();
-  for (const char* n : {kCppSyntaxAction, kPascalSyntaxAction, kCsSyntaxAction}) add(n);
 }
 
 void EditActions::rebuildBulletPopup() {
@@ -355,6 +362,18 @@ void EditActions::buildMenus() {
          {kAddLinkAction, kQuickLinkAction, kInsertBitmapAction});
   addAll(rtfPopup_, {kAddAsKeywordAction, nullptr, kUndoAction, kRedoAction, kCutMenu, kCopyMenu,
                      kPasteMenu, kSelectAllMenu});
+
+  // The template editors' menu: the text commands, no links or pictures, and
+  // the template field.  "View RichText" has no command yet: shown disabled.
+  templatePopup_ = new QMenu(&window_);
+  templatePopup_->setObjectName("TemplatePopup");
+  addAll(templatePopup_->addMenu(tr("&Format")), style);
+  templatePopup_->addSeparator();
+  addAll(templatePopup_, {kUndoAction, kRedoAction, nullptr, kCutMenu, kCopyMenu, kPasteMenu,
+                          kSelectAllMenu, nullptr, kInsertFieldAction});
+  QAction* viewRtf = templatePopup_->addAction(tr("View &RichText"));
+  viewRtf->setObjectName("ViewRichText");
+  viewRtf->setEnabled(false);
 }
 
 void EditActions::follow(SectionEditor* editor) {

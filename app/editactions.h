@@ -59,6 +59,7 @@ class EditActions : public QObject {
   QToolButton* bulletButton() const { return bullet_; }
   QMenu* bulletPopup() const { return bulletPopup_; }
   QMenu* rtfPopupMenu() const { return rtfPopup_; }
+  QMenu* templatePopupMenu() const { return templatePopup_; }
   QToolBar* toolBar() const { return toolBar_; }
 
  protected:
@@ -81,6 +82,7 @@ class EditActions : public QObject {
   QToolButton* bullet_ = nullptr;
   QMenu* bulletPopup_ = nullptr;
   QMenu* rtfPopup_ = nullptr;
+  QMenu* templatePopup_ = nullptr;  // the template editors' menu
   QToolBar* toolBar_ = nullptr;
   struct Tracked;
   Tracked* tracked_ = nullptr;

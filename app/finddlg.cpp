@@ -15,6 +15,7 @@
 
 #include "app/ansitext.h"
 #include "app/mainwindow.h"
+#include "app/qtdialogs.h"
 #include "app/richedit/sectioneditor.h"
 #include "desk/findtopics.h"
 #include "desk/topicpanel.h"
@@ -86,9 +87,7 @@ TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {
   ok_->setDefault(true);
   ok_->setEnabled(false);  // until there is a text
   buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole)->setObjectName("FindCancel");
-  QPushButton* help = buttons->addButton(tr("Help"), QDialogButtonBox::HelpRole);
-  help->setObjectName("FindHelp");
-  help->setEnabled(false);
+  AddHelpButton(buttons, kFindHelp)->setObjectName("FindHelp");
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &TFindDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ansitext.h"
+#include "app/qtdialogs.h"
 #include "desk/insertfield.h"
 
 namespace qv {
@@ -55,6 +56,7 @@ TInsertFieldDialog::TInsertFieldDialog(TInsertFieldFrm& form, QWidget* parent)
   ok_->setObjectName("OkButton");
   ok_->setDefault(true);
   buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole)->setObjectName("CloseButton");
+  AddHelpButton(buttons, kInsertFieldHelp);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     form_.OutputText = ToAnsiText(output_->toPlainText().replace("\n", "\r\n"));

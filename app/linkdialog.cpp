@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -103,6 +104,7 @@ TLinkDialog::TLinkDialog(QWidget* parent) : QDialog(parent) {
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  help->setShortcut(QKeySequence(Qt::Key_F1));
   connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpContext); });
 }
 

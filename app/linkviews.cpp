@@ -21,6 +21,7 @@
 #include "app/treemodel.h"
 #include "desk/links.h"
 #include "desk/listgroups.h"
+#include "desk/mainform.h"
 #include "desk/topicpanel.h"
 #include "platform/codepage.h"
 #include "services/actions.h"
@@ -51,6 +52,9 @@ SectionEditor* EditorOf(QObject* watched) {
 LinkViews::LinkViews(MainWindow& window) : QObject(&window), window_(window), form_(window.form()) {
   dialog_ = new TLinkDialog(&window);
   SetLinkDialogView(dialog_);
+  connect(dialog_, &TLinkDialog::helpRequested, this, [](int context) {
+    if (THelpLauncher* launcher = HelpLauncher()) launcher->ShowContext(context);
+  });
 
   for (const char* name : kEditorNames) {
     SectionEditor* editor = window.sectionEditor(name);
@@ -147,19 +151,27 @@ void LinkViews::bindGroup(GroupView& view, TListGroup& group, const char* entryN
   view.entry->installEventFilter(this);
   view.list->installEventFilter(this);
 
-  // The three buttons sit under the entry line.
-  auto* row = new QWidget(view.entry->parentWidget());
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // The three buttons stand in a column beside the list (the window leaves
+  // a column for them); a window without one gets them under the entry line.
+  auto* column = window_.findChild<QWidget*>(QString::fromLatin1(listName) + "Buttons");
+  auto* columnLayout = column != nullptr ? qobject_cast<QBoxLayout*>(column->layout()) : nullptr;
+  QWidget* row = columnLayout != nullptr ? column : new QWidget(view.entry->parentWidget());
+  auto* layout = columnLayout != nullptr ? columnLayout : new QHBoxLayout(row);
+  if (columnLayout == nullptr) layout->setContentsMargins(0, 0, 0, 0);
   const char* captions[] = {"Add", "Replace", "Delete"};
   for (int i = 0; i < 3; ++i) {
     view.buttons[i] = new QPushButton(tr(captions[i]), row);
-    layout->addWidget(view.buttons[i]);
+    // AddSeeAlso, ReplaceKeyWord, ...
+    view.buttons[i]->setObjectName(QString::fromLatin1(captions[i]) +
+                                   QString::fromLatin1(listName).remove(QStringLiteral("List")));
+    layout->insertWidget(i, view.buttons[i]);
   }
-  if (auto* box = qobject_cast<QBoxLayout*>(view.entry->parentWidget()->layout())) {
-    box->insertWidget(box->indexOf(view.entry) + 1, row);
-  } else if (auto* outer = view.entry->parentWidget()->layout()) {
-    outer->addWidget(row);
+  if (columnLayout == nullptr) {
+    if (auto* box = qobject_cast<QBoxLayout*>(view.entry->parentWidget()->layout())) {
+      box->insertWidget(box->indexOf(view.entry) + 1, row);
+    } else if (auto* outer = view.entry->parentWidget()->layout()) {
+      outer->addWidget(row);
+    }
   }
   GroupView* v = &view;
   connect(view.buttons[0], &QPushButton::clicked, this, [this, v] {

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -112,6 +113,8 @@ constexpr CommandIcon kCommandIcons[] = {
     {"LinkButton", "insert-link", "link"},
     {"AddLinkAction", "insert-link", "link"},
     {"FindAction", "edit-find", nullptr},
+    {"FindNextAction", "go-down", nullptr},
+    {"ViewHtmlAction", "text-html", nullptr},
     {"Report", nullptr, "report"},
     {"HelpButton", nullptr, "view-help"},
     {"TopicIDMap", nullptr, "topic-id-map"},
@@ -556,23 +559,36 @@ QWidget* MainWindow::makeSectionPages() {
   auto* misc = new QWidget;
   misc->setObjectName("MiscTab");
   auto* miscLayout = new QHBoxLayout(misc);
+  // Each list in its box, its entry line above it and its buttons beside it
+  // (the link views fill the button column); the see-also box also holds the
+  // topic's groups field (the topic panel view adds it).
+  auto listBox = [&](const char* boxName, const char* caption, const char* edit, const char* list) {
+    auto* box = new QGroupBox(tr(caption));
+    box->setObjectName(boxName);
+    auto* column = new QVBoxLayout(box);
+    QComboBox* entry = addCombo(column, edit);
+    auto* row = new QHBoxLayout;
+    auto* items = new QListWidget;
+    items->setObjectName(list);
+    items->setAccessibleName(tr(caption));
+    row->addWidget(items, 1);
+    auto* buttons = new QWidget;
+    buttons->setObjectName(QString(list) + "Buttons");
+    auto* buttonColumn = new QVBoxLayout(buttons);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    buttonColumn->addStretch(1);
+    row->addWidget(buttons);
+    column->addLayout(row, 1);
+    entry->setAccessibleName(tr(caption));
+    return box;
+  };
   seeAlsoSectPanel_ = new QWidget;
   seeAlsoSectPanel_->setObjectName("SeeAlsoSectPanel");
   auto* seeAlso = new QVBoxLayout(seeAlsoSectPanel_);
   seeAlso->setContentsMargins(0, 0, 0, 0);
-  auto addList = [](QVBoxLayout* to, const char* name) {
-    auto* w = new QListWidget;
-    w->setObjectName(name);
-    to->addWidget(w, 1);
-  };
-  addList(seeAlso, "SeeAlsoList");
-  addCombo(seeAlso, "SeeAlsoEdit");
-  addList(seeAlso, "TopicGroups");
-  auto* keywords = new QVBoxLayout;
-  addList(keywords, "KeyWordList");
-  addCombo(keywords, "KeyWordEdit");
+  seeAlso->addWidget(listBox("SeeAlsoBox", "See Also Topics", "SeeAlsoEdit", "SeeAlsoList"));
   miscLayout->addWidget(seeAlsoSectPanel_);
-  miscLayout->addLayout(keywords, 1);
+  miscLayout->addWidget(listBox("KeyWordBox", "Keywords", "KeyWordEdit", "KeyWordList"), 1);
   pageControl_->addTab(misc, tr("See Also / Keywords"));
 
   QSplitter* examples =
@@ -803,26 +819,9 @@ const std::vector<MenuLayout>& MenuBarLayout() {
       {"Help",
        "HelpPopupMenu",
        QT_TR_NOOP("&Help"),
-       {"Contents",
-        "SearchforHelpOn",
-        "HowtoUseHelp",
-        "-",
-        "HelponHtmlHelp1",
-        "HtmlTagReference1",
-        "RichTextTagReference",
-        "-",
-        "ViewHtmlAction",
-        "ViewHelpBCB1",
-        "ViewHelpDelphi1",
-        "ViewHelpCs1",
-        "ViewHelpNormal1",
-        "ViewHelpCombined1",
-        "*",
-        "-",
-        "CheckforUpdates",
-        "CheckforUpdatesAtStartup",
-        "-",
-        "AboutQuorvel"}},
+       {"Contents", "SearchforHelpOn", "HowtoUseHelp", "-", "HelponHtmlHelp1", "HtmlTagReference1",
+        "RichTextTagReference", "-", "ViewHtmlAction", "@ViewHelpFileMenu", "*", "-",
+        "CheckforUpdates", "CheckforUpdatesAtStartup", "-", "AboutQuorvel"}},
   };
   return layout;
 }
@@ -846,6 +845,10 @@ const std::vector<SubMenu>& SubMenus() {
        QT_TR_NOOP("Syntax Colour"),
        nullptr,
        {"PascalSyntaxAction", "CppSyntaxAction", "CsSyntaxAction"}},
+      {"ViewHelpFileMenu",
+       QT_TR_NOOP("&View Help File"),
+       nullptr,
+       {"ViewHelpBCB1", "ViewHelpDelphi1", "ViewHelpCs1", "ViewHelpNormal1", "ViewHelpCombined1"}},
       {"HierarchyMenu",
        QT_TR_NOOP("&Hierarchy"),
        nullptr,
@@ -956,6 +959,7 @@ void MainWindow::buildCommandToolBar(bool second) {
     commandBar_->addSeparator();
     add(kGenWinHelpAction);
     add(kFileExportHtmlAction);
+    add(kViewHtmlAction);
     add(kFileOptionsAction);
     commandBar_->addSeparator();
     // The recent lists are made by the recent menus; the buttons share them.
@@ -995,6 +999,7 @@ void MainWindow::buildCommandToolBar(bool second) {
   ownButton("AddButton", kAddComponent, [] { AddComponentClick(); });
   add(kLinkButton);
   add(kFindAction);
+  add(kFindNextAction);
   add(kReport);
   commandBar_->addSeparator();
   if (QToolButton* help = add(kHelpButton)) {

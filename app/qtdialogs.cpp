@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTimer>
 
@@ -99,8 +100,20 @@ QString QtDialogs::QtFilter(const std::string& filter) {
   return out.join(";;");
 }
 
+QPushButton* AddHelpButton(QDialogButtonBox* buttons, int context) {
+  QPushButton* help = buttons->addButton(QCoreApplication::translate("QtDialogs", "Help"),
+                                         QDialogButtonBox::HelpRole);
+  help->setObjectName(QStringLiteral("HelpButton"));
+  help->setAutoDefault(false);
+  help->setShortcut(QKeySequence(Qt::Key_F1));  // F1 in the dialog opens the page too
+  QObject::connect(help, &QPushButton::clicked, help, [context] {
+    if (THelpLauncher* launcher = HelpLauncher()) launcher->ShowContext(context);
+  });
+  return help;
+}
+
 int QtDialogs::Ask(const QString& caption, const std::string& text, TMsgDlgType type,
-                   TMsgDlgButtons buttons) {
+                   TMsgDlgButtons buttons, int helpCtx) {
   QMessageBox box(TypeIcon(type), caption, Q(text), QMessageBox::NoButton, parent_);
   struct Choice {
     TMsgDlgButtons bit;
@@ -130,14 +143,23 @@ int QtDialogs::Ask(const QString& caption, const std::string& text, TMsgDlgType 
   const int escapeResult = (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : mrOk;
   for (auto& [button, result] : made)
     if (result == escapeResult) box.setEscapeButton(button);
-  box.exec();
+  // Help opens the question's page and asks again.
+  QPushButton* help = nullptr;
+  if ((buttons & mbHelp) && helpCtx != 0)
+    help = box.addButton(QCoreApplication::translate("QtDialogs", "Help"), QMessageBox::HelpRole);
+  for (;;) {
+    box.exec();
+    if (help == nullptr || box.clickedButton() != help) break;
+    if (THelpLauncher* launcher = HelpLauncher()) launcher->ShowContext(helpCtx);
+  }
   for (auto& [button, result] : made)
     if (box.clickedButton() == button) return result;
   return escapeResult;
 }
 
-int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
-  return Ask(TypeCaption(type), text, type, buttons);
+int QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          int helpCtx) {
+  return Ask(TypeCaption(type), text, type, buttons, helpCtx);
 }
 
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -6,7 +6,20 @@
 
 #include "platform/dialogs.h"
 
+class QDialogButtonBox;
+class QPushButton;
+
 namespace qv {
+
+// The program's help pages (data/help/help.map) that the dialogs open.
+inline constexpr int kTopicIdMapHelp = 9;
+inline constexpr int kFindHelp = 31;
+inline constexpr int kTopicGroupsHelp = 62;
+inline constexpr int kInsertFieldHelp = 95;
+
+// Adds a "Help" button (object name "HelpButton") to a dialog's buttons that
+// opens the program's help page of `context` and leaves the dialog open.
+QPushButton* AddHelpButton(QDialogButtonBox* buttons, int context);
 
 class QtDialogs : public Dialogs {
  public:
@@ -29,8 +42,8 @@ class QtDialogs : public Dialogs {
   static QString QtFilter(const std::string& filter);
 
  private:
-  int Ask(const QString& caption, const std::string& text, TMsgDlgType type,
-          TMsgDlgButtons buttons);
+  int Ask(const QString& caption, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+          int helpCtx = 0);
   bool FileChooser(FileDialogRequest& request, bool save);
 
   QPointer<QWidget> parent_;

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -50,6 +51,7 @@ TReportOptionsForm::TReportOptionsForm(QWidget* parent) : QDialog(parent) {
   reportHelp_->setAutoDefault(false);
   connect(makeReport_, &QPushButton::clicked, this, &QDialog::accept);
   connect(reportCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  reportHelp_->setShortcut(QKeySequence(Qt::Key_F1));
   connect(reportHelp_, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpContext); });
 
   auto* buttons = new QHBoxLayout;

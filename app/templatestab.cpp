@@ -205,7 +205,17 @@ void TemplatesPageView::Rebuild() {
     const TTemplatePage& page = *tab.Pages[i];
     if (i >= editors_.size()) {
       auto* e = new SectionEditor;
+      // A template editor: its own menu, no ruler indents, and its undo
+      // never touches the project's modified mark.
+      e->SetTemplateEditor(true);
       e->SetPlainTextMode(true);
+      e->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint& at) {
+        auto* menu = window()->findChild<QMenu*>(QStringLiteral("TemplatePopup"));
+        if (menu == nullptr) return;
+        e->setFocus(Qt::MouseFocusReason);
+        menu->popup(e->viewport()->mapToGlobal(at));
+      });
       e->setAcceptDrops(false);
       e->setTabChangesFocus(false);
       e->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/ansitext.h"
+#include "app/qtdialogs.h"
 #include "desk/topicgroupsform.h"
 
 namespace qv {
@@ -71,6 +72,7 @@ TopicGroupsDialog::TopicGroupsDialog(TTopicGroupsForm& form, QWidget* parent)
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(tr("Ok"), QDialogButtonBox::AcceptRole)->setDefault(true);
   buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+  AddHelpButton(buttons, kTopicGroupsHelp);
   grid->addWidget(buttons, 2, 0, 1, 3);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

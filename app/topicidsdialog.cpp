@@ -1,4 +1,5 @@
 #include "app/topicidsdialog.h"
+#include "app/qtdialogs.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@ TopicIdsDialog::TopicIdsDialog(TViewTopicIds& view, QWidget* parent)
   deleteId_ = new QPushButton(tr("&Delete Id"));
   deleteId_->setObjectName("DeleteId");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  AddHelpButton(buttons, kTopicIdMapHelp);
 
   auto* side = new QHBoxLayout;
   side->addWidget(selectAll);

@@ -1,10 +1,13 @@
 #include "app/topicpanelview.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QTabWidget>
 #include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include "app/richedit/sectioneditor.h"
 #include "desk/projectfile.h"
 #include "desk/projectoptions.h"
+#include "desk/topicgroupsform.h"
 #include "desk/topicpanel.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -108,7 +112,29 @@ TopicPanelView::TopicPanelView(MainWindow& window) : QObject(&window), window_(w
   addField(row, "NameSpace", "NameSpace", panel.NameSpace, "Name space");
   addField(row, "ComponentParent", "Parent", panel.ComponentParent, "Inherited From Class");
   addField(row, "TopicId", "ID", panel.TopicId, "Topic ID");
-  addField(row, "TopicGroups", "Groups", panel.TopicGroups, "Topic Groups");
+  // The topic's groups: a field on the see-also box, its button opens the
+  // topic groups dialog.
+  QWidget* groupsRow = row;
+  if (auto* seeAlso = window_.findChild<QGroupBox*>("SeeAlsoBox");
+      seeAlso != nullptr && seeAlso->layout() != nullptr) {
+    groupsRow = new QWidget(seeAlso);
+    groupsRow->setObjectName("TopicGroupsPanel");
+    new QHBoxLayout(groupsRow);
+    groupsRow->layout()->setContentsMargins(0, 0, 0, 0);
+    seeAlso->layout()->addWidget(groupsRow);
+  }
+  addField(groupsRow, "TopicGroups", "Groups", panel.TopicGroups, "Topic Groups");
+  if (QLineEdit* groups = field("TopicGroups")) {
+    QAction* edit = groups->addAction(QIcon::fromTheme(QStringLiteral("document-properties")),
+                                      QLineEdit::TrailingPosition);
+    edit->setObjectName("TopicGroupsButton");
+    edit->setText(tr("Edit Topic Groups"));
+    edit->setToolTip(edit->text());
+    connect(edit, &QAction::triggered, this, [groups] {
+      if (groups->isEnabled()) EditTopicGroupsClick();
+    });
+    connect(groups, &QLineEdit::textEdited, this, [] { TopicGroupsChange(); });
+  }
   addButton(row, "ContextHelp", "Ctxt", panel.ContextHelp, "This topic is Context Help only");
   // The member flags sit on the Delphi syntax title, at its left.
   QWidget* flags = window_.findChild<QFrame*>("DelphiSyntaxTitle");
@@ -263,10 +289,11 @@ void TopicPanelView::refresh() {
   for (auto& [name, pair] : fields_) {
     auto [edit, field] = pair;
     if (edit->text() != FromAnsi(field->Text)) edit->setText(FromAnsi(field->Text));
-    edit->setEnabled(field->Enabled);
+    // The groups field goes with the see-also box it stands on.
+    edit->setEnabled(name == "TopicGroups" ? panel.SeeAlsoBoxEnabled : field->Enabled);
     edit->setVisible(field->Visible);
     if (QLabel* label = labels_[name]) {
-      label->setEnabled(field->Enabled);
+      label->setEnabled(edit->isEnabled());
       label->setVisible(field->Visible);
     }
   }

@@ -193,6 +193,9 @@ void TreeEditing::CancelLabelEdit() {
 }
 
 void TreeEditing::SetTopicLabel(const std::string& text) {
+  // The panel's title, so that its next refresh keeps it.
+  TopicPanel().TopicLabel = text;
+  TopicPanel().OnChange();
   if (auto* label = window_.findChild<QLabel*>("TopicLabel"))
     label->setText(QString::fromStdString(Win1252ToUtf8(text)));
 }

@@ -221,6 +221,8 @@ TTreeNode* AddChapterClick() {
   w.ContentsTree.SetSelected(entry);
   w.TopicsTreeView.SetSelected(nullptr);
   w.HierarchyTree.SetSelected(nullptr);
+  // The title names the new heading, not the topic selected before.
+  if (TreeEdit().Host != nullptr) TreeEdit().Host->SetTopicLabel(entry->Text());
   if (TreeEdit().Host != nullptr) TreeEdit().Host->StartLabelEdit(w.ContentsTree, entry);
   CancelTreeDrag();
   for (const char* action : {"GenWinHelpAction", "GenManualAction", "FileExportHtmlAction",

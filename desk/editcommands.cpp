@@ -289,6 +289,10 @@ void AlignCentreActionExecute() {
 void AlignRightActionExecute() {
   ParagraphCommand([](TSectionEditor& e) { e.SetParagraphAlignment(2); });
 }
+void BulletParaActionExecute() {
+  // The caret's paragraph decides: with bullets they go, without they come.
+  ParagraphCommand([](TSectionEditor& e) { e.SetParagraphBullets(!e.RichState().Bullet); });
+}
 
 // ---------------------------------------------------------------------------
 // Clipboard, undo, select all
@@ -472,6 +476,7 @@ bool RunEditCommand(const std::string& name) {
       {kAlignLeftAction, AlignLeftActionExecute},
       {kAlignCentreAction, AlignCentreActionExecute},
       {kAlignRightAction, AlignRightActionExecute},
+      {kBulletParaAction, BulletParaActionExecute},
       {kUndoAction, UndoMenuClick},
       {kRedoAction, RedoMenuClick},
       {kCutMenu, CutButtonClick},

@@ -177,6 +177,9 @@ void ColorPickerButtonClick(int paletteIndex);
 void IndentButtonClick();
 void DeIndentButtonClick();
 void AlignLeftActionExecute();
+// Bullets: switches bullet numbering of the selected paragraphs, on when the
+// caret's paragraph has none, off when it has.
+void BulletParaActionExecute();
 void AlignCentreActionExecute();
 void AlignRightActionExecute();
 void CutButtonClick();

@@ -252,11 +252,9 @@ void RegisterGenerateCommands() {
   for (const TViewChoice& c : kViewChoices) {
     for (auto [name, group] : {std::pair{c.Item, kHelpPopup}, std::pair{c.Twin, "Help"}}) {
       const std::string item = name;
-      // The Help menu shows its twins in the menu itself: they name what they view.
-      const std::string caption =
-          group == kHelpPopup ? _(c.Caption) : _("View Help File") + ": " + _(c.Caption);
+      // The Help menu shows its twins in its "View Help File" sub-menu.
       TAction& row = a.Add(ActionRow(
-          name, caption, group, [item] { HelpButtonClick(item); }, _(c.Hint)));
+          name, _(c.Caption), group, [item] { HelpButtonClick(item); }, _(c.Hint)));
       row.Checkable = true;
       row.Checked = c.Mode == kModeCpp;
     }

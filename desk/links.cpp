@@ -461,6 +461,8 @@ void RegisterLinkActions() {
   static const Row rows[] = {
       {kAddLinkAction, "Add &Link/Jump", "Ctrl+K", "Add Jump, popup, web link", "Insert",
        LinkButtonClick},
+      // The command tool bar's button of the same command (no key of its own).
+      {kLinkButton, "Link", "", "Add Jump, popup, web link", "", LinkButtonClick},
       {kQuickLinkAction, "&Quick Link", "F4", "Add link to Class/Topic/PME at cursor", "Insert",
        QuickLinkActionClick},
       {kInsertBitmapAction, "&Bitmap", "", "Insert bitmap", "Insert", InsertBitmapActionExecute},

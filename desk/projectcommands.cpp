@@ -249,6 +249,9 @@ void NewTopicFileClick() {
   detachChanging.Restore();
   detachChange.Restore();
   w.ProjectFileName.clear();
+  // A new project has no file yet: Save As proposes no name of the last one.
+  SaveDialog().FileName.clear();
+  SaveDialog().Files.clear();
 
   w.ProjectModified = false;
   UpdateSaveActions();

@@ -77,6 +77,8 @@ class TSectionEditor {
   virtual void IndentParagraphs() {}
   virtual void OutdentParagraphs() {}
   virtual void SetParagraphAlignment(int /*align: 0 left, 1 centre, 2 right*/) {}
+  // Gives the selected paragraphs bullet numbering, or takes it away.
+  virtual void SetParagraphBullets(bool /*on*/) {}
   virtual void CutSelection() {}
   virtual void CopySelection() {}
   // In plain-text mode only text is taken from the clipboard.

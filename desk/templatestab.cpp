@@ -378,14 +378,58 @@ void TTemplatesTab::DeleteTemplateFileClick() {
   OnChange();
 }
 
+namespace {
+
+// The sets of a kind, in name order.
+void SetsOfKind(int kind, TStringList& sets) {
+  const bool rtf = std::string(TemplateExtension(kind)) == "rtf";
+  FillTemplateCombos(rtf ? &sets : nullptr, rtf ? nullptr : &sets, "", "");
+}
+
+}  // namespace
+
 void TTemplatesTab::EditPageChange() {
   if (SelOutputTemplate.ItemIndex < 0) SelOutputTemplate.ItemIndex = 0;
+  // The set the project uses for each kind (without a project: the set
+  // shown for the shown kind).
+  std::string names[kManualKind + 1];
   if (QuorvelForm != nullptr && QuorvelForm->Project != nullptr) {
     const TProjectSettings& s = QuorvelForm->Project->Settings;
-    const std::string* names[] = {&s.WinHelpTemplate, &s.HtmlTemplate, &s.HtmlHelpTemplate,
-                                  &s.ManualTemplate};
-    SelTemplate.Text = *names[SelOutputTemplate.ItemIndex];
+    names[kWinHelpKind] = s.WinHelpTemplate;
+    names[kHtmlExportKind] = s.HtmlTemplate;
+    names[kHtmlHelpKind] = s.HtmlHelpTemplate;
+    names[kManualKind] = s.ManualTemplate;
+  } else {
+    names[SelOutputTemplate.ItemIndex] = SelTemplate.Text;
   }
+  // The shown kind with the project's set when that set exists; else the
+  // first kind whose project set exists; else the first kind with any set.
+  auto exists = [&names](int kind) {
+    TStringList sets;
+    SetsOfKind(kind, sets);
+    return !names[kind].empty() && sets.IndexOf(names[kind]) >= 0;
+  };
+  int kind = SelOutputTemplate.ItemIndex;
+  std::string set = names[kind];
+  if (!exists(kind)) {
+    bool found = false;
+    for (int k = kWinHelpKind; k <= kManualKind && !found; ++k) {
+      if (!exists(k)) continue;
+      kind = k;
+      set = names[k];
+      found = true;
+    }
+    for (int k = kWinHelpKind; k <= kManualKind && !found; ++k) {
+      TStringList sets;
+      SetsOfKind(k, sets);
+      if (sets.Count() == 0) continue;
+      kind = k;
+      set = sets.Strings(0);
+      found = true;
+    }
+  }
+  SelOutputTemplate.ItemIndex = kind;
+  SelTemplate.Text = set;
   SelOutputTemplateChange();
   if (TemplatesHooks().FocusTemplateEditor) TemplatesHooks().FocusTemplateEditor();
 }

@@ -533,6 +533,8 @@ bool TopicsTreeViewEdited(TTreeView& tree, TTreeNode* node, const std::string& t
     // A chapter heading: no topic, no list entry.
     node->SetText(newText);
     renamed = true;
+    if (tree.Selected() == node && TreeEdit().Host != nullptr)
+      TreeEdit().Host->SetTopicLabel(newText);
   } else if (topic->Text() != newText) {
     const std::string oldText = topic->Text();
     std::vector<std::pair<std::string, std::string>> links;

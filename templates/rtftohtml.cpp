@@ -394,6 +394,9 @@ std::string THelpHtmlTemplate::ConvertRtf(const TRtfProps& section, const sPageO
       tabSeen = false;
     } else if (word == "bullet") {
       out += "<b>.&nbsp;&nbsp;&nbsp;</b> ";
+    } else if (word == "pn") {
+      // The numbering's definition; the bullet shows through its \pntext.
+      SkipGroup(input);
     } else if (word == "pard") {
       par.Start = 0;
       if (par.CodeFont() && usePre) closePre();

@@ -12,6 +12,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextList>
 #include <QTextObjectInterface>
 
 #include <algorithm>
@@ -571,6 +572,63 @@ void SectionEditor::SetSpaceAfter(int twips) {
 bool SectionEditor::HasBullet() const {
   QTextBlockFormat bf = textCursor().blockFormat();
   return bf.hasProperty(rich::BulletTextGroup) || bf.hasProperty(rich::BulletGroup);
+}
+
+void SectionEditor::SetBullets(bool on) {
+  // The groups a stored bullet paragraph carries; the bullet is the text
+  // font's own (Windows-1252 0x95), so it names no font of its own.
+  static const QByteArray kText("{\\pntext\\'95\\tab}");
+  constexpr int kBulletIndent = 360;  // twips
+  static const QByteArray kBullet("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
+  const rich::CommandStep step(document());
+  QTextCursor c = textCursor();
+  const int s = c.selectionStart(), e = c.selectionEnd();
+  c.beginEditBlock();
+  for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() <= e; b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    const bool has = bf.hasProperty(rich::BulletTextGroup) || bf.hasProperty(rich::BulletGroup);
+    QTextCursor k(b);
+    // A bullet stands in the paragraph's left indent, which it gives and
+    // takes back.
+    rich::ParagraphTwips p = rich::ParagraphOf(bf);
+    if (!on) {
+      if (!has) continue;
+      if (p.left == kBulletIndent && p.first == 0) p.left = 0;
+      rich::ApplyParagraph(bf, p);
+      bf.clearProperty(rich::BulletTextGroup);
+      bf.clearProperty(rich::BulletGroup);
+      bf.clearProperty(rich::GroupFonts);
+      if (QTextList* list = b.textList()) list->remove(b);
+      bf.setIndent(0);
+      bf.setObjectIndex(-1);
+      k.setBlockFormat(bf);
+      continue;
+    }
+    if (has) continue;
+    if (p.left + p.first < kBulletIndent) {
+      p.left = kBulletIndent - std::min(p.first, 0);
+      rich::ApplyParagraph(bf, p);
+    }
+    bf.setProperty(rich::BulletTextGroup, kText);
+    bf.setProperty(rich::BulletGroup, kBullet);
+    bf.clearProperty(rich::GroupFonts);
+    k.setBlockFormat(bf);
+    // Shown as a list: joined to the bullet list just above, else a new one.
+    const QTextBlock prev = b.previous();
+    if (prev.isValid() && prev.textList() != nullptr &&
+        prev.blockFormat().hasProperty(rich::BulletTextGroup)) {
+      prev.textList()->add(b);
+    } else {
+      QTextListFormat lf;
+      lf.setStyle(QTextListFormat::ListDisc);
+      lf.setIndent(0);
+      k.createList(lf);
+    }
+    QTextBlockFormat indent;
+    indent.setIndent(0);
+    k.mergeBlockFormat(indent);
+  }
+  c.endEditBlock();
 }
 
 // ---------------------------------------------------------------------------

@@ -125,6 +125,9 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void SetAlignment(int align);                     // 0 left, 1 centre, 2 right, 3 justify
   void SetSpaceAfter(int twips);
   bool HasBullet() const;  // the caret's paragraph is a legacy bullet paragraph
+  // Every selected paragraph becomes a bullet paragraph (a round bullet of
+  // the text font), or a plain one.  One undo step.
+  void SetBullets(bool on);
 
   // --- links -----------------------------------------------------------------
   // Replaces the selection by a link: `text` shown as a link, `target` (both
@@ -171,6 +174,7 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   void IndentParagraphs() override { Indent(); }
   void OutdentParagraphs() override { Outdent(); }
   void SetParagraphAlignment(int align) override { SetAlignment(align); }
+  void SetParagraphBullets(bool on) override { SetBullets(on); }
   void CutSelection() override;
   void CopySelection() override { copy(); }
   void PasteClipboard() override;

@@ -3,6 +3,11 @@
 // key serves two commands where both would be live at once.
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -18,20 +23,38 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <vector>
 #include <string>
 
+#include "../platform/tempfolder.h"
+#include "app/finddlg.h"
+#include "app/insertfieldfrm.h"
 #include "app/mainwindow.h"
+#include "app/qtdialogs.h"
+#include "app/templatestab.h"
+#include "app/topicgroupsdlg.h"
+#include "app/topicidsdialog.h"
 #include "app/treemodel.h"
 #include "app/richedit/sectioneditor.h"
 #include "desk/editcommands.h"
+#include "desk/findtopics.h"
+#include "desk/generatecommands.h"
+#include "desk/insertfield.h"
+#include "desk/links.h"
+#include "desk/templatestab.h"
+#include "desk/topicgroupsform.h"
+#include "desk/topicids.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
 #include "desk/projectfile.h"
 #include "desk/treeedit.h"
 #include "model/section.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/scopes.h"
 #include "platform/thread.h"
 #include "services/globals.h"
@@ -285,6 +308,272 @@ TEST_F(WindowCommands, TheTopicIdFieldTakesDigitsAndProposesAFreeId) {
   EXPECT_EQ(field->text(), "1");
   EXPECT_EQ(TopicPanel().TopicId.Text, "1");
   EXPECT_FALSE(propose->isVisible());
+}
+
+// A class of the project, selected: its editors take text.
+TTreeNode* AddSelectedClass(MainWindow& window) {
+  window.topicsView()->setFocus();
+  QTest::keyClick(window.topicsView(), Qt::Key_Insert);
+  if (QWidget* label = QApplication::focusWidget(); label != window.topicsView())
+    QTest::keyClick(label, Qt::Key_Escape);
+  return QuorvelForm->TopicsTreeView.Selected();
+}
+
+// The tool buttons the command and editor bars offer run their commands:
+// Bullets switches bullet numbering; Link, Find Next and View Html Contents
+// sit on the command bar; the View Help File items form one sub-menu.
+TEST_F(WindowCommands, TheToolButtonsRunTheirCommands) {
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NE(AddSelectedClass(window), nullptr);
+  SectionEditor* editor = window.sectionEditor("DescriptionSectionRtf");
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus();
+  QTest::keyClicks(editor, "first");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, "second");
+  QAction* bullets = window.action(kBulletParaAction);
+  ASSERT_NE(bullets, nullptr);
+  ASSERT_TRUE(bullets->isEnabled());
+  bullets->trigger();
+  EXPECT_TRUE(editor->HasBullet());
+  EXPECT_TRUE(bullets->isChecked());
+  EXPECT_TRUE(QuorvelForm->ProjectModified);
+  // The bullet reaches the stored text and comes back from it.
+  const std::string rtf = editor->SaveRtf();
+  EXPECT_NE(rtf.find("\\pntext"), std::string::npos) << rtf;
+  SectionEditor reread;
+  reread.LoadRtf(rtf);
+  reread.moveCursor(QTextCursor::End);
+  EXPECT_TRUE(reread.HasBullet());
+  // Off again for the whole selection; Undo takes a bullet back.
+  editor->selectAll();
+  bullets->trigger();
+  EXPECT_FALSE(editor->HasBullet());
+  EXPECT_FALSE(bullets->isChecked());
+  editor->moveCursor(QTextCursor::Start);
+  bullets->trigger();
+  EXPECT_TRUE(editor->HasBullet());
+  editor->moveCursor(QTextCursor::End);
+  EXPECT_FALSE(editor->HasBullet()) << "only the caret's paragraph";
+  window.action(kUndoAction)->trigger();
+  editor->moveCursor(QTextCursor::Start);
+  EXPECT_FALSE(editor->HasBullet());
+
+  auto* bar = window.findChild<QToolBar*>("ToolBar1");
+  ASSERT_NE(bar, nullptr);
+  for (const char* name : {kLinkButton, kFindAction, kFindNextAction, kViewHtmlAction}) {
+    QAction* a = window.action(name);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_TRUE(bar->actions().contains(a)) << name;
+  }
+  // Link follows the editor: enabled in a rich section editor.
+  EXPECT_TRUE(window.action(kLinkButton)->isEnabled());
+
+  auto* help = window.menuBar()->findChild<QMenu*>("HelpPopupMenu");
+  ASSERT_NE(help, nullptr);
+  auto* viewHelp = help->findChild<QMenu*>("ViewHelpFileMenu");
+  ASSERT_NE(viewHelp, nullptr);
+  EXPECT_EQ(ShownItems(viewHelp),
+            (std::vector<std::string>{kViewHelpBcb1, kViewHelpDelphi1, kViewHelpCs1,
+                                      kViewHelpNormal1, kViewHelpCombined1}));
+  const std::vector<std::string> top = ShownItems(help);
+  EXPECT_EQ(std::find(top.begin(), top.end(), kViewHelpBcb1), top.end());
+}
+
+// Every dialog's Help button opens its page and leaves the dialog open.
+TEST_F(WindowCommands, TheDialogsHelpButtonsOpenTheirPages) {
+  struct Launcher : THelpLauncher {
+    std::vector<int> shown;
+    void ShowContext(int context) override { shown.push_back(context); }
+  } launcher;
+  SetHelpLauncher(&launcher);
+  TTopicGroupsForm groups;
+  TViewTopicIds ids;
+  TInsertFieldFrm fields;
+  std::vector<std::unique_ptr<QDialog>> dialogs;
+  dialogs.emplace_back(new TopicGroupsDialog(groups));
+  dialogs.emplace_back(new TopicIdsDialog(ids));
+  dialogs.emplace_back(new TInsertFieldDialog(fields));
+  dialogs.emplace_back(new TFindDlg);
+  std::vector<int> expected = {kTopicGroupsHelp, kTopicIdMapHelp, kInsertFieldHelp, kFindHelp};
+  for (auto& dialog : dialogs) {
+    QPushButton* button = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "Help") button = b;
+    ASSERT_NE(button, nullptr) << dialog->objectName().toStdString();
+    EXPECT_TRUE(button->isEnabled()) << dialog->objectName().toStdString();
+    dialog->show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->hide();
+  }
+  SetHelpLauncher(nullptr);
+  EXPECT_EQ(launcher.shown, expected);
+}
+
+// The See Also / Keywords tab: each list in its labelled box, its buttons
+// beside it, and the list wide enough to read at 1024 by 768.
+TEST_F(WindowCommands, TheListButtonsSitBesideTheirLists) {
+  MainWindow window(*QuorvelForm);
+  window.resize(1000, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QWidget* misc = window.findChild<QWidget*>("MiscTab");
+  ASSERT_NE(misc, nullptr);
+  window.pageControl()->setCurrentWidget(misc);
+  QTest::qWait(20);
+  struct Group {
+    const char* box;
+    const char* title;
+    const char* list;
+    const char* buttons[3];
+  };
+  const Group groups[] = {
+      {"SeeAlsoBox",
+       "See Also Topics",
+       "SeeAlsoList",
+       {"AddSeeAlso", "ReplaceSeeAlso", "DeleteSeeAlso"}},
+      {"KeyWordBox", "Keywords", "KeyWordList", {"AddKeyWord", "ReplaceKeyWord", "DeleteKeyWord"}},
+  };
+  for (const Group& g : groups) {
+    auto* box = window.findChild<QGroupBox*>(g.box);
+    ASSERT_NE(box, nullptr) << g.box;
+    EXPECT_EQ(box->title().toStdString(), g.title);
+    auto* list = box->findChild<QListWidget*>(g.list);
+    ASSERT_NE(list, nullptr) << g.list;
+    const QRect l(list->mapTo(misc, QPoint(0, 0)), list->size());
+    EXPECT_GE(l.width(), 150) << g.list;
+    for (const char* name : g.buttons) {
+      auto* b = box->findChild<QPushButton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      const QRect r(b->mapTo(misc, QPoint(0, 0)), b->size());
+      EXPECT_GE(r.left(), l.right()) << name << " beside " << g.list;
+      EXPECT_LE(r.left() - l.right(), 40) << name;
+      EXPECT_GE(r.top(), l.top()) << name;
+      EXPECT_LE(r.bottom(), l.bottom()) << name;
+    }
+  }
+  // No list of that name but the topic's groups field.
+  EXPECT_EQ(window.findChild<QListWidget*>("TopicGroups"), nullptr);
+}
+
+// The topic's groups: a field on the see-also box whose button opens the
+// topic groups dialog; what the dialog chose shows in the field.
+TEST_F(WindowCommands, TheGroupsFieldOpensTheTopicGroupsDialog) {
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* field = window.findChild<QLineEdit*>("TopicGroups");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(window.findChild<QGroupBox*>("SeeAlsoBox")->isAncestorOf(field));
+  auto* button = field->findChild<QAction*>("TopicGroupsButton");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->toolTip().toStdString(), "Edit Topic Groups");
+  ASSERT_NE(AddSelectedClass(window), nullptr);
+  EXPECT_TRUE(field->isEnabled());
+  QuorvelForm->ProjectModified = false;
+  std::string shownText;
+  TTopicGroupsHooks saved = TopicGroupsHooks();
+  TopicGroupsHooks().ExecuteTopicGroupsDialog = [&shownText](TTopicGroupsForm& form) {
+    shownText = form.TopicGroupsText;
+    form.TopicGroupsText = "Basics;Drawing";
+    return true;
+  };
+  field->setFocus();
+  QTest::keyClicks(field, "Basics");
+  EXPECT_TRUE(QuorvelForm->ProjectModified);
+  button->trigger();
+  TopicGroupsHooks() = saved;
+  EXPECT_EQ(shownText, "Basics");
+  EXPECT_EQ(field->text().toStdString(), "Basics;Drawing");
+  EXPECT_EQ(TopicPanel().TopicGroups.Text, "Basics;Drawing");
+}
+
+// A template editor is one: its own menu with Insert Field and no link or
+// bitmap items, and its Undo leaves the project's modified mark alone.
+TEST_F(WindowCommands, TemplateEditorsHaveTheirOwnMenuAndUndo) {
+  testing::TempFolder root;
+  std::filesystem::create_directories(root / "Web");
+  ASSERT_TRUE(WriteFileBytes(root / "Web/main.htm", "<html>"));
+  setenv("QUORVELTEMPLATES", root.Path().c_str(), 1);
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.action(kViewTemplatesAction)->trigger();
+  auto* page = window.findChild<TemplatesPageView*>();
+  ASSERT_NE(page, nullptr);
+  SectionEditor* editor = page->editor(0);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->IsTemplateEditor());
+
+  auto* menu = window.findChild<QMenu*>("TemplatePopup");
+  ASSERT_NE(menu, nullptr);
+  emit editor->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_FALSE(window.findChild<QMenu*>("RtfPopupMenu")->isVisible());
+  std::set<QAction*> items;
+  Collect(menu, items);
+  menu->close();
+  EXPECT_EQ(items.count(window.action(kInsertFieldAction)), 1u);
+  EXPECT_EQ(items.count(window.action(kAddLinkAction)), 0u);
+  EXPECT_EQ(items.count(window.action(kInsertBitmapAction)), 0u);
+  bool viewRtf = false;
+  for (QAction* a : items) viewRtf = viewRtf || a->objectName() == "ViewRichText";
+  EXPECT_TRUE(viewRtf);
+
+  QuorvelForm->ProjectModified = true;
+  editor->setFocus();
+  QTest::keyClicks(editor, "x");
+  QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(editor->toPlainText().toStdString(), "<html>");
+  EXPECT_TRUE(QuorvelForm->ProjectModified) << "the topic rule ran in a template editor";
+
+  window.action(kViewTemplatesAction)->trigger();
+  TemplatesTab().Pages.clear();
+  TemplatesTab().LoadedMainFile.clear();
+  unsetenv("QUORVELTEMPLATES");
+}
+
+// Add Chapter: the title names the new heading, and its new name after the
+// rename, not the topic selected before.
+TEST_F(WindowCommands, TheTitleFollowsANewChapter) {
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NE(AddSelectedClass(window), nullptr);
+  auto* title = window.findChild<QLabel*>("TopicLabel");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text().trimmed().toStdString(), "NewComponent1");
+  window.action(kAddChapter)->trigger();
+  if (QWidget* label = QApplication::focusWidget(); label != nullptr)
+    QTest::keyClick(label, Qt::Key_Escape);
+  TTreeView& contents = QuorvelForm->ContentsTree;
+  TTreeNode* heading = contents.Selected();
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(title->text().trimmed().toStdString(), "NewHeading1");
+  TopicsTreeViewEdited(contents, heading, "Getting started");
+  EXPECT_EQ(heading->Text(), "Getting started");
+  EXPECT_EQ(title->text().trimmed().toStdString(), "Getting started");
+  TopicPanel().OnChange();
+  EXPECT_EQ(title->text().trimmed().toStdString(), "Getting started");
+}
+
+// At the window's smallest size the editor bar shows its colouring buttons.
+TEST_F(WindowCommands, TheEditorBarShowsTheColouringButtonsAtTheSmallestSize) {
+  MainWindow window(*QuorvelForm);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.resize(window.minimumSizeHint().expandedTo(window.minimumSize()));
+  QTest::qWait(50);
+  auto* bar = window.findChild<QToolBar*>("EditToolBar");
+  ASSERT_NE(bar, nullptr);
+  for (const char* name : {kPascalSyntaxAction, kCppSyntaxAction, kCsSyntaxAction}) {
+    QWidget* button = bar->widgetForAction(window.action(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_TRUE(button->isVisible()) << name << " behind the overflow arrow";
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "services/globals.h"
+#include "services/options.h"
 
 namespace qv {
 namespace {
@@ -69,8 +70,12 @@ class HelpMenuTest : public ::testing::Test {
 TEST(ProgramHelp, EveryHelpContextUsedNamesAShippedPage) {
   SetDataFolder(std::string(QV_SOURCE_DIR) + "/data/");
   // The dialogs' Help buttons and the known messages of the log.
-  std::vector<int> contexts = {0, 1, 3, kDeletedTopicsHelpContext, 5, 7, 9, 28, 62, 72};
+  // (31 the find dialog, 73 the topic ID map, 95 the insert-field dialog.)
+  std::vector<int> contexts = {0, 1, 3, kDeletedTopicsHelpContext, 5, 7, 9, 28, 31, 62, 72, 73, 95};
   for (const TMessageHelpRow& row : MessageHelpTable) contexts.push_back(row.HelpContext);
+  // Each page of the options dialog.
+  for (const TOptionsPageInfo& p : kOptionsPages)
+    if (p.HelpContext != 0) contexts.push_back(p.HelpContext);
   for (int context : contexts) {
     const std::string page = HelpPageForContext(context);
     ASSERT_FALSE(page.empty()) << context;
@@ -84,6 +89,40 @@ TEST(ProgramHelp, EveryHelpContextUsedNamesAShippedPage) {
   }
   EXPECT_EQ(HelpPageForContext(12345), "");
   SetDataFolder("");
+}
+
+// One page per task, each reached from the contents and each saying what
+// the log shows when the task goes wrong.
+TEST(ProgramHelp, EveryTaskHasAPageWithItsFailures) {
+  const std::string folder = std::string(QV_SOURCE_DIR) + "/data/help/";
+  std::string index;
+  ASSERT_TRUE(ReadFileBytes(folder + "index.html", index));
+  struct Task {
+    const char* page;
+    const char* mustSay;  // a text the page has to explain
+  };
+  const Task tasks[] = {
+      {"start.html", "Save"},
+      {"importing.html", "Import ERROR: Can't open file: "},
+      {"writing.html", "Bullets"},
+      {"links.html", "Add As Keyword"},
+      {"examples.html", "Can't find example topic: "},
+      {"reimport.html", "Ignored comment"},
+      {"templates.html", "Insert Field"},
+      {"htmlexport.html", "under the project's folder"},
+      {"generating.html", "ERROR: No compiler found"},
+      {"scripts.html", "exit code"},
+      {"options.html", "Default section"},
+  };
+  for (const Task& t : tasks) {
+    EXPECT_NE(index.find(std::string("href=\"") + t.page + "\""), std::string::npos) << t.page;
+    std::string html;
+    ASSERT_TRUE(ReadFileBytes(folder + t.page, html)) << t.page;
+    EXPECT_TRUE(html.find("id=\"log\"") != std::string::npos ||
+                html.find("id=\"errors\"") != std::string::npos)
+        << t.page << " has no section on failures";
+    EXPECT_NE(html.find(t.mustSay), std::string::npos) << t.page << ": " << t.mustSay;
+  }
 }
 
 TEST_F(HelpMenuTest, ContentsAndSearchGoToTheHelpViewAndHowToUseHelpDoesNothing) {

@@ -106,6 +106,20 @@ TEST_F(ProjectCommandsTest, AFailedSaveIsNotASave) {
   EXPECT_TRUE(w.ProjectModified);
 }
 
+// After File > New the save dialog proposes no name of the project before.
+TEST_F(ProjectCommandsTest, SaveAfterNewProposesNoEarlierName) {
+  ASSERT_TRUE(LoadTopicFile(path_, true));
+  const std::string other = tmp_.Path() + "/Other.tpc";
+  dialogs_->PushFiles({other});
+  SaveAsClick();
+  ASSERT_EQ(QuorvelForm->ProjectFileName, other);
+  EXPECT_EQ(SaveDialog().FileName, other);
+  NewTopicFileClick();
+  EXPECT_EQ(QuorvelForm->ProjectFileName, "");
+  EXPECT_EQ(SaveDialog().FileName, "");
+  EXPECT_TRUE(SaveDialog().Files.empty());
+}
+
 // Closing a modified project: the answer, and what the save did.
 TEST_F(ProjectCommandsTest, CloseTable) {
   enum Save { Written, Fails, AsCancelled, AsWritten };

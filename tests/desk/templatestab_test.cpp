@@ -244,5 +244,39 @@ TEST_F(TemplatesTabTest, TheTemplateEditorCommandLoadsTheProjectsSet) {
   TemplatesHooks() = TTemplatesHooks{};
 }
 
+// The Template Editor opens where there is something to edit: the shown
+// kind with the project's set, else the first kind whose project set exists,
+// else the first kind that has any set.
+TEST_F(TemplatesTabTest, TheTemplateEditorOpensOnAKindThatHasASet) {
+  struct Case {
+    int shown;
+    const char* winHelp;
+    const char* html;
+    int kind;
+    const char* set;
+  };
+  const Case cases[] = {
+      {kWinHelpKind, "Normal", "Web", kWinHelpKind, "Normal"},
+      {kWinHelpKind, "Missing", "Plain", kHtmlExportKind, "Plain"},
+      {kHtmlHelpKind, "Missing", "Missing", kWinHelpKind, "Normal"},
+      {kHtmlExportKind, "Normal", "Missing", kWinHelpKind, "Normal"},
+  };
+  TTemplatesTab& tab = TemplatesTab();
+  for (const Case& c : cases) {
+    TOpenProject project;
+    project.Settings.WinHelpTemplate = c.winHelp;
+    project.Settings.HtmlTemplate = c.html;
+    project.Settings.HtmlHelpTemplate = "Missing";
+    project.Settings.ManualTemplate = "Missing";
+    tab.SelOutputTemplate.ItemIndex = c.shown;
+    tab.EditPageChange();
+    EXPECT_EQ(tab.SelOutputTemplate.ItemIndex, c.kind) << c.winHelp << " " << c.html;
+    EXPECT_EQ(tab.SelTemplate.Text, c.set) << c.winHelp << " " << c.html;
+    EXPECT_FALSE(tab.Pages.empty());
+    tab.Pages.clear();
+    tab.LoadedMainFile.clear();
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -98,6 +98,11 @@ TEST_F(RtfToHtmlTest, Cases) {
        "Use <U></U><A href=\"TB.htm\">TB</A></U> for "},
       {"\\protect gone\\protect0 x", {}, "</U>ERROR: Unknown Link <b>gone</b> x "},
       {"\\protect nothing", {}, "</U>nothing "},
+      // A bullet paragraph shows its bullet once: the numbering's own
+      // definition is not text.
+      {"\\pard\\li360{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}Item\\par",
+       {},
+       "<div Style=\"margin-left:24px\">&#149;  Item</U></B></I></div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rtf);
