@@ -247,7 +247,12 @@ bool TPasImport::MatchStrict() const { return AtLineStart; }
 
 void TPasImport::ApplyStrict() { Syntax = "strict "; }
 
-bool TPasImport::MatchVisibilitySection() const { return AtLineStart || Syntax == "strict "sv; }
+bool TPasImport::MatchVisibilitySection() const {
+  // In a const or var section of the unit a visibility word is a name
+  // ("PRIVATE = 1;"): no section of a class stands there.
+  if (Base() && (SectionKind == 1 || SectionKind == 3) && In({psIdle, psGlobalConst})) return false;
+  return AtLineStart || Syntax == "strict "sv;
+}
 
 void TPasImport::ApplyVisibilitySection() {
   visibilityToken_ = tokenNumber_;
