@@ -492,8 +492,7 @@ void TPasImport::TrackDirectiveContext() {
   if (TokenType == ttIdentifier) {
     introducesName_ = TokenIs("procedure") || TokenIs("function") || TokenIs("constructor") ||
                       TokenIs("destructor") || TokenIs("property") || TokenIs("operator") ||
-                      TokenIs("var") || TokenIs("threadvar") || TokenIs("const") ||
-                      TokenIs("type") || TokenIs("class") || TokenIs("out");
+                      TokenIs("var") || TokenIs("threadvar") || TokenIs("const") || TokenIs("type");
     return;
   }
   if (TokenText.size() != 1) return;
