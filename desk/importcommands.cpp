@@ -191,7 +191,7 @@ bool ImportFiles(const std::vector<std::string>& files, bool examples) {
 
   SelectAgain(remembered);
   MarkProjectModified();
-  if (AnyTopicNotImported()) LogMessage(_(kMsgTopicsRenamedOrDeleted));
+  if (!examples && AnyTopicOfFilesNotImported(files)) LogMessage(_(kMsgTopicsRenamedOrDeleted));
   EnableIfPresent(kRemoveFileContents, f.ImportedFiles.Count() > 0);
   EnableIfPresent(kListImportedFiles, f.ImportedFiles.Count() > 0);
   return result == mrCancel;
@@ -201,6 +201,28 @@ bool AnyTopicNotImported() {
   for (TTreeNode* n = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); n != nullptr;
        n = n->GetNext())
     if (CountsAsNotImported(n)) return true;
+  return false;
+}
+
+bool AnyTopicOfFilesNotImported(const std::vector<std::string>& files) {
+  // The units read: the file names, and the units of the topics an import matched.
+  TStringList units;  // sorted, letter case ignored, duplicates ignored
+  units.SetSorted(true);
+  for (const std::string& file : files) units.Add(ChangeFileExt(ExtractFileName(file), ""));
+  TTreeView& tree = QuorvelForm->TopicsTreeView;
+  for (TTreeNode* n = tree.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
+    const TSection* record = NodeSection(n);
+    if (record != nullptr && record->Imported != 0 && !record->UnitName.empty())
+      units.Add(record->UnitName);
+  }
+  for (TTreeNode* n = tree.Items.GetFirstNode(); n != nullptr; n = n->GetNext()) {
+    if (!CountsAsNotImported(n)) continue;
+    // (A member loaded from a project file knows its unit through its class.)
+    const TSection* record = NodeSection(n);
+    if (record->UnitName.empty() && n->Level() == 2) record = NodeSection(n->Parent()->Parent());
+    if (record != nullptr && !record->UnitName.empty() && units.IndexOf(record->UnitName) >= 0)
+      return true;
+  }
   return false;
 }
 

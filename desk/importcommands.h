@@ -71,6 +71,11 @@ bool ImportFiles(const std::vector<std::string>& files, bool examples);
 // Whether a class/topic tree node at level 0 or 2 was matched by no import
 // since the project was loaded or created.
 bool AnyTopicNotImported();
+// The same, only for topics of the units of `files` (a topic's unit, or its
+// class's, names its file, or an import of this project's life read that unit): what the
+// note after an import counts, so that topics of files not read this time,
+// and topics the author made, never raise it.
+bool AnyTopicOfFilesNotImported(const std::vector<std::string>& files);
 // Logs those topics, or "No topics not imported".
 void TopicsNotImportedClick();
 // Shows the Permanently Deleted Topics dialog; its changes mark the project

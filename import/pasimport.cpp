@@ -273,8 +273,47 @@ void TPasImport::Dispatch() {
 // ---------------------------------------------------------------------------
 // Construction and options
 
+namespace {
+
+// Words of the Pascal keyword table that are directives only where they
+// stand as one; elsewhere (a parameter "Index", a property "Name") they are
+// names.  Lower case.
+bool IsDirectiveWord(std::string_view lower) {
+  static constexpr std::string_view kWords[] = {
+      "absolute",  "abstract",   "assembler", "at",          "cdecl",    "contains",
+      "default",   "dispid",     "dynamic",   "export",      "external", "far",
+      "forward",   "implements", "index",     "message",     "name",     "near",
+      "nodefault", "on",         "overload",  "override",    "package",  "pascal",
+      "read",      "readonly",   "register",  "reintroduce", "requires", "resident",
+      "safecall",  "stdcall",    "stored",    "virtual",     "write",    "writeonly"};
+  for (std::string_view w : kWords)
+    if (w == lower) return true;
+  return false;
+}
+
+// The keyword test of the Pascal import's syntax: a directive word is a
+// keyword only where the importer reads a directive.
+class TPasSyntaxWords : public PascallSyntaxColor {
+ public:
+  explicit TPasSyntaxWords(const TPasImport& importer) : importer_(importer) {}
+  bool IsKeyword(std::string_view word) const override {
+    if (!PascallSyntaxColor::IsKeyword(word)) return false;
+    if (word.size() > 11) return true;
+    return importer_.DirectivePosition() || !IsDirectiveWord(LowerCase(std::string(word)));
+  }
+
+ private:
+  const TPasImport& importer_;
+};
+
+}  // namespace
+
+bool TPasImport::DirectivePosition() const {
+  return bracketDepth_ == 0 && !prevIntroducesName_ && !AtLineStart;
+}
+
 TPasImport::TPasImport(TImportWorker* worker) : TImport(worker), ruleIndexes_(&Indexes()) {
-  SyntaxColour = std::make_unique<PascallSyntaxColor>();
+  SyntaxColour = std::make_unique<TPasSyntaxWords>(*this);
   TokenWords = &PascalTokenWords();
 }
 
@@ -350,6 +389,9 @@ bool TPasImport::ImportFile(const std::string& path) {
   LastLineEmpty = false;
   storedInFile_.clear();
   overloadRecord_ = nullptr;
+  interfaceHeader_ = false;
+  bracketDepth_ = 0;
+  prevIntroducesName_ = introducesName_ = false;
   skip_ = TSkip::None;
   fileBeforeMode_ = BeforeMode();
   stopCheck_ = 31;  // the first token of a file looks
@@ -414,6 +456,7 @@ void TPasImport::ProcessToken() {
   try {
     endClosesBody_ = false;
     ++tokenNumber_;
+    TrackDirectiveContext();
     if (!InImplementation && InterfaceTokenTaken()) {
       ReportProgress();
       return;
@@ -439,6 +482,38 @@ void TPasImport::ProcessToken() {
     BeginRecovery(e.Overflow);
   }
   ReportProgress();
+}
+
+void TPasImport::TrackDirectiveContext() {
+  // (What the previous token was is kept until this one is read.)
+  const bool introduces = introducesName_;
+  introducesName_ = false;
+  prevIntroducesName_ = introduces;
+  if (TokenType == ttIdentifier) {
+    introducesName_ = TokenIs("procedure") || TokenIs("function") || TokenIs("constructor") ||
+                      TokenIs("destructor") || TokenIs("property") || TokenIs("operator") ||
+                      TokenIs("var") || TokenIs("threadvar") || TokenIs("const") || TokenIs("type");
+    return;
+  }
+  if (TokenText.size() != 1) return;
+  switch (TokenText[0]) {
+    case '(':
+    case '[':
+      ++bracketDepth_;
+      break;
+    case ')':
+    case ']':
+      if (bracketDepth_ > 0) --bracketDepth_;
+      break;
+    case '.':
+    case ',':
+    case ':':
+    case '=':
+      introducesName_ = true;
+      break;
+    default:
+      break;
+  }
 }
 
 bool TPasImport::MissedImplementation() const {
@@ -561,10 +636,9 @@ TTreeNode* TPasImport::FindPath(std::string_view path) {
 
 TTreeNode* TPasImport::FindOrMakeGlobals() {
   TTreeNode* globals = FindTopLevelType(GlobalsName);
-  if (!globals) {
-    globals = AddTypeTopic(GlobalsName, false);
-    if (TSection* rec = RecordOf(globals)) rec->Imported = 1;
-  }
+  if (!globals) globals = AddTypeTopic(GlobalsName, false);
+  // (Found again on a re-import: it holds what this file declares.)
+  if (TSection* rec = RecordOf(globals)) rec->Imported = 1;
   Select(globals);
   return globals;
 }

@@ -96,7 +96,12 @@ enum TPasState : std::uint8_t {
   psRecordKeyword = 49,  // "record" was read: a record or a record helper follows
   psTypeKeyword = 50,    // "type" after "=": a distinct type or a type helper follows
   psGlobalRoutine = 48,
+  psGuid = 51,  // an interface's GUID in square brackets, on its head line or after it
 };
+
+// Every declaration of an overloaded routine, in source order: the earlier
+// syntax (its closing CR dropped), a paragraph break, the added one.
+std::string OverloadSyntax(std::string_view earlier, const std::string& added);
 
 class TPasImport : public TImport {
  public:
@@ -131,6 +136,11 @@ class TPasImport : public TImport {
 
   // The token is "procedure", "function", "constructor" or "destructor".
   bool IsRoutineKeyword() const;
+  // A directive word (index, name, read, default, ...) standing where the
+  // current token stands is a directive: outside parameter lists and index
+  // brackets, and not where a name is declared or a type named.  The syntax
+  // bolds a directive word only there.
+  bool DirectivePosition() const;
 
   // In a record body: the ":" of the current field declaration was read.
   bool FieldTypeSeen = false;
@@ -223,8 +233,14 @@ class TPasImport : public TImport {
   void EndClassHeaderByComment();
   void ClassHeaderRule();
   void AncestorRule();
+  bool MatchInterfaceGuid() const;
+  void ApplyInterfaceGuid();
+  void ApplyInGuid();
   void VisibilityRule();
   void MemberStartRule();
+  // The fields of the current section are imported (by its visibility and
+  // the options).
+  bool FieldsImported() const;
   void MemberDirectiveRule();
   void FieldRule();
   void ClearFieldNames();
@@ -457,6 +473,16 @@ class TPasImport : public TImport {
   // ("class var", or a "," of a name list); the names before the current
   // one; the ":" was read.
   bool fieldNamePending_ = false;
+  // The type whose header is being read is an interface (its GUID may follow).
+  bool interfaceHeader_ = false;
+  // The GUID being read, as its syntax text.
+  std::string guidText_;
+  // Open parentheses and square brackets, and whether the previous token
+  // introduces a name or a type (a directive word after it is a name).
+  int bracketDepth_ = 0;
+  bool prevIntroducesName_ = false;
+  bool introducesName_ = false;
+  void TrackDirectiveContext();
   std::vector<std::string> classFieldNames_;
   bool fieldTypeSeen_ = false;
   // Open parentheses in a field's type (a procedural type's parameters,

@@ -16,6 +16,14 @@
 
 namespace qv {
 
+std::string OverloadSyntax(std::string_view earlier, const std::string& added) {
+  if (earlier.ends_with('\r')) earlier.remove_suffix(1);
+  std::string text;
+  text.reserve(earlier.size() + 5 + added.size());
+  text.append(earlier).append("\\par ").append(added);
+  return text;
+}
+
 using namespace std::string_view_literals;
 
 namespace {
@@ -120,6 +128,7 @@ void TPasImport::CompleteGlobal() {
         ImportLog(kMsgGlobalVariableExists,
                   UnitName + "." + name + " @ Line " + std::to_string(LineNo));
       if (!rec) continue;
+      if (TSection* owner = RecordOf(globals)) owner->Imported = 1;
       CurrentTopic = member;
       AddMemberContentsNode(member);
       rec->Imported = 1;
@@ -128,7 +137,7 @@ void TPasImport::CompleteGlobal() {
       if (commaList)
         PendingDelphiSyntax.Text = Wrapped(name + ": " + Syntax);
       else if (overload)
-        PendingDelphiSyntax.Text = Wrapped(Syntax) + "\\par " + rec->DelphiSyntax.Text;
+        PendingDelphiSyntax.Text = OverloadSyntax(rec->DelphiSyntax.Text, Wrapped(Syntax));
       else
         PendingDelphiSyntax.Text = Wrapped(Syntax) + PendingDelphiSyntax.Text;
       NoteDeclaration(*rec, isNew);

@@ -52,6 +52,7 @@ void TPasImport::PushClassLevel(TTreeNode* classNode, std::uint8_t state, std::u
 
 void TPasImport::ClassHeaderRule() {
   sParseStackEntry& e = Top();
+  interfaceHeader_ = TokenIs("interface") || TokenIs("dispinterface");
   if (TokenIs("class")) {
     SetState(psClassHeader);
     e.Visibility = 3;
@@ -130,6 +131,42 @@ void TPasImport::AncestorRule() {
   }
 }
 
+bool TPasImport::MatchInterfaceGuid() const {
+  // On the head line, or first in the body (nothing read there yet).
+  return interfaceHeader_ && (State() == psClassHeader || Stack.Level > 0);
+}
+
+void TPasImport::ApplyInterfaceGuid() {
+  if (State() == psClassHeader) {
+    // "IFoo = interface ['{...}']": the header ends before the GUID.
+    Syntax += ";";
+    if (!PasDocOn()) SkipDecl = false;
+    EndClassHeader(psClassBody, 3);
+  }
+  interfaceHeader_ = false;
+  guidText_ = "[";
+  SetState(psGuid);
+}
+
+void TPasImport::ApplyInGuid() {
+  for (char c : std::string_view(TokenText)) {
+    if (c == '{' || c == '}' || c == '\\') guidText_ += '\\';
+    guidText_ += c;
+  }
+  if (TokenText != "]"sv) return;
+  SetState(psClassBody);
+  // The GUID joins the interface's declaration, before its closing ";".
+  TSection* rec = RecordOf(Top().SavedNode.get());
+  if (!rec) return;
+  std::string text = rec->DelphiSyntax.Text;
+  const std::size_t at = text.rfind(';');
+  if (at == std::string::npos) return;
+  // (After a keyword the blank is there already: "\\b interface\\b0  ;".)
+  const bool blank = at >= 2 && text[at - 1] == ' ' && text[at - 2] == ' ';
+  text.insert(at, blank ? guidText_ : " " + guidText_);
+  rec->DelphiSyntax.Text = std::move(text);
+}
+
 void TPasImport::EndClassHeader(std::uint8_t state, std::uint8_t visibility) {
   if (ExcludedType(false)) {
     SetState(psIdle);
@@ -160,11 +197,15 @@ void TPasImport::ClearFieldNames() {
   fieldParens_ = 0;
 }
 
+bool TPasImport::FieldsImported() const {
+  const std::uint8_t v = Top().Visibility;
+  return v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) || (v == 2 && OptProtectedVars);
+}
+
 void TPasImport::MemberStartRule() {
   ClearFieldNames();
   sParseStackEntry& e = Top();
   if (!(BeforeMode() && !PendingTrailing && State() == psMemberIdle)) ClearComments();
-  const std::uint8_t v = e.Visibility;
   if (IsRoutineKeyword()) {
     SetState(psRoutineName);
     ParamNames.Clear();
@@ -193,8 +234,7 @@ void TPasImport::MemberStartRule() {
     SetState(psRecordCase);
   } else if (State() == psClassBody && TokenText == "["sv) {
     // an attribute in the middle of a line
-  } else if (v == 0 || v == 1 || v == 3 || (v == 4 && OptPrivateVars) ||
-             (v == 2 && OptProtectedVars)) {
+  } else if (FieldsImported()) {
     SetState(psField);
     Syntax.clear();
     AppendSyntaxToken(TokenText);
@@ -248,15 +288,20 @@ void TPasImport::StoreMember(bool inherited) {
   TSection* rec = RecordOf(member);
   if (!rec) return;
   AddMemberContentsNode(member);
-  // The wrapped syntax, then an overload's earlier syntax or what is pending;
-  // built in one piece.
+  // A method declared again in this file is an overload, with or without
+  // the directive: every declaration stays, in source order.  Otherwise the
+  // wrapped syntax, then what is pending; built in one piece.
   auto& pending = PendingDelphiSyntax.Text;
-  const std::string_view after = rec->Mark ? std::string_view(rec->DelphiSyntax.Text) : pending;
+  const bool overload = e.MemberKind == 2 && !isNew && storedInFile_.contains(rec);
   std::string text;
-  text.reserve(sizeof SyntaxBegin + Syntax.size() + sizeof SyntaxEnd + 5 + after.size());
-  text.append(SyntaxBegin).append(Syntax).append(SyntaxEnd);
-  if (rec->Mark) text.append("\\par ");
-  text.append(after);
+  if (overload) {
+    text = OverloadSyntax(rec->DelphiSyntax.Text, Wrapped(Syntax));
+    rec->Mark = 1;
+  } else {
+    text.reserve(sizeof SyntaxBegin + Syntax.size() + sizeof SyntaxEnd + pending.size());
+    text.append(SyntaxBegin).append(Syntax).append(SyntaxEnd);
+    text.append(pending);
+  }
   pending = std::move(text);
   NoteDeclaration(*rec, isNew);
   StoreComments(*rec, member);

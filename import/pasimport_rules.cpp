@@ -45,6 +45,8 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
       {"generic keyword", &P::MatchGenericKeyword, &P::ApplyGenericKeyword, S{psDeclName}, ""},
       {"record helper", nullptr, &P::ApplyRecordHelper, S{psRecordKeyword}, "helper"},
       {"record opened", nullptr, &P::ApplyRecordOpened, S{psRecordKeyword}, ""},
+      {"interface GUID", &P::MatchInterfaceGuid, &P::ApplyInterfaceGuid, S{psClassHeader, psClassBody}, "["},
+      {"in interface GUID", nullptr, &P::ApplyInGuid, S{psGuid}, ""},
       {"interface keyword", &P::MatchInterfaceKeyword, &P::ApplyInterfaceKeyword, kAnyState, "interface"},
       {"unit heading", &P::MatchUnitHeading, &P::ApplyUnitHeading, kAnyState, "unit"},
       {"uses clause", &P::MatchUsesClause, &P::ApplyUsesClause, kAnyState, "uses"},
@@ -245,7 +247,12 @@ bool TPasImport::MatchStrict() const { return AtLineStart; }
 
 void TPasImport::ApplyStrict() { Syntax = "strict "; }
 
-bool TPasImport::MatchVisibilitySection() const { return AtLineStart || Syntax == "strict "sv; }
+bool TPasImport::MatchVisibilitySection() const {
+  // In a const or var section of the unit a visibility word is a name
+  // ("PRIVATE = 1;"): no section of a class stands there.
+  if (Base() && (SectionKind == 1 || SectionKind == 3) && In({psIdle, psGlobalConst})) return false;
+  return AtLineStart || Syntax == "strict "sv;
+}
 
 void TPasImport::ApplyVisibilitySection() {
   visibilityToken_ = tokenNumber_;
@@ -385,10 +392,12 @@ bool TPasImport::MatchMemberStart() const { return AtLineStart || Syntax == "pub
 bool TPasImport::MatchClassVariables() const { return !fieldTypeSeen_; }
 
 void TPasImport::ApplyClassVariables() {
-  // "class var": the names that follow are fields.
+  // "class var": the names that follow are fields, imported as the fields
+  // of their section are.
   Append();
   Top().MemberKind = 1;
   fieldNamePending_ = true;
+  if (!FieldsImported()) SkipMember = true;
 }
 
 void TPasImport::ApplyMemberParameters() {

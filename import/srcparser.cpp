@@ -405,6 +405,7 @@ void TSrcParser::ParseBuffered() {
   AtLineStart = true;
   TokenText = std::string_view();
   LineNo = 1;
+  NestedBraceComments = false;
   PendingText.clear();
   DocParenDepth = 0;
   TagName.clear();
@@ -710,7 +711,7 @@ void TSrcParser::EndComment(bool deliverLast) {
   EndCommentText();
 }
 
-void TSrcParser::TakeCommentRun(unsigned char first, unsigned char stop) {
+void TSrcParser::TakeCommentRun(unsigned char first, unsigned char stop, unsigned char stop2) {
   // The byte just read starts the run; it precedes the read position unless
   // a stream refill took it away with the old buffer.
   int from = bufferPos_ - 1;
@@ -719,7 +720,9 @@ void TSrcParser::TakeCommentRun(unsigned char first, unsigned char stop) {
     from = 0;
   }
   int end = bufferPos_;
-  while (end < bufferEnd_ && !Is(buffer_[end], kLineStop) && buffer_[end] != stop) ++end;
+  while (end < bufferEnd_ && !Is(buffer_[end], kLineStop) && buffer_[end] != stop &&
+         buffer_[end] != stop2)
+    ++end;
   bufferPos_ = end;
   AppendCommentText(from);
 }
@@ -737,6 +740,40 @@ void TSrcParser::AppendCommentText(int from) {
   CommentLine.append(bytes + from, static_cast<std::size_t>(bufferPos_ - from));
 }
 
+namespace {
+
+// The comment nesting a directive comment's text sets ("$mode objfpc",
+// "$modeswitch nestedcomments-"): 1 on, 0 off, -1 no change.
+int NestingOfDirective(std::string_view text) {
+  auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+  };
+  auto words = [](std::string_view s, std::string_view& first, std::string_view& second) {
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    std::size_t i = 0;
+    while (i < s.size() && !blank(s[i])) ++i;
+    first = s.substr(0, i);
+    while (i < s.size() && blank(s[i])) ++i;
+    std::size_t j = i;
+    while (j < s.size() && !blank(s[j])) ++j;
+    second = s.substr(i, j - i);
+  };
+  const std::string low = lower(text);
+  std::string_view name, arg;
+  words(low, name, arg);
+  if (name == "$mode") return arg == "fpc" || arg == "objfpc" ? 1 : 0;
+  if (name == "$modeswitch") {
+    if (arg == "nestedcomments" || arg == "nestedcomments+") return 1;
+    if (arg == "nestedcomments-") return 0;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void TSrcParser::ReadBraceComment() {
   BeginComment();
   unsigned char c = 0;
@@ -753,19 +790,36 @@ void TSrcParser::ReadBraceComment() {
   if (PasDocMode) DocComment = true;
   const bool deliverLines = !AnyCommentMode() || (DocTags && DocComment);
   bool lineStart = true;
+  bool firstLine = true;
+  int depth = 0;
   while (GetChar(c)) {
-    if (c == '}') break;
+    if (c == '}') {
+      if (depth == 0) break;
+      --depth;
+    } else if (c == '{' && NestedBraceComments) {
+      ++depth;
+    }
     if (c == kCR) continue;
     if (c == kLF) {
       CommentLineBreak(deliverLines);
       lineStart = true;
+      firstLine = false;
       continue;
     }
     if (lineStart) {
       lineStart = false;
       if (c == '1' || c == '-' || c == '{') continue;
     }
-    TakeCommentRun(c, '}');
+    if (NestedBraceComments)
+      TakeCommentRun(c, '}', '{');
+    else
+      TakeCommentRun(c, '}');
+  }
+  // A one-line directive that sets the mode changes the nesting of the
+  // comments after it.
+  if (firstLine && CommentLine.starts_with('$')) {
+    const int nesting = NestingOfDirective(CommentLine);
+    if (nesting >= 0) NestedBraceComments = nesting == 1;
   }
   EndComment(!AnyCommentMode() || DocComment);
 }

@@ -277,6 +277,12 @@ class TSrcParser {
   bool XmlDocMode = false;
   // Plain and XML text pieces get "\line " appended.
   bool KeepLineBreaks = false;
+  // Brace comments nest, as in Free Pascal's own modes: "{$mode fpc}" and
+  // "{$mode objfpc}" (and "{$modeswitch nestedcomments}") turn it on, any
+  // other mode (Delphi, TP, MacPas) off.  Off at the start of every text;
+  // the tokenizer follows the directives itself (C/C++ text reads no brace
+  // comments, so it never changes there).
+  bool NestedBraceComments = false;
   // Characters of the text being parsed that became "?" (ConvertSourceText);
   // comment text carries them as RTF "\uN?".  Read by Parse(text) only.
   std::vector<TSourceLoss> SourceLosses;
@@ -345,7 +351,11 @@ class TSrcParser {
   void ReadBlockComment(unsigned char closer);
   // Appends `first`, the byte just read, and the comment text that follows
   // in the buffer up to a line end or `stop` (neither taken).
-  void TakeCommentRun(unsigned char first, unsigned char stop);
+  void TakeCommentRun(unsigned char first, unsigned char stop) {
+    TakeCommentRun(first, stop, stop);
+  }
+  // The same, stopping at either of two bytes.
+  void TakeCommentRun(unsigned char first, unsigned char stop, unsigned char stop2);
   // The comment text from `from` to the read position, into CommentLine.
   void AppendCommentText(int from);
   bool AnyCommentMode() const;

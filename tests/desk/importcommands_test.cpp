@@ -115,6 +115,60 @@ TEST_F(ImportCommandsTest, TopicsNotImportedBeforeAndAfterImportingTheSources) {
   EXPECT_EQ(log, std::vector<std::string>{"No topics not imported"});
 }
 
+// The note after a re-import of a loaded project: only a class or member of
+// the files read that is really gone raises it; a global, the topics of
+// files not read this time and the author's own topics do not.
+TEST_F(ImportCommandsTest, TheRenamedOrDeletedNoteOnlyForTopicsReallyGone) {
+  const std::string note =
+      "NOTE: Some Classes, Properties, Methods or Events renamed or deleted! (or not re-imported "
+      "yet)";
+  std::string withGlobal = ShapesUnit();
+  withGlobal.replace(withGlobal.find("implementation"), 0, "procedure Go;\n");
+  struct Case {
+    const char* what;
+    std::string source;  // the re-imported text of a.pas
+    bool importB;        // b.pas is read again too
+    bool authorTopic;    // a topic the author made, with no unit
+    int notes;
+    bool anyListed;  // View > Topics Not Imported lists something
+  };
+  std::string noDraw = withGlobal;
+  noDraw.erase(noDraw.find("    procedure Draw;\n"), 20);
+  std::string renamed = withGlobal;
+  renamed.replace(renamed.find("TShape"), 6, "TShape2");
+  const Case cases[] = {
+      {"the same sources", withGlobal, true, false, 0, false},
+      {"one file of two read", withGlobal, false, false, 0, true},
+      {"an author's topic", withGlobal, true, true, 0, true},
+      {"a member gone", noDraw, true, false, 1, true},
+      {"a class renamed", renamed, true, false, 1, true},
+  };
+  QuorvelForm->ProjectFileName = tmp / "Empty.tpc";
+  ASSERT_FALSE(SaveTopicFile(false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LoadTopicFile(tmp / "Empty.tpc", true));  // a fresh project each time
+    const std::string a = tmp.Write("a.pas", withGlobal);
+    const std::string b = tmp.Write("b.pas", ShapesUnit("Other", "TOther"));
+    ASSERT_FALSE(ImportFiles({a, b}, false));
+    if (c.authorTopic)
+      QuorvelForm->TopicsTreeView.Items.Add(nullptr, "Overview")
+          ->SetRecord(std::make_unique<TSection>(4));
+    QuorvelForm->ProjectFileName = tmp / "Shapes.tpc";
+    ASSERT_FALSE(SaveTopicFile(false));
+    ASSERT_TRUE(LoadTopicFile(tmp / "Shapes.tpc", true));
+    tmp.Write("a.pas", c.source);
+    log.clear();
+    ASSERT_FALSE(ImportFiles(
+        c.importB ? std::vector<std::string>{a, b} : std::vector<std::string>{a}, false));
+    EXPECT_EQ(Count(note), c.notes);
+    log.clear();
+    TopicsNotImportedClick();
+    EXPECT_EQ(Count("Class not imported:Globals"), 0);
+    EXPECT_EQ(Count("No topics not imported"), c.anyListed ? 0 : 1);
+  }
+}
+
 TEST_F(ImportCommandsTest, TheHierarchyOnlyTicksFormOneRadioGroup) {
   ImportHierarchyOnlyClick();
   EXPECT_TRUE(QuorvelForm->ImportHierarchyOnly.Checked);

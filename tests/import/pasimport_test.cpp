@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"enums", 0}, GoldenCase{"dialects", 0}, GoldenCase{"utf8", 0},
                       GoldenCase{"utf8bom", 0}, GoldenCase{"dialects2", 0},
                       GoldenCase{"procfields", 0}, GoldenCase{"variants", 0},
-                      GoldenCase{"conditionals", 0}),
+                      GoldenCase{"conditionals", 0}, GoldenCase{"idioms", 0},
+                      GoldenCase{"idioms", 1}, GoldenCase{"nesting", 0}),
     [](const auto& info) {
       return std::string(info.param.unit) + (info.param.commentPos == 0 ? "Before" : "After");
     });
