@@ -388,6 +388,9 @@ class TImport : public TSrcParser {
                       bool isReadOnly, bool isInherited, bool isPrivate,
                       TTreeNode* memberNode = nullptr);
   // The state question; returns the modal result of the answer.
+  // Whether the source comment may replace the earlier text of a section
+  // (`section` names it): asks when AskBeforeReplacingText is set.
+  bool MayReplaceText(const TSection& record, const char* section);
   int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                         const TSection& record, TTreeNode* memberNode = nullptr);
   // The question's text.
@@ -426,6 +429,11 @@ class TImport : public TSrcParser {
   bool YesToAllPublished = false, NoToAllPublished = false;
   bool YesToAllReadOnly = false, NoToAllReadOnly = false;
   bool YesToAllInherited = false, NoToAllInherited = false;
+  // Asks before a source comment replaces a section whose text is someone
+  // else's (the window's imports; a script's run replaces without asking, and
+  // logs each section).  The answers to all last for the run.
+  bool AskBeforeReplacingText = false;
+  bool YesToAllReplace = false, NoToAllReplace = false;
 
   // --- Per-file and parser state.
   bool InImplementation = false;
@@ -460,8 +468,10 @@ class TImport : public TSrcParser {
   TParseStack Stack;
   TNodeRef TypesContentsNode;  // the contents tree's "Types" node of this run
   TNodeRef CurrentTopic;
-  // Sections of earlier text the source's comment replaced in this file.
+  // Sections of earlier text the source's comment replaced in this file, and
+  // those the author chose to keep.
   int ReplacedSections = 0;
+  int KeptSections = 0;
   std::string LastParamToken;
   std::string TagLinePrefix;
   std::string TagLineSeparator;
