@@ -76,8 +76,8 @@ struct Kind {
 std::vector<Kind> ProjectKinds() {
   return {
       {"bundled example", std::string(QV_SOURCE_DIR) + "/examples/Example.tpc", true},
-      {"imported Free Pascal units",
-       std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/fclbase.tpc", true},
+      {"imported Free Pascal units", std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/fclbase.tpc",
+       true},
       {"hand-written plain form", std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/plain.tpc",
        false},
   };
