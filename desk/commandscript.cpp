@@ -211,11 +211,23 @@ fs::path ResolvedPath(const std::string& path) {
 // ---------------------------------------------------------------------------
 // The commands
 
+// A LOAD or APPEND that failed ends the whole run (an including script as
+// well): what follows would work on a project other than the one named, and
+// an export or a save could overwrite good output with it.
+void EndRunAfterFailedLoad(TScriptRun& run, bool clear) {
+  ScriptOutcome().Failed = true;
+  Log(std::string("ERROR: Command file stopped: ") + (clear ? "LOAD" : "APPEND") + " failed" +
+      " at Line " + std::to_string(run.Line));
+  run.Stop = true;
+  run.Ended = true;
+}
+
 void LoadOrAppend(TScriptRun& run, bool clear) {
   const std::string name = run.ArgAsWritten(1);
   if (name.empty()) {
     Fail(clear ? _("LOAD: No file specified")
                : _("APPEND: No file specified/doesn't exist") + " " + name);
+    EndRunAfterFailedLoad(run, clear);
     return;
   }
   const std::string file = FullName(name);
@@ -226,14 +238,19 @@ void LoadOrAppend(TScriptRun& run, bool clear) {
   if (!FileExists(file)) {
     Fail(clear ? _("LOAD: File doesn't exist: ") + file
                : _("APPEND: No file specified/doesn't exist") + " " + name);
+    EndRunAfterFailedLoad(run, clear);
     return;
   }
   Log((clear ? "LOAD:" : "APPEND:") + file);
-  if (!Available(ScriptActions().LoadTopicFile, clear ? "LOAD" : "APPEND")) return;
-  if (!ScriptActions().LoadTopicFile(file, clear))
-    ScriptOutcome().Failed = true;
-  else
-    DeleteRoots().push_back(ExtractFileDir(ResolvedPath(file).string()));
+  if (!Available(ScriptActions().LoadTopicFile, clear ? "LOAD" : "APPEND")) {
+    EndRunAfterFailedLoad(run, clear);
+    return;
+  }
+  if (!ScriptActions().LoadTopicFile(file, clear)) {
+    EndRunAfterFailedLoad(run, clear);
+    return;
+  }
+  DeleteRoots().push_back(ExtractFileDir(ResolvedPath(file).string()));
   if (!clear) {
     // The combined project is saved under a name of its own (SAVE file).
     Form().ProjectFileName.clear();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "desk/commandscript.h"
 #include "desk/deletedform.h"
 #include "desk/generatecommands.h"
 #include "desk/mainform.h"
@@ -12,6 +13,7 @@
 #include "model/messages.h"
 #include "model/project.h"
 #include "model/section.h"
+#include "model/topicwords.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/scopes.h"
@@ -89,6 +91,24 @@ void SelectAgain(const TNodeRef& remembered) {
   tree.SetSelected(node);
   if (TSection* record = NodeSection(tree.Selected()); record != nullptr && record->ContentsNode)
     QuorvelForm->ContentsTree.SetSelected(record->ContentsNode);
+}
+
+// The project file keeps a unit and a namespace for classes and for the
+// members of "Globals" and "Locals" only; every other member shows its
+// class's.  An import gives members their file's unit as well: those go, so
+// that the topic fields show after an import what they show after a load.
+void DropMemberNameFields() {
+  for (TTreeNode* n = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); n != nullptr;
+       n = n->GetNext()) {
+    TSection* record = NodeSection(n);
+    if (record == nullptr || record->Kind == KindClass) continue;
+    if (n->Level() == 2) {
+      const std::string& owner = n->Parent()->Parent()->Text();
+      if (IsGlobalsWord(owner) || IsLocalsWord(owner)) continue;
+    }
+    record->UnitName.clear();
+    record->Namespace.clear();
+  }
 }
 
 }  // namespace
@@ -172,6 +192,9 @@ bool ImportFiles(const std::vector<std::string>& files, bool examples) {
   {
     TImportThread thread;
     SetupImportThread(thread, fileList, examples);
+    // The author is asked before a comment replaces text written in the
+    // window; a script keeps the rule that the source comment wins.
+    thread.AskBeforeReplacingText = !CommandScriptRunning();
     if (ImportCommandImporters()) thread.ImporterFactory = ImportCommandImporters();
     result = RunImport(thread);
   }
@@ -183,6 +206,7 @@ bool ImportFiles(const std::vector<std::string>& files, bool examples) {
   EnableIfPresent(kFileExportHtmlAction, true);
   EnableIfPresent(kViewHtmlAction, Actions().Enabled(kFileExportHtmlAction));
 
+  DropMemberNameFields();
   RebuildClassHierarchy();
   const TStringList& names = f.SeeAlsoEdit.Items;
   f.LinkedToComp.Items.Assign(names);

@@ -39,6 +39,14 @@ class TSectionEditor {
   virtual void LoadSection(TRtfProps& props) = 0;
   // Gives the shown text back to the section (StoreEditorRtf), with the view state.
   virtual void StoreSection(TRtfProps& props) = 0;
+  // Whether the shown text may differ from what LoadSection was given.  The
+  // topic panel stores only such a section: streaming a text out of a rich
+  // editor and converting it back is not the identity on stored text (the
+  // editor writes its own paragraph words, orders formatting its way), so an
+  // untouched section would change a little on every save.
+  virtual bool SectionChanged() const { return true; }
+  // Gives back the view state alone (scroll position and selection).
+  virtual void StoreSectionView(TRtfProps& /*props*/) {}
   // Empties the editor.
   virtual void ClearSection() = 0;
   virtual bool SectionEnabled() const = 0;

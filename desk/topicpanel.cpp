@@ -484,7 +484,7 @@ void TopicsTreeViewChanging(TTreeNode* /*node*/, bool& /*allowChange*/) {
   // The controls hold the record of CurrentNode only; a node they do not show
   // keeps its record.
   if (panel.CurrentNode.get() != n) return;
-  const TSection* old = NodeSection(n);
+  TSection* old = NodeSection(n);
   if (old == nullptr) return;
 
   // The link box of an inherited member is hidden and never filled: its
@@ -492,13 +492,22 @@ void TopicsTreeViewChanging(TTreeNode* /*node*/, bool& /*allowChange*/) {
   const std::string hiddenLinkTo = panel.LinkedToCompVisible ? std::string() : old->LinkTo;
   auto copy = std::make_unique<TSection>(*old);
   TSection& r = *copy;
+  // The copy starts with the stored texts: an editor the author did not
+  // change gives its view state back only, and its section stays as it was.
+  for (int slot = 0; slot < kSectionEditorCount; ++slot)
+    SlotSection(r, slot)->AssignText(*SlotSection(*old, slot));
   n->SetRecord(std::move(copy));  // frees the old record
 
   {
     TQuietEditors quiet(panel);
-    for (int slot = 0; slot < kSectionEditorCount; ++slot)
-      if (TSectionEditor* e = panel.Editors[slot]; e != nullptr)
+    for (int slot = 0; slot < kSectionEditorCount; ++slot) {
+      TSectionEditor* e = panel.Editors[slot];
+      if (e == nullptr) continue;
+      if (e->SectionChanged())
         e->StoreSection(*SlotSection(r, slot));
+      else
+        e->StoreSectionView(*SlotSection(r, slot));
+    }
   }
   r.SeeAlso->Assign(panel.SeeAlsoList.Items);
   r.Keywords->Assign(panel.KeyWordList.Items);

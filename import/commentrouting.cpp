@@ -187,6 +187,14 @@ void TImport::CommentsToTopic(TSection& record) {
     if (const char* section = AuthorSectionName(t.mark);
         section != nullptr && !t.section.Text.empty() && !marks.Stored(&record, t.mark) &&
         !IsImporterText(t.section.Text) && !SameSectionText(t.section.Text, t.buffer.Text)) {
+      if (!MayReplaceText(record, section)) {
+        // Kept: the section stays unmarked, so a later comment of this run
+        // for it is asked about again rather than appended to the author's text.
+        ++KeptSections;
+        ImportLog(_("Import: the earlier text was kept, not the source comment, for "),
+                  TopicNameOf(record) + " (" + section + ")");
+        return;
+      }
       ++ReplacedSections;
       ImportLog(_("Import: the source comment replaced the text of "),
                 TopicNameOf(record) + " (" + section + ")");

@@ -396,6 +396,9 @@ class TImport : public TSrcParser {
                              bool isInherited, bool isPrivate);
   // The state image of the member's node and its twins.
   static void ShowMemberState(const TSection& record, TTreeNode* memberNode);
+  // Whether the source comment may replace the earlier text of a section
+  // (`section` names it): asks when AskBeforeReplacingText is set.
+  bool MayReplaceText(const TSection& record, const char* section);
   // The state question; returns the modal result of the answer.
   int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                         const TSection& record, TTreeNode* memberNode = nullptr);
@@ -439,6 +442,11 @@ class TImport : public TSrcParser {
   // the same run (an overload in another access section) settles its state
   // without a question.
   std::unordered_set<const TSection*> CreatedMembers;
+  // Asks before a source comment replaces a section whose text is someone
+  // else's (the window's imports; a script's run replaces without asking, and
+  // logs each section).  The answers to all last for the run.
+  bool AskBeforeReplacingText = false;
+  bool YesToAllReplace = false, NoToAllReplace = false;
 
   // --- Per-file and parser state.
   bool InImplementation = false;
@@ -473,8 +481,10 @@ class TImport : public TSrcParser {
   TParseStack Stack;
   TNodeRef TypesContentsNode;  // the contents tree's "Types" node of this run
   TNodeRef CurrentTopic;
-  // Sections of earlier text the source's comment replaced in this file.
+  // Sections of earlier text the source's comment replaced in this file, and
+  // those the author chose to keep.
   int ReplacedSections = 0;
+  int KeptSections = 0;
   std::string LastParamToken;
   std::string TagLinePrefix;
   std::string TagLineSeparator;

@@ -113,6 +113,8 @@ void TImportThread::Execute() {
   try {
     CppImporter = ImporterFactory ? ImporterFactory(TImporterKind::Cpp, *this) : nullptr;
     PasImporter = ImporterFactory ? ImporterFactory(TImporterKind::Pascal, *this) : nullptr;
+    for (TImport* importer : {CppImporter.get(), PasImporter.get()})
+      if (importer != nullptr) importer->AskBeforeReplacingText = AskBeforeReplacingText;
 
     Synchronize([this] {
       for (TTreeView* tree : {ContentsTree, TopicsTreeView, HierarchyTree}) {
@@ -182,10 +184,14 @@ void TImportThread::ImportFiles() {
     if (Terminated()) {
       ImportThreadLog(_("... Import ABORTED!"));
       abortLogged = true;
-    } else if (parsed && !failed && importer->ReplacedSections > 0) {
-      LogFileOutcome(importer, _("... Import completed") +
-                                   (": " + std::to_string(importer->ReplacedSections) +
-                                    _(" section(s) of earlier text replaced by source comments")));
+    } else if (parsed && !failed &&
+               (importer->ReplacedSections > 0 || importer->KeptSections > 0)) {
+      std::string line = _("... Import completed") +
+                         (": " + std::to_string(importer->ReplacedSections) +
+                          _(" section(s) of earlier text replaced by source comments"));
+      if (importer->KeptSections > 0)
+        line += ", " + std::to_string(importer->KeptSections) + _(" kept");
+      LogFileOutcome(importer, line);
     } else if (parsed && !failed) {
       LogFileOutcome(importer, _("... Import completed"));
     }

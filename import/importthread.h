@@ -102,6 +102,9 @@ class TImportThread : public TThread, public TImportWorker {
   TStringList* DeletedTopics = nullptr;
   TUnitList* UnitList = nullptr;
   bool ExamplesMode = false;  // the files are example texts
+  // The importers ask before a source comment replaces earlier text of a
+  // section (TImport::AskBeforeReplacingText): the window's imports do.
+  bool AskBeforeReplacingText = false;
   // Makes the importers; CreateImporter unless a caller (a test) sets another.
   TImporterFactory ImporterFactory;
 

@@ -429,6 +429,35 @@ std::string TImport::StateQuestion(const std::string& stateName, bool oldValue, 
   return text;
 }
 
+bool TImport::MayReplaceText(const TSection& record, const char* section) {
+  if (!AskBeforeReplacingText || YesToAllReplace) return true;
+  if (NoToAllReplace) return false;
+  FlushLog();  // the log shows what led up to the question
+  const std::string text = "The source comment differs from the text of\n" + TopicNameOf(record) +
+                           " (" + section + ")\non line " + std::to_string(LineNo) + " of file \"" +
+                           FileName + "\"\nOk to replace the text with the comment?";
+  const TMsgDlgButtons buttons = mbYes | mbNo | mbNoToAll | mbYesToAll;
+  int answer;
+  if (Thread) {
+    answer = Thread->SyncMessageDlg(text, mtConfirmation, buttons, 0);
+  } else {
+    TImportWorker direct;
+    answer = direct.SyncMessageDlg(text, mtConfirmation, buttons, 0);
+  }
+  switch (answer) {
+    case mrYesToAll:
+      YesToAllReplace = true;
+      return true;
+    case mrYes:
+      return true;
+    case mrNoToAll:
+      NoToAllReplace = true;
+      return false;
+    default:
+      return false;  // No, or the box closed
+  }
+}
+
 int TImport::AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                                const TSection& record, TTreeNode* memberNode) {
   FlushLog();  // the log shows what led up to the question

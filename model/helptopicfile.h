@@ -158,8 +158,8 @@ class THelpTopicFile : public TStringList {
   bool LoadSourceFromFile(const std::string& fileName);
   // The file Source was read from, for messages.
   std::string SourceName;
-  // The last load found the file cut short: it ends without a line end, or
-  // inside a record that has not got its name yet.
+  // The last load found the file cut short: it ends inside a record that has
+  // not got its name yet, or before its "%CONTENTS%" record.
   bool Cut = false;
   // Called every 100 lines of a load: for repainting and progress only, never
   // for user commands.

@@ -234,6 +234,7 @@ class TpcParser {
   TTpcToken record_ = TTpcToken::None;
   bool firstLine_ = true;
   bool awaitingName_ = false;  // the last line opened a record that a name line must follow
+  bool sawContents_ = false;   // the "%CONTENTS%" record, which every project file ends with, came
   TSection* rec_ = nullptr;
   TTreeNode* classNode_ = nullptr;
   TTreeNode* lastMember_ = nullptr;
@@ -328,7 +329,6 @@ void TpcParser::Run() {
       reader_ = source.get();
       std::string_view line;
       bool reachedEnd = true;
-      const char last = bytes.back();
       constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
       const char* released = bytes.data();
       while (source->Next(line)) {
@@ -343,9 +343,11 @@ void TpcParser::Run() {
       }
       reader_ = nullptr;
       // A file cut short (a copy or a download that stopped, a disk that
-      // filled up): its last line has no line end, or it stops at a record
-      // whose name line never came.
-      if ((last != '\n' && last != '\r') || (reachedEnd && awaitingName_)) {
+      // filled up) is told by its structure: it stops at a record whose name
+      // line never came, or before the "%CONTENTS%" record that the writer
+      // always puts last.  A last line without its line end is complete: an
+      // editor may well have saved it so.
+      if (reachedEnd && (awaitingName_ || !sawContents_)) {
         f_.Cut = true;
         f_.LogLine(_("WARNING: The project file ends in the middle of a record (cut short?): "),
                    f_.SourceName.empty() ? f_.SourceFileName : f_.SourceName);
@@ -384,6 +386,7 @@ bool TpcParser::Line(std::string_view raw) {
   if (!line.empty() && line[0] == '%') {
     TTpcToken t = MatchTpcToken(line);
     if (t != TTpcToken::None) {
+      if (t == TTpcToken::Contents) sawContents_ = true;
       Token(t);
       awaitingName_ = NeedsNameLine(t);
       return true;

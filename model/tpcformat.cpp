@@ -74,6 +74,28 @@ void DeleteWhileBegins(std::string& s, std::string_view prefix) {
   s.erase(0, n);
 }
 
+// Removes the control word `word` (with the blank that ends it) from the
+// front of `s` as often as it leads; a longer word or a word with another
+// number ("\pardeftab", "\sa800") is not that word and stays.  True when
+// something went.
+bool DeleteLeadingWord(std::string& s, std::string_view word) {
+  size_t n = 0;
+  for (;;) {
+    std::string_view rest = std::string_view(s).substr(n);
+    if (!rest.starts_with(word)) break;
+    const size_t end = word.size();
+    if (end < rest.size()) {
+      const char c = rest[end];
+      if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-') break;
+      n += c == ' ' ? end + 1 : end;
+    } else {
+      n += end;
+    }
+  }
+  s.erase(0, n);
+  return n > 0;
+}
+
 // True when the run of control words that starts at the backslash `p` and
 // runs to the end of `s` holds text.
 bool TextFollows(std::string_view s, size_t p) {
@@ -182,10 +204,19 @@ std::string NormaliseSectionRtf(std::string_view text) {
 void NormaliseSectionRtfInPlace(std::string& s) {
   DeleteWhileContains(s, "\\f0 \\f0", 4);
   DeleteWhileContains(s, "\\f0\\f0", 3);
+  // The paragraph words an editor puts in front go with the blank that ends
+  // them (left behind, it would be a leading blank of the text, one more on
+  // every save), and as often as they lead in any order, so that normalising
+  // a normalised text changes nothing.
   DeleteWhileBegins(s, "\\f0 ");
-  DeleteWhileBegins(s, "\\pard");
-  DeleteWhileBegins(s, "\\sa80");
-  DeleteWhileBegins(s, "\\f0 ");
+  for (;;) {
+    bool removed = DeleteLeadingWord(s, "\\pard");
+    removed |= DeleteLeadingWord(s, "\\sa80");
+    const size_t before = s.size();
+    DeleteWhileBegins(s, "\\f0 ");
+    removed |= s.size() != before;
+    if (!removed) break;
+  }
 
   for (;;) {
     size_t p = s.rfind('\\');

@@ -145,8 +145,8 @@ bool ParseTpcInt(std::string_view text, int& value);
 // The stored form the writer gives a section:
 //   - "\f0 \f0" loses its first 4 characters, then "\f0\f0" its first 3, while
 //     there are any;
-//   - leading "\f0 ", then "\pard", then "\sa80", then "\f0 " go (each as often
-//     as it leads);
+//   - leading "\f0 " goes; then "\pard", "\sa80" (each with the blank that
+//     ends it) and "\f0 " go, as often as one of them leads;
 //   - control words at the very end go, from the last one backwards, until a
 //     backslash is followed by text (an escaped "\\", "\{" or "\}" is text);
 //   - a text longer than 6 characters gets "\par" CR LF unless it ends with it.

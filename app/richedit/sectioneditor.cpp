@@ -149,6 +149,7 @@ SectionEditor::SectionEditor(QWidget* parent) : QTextEdit(parent) {
   document()->setUndoRedoEnabled(true);
   RegisterObjects();
   urls_ = new UrlHighlighter(document());
+  connect(document(), &QTextDocument::contentsChanged, this, [this] { changedSinceLoad_ = true; });
 }
 
 SectionEditor::~SectionEditor() = default;
@@ -173,6 +174,7 @@ RtfReadResult SectionEditor::LoadRtf(std::string_view rtf) {
   RegisterObjects();
   setTextCursor(QTextCursor(document()));
   ClearUndo();
+  changedSinceLoad_ = false;
   return r;
 }
 
@@ -204,6 +206,10 @@ void SectionEditor::LoadSection(TRtfProps& props) {
 
 void SectionEditor::StoreSection(TRtfProps& props) {
   props.StoreEditorRtf(SaveRtf(), FirstVisibleLine(), SelStart(), SelLength());
+}
+
+void SectionEditor::StoreSectionView(TRtfProps& props) {
+  props.SetView(FirstVisibleLine(), SelStart(), SelLength());
 }
 
 void SectionEditor::ClearSection() { LoadRtf({}); }

@@ -60,6 +60,8 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // --- the section store (TSectionEditor) -----------------------------------
   void LoadSection(TRtfProps& props) override;   // LoadEditorRtf
   void StoreSection(TRtfProps& props) override;  // StoreEditorRtf
+  bool SectionChanged() const override { return changedSinceLoad_; }
+  void StoreSectionView(TRtfProps& props) override;
   void ClearSection() override;
   bool SectionEnabled() const override { return isEnabled(); }
   void SetSectionEnabled(bool enabled) override { setEnabled(enabled); }
@@ -222,6 +224,8 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
 
   bool plain_ = false;
   bool template_ = false;
+  // The content changed since the last LoadRtf (SectionChanged).
+  bool changedSinceLoad_ = false;
   QObject* objects_ = nullptr;  // draws pictures, hides hidden text
   QObject* urls_ = nullptr;     // shows web addresses as links
 };

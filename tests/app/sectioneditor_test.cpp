@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include <fstream>
+#include <functional>
 
 #include "app/richedit/metafile.h"
 #include "app/richedit/rtfwriter.h"
@@ -453,6 +454,47 @@ TEST(SectionEditor, LinkOpensWithAllItsWords) {
   EXPECT_EQ(Store(e),
             "\\sa80\\cf13\\ul Blue underlined \\cf13\\ul\\protect X\\cf0\\ulnone\\protect0\\v "
             "TFoo\\v0\\par");
+}
+
+// Loading is no change; typing, a formatting command, a link and undo are.
+// (The topic panel stores only a changed section.)
+TEST(SectionEditor, OnlyTheAuthorsEditsCountAsAChange) {
+  struct Case {
+    const char* name;
+    std::function<void(SectionEditor&)> act;
+    bool changed;
+  } cases[] = {
+      {"load alone", [](SectionEditor&) {}, false},
+      {"caret and selection", [](SectionEditor& e) { e.SelectVisibleText(1, 3); }, false},
+      {"typing", [](SectionEditor& e) { QTest::keyClicks(&e, "x"); }, true},
+      {"bold",
+       [](SectionEditor& e) {
+         e.SelectVisibleText(0, 3);
+         e.SetSelStyle(TFontStyle::Bold, true);
+       },
+       true},
+      {"indent", [](SectionEditor& e) { e.IndentParagraphs(); }, true},
+      {"link", [](SectionEditor& e) { e.InsertLink("Bar", "Unit.TBar"); }, true},
+      {"load again",
+       [](SectionEditor& e) {
+         QTest::keyClicks(&e, "x");
+         Load(e, kLinkSection);
+       },
+       false},
+      {"cleared",
+       [](SectionEditor& e) {
+         QTest::keyClicks(&e, "x");
+         e.ClearSection();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SectionEditor e;
+    Load(e, kLinkSection);
+    EXPECT_FALSE(e.SectionChanged()) << c.name;
+    c.act(e);
+    EXPECT_EQ(e.SectionChanged(), c.changed) << c.name;
+  }
 }
 
 TEST(SectionEditor, HeadlessAndWidgetEditorsCommitAlike) {

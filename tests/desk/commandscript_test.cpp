@@ -366,11 +366,23 @@ TEST_F(ScriptTest, DeleteStaysInsideTheScriptsAndProjectsFolders) {
 }
 
 TEST_F(ScriptTest, FailuresAndTheExitCode) {
-  Run({"LOAD", "LOAD missing.tpc", "APPEND", "SAVE_ERRORS", "BAD\"quote"});
-  for (const char* line : {"LOAD: No file specified", "APPEND: No file specified/doesn't exist ",
-                           "SAVE_ERRORS: No file specified", "Un-terminated string: BADquote"})
+  // (A failed LOAD or APPEND ends the run: one script each.)
+  const struct {
+    const char* command;
+    std::string logged;
+  } loads[] = {
+      {"LOAD", "LOAD: No file specified"},
+      {"LOAD missing.tpc", "LOAD: File doesn't exist: " + (tmp_ / "missing.tpc")},
+      {"APPEND", "APPEND: No file specified/doesn't exist "},
+  };
+  for (const auto& l : loads) {
+    Run({l.command});
+    EXPECT_TRUE(Logged(l.logged)) << l.command;
+    EXPECT_EQ(ScriptExitCode(), 1) << l.command;
+  }
+  Run({"SAVE_ERRORS", "BAD\"quote"});
+  for (const char* line : {"SAVE_ERRORS: No file specified", "Un-terminated string: BADquote"})
     EXPECT_TRUE(Logged(line)) << line;
-  EXPECT_TRUE(Logged("LOAD: File doesn't exist: " + (tmp_ / "missing.tpc")));
   EXPECT_EQ(ScriptExitCode(), 1);
 
   // A folder where a project file is expected says so.
@@ -394,6 +406,45 @@ TEST_F(ScriptTest, FailuresAndTheExitCode) {
   Run({"NEW"});
   EXPECT_TRUE(Logged("ERROR: Command not available: NEW"));
   EXPECT_EQ(ScriptExitCode(), 1);
+}
+
+// A LOAD or APPEND that fails ends the run at once, an including script as
+// well: nothing after it works on a project other than the one named.
+TEST_F(ScriptTest, AFailedLoadEndsTheRunBeforeAnythingElseRuns) {
+  const std::string present = tmp_.Write("present.tpc", "x");
+  struct Case {
+    const char* line;
+    bool loadFails;    // the load itself reports a failure
+    const char* step;  // the load's step, when it got that far
+  } cases[] = {
+      {"LOAD", false, nullptr},
+      {"LOAD missing.tpc", false, nullptr},
+      {"LOAD present.tpc", true, "load present.tpc"},
+      {"APPEND", false, nullptr},
+      {"APPEND missing.tpc", false, nullptr},
+      {"APPEND present.tpc", true, "merge present.tpc"},
+  };
+  for (const Case& c : cases) {
+    for (const bool included : {false, true}) {
+      Steps.clear();
+      ScriptActions().LoadTopicFile = [this, &c](const std::string& f, bool clear) {
+        Steps.push_back((clear ? "load " : "merge ") + ExtractFileName(f));
+        return !c.loadFails;
+      };
+      Script("inner.tpcc", {c.line, "EXPORT_HTML HTMLDIR=Web", "SAVE out.tpc"});
+      if (included)
+        Run({"INCLUDE inner.tpcc", "EXPORT_HTML HTMLDIR=Web", "QUIT"});
+      else
+        RunCommandFile(tmp_ / "inner.tpcc", false);
+      const std::vector<std::string> expected =
+          c.step ? std::vector<std::string>{c.step} : std::vector<std::string>{};
+      std::vector<std::string> run = Steps;
+      std::erase(run, "restore settings");
+      EXPECT_EQ(run, expected) << c.line << (included ? " (included)" : "");
+      EXPECT_EQ(ScriptExitCode(), 1) << c.line;
+    }
+  }
+  (void)present;
 }
 
 TEST_F(ScriptTest, ASaveThatWritesNothingKeepsTheEarlierProjectName) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "deskcommands_fixture.h"
+#include "desk/commandscript.h"
 #include "desk/deletedform.h"
 #include "model/section.h"
 #include "services/globals.h"
@@ -210,6 +211,126 @@ struct ScriptedDeletedView : TDeletedFormView {
     return form.CloseModalResult();
   }
 };
+
+// The topic fields of a member show after an import what they show after the
+// project is saved and loaded again: the class's unit, namespace and parent.
+TEST_F(ImportCommandsTest, AMembersFieldsShowItsClassRightAfterAnImport) {
+  const std::string a = tmp.Write("a.pas", ShapesUnit());
+  for (int run = 0; run < 2; ++run) {  // the import, then a re-import
+    if (run == 0)
+      ASSERT_FALSE(ImportFiles({a}, false));
+    else
+      ReImportFilesClick();
+    for (const char* member : {"Draw", "Color"}) {
+      TTreeNode* node = Topic(member);
+      ASSERT_NE(node, nullptr) << member;
+      QuorvelForm->TopicsTreeView.SetSelected(node);
+      ASSERT_EQ(TopicPanel().CurrentNode, node);
+      EXPECT_EQ(TopicPanel().ComponentParent.Text, "TObject") << member << " run " << run;
+      EXPECT_EQ(TopicPanel().ComponentUnit.Text, "Shapes") << member << " run " << run;
+    }
+  }
+}
+
+// Re-import with comments in the window asks before a source comment
+// replaces a section the author wrote; a script replaces without asking and
+// logs each section, as before.
+TEST_F(ImportCommandsTest, ReImportAsksBeforeAReplacedSectionAndNoKeepsTheAuthorsText) {
+  const std::string unit =
+      "unit Notes;\ninterface\ntype\n  TNote = class(TObject)\n  public\n"
+      "    // Clears the note.\n    procedure Clear;\n"
+      "    // Draws the note.\n    procedure Draw;\n  end;\nimplementation\nend.\n";
+  const std::string a = tmp.Write("notes.pas", unit);
+  OptionsForm->IgnoreAllComments.Checked = false;  // comments are imported,
+  OptionsForm->DefaultSection.ItemIndex = 1;       // into the overview,
+  OptionsForm->CommentPos.ItemIndex = 0;           // from before the declarations
+  const std::string clearText = "Author clears \\b all\\b0 .\\par\r\n";
+  const std::string drawText = "Author draws.\\par\r\n";
+  auto section = [this](const char* member) -> TRtfText& {
+    TTreeNode* n = Topic(member);
+    EXPECT_NE(n, nullptr) << member;
+    return NodeSection(n)->Overview.Text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    size_t asked;
+    bool clearReplaced, drawReplaced;
+    const char* closing;
+  } cases[] = {
+      {"Yes, Yes",
+       {mrYes, mrYes},
+       2,
+       true,
+       true,
+       "... Import completed: 2 section(s) of earlier text replaced by source comments"},
+      {"No, No",
+       {mrNo, mrNo},
+       2,
+       false,
+       false,
+       "... Import completed: 0 section(s) of earlier text replaced by source comments, 2 kept"},
+      {"Yes, No",
+       {mrYes, mrNo},
+       2,
+       true,
+       false,
+       "... Import completed: 1 section(s) of earlier text replaced by source comments, 1 kept"},
+      {"Yes to all",
+       {mrYesToAll},
+       1,
+       true,
+       true,
+       "... Import completed: 2 section(s) of earlier text replaced by source comments"},
+      {"No to all",
+       {mrNoToAll},
+       1,
+       false,
+       false,
+       "... Import completed: 0 section(s) of earlier text replaced by source comments, 2 kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(ImportFiles({a}, false));
+    ASSERT_EQ(section("Clear"), "Clears the note.\r");
+    section("Clear") = clearText;
+    section("Draw") = drawText;
+    dialogs->ClearAsked();
+    log.clear();
+    for (int answer : c.answers) dialogs->PushAnswer(answer);
+    ReImportFilesClick();
+    EXPECT_EQ(dialogs->Unanswered(), 0u);
+    const std::vector<DialogQuestion> asked = dialogs->Asked();
+    ASSERT_EQ(asked.size(), c.asked);
+    EXPECT_EQ(asked[0].Text,
+              "The source comment differs from the text of\nTNote.Methods.Clear (Overview)\n"
+              "on line 7 of file \"" +
+                  a + "\"\nOk to replace the text with the comment?");
+    EXPECT_EQ(asked[0].Buttons, mbYes | mbNo | mbNoToAll | mbYesToAll);
+    if (c.asked > 1) {
+      EXPECT_NE(asked[1].Text.find("TNote.Methods.Draw (Overview)"), std::string::npos);
+    }
+    EXPECT_EQ(section("Clear"), c.clearReplaced ? "Clears the note.\r" : clearText);
+    EXPECT_EQ(section("Draw"), c.drawReplaced ? "Draws the note.\r" : drawText);
+    EXPECT_EQ(Count(c.closing), 1) << ::testing::PrintToString(log);
+  }
+
+  // A script's re-import asks nothing: the comments win, each logged.
+  section("Clear") = clearText;
+  section("Draw") = drawText;
+  dialogs->ClearAsked();
+  log.clear();
+  ScriptActions() = {};
+  ScriptActions().ReImportFiles = [] { ReImportFilesClick(); };
+  RunCommandFile(tmp.Write("re.tpcc", "REIMPORT\r\n"), false);
+  ScriptActions() = {};
+  EXPECT_TRUE(dialogs->Asked().empty());
+  EXPECT_EQ(section("Clear"), "Clears the note.\r");
+  EXPECT_EQ(section("Draw"), "Draws the note.\r");
+  EXPECT_EQ(Count("Import: the source comment replaced the text of TNote.Methods.Clear (Overview)"),
+            1)
+      << ::testing::PrintToString(log);
+}
 
 TEST(DeletedForm, RemoveForgetsTheSelectionAndSelectsTheEntryThatMovedInto) {
   struct Case {

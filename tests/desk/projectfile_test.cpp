@@ -220,6 +220,44 @@ TEST_F(ProjectFileCommands, UnreadableFileLeavesTheOpenProjectAsItWas) {
   }
 }
 
+// LOAD and SAVE in a script change no byte of a file the program wrote, and
+// a hand-written file only on its first save.
+TEST_F(ProjectFileCommands, ScriptLoadAndSaveKeepEveryByte) {
+  struct Kind {
+    const char* name;
+    std::string file;
+    bool programWritten;
+  } kinds[] = {
+      {"bundled example", std::string(QV_SOURCE_DIR) + "/examples/Example.tpc", true},
+      {"imported Free Pascal units", std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/fclbase.tpc",
+       true},
+      {"hand-written plain form", std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/plain.tpc",
+       false},
+  };
+  ScriptActions() = {};
+  ScriptActions().LoadTopicFile = [](const std::string& f, bool clear) {
+    return LoadTopicFile(f, clear);
+  };
+  ScriptActions().SaveTopicFile = [] { return SaveTopicFile(false); };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string loaded = ReadBytes(kind.file);
+    tmp_.Write("p0.tpc", loaded);
+    RunTopLevelScript(tmp_.Write("s.tpcc",
+                                 "LOAD p0.tpc\r\nSAVE p1.tpc\r\nLOAD p1.tpc\r\nSAVE p2.tpc\r\n"
+                                 "LOAD p2.tpc\r\nSAVE p3.tpc\r\n"));
+    EXPECT_EQ(ScriptExitCode(), 0) << QuorvelForm->ErrorLog.Items().Text();
+    const std::string first = ReadBytes(tmp_ / "p1.tpc");
+    if (kind.programWritten) {
+      EXPECT_TRUE(first == loaded);
+    }
+    EXPECT_TRUE(ReadBytes(tmp_ / "p2.tpc") == first);
+    EXPECT_TRUE(ReadBytes(tmp_ / "p3.tpc") == first);
+    QuorvelForm->ProjectModified = false;
+  }
+  ScriptActions() = {};
+}
+
 // A project cut short loads with a warning; the first save over it asks, and
 // a script never saves over it.
 TEST_F(ProjectFileCommands, CutProjectWarnsAndIsNotSavedOverUnasked) {

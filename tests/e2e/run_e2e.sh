@@ -4,7 +4,7 @@
 # project and sources, and everything it writes (the saved project, the
 # WinHelp sources of both languages, the exported pages, the saved log) must
 # equal expected/ once the run's folders are replaced by <PROG> and <LIB>.
-# A failing mask must exit 1, a missing script 2.
+# A failing mask or LOAD must exit 1, a missing script 2.
 #
 # Usage: run_e2e.sh PROGRAM SOURCE_DIR WORK_DIR
 # QV_UPDATE_GOLDEN=1 rewrites expected/ (read its diff).
@@ -22,7 +22,7 @@ mkdir -p "$WORK/prog" "$WORK/lib" "$WORK/config" "$WORK/out"
 ln "$BIN" "$WORK/prog/quorveldesk" 2>/dev/null || cp "$BIN" "$WORK/prog/quorveldesk"
 cp "$SRC"/data/*.bmp "$FIX/VclHierarchy7.trv" "$WORK/prog/"
 cp "$FIX/Comps.tpc" "$FIX/comps.pas" "$FIX/helper.h" "$HERE/ci.tpcc" "$HERE/failing.tpcc" \
-  "$HERE/exportfail.tpcc" "$WORK/lib/"
+  "$HERE/exportfail.tpcc" "$HERE/loadfail.tpcc" "$WORK/lib/"
 
 export XDG_CONFIG_HOME="$WORK/config"
 export WINEPREFIX="$WORK/wine"
@@ -72,6 +72,9 @@ rc=$(run @exportfail.tpcc)
 [ -f Bad/kept.htm ] && [ ! -e escaped.htm ] || { echo "exportfail.tpcc: wrong pages"; exit 1; }
 grep -q "ERROR: Page skipped: Cannot create file outside the export folder" "$WORK/stdout.txt" ||
   { echo "exportfail.tpcc: no log line for the skipped page"; cat "$WORK/stdout.txt"; exit 1; }
+rc=$(run @loadfail.tpcc)
+[ "$rc" = 1 ] || { echo "loadfail.tpcc exited with $rc, not 1"; exit 1; }
+[ ! -e LoadFail ] && [ ! -e LoadFail.tpc ] || { echo "loadfail.tpcc: ran on after LOAD"; exit 1; }
 rc=$(run @missing.tpcc)
 [ "$rc" = 2 ] || { echo "a missing script exited with $rc, not 2"; exit 1; }
 rc=$(run --batch)

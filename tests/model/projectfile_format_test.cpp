@@ -106,9 +106,14 @@ TEST(ProjectFileFormat, SectionNormalisation) {
     const char* stored;
   } cases[] = {
       {"\\pard\\f0 Hello world\\par", "Hello world\\par\r\n"},
-      {"\\sa80\\pard Hello world",
-       "\\pard Hello world\\par\r\n"},     // "\pard" is tested before "\sa80"
-      {"\\pard\\f0 Hello\\par", "Hello"},  // 6 characters: no line end
+      // The leading paragraph words go in any order, each with the blank that
+      // ends it: normalising a normalised text changes nothing.
+      {"\\sa80\\pard Hello world", "Hello world\\par\r\n"},
+      {"\\pard\\sa80 Some text\\par", "Some text\\par\r\n"},
+      {"\\pard \\sa80  Two blanks\\par", " Two blanks\\par\r\n"},  // the second is text
+      {"\\pardeftab720 x\\par", "\\pardeftab720 x\\par\r\n"},      // another word
+      {"\\sa800 x\\par", "\\sa800 x\\par\r\n"},                    // another number
+      {"\\pard\\f0 Hello\\par", "Hello"},                          // 6 characters: no line end
       {"Some text\\par\\par", "Some text\\par\r\n"},
       {"Some text\\par }", "Some text\\par }\\par\r\n"},  // "}" is text
       {"\\par", ""},
@@ -124,7 +129,10 @@ TEST(ProjectFileFormat, SectionNormalisation) {
       {"Line one\\par\r\nLine two\\par\r\n", "Line one\\par\r\nLine two\\par\r\n"},
       {"Line one\\par\nLine two\\par", "Line one\\par\nLine two\\par\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(NormaliseSectionRtf(c.text), c.stored) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormaliseSectionRtf(c.text), c.stored) << c.text;
+    EXPECT_EQ(NormaliseSectionRtf(c.stored), c.stored) << c.text;
+  }
 }
 
 TEST(ProjectFileFormat, SyntaxLinesAreTightened) {

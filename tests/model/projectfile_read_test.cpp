@@ -20,6 +20,8 @@
 namespace qv {
 namespace {
 
+using testing::Fixture;
+using testing::ReadBytes;
 using testing::TpcProject;
 
 const std::string kHead = "%FILE_VERSION%\n3\n%RICH_TEXT%\n";
@@ -284,6 +286,42 @@ TEST(ProjectFileRead, MalformedFilesStopCleanly) {
           << p.LogText();  // a stop is no counted error
     }
     EXPECT_TRUE(p.Logged("Creating class hierarchy...")) << c.text;  // the load completed
+  }
+}
+
+// Whether a file was cut short is told by its structure, not by its last
+// byte: a record that stops before its required name line, or a file that
+// stops before the "%CONTENTS%" record the writer always puts last.
+TEST(ProjectFileRead, CutShortIsToldByStructure) {
+  const std::string whole = ReadBytes(Fixture("minimal_v3.tpc"));
+  const size_t contents = whole.find("%CONTENTS%");
+  ASSERT_NE(contents, std::string::npos);
+  const size_t overview = whole.find("%OVERVIEW%");
+  ASSERT_NE(overview, std::string::npos);
+  std::string noLastEnd = whole;
+  while (!noLastEnd.empty() && (noLastEnd.back() == '\n' || noLastEnd.back() == '\r'))
+    noLastEnd.pop_back();
+  struct Case {
+    const char* name;
+    std::string text;
+    bool cut;
+  } cases[] = {
+      {"whole", whole, false},
+      {"no final line end", noLastEnd, false},
+      {"inside a record", whole.substr(0, overview + 14), true},
+      {"at a record boundary", whole.substr(0, contents), true},
+      {"without %CONTENTS%", whole.substr(0, contents) + "%DELETED%\nOld\n", true},
+      {"right after a name token", whole + "%COMPONENT%\r\n", true},
+      {"right after a name token, no line end", whole + "%COMPONENT%", true},
+      {"right after a value token", whole.substr(0, contents) + "%CONTENTS%", false},
+  };
+  for (const Case& c : cases) {
+    TpcProject p;
+    p.LoadText(c.text);
+    const bool warned =
+        p.LogText().find("WARNING: The project file ends in the middle of a record (cut short?)") !=
+        std::string::npos;
+    EXPECT_EQ(warned, c.cut) << c.name << "\n" << p.LogText();
   }
 }
 

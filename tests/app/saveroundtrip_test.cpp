@@ -1,0 +1,151 @@
+// Showing a topic is no edit: a project is loaded into the window, every
+// topic is shown in the real section editors in turn, and the project is
+// saved, loaded and saved again.  A file the program wrote comes back byte for
+// byte; a hand-written one is normalised by its first save and never again.
+#include <gtest/gtest.h>
+
+#include <QTreeView>
+
+#include <string>
+#include <vector>
+
+#include "../model/projectfile_fixture.h"
+#include "app/mainwindow.h"
+#include "app/treemodel.h"
+#include "desk/commandscript.h"
+#include "desk/mainform.h"
+#include "desk/projectfile.h"
+#include "desk/topicpanel.h"
+#include "model/section.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "services/globals.h"
+
+namespace qv {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+
+// Selects every node of the class/topic tree through the tree view, in tree
+// order, and leaves the last one selected; returns how many were shown.
+int ShowEveryTopic(MainWindow& window) {
+  TQuorvelForm& w = *QuorvelForm;
+  std::vector<TTreeNode*> nodes;
+  for (TTreeNode* n = w.TopicsTreeView.Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+    nodes.push_back(n);
+  QTreeView* tree = window.topicsView();
+  int shown = 0;
+  for (TTreeNode* n : nodes) {
+    tree->setCurrentIndex(window.topicsModel()->indexOf(n));
+    if (TopicPanel().CurrentNode.get() == n) ++shown;
+  }
+  return shown;
+}
+
+// Loads `from`, shows every topic and saves the project as `to`; returns the
+// bytes written.
+std::string LoadShowSave(MainWindow& window, const std::string& from, const std::string& to) {
+  TQuorvelForm& w = *QuorvelForm;
+  EXPECT_TRUE(LoadTopicFile(from, true)) << from;
+  EXPECT_GT(ShowEveryTopic(window), 0) << from;
+  EXPECT_FALSE(w.ProjectModified) << "showing topics marked " << from << " modified";
+  w.ProjectFileName = to;
+  EXPECT_FALSE(SaveTopicFile(false)) << to;
+  return ReadBytes(to);
+}
+
+// The first line where two files differ, for the failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const size_t start = a.rfind('\n', i == 0 ? 0 : i - 1);
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  return "at byte " + std::to_string(i) + ":\n  " + a.substr(from, a.find('\n', i) - from) +
+         "\n  " + b.substr(from, b.find('\n', i) - from);
+}
+
+// The three kinds of project: the bundled example, units of the Free Pascal
+// library imported and saved by the program, and a file in the plain form
+// written by hand (and by older versions).
+struct Kind {
+  const char* name;
+  std::string file;
+  bool programWritten;  // the loaded file itself must come back
+};
+std::vector<Kind> ProjectKinds() {
+  return {
+      {"bundled example", std::string(QV_SOURCE_DIR) + "/examples/Example.tpc", true},
+      {"imported Free Pascal units", std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/fclbase.tpc",
+       true},
+      {"hand-written plain form", std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/plain.tpc",
+       false},
+  };
+}
+
+TEST(SaveRoundTrip, ShowingEveryTopicAndSavingChangesNoByte) {
+  UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  const std::string savedDir = GetCurrentDir();
+  for (const Kind& kind : ProjectKinds()) {
+    SCOPED_TRACE(kind.name);
+    GlobalsScope globals;
+    TOpenProject project;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    window.resize(1000, 760);
+    window.show();
+    const std::string loaded = ReadBytes(kind.file);
+    ASSERT_FALSE(loaded.empty());
+    const std::string start = tmp.Write("start.tpc", loaded);
+    const std::string first = LoadShowSave(window, start, tmp / "first.tpc");
+    const std::string second = LoadShowSave(window, tmp / "first.tpc", tmp / "second.tpc");
+    const std::string third = LoadShowSave(window, tmp / "second.tpc", tmp / "third.tpc");
+    if (kind.programWritten) {
+      EXPECT_TRUE(first == loaded) << FirstDifference(loaded, first);
+    }
+    EXPECT_TRUE(second == first) << FirstDifference(first, second);
+    EXPECT_TRUE(third == second) << FirstDifference(second, third);
+    QuorvelForm->ProjectModified = false;
+    ResetTopicPanel();
+  }
+  SetCurrentDir(savedDir);
+}
+
+// The same through a command script run while the window is up: LOAD shows
+// the selected topic in the window's editors, SAVE writes it back.
+TEST(SaveRoundTrip, ScriptLoadAndSaveInTheWindowChangeNoByte) {
+  UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  const std::string savedDir = GetCurrentDir();
+  for (const Kind& kind : ProjectKinds()) {
+    SCOPED_TRACE(kind.name);
+    GlobalsScope globals;
+    TOpenProject project;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    window.show();
+    BindScriptActions();
+    const std::string loaded = ReadBytes(kind.file);
+    tmp.Write("p0.tpc", loaded);
+    RunTopLevelScript(tmp.Write("s.tpcc",
+                                "LOAD p0.tpc\r\nSAVE p1.tpc\r\nLOAD p1.tpc\r\nSAVE p2.tpc\r\n"
+                                "LOAD p2.tpc\r\nSAVE p3.tpc\r\n"));
+    EXPECT_EQ(ScriptExitCode(), 0) << QuorvelForm->ErrorLog.Items().Text();
+    const std::string first = ReadBytes(tmp / "p1.tpc");
+    if (kind.programWritten) {
+      EXPECT_TRUE(first == loaded) << FirstDifference(loaded, first);
+    }
+    EXPECT_TRUE(ReadBytes(tmp / "p2.tpc") == first);
+    EXPECT_TRUE(ReadBytes(tmp / "p3.tpc") == first);
+    ScriptActions() = {};
+    QuorvelForm->ProjectModified = false;
+    ResetTopicPanel();
+    SetCurrentDir(savedDir);
+  }
+}
+
+}  // namespace
+}  // namespace qv
