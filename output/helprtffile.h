@@ -221,6 +221,8 @@ class THelpRtfFile {
   // with a reference hierarchy loaded, else a warning; a cycle when `parent`
   // is a project class below `classNode` (the class's node in the project's
   // hierarchy, may be null); nothing for the root class TObject.
+  // Logs kMsgAncestorsCut for the class, once a run.
+  void ReportDeepHierarchy(const std::string& className);
   void ReportUnknownParent(const std::string& className, const TTreeNode* classNode,
                            const std::string& parent);
   static void ClearPmeLists(TPmeStringLists& lists);
@@ -272,6 +274,8 @@ class THelpRtfFile {
   // declaring class, have been reported in this run (once each).
   std::set<std::string> ReportedParents;
   std::set<std::string> ReportedMembers;
+  // Classes whose ancestor chain was cut at kMaxAncestorDepth (once each).
+  std::set<std::string> ReportedDeep;
   TSection* CurrentSection = nullptr;
   TSection* OwnSection = nullptr;
 
