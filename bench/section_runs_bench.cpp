@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
     plain += "\\par}";
     const Times r = Load(runs);
     const Times p = Load(plain);
-    std::printf("runs=%ld runs_load_s=%.3f runs_layout_s=%.3f plain_load_s=%.3f plain_layout_s=%.3f\n",
-                n, r.load, r.layout, p.load, p.layout);
+    std::printf(
+        "runs=%ld runs_load_s=%.3f runs_layout_s=%.3f plain_load_s=%.3f plain_layout_s=%.3f\n", n,
+        r.load, r.layout, p.load, p.layout);
     std::fflush(stdout);
   }
   return 0;
