@@ -14,6 +14,7 @@
 #include "desk/projectcommands.h"
 #include "desk/projectfile.h"
 #include "desk/projectlists.h"
+#include "desk/projectoptions.h"
 #include "desk/starter.h"
 #include "desk/topicpanel.h"
 #include "model/helptopicfile.h"
@@ -672,9 +673,13 @@ void CmdExportHtml(TScriptRun& run) {
       return;
     }
   } else {
-    // Where the menu command exports.
+    // Where the menu command exports: under the project's folder only.
     folder = w.HtmlDirectory;
-    target = IsAbsoluteName(folder) ? folder : IncludeTrailingPathDelimiter(projectFolder) + folder;
+    std::string error;
+    if (!ProjectExportFolder(w.ProjectFileName, folder, target, error)) {
+      Fail(error);
+      return;
+    }
   }
   Log("EXPORT:" + folder);
   if (!Available(ScriptActions().ExportHtml, "EXPORT_HTML")) return;

@@ -6,6 +6,7 @@
 
 #include "desk/importcommands.h"
 #include "desk/mainform.h"
+#include "desk/projectoptions.h"
 #include "desk/starter.h"
 #include "desk/topicpanel.h"
 #include "model/vclhierarchy.h"
@@ -416,8 +417,14 @@ bool HasFolderPart(const std::string& folder) {
 
 void FileExportHtmlActionExecute() {
   if (!EnsureProjectNamed()) return;
-  const std::string& dir = QuorvelForm->HtmlDirectory;
-  ExportHtml(HasFolderPart(dir) ? dir : ExtractFilePath(QuorvelForm->ProjectFileName) + dir);
+  std::string folder, error;
+  if (!ProjectExportFolder(QuorvelForm->ProjectFileName, QuorvelForm->HtmlDirectory, folder,
+                           error)) {
+    LogMessage(error);
+    Dlg().MessageDlg(error, mtError, mbOK, 0);
+    return;
+  }
+  ExportHtml(folder);
 }
 
 void ExportHtml(const std::string& folder) {

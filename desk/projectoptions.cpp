@@ -11,8 +11,10 @@
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
 #include "model/helptopic.h"
+#include "platform/confine.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/inifile.h"
 #include "platform/textutil.h"
 #include "platform/treeview.h"
@@ -90,6 +92,26 @@ void SaveProjectOptions() {
   }
   // A settings file that did not reach the disk is said so, once.
   if (!written) ShowWriteError(name);
+}
+
+bool ProjectExportFolder(const std::string& projectFileName, const std::string& htmlDirectory,
+                         std::string& folder, std::string& error) {
+  const std::string projectFolder =
+      projectFileName.empty() ? GetCurrentDir() : ExtractFileDir(projectFileName);
+  const bool absolute =
+      !htmlDirectory.empty() && (IsPathDelimiterChar(htmlDirectory[0]) ||
+                                 (htmlDirectory.size() > 1 && htmlDirectory[1] == ':'));
+  const std::string named =
+      absolute ? htmlDirectory : IncludeTrailingPathDelimiter(projectFolder) + htmlDirectory;
+  std::string resolved;
+  if (!ResolvesInside(projectFolder, named, resolved, TFolderItself::Inside)) {
+    error = _("ERROR: The export folder of the project's settings is not under the project's "
+              "folder: ") +
+            htmlDirectory;
+    return false;
+  }
+  folder = named;
+  return true;
 }
 
 void LoadProjectOptions() {

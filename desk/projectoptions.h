@@ -46,6 +46,16 @@ void SaveProjectOptions();
 // empty without a name), and the layout is left as it is.
 void LoadProjectOptions();
 
+// The HTML export folder that the project's settings name (HtmlDirectory),
+// resolved against the project's folder: true with `folder` set when it lies
+// in that folder or under it, as the options dialog's label says.  A settings
+// file travels with a shared project, so an absolute name elsewhere, a ".."
+// that leads out, or a link that does is refused: false, with `error` set to
+// the line to show.  (A folder the user names for one export, such as a
+// script's HTMLDIR, is not checked here.)
+bool ProjectExportFolder(const std::string& projectFileName, const std::string& htmlDirectory,
+                         std::string& folder, std::string& error);
+
 // --- The main window's stored settings --------------------------------------
 
 struct TMainFormSettings {

@@ -55,6 +55,16 @@ inline constexpr int kHierDelegate = 16;
 inline constexpr int kHierMsSdk = 32;
 inline constexpr int kHierKindMask = 192;  // 64 property, 128 method, 192 event
 
+// The most ancestors a page lists (its hierarchy, its inherited members).  The
+// deepest hierarchies of real class libraries have a few dozen levels; a
+// crafted chain of DerivedFrom names (tens of thousands of classes, each
+// deriving from the next) would otherwise make every page list all of them,
+// pages of megabytes and an output of tens of gigabytes.  A class whose chain
+// goes on is reported once, naming the class.
+inline constexpr int kMaxAncestorDepth = 256;
+inline constexpr char kMsgAncestorsCut[] =
+    "WARNING: Class hierarchy deeper than 256 levels, ancestors listed up to there: ";
+
 // One parsed line of a hierarchy file.
 struct THierarchyLine {
   int Level = 0;

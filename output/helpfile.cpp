@@ -7,6 +7,7 @@
 #include "model/messages.h"
 #include "model/misc.h"
 #include "model/project.h"
+#include "platform/confine.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/process.h"
@@ -244,11 +245,35 @@ void THelpFile::Execute() {
 }
 
 void THelpFile::DeleteListedFiles() {
-  // Only a WinHelp run gets here with DontRunCompiler clear.
+  // Only a WinHelp run gets here with DontRunCompiler clear.  Its output
+  // folder is the project's, where the help sources are written.
   if (DontRunCompiler || ErrorCount != 0) return;
+  DeleteListedFilesIn(ExtractFilePath(ProjectFile));
+}
+
+void THelpFile::DeleteListedFilesIn(const std::string& outputFolder) {
+  const std::string folder =
+      IncludeTrailingPathDelimiter(outputFolder.empty() ? GetCurrentDir() : outputFolder);
+  // A folder the walk may empty: the output folder or one inside it, as the
+  // folder resolves.
+  const auto insideOutput = [&](const std::string& dir) {
+    std::string resolved;
+    return ResolvesInside(folder, dir, resolved, TFolderItself::Inside);
+  };
   for (int i = 0; i < DeleteList.Count(); ++i) {
-    ThreadLog(_("Deleting: "), DeleteList.Strings(i));
-    DeleteFolderTree(DeleteList.Strings(i));
+    const std::string& name = DeleteList.Strings(i);
+    const bool absolute =
+        !name.empty() && (IsPathDelimiterChar(name[0]) || (name.size() > 1 && name[1] == ':'));
+    std::string inside;
+    if (!ResolvesInside(folder, absolute ? name : folder + name, inside)) {
+      ThreadLog(_("Refused to delete files outside the export folder: "), name);
+      continue;
+    }
+    ThreadLog(_("Deleting: "), name);
+    // A link met on the way is deleted as a file, never followed.
+    DeleteFolderTree(inside, [&](const std::string& path) {
+      return !insideOutput(ExcludeTrailingPathDelimiter(ExtractFilePath(path)));
+    });
   }
 }
 

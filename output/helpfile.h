@@ -155,6 +155,11 @@ class THelpFile : public TThread {
   // After every pass: deletes what the templates put on DeleteList (a
   // compiled WinHelp run without errors only).
   virtual void DeleteListedFiles();
+  // Deletes what DeleteList names (names relative to the folder count from
+  // it), only inside `outputFolder`, as each name resolves: a name that
+  // leads out, by "..", an absolute name or a link, is refused with a log
+  // line, and a link met inside is deleted, never followed.
+  void DeleteListedFilesIn(const std::string& outputFolder);
   virtual bool IsTerminated() const { return Terminated(); }
   virtual bool WantDelphi() const { return wantDelphi_; }
   virtual bool WantCpp() const { return wantCpp_; }

@@ -432,7 +432,12 @@ void THelpRtfFile::WriteHierarchyPages() {
     std::set<const TTreeNode*> seenNodes;
     TStringList seenNames;
     seenNames.SetSorted(true);
+    // The class itself and at most kMaxAncestorDepth ancestors.
     const auto take = [&](const std::string& text, const TTreeNode* node) {
+      if (chain.size() > static_cast<std::size_t>(kMaxAncestorDepth)) {
+        ReportDeepHierarchy(name);
+        return false;
+      }
       int index = 0;
       if ((node != nullptr && seenNodes.count(node) != 0) || seenNames.Find(text, index))
         return false;

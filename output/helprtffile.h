@@ -221,6 +221,8 @@ class THelpRtfFile {
   // with a reference hierarchy loaded, else a warning; a cycle when `parent`
   // is a project class below `classNode` (the class's node in the project's
   // hierarchy, may be null); nothing for the root class TObject.
+  // Logs kMsgAncestorsCut for the class, once a run.
+  void ReportDeepHierarchy(const std::string& className);
   void ReportUnknownParent(const std::string& className, const TTreeNode* classNode,
                            const std::string& parent);
   // In the C++ modes: whether `parent`, a base of `className` that the
@@ -282,6 +284,8 @@ class THelpRtfFile {
   // the first IsExternalBase of a run.
   std::set<std::string> ProjectScopes;
   bool ProjectScopesKnown = false;
+  // Classes whose ancestor chain was cut at kMaxAncestorDepth (once each).
+  std::set<std::string> ReportedDeep;
   TSection* CurrentSection = nullptr;
   TSection* OwnSection = nullptr;
 

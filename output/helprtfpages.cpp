@@ -326,9 +326,13 @@ bool THelpRtfFile::WritePmeListPages(TPmeStringLists& lists, TTreeNode* node,
         ReportUnknownParent(node->Text(), cls->HierarchyNode, cls->DerivedFrom);
     }
     // A class met before ends the walk: a circle of DerivedFrom names cannot
-    // make it endless.
+    // make it endless.  A chain deeper than any real library is cut.
     std::set<const TTreeNode*> visited;
     while (ancestor != nullptr && visited.insert(ancestor).second) {
+      if (static_cast<int>(visited.size()) > kMaxAncestorDepth) {
+        ReportDeepHierarchy(node->Text());
+        break;
+      }
       if (OutputInhPMEs(ancestor, title)) listed = true;
       if (ancestor->Parent() != nullptr) {
         ancestor = ancestor->Parent();
@@ -367,6 +371,10 @@ bool THelpRtfFile::WritePmeListPages(TPmeStringLists& lists, TTreeNode* node,
   WriteRtf("\\page\n");
   WriteRtf("}\n");
   return listed;
+}
+
+void THelpRtfFile::ReportDeepHierarchy(const std::string& className) {
+  if (ReportedDeep.insert(className).second) RtfLog(_(kMsgAncestorsCut), className);
 }
 
 void THelpRtfFile::ReportUnknownParent(const std::string& className, const TTreeNode* classNode,

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "model/misc.h"
-#include "platform/confine.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "templates/htmltemplate.h"
@@ -69,30 +68,8 @@ int THtmlFile::GenerateSource() {
 }
 
 void THtmlFile::DeleteListedFiles() {
-  // What the templates named for deletion goes once every page is written,
-  // and only from inside the export folder.
-  const std::string folder = IncludeTrailingPathDelimiter(OutputFolder);
-  // A folder the walk may empty: the export folder or one inside it, as the
-  // folder resolves.
-  const auto insideExport = [&](const std::string& dir) {
-    std::string resolved;
-    return ResolvesInside(folder, dir, resolved, TFolderItself::Inside);
-  };
-  for (int i = 0; i < DeleteList.Count(); ++i) {
-    const std::string& name = DeleteList.Strings(i);
-    const bool absolute =
-        !name.empty() && (IsPathDelimiterChar(name[0]) || (name.size() > 1 && name[1] == ':'));
-    std::string inside;
-    if (!ResolvesInside(folder, absolute ? name : folder + name, inside)) {
-      ThreadLog(_("Refused to delete files outside the export folder: "), name);
-      continue;
-    }
-    ThreadLog(_("Deleting: "), name);
-    // A link met on the way is deleted as a file, never followed.
-    DeleteFolderTree(inside, [&](const std::string& path) {
-      return !insideExport(ExcludeTrailingPathDelimiter(ExtractFilePath(path)));
-    });
-  }
+  // What the templates named for deletion goes once every page is written.
+  DeleteListedFilesIn(OutputFolder);
 }
 
 }  // namespace qv

@@ -296,33 +296,51 @@ bool IsTemporaryName(std::string_view name, pid_t& pid) {
 
 bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// Removes from `folder` the temporary files of writers whose process no
-// longer runs, once per folder and run: they are what a save killed midway
-// leaves behind, and a later one by another process shows at the next run.
-void RemoveStaleTemporaries(const std::string& folder) {
+// Removes from `folder` the temporary files of `name` ("NAME.~PID_N") whose
+// writer no longer runs: what a save of that file killed midway left behind.
+// The folder is read once per run (a later save of another file there takes
+// its own stale files from that reading); a file of another name, or of a
+// writer that still runs, stays.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
   static std::mutex mutex;
   // A folder by its name and identity: a folder made anew is another one.
-  static std::set<std::tuple<std::string, dev_t, ino_t>> swept;  // guarded by mutex
+  using FolderKey = std::tuple<std::string, dev_t, ino_t>;
+  static std::map<FolderKey, std::vector<std::string>> staleIn;  // guarded by mutex
   const std::string dir = folder.empty() ? "." : folder;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) return;
+  std::vector<std::string> ours;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!swept.emplace(folder, st.st_dev, st.st_ino).second) return;
+    auto [at, fresh] = staleIn.try_emplace(FolderKey{folder, st.st_dev, st.st_ino});
+    std::vector<std::string>& stale = at->second;
+    if (fresh) {
+      if (DIR* d = ::opendir(dir.c_str())) {
+        const pid_t self = ::getpid();
+        while (dirent* e = ::readdir(d)) {
+          pid_t pid = 0;
+          if (IsTemporaryName(e->d_name, pid) && pid != self && !ProcessRuns(pid))
+            stale.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+      }
+    }
+    const auto isOurs = [&](const std::string& temp) {
+      return temp.size() > name.size() + 2 && temp.compare(0, name.size(), name) == 0 &&
+             temp.compare(name.size(), 2, ".~") == 0 &&
+             temp.find(".~", name.size() + 2) == std::string::npos;
+    };
+    for (const std::string& temp : stale)
+      if (isOurs(temp)) ours.push_back(temp);
+    std::erase_if(stale, isOurs);
   }
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
   bool removed = false;
-  const pid_t self = ::getpid();
-  while (dirent* e = ::readdir(d)) {
-    pid_t pid = 0;
-    if (!IsTemporaryName(e->d_name, pid) || pid == self || ProcessRuns(pid)) continue;
-    const std::string path = JoinPath(folder, e->d_name);
+  for (const std::string& temp : ours) {
+    const std::string path = JoinPath(folder, temp);
     struct stat entry;
     if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && ::unlink(path.c_str()) == 0)
       removed = true;
   }
-  ::closedir(d);
   if (removed) ForgetListing(folder);
 }
 
@@ -501,8 +519,8 @@ bool SafeFileWriter::Open(const std::string& path, TWriteSync sync) {
   keepMode_ = false;
   if (!CheckTarget()) return false;
   if (Injected(FileFaults().FailOpen, target_)) return Fail("Cannot create", EACCES);
-  const std::string folder = SplitNative(target_).first;
-  RemoveStaleTemporaries(folder);
+  const auto [folder, targetName] = SplitNative(target_);
+  RemoveStaleTemporaries(folder, targetName);
   listingTicket_ = BeginOwnWrite(folder);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {

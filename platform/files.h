@@ -15,9 +15,10 @@
 // loss leaves the old or the new file, never an empty one.  Only a regular
 // file (or a symbolic link to one, which is written through) is ever
 // replaced: a folder, device, named pipe or socket is refused.  A file whose
-// owner write bit is clear counts as read-only and is never overwritten.  The
-// first write of a run into a folder removes the temporary files that writers
-// of ended processes left there (a save killed midway).
+// owner write bit is clear counts as read-only and is never overwritten.  A
+// write removes the temporary files of its own target that writers of ended
+// processes left (a save killed midway); the folder is read for them once a
+// run.
 //
 // Failures return false (or an empty/negative result); LastFileError() then
 // holds a one-line description for a log line.

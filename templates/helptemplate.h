@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -567,6 +568,8 @@ class THelpTemplate : public THelpTemplateInputs {
   std::unordered_map<const TSection*, TTreeNode*> symbolNodes_;
   // Page names by their folded spelling: the spellings met, in order.
   mutable std::unordered_map<std::string, std::vector<std::string>> pageSpellings_;
+  // Classes whose ancestor list was cut at kMaxAncestorDepth (logged once each).
+  mutable std::set<std::string> reportedDeep_;
 };
 
 // The topic record a node carries itself (not through a twin); null for a

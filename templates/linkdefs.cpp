@@ -6,6 +6,7 @@
 // Names taken from the project are HTML-escaped where these writers put them
 // into the page themselves; Title, After, Indent, Unindent and the values of
 // #-variables are written as the template gives them.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,13 +251,20 @@ void THelpTemplate::WriteHierarchyBranch(TTreeNode* top, const sPageOptions& o) 
 
 void THelpTemplate::CollectAncestors(std::vector<TAncestor>& list, TTreeNode* node,
                                      bool reverse) const {
-  auto add = [&](const std::string& name, TTreeNode* n) {
-    if (reverse)
-      list.push_back({name, n});
-    else
-      list.insert(list.begin(), {name, n});
+  // Collected nearest first; at most kMaxAncestorDepth of them, which also
+  // ends a walk that a DerivedFrom name leads back into the class's own
+  // subtree.
+  const std::size_t start = list.size();
+  const std::string className = node != nullptr ? node->Text() : std::string();
+  auto add = [&](const std::string& name, TTreeNode* n) { list.push_back({name, n}); };
+  const auto finish = [&] {
+    if (!reverse) std::reverse(list.begin() + static_cast<std::ptrdiff_t>(start), list.end());
   };
   while (node != nullptr) {
+    if (list.size() - start >= static_cast<std::size_t>(kMaxAncestorDepth)) {
+      if (reportedDeep_.insert(className).second) TemplateLog(_(kMsgAncestorsCut), className);
+      break;
+    }
     if (IsReferenceNode(node)) {
       add(node->Text(), node);
       node = node->Parent();
@@ -266,13 +274,14 @@ void THelpTemplate::CollectAncestors(std::vector<TAncestor>& list, TTreeNode* no
       node = parent;
     } else {
       const TSection* topic = NodeSection(node);
-      if (topic == nullptr || topic->DerivedFrom.empty()) return;
+      if (topic == nullptr || topic->DerivedFrom.empty()) break;
       TTreeNode* found = ClassHierarchy.FindHierarchyClass(topic->DerivedFrom);
-      if (found == nullptr) return;
+      if (found == nullptr) break;
       add(found->Text(), found);
       node = found->Parent();
     }
   }
+  finish();
 }
 
 void THelpTemplate::ExpandHierarchy(sPageOptions o, TTreeNode* classNode) {

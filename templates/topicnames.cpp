@@ -31,8 +31,9 @@ bool THelpTemplate::NotDeclaredInAncestors(const std::string& name) const {
   if (name.empty()) return true;
   const TSection* classTopic = OwnRecord(CurrentClass);
   if (classTopic == nullptr || classTopic->HierarchyNode == nullptr) return true;
-  for (const TTreeNode* ancestor = classTopic->HierarchyNode->Parent(); ancestor != nullptr;
-       ancestor = ancestor->Parent()) {
+  int depth = 0;
+  for (const TTreeNode* ancestor = classTopic->HierarchyNode->Parent();
+       ancestor != nullptr && depth < kMaxAncestorDepth; ancestor = ancestor->Parent(), ++depth) {
     for (const TTreeNode* child = ancestor->getFirstChild(); child != nullptr;
          child = child->getNextSibling())
       for (const TTreeNode* grand = child->getFirstChild(); grand != nullptr;

@@ -302,6 +302,16 @@ class DocumentBuilder : public RtfListener {
 };
 
 void Read(QTextDocument& doc, std::string_view rtf, RtfReadResult& result) {
+  // The whole fill is one edit block: the document announces one change at
+  // its end, so a highlighter and the layout go over each paragraph once
+  // instead of once per inserted run (which made a paragraph of many runs
+  // quadratic).
+  QTextCursor edit(&doc);
+  edit.beginEditBlock();
+  struct EndEdit {
+    QTextCursor& c;
+    ~EndEdit() { c.endEditBlock(); }
+  } endEdit{edit};
   DocumentBuilder builder(doc, result);
   RtfReader reader(builder);
   builder.SetReader(&reader);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QMimeData>
+#include <QSyntaxHighlighter>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -126,6 +127,54 @@ TEST(SectionEditor, LinkClicksAreReported) {
                     e.cursorRect(c).center() + QPoint(1, 0));
   EXPECT_EQ(e.SelectedText(), "www.x.org");
   EXPECT_EQ(Store(e), "\\sa80 Visit www.x.org today\\par");
+}
+
+// Counts the paragraphs a highlighter is asked to format.
+class CountingHighlighter : public QSyntaxHighlighter {
+ public:
+  using QSyntaxHighlighter::QSyntaxHighlighter;
+  int calls = 0;
+
+ protected:
+  void highlightBlock(const QString&) override { ++calls; }
+};
+
+// Filling the editor with a section formats each paragraph once, not once per
+// inserted run: a paragraph of many runs loads in time linear in its size.
+TEST(SectionEditor, LoadingASectionHighlightsEachParagraphOnce) {
+  const auto runs = [](int n) {
+    std::string rtf = "\\pard ";
+    for (int i = 0; i < n; ++i) rtf += "{\\b x}";
+    return rtf + "\\par";
+  };
+  const struct {
+    const char* name;
+    std::string section;
+    int paragraphs;
+  } cases[] = {
+      {"runs", runs(2000), 1},
+      {"runs, hidden text and a link",
+       "\\pard a{\\b b}\\cf13\\ul\\protect L\\cf0\\ulnone\\protect0"
+       "\\v T\\v0 {\\i c}\\par\\pard d{\\b e}\\par",
+       2},
+      {"plain", std::string("\\pard ") + std::string(2000, 'x') + "\\par", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SectionEditor e;
+    CountingHighlighter counter(e.document());
+    Load(e, c.section);
+    EXPECT_LE(e.document()->blockCount(), c.paragraphs + 1);
+    EXPECT_GE(counter.calls, 1);
+    EXPECT_LE(counter.calls, c.paragraphs + 2);
+  }
+  // A paste of many runs is one change as well.
+  SectionEditor e;
+  Load(e, "\\pard start\\par");
+  CountingHighlighter counter(e.document());
+  e.SetSelection(2, 0);
+  e.ReplaceSelectionRtf("{\\rtf1 " + runs(2000) + "}");
+  EXPECT_LE(counter.calls, 3);
 }
 
 TEST(SectionEditor, UndoGoesBackToTheLoadedStateButNotBeyond) {

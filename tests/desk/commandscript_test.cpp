@@ -311,6 +311,53 @@ TEST_F(ScriptTest, ExportHtmlFolders) {
   EXPECT_TRUE(Logged("ERROR: Can't create Export Directory: file.txt"));
 }
 
+// The export folder of the project's settings file travels with the project:
+// EXPORT_HTML without HTMLDIR writes only under the project's folder.
+TEST_F(ScriptTest, ExportHtmlRefusesASettingsFolderOutsideTheProject) {
+  namespace fs = std::filesystem;
+  TempFolder outside;
+  outside.Write("sentinel.txt", "keep");
+  QuorvelForm->ProjectFileName = tmp_ / "proj/P.tpc";
+  ForceDirectories(tmp_ / "proj/sub");
+  fs::create_directory_symlink(outside.Path(), tmp_ / "proj/lnk");
+  const struct {
+    std::string dir;
+    std::string target;  // empty: refused
+  } cases[] = {
+      {"Out", tmp_ / "proj/Out"},
+      {"", tmp_ / "proj/"},
+      {tmp_ / "proj/Abs/", tmp_ / "proj/Abs/"},
+      {"sub/../Web", tmp_ / "proj/sub/../Web"},
+      {"..\\Out", ""},
+      {"../proj2", ""},
+      {outside.Path(), ""},
+      {"lnk", ""},
+      {"lnk/deeper", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    Steps.clear();
+    QuorvelForm->HtmlDirectory = c.dir;
+    Run({"EXPORT_HTML TEMPLATE=Basic"});
+    if (c.target.empty()) {
+      EXPECT_EQ(Steps, Lines{"restore settings"});
+      EXPECT_TRUE(Logged(
+          "ERROR: The export folder of the project's settings is not under the project's folder: " +
+          c.dir));
+      EXPECT_EQ(ScriptExitCode(), 1);
+    } else {
+      EXPECT_EQ(Steps, (Lines{"restore settings", "export " + c.target + " with Basic"}));
+      EXPECT_EQ(ScriptExitCode(), 0);
+    }
+  }
+  // The folder a script names for one export stays the user's choice.
+  Steps.clear();
+  Run({"EXPORT_HTML TEMPLATE=Basic HTMLDIR=" + (outside / "web")});
+  EXPECT_EQ(Steps, (Lines{"restore settings", "export " + (outside / "web") + " with Basic"}));
+  EXPECT_EQ(ScriptExitCode(), 0);
+  EXPECT_TRUE(FileExists(outside / "sentinel.txt"));
+}
+
 TEST_F(ScriptTest, DeleteStaysInsideTheScriptsAndProjectsFolders) {
   namespace fs = std::filesystem;
   TempFolder outside;

@@ -174,6 +174,21 @@ TEST_F(GenerateCommandsTest, ExportGoesIntoTheProjectFolderAndRestoresTheCurrent
       };
   };
   const std::string before = GetCurrentDir();
+  // A settings folder outside the project's folder is refused with a message.
+  testing::TempFolder outside;
+  for (const std::string& dir : {outside.Path(), std::string("../elsewhere")}) {
+    QuorvelForm->HtmlDirectory = dir;
+    dialogs->ClearAsked();
+    FileExportHtmlActionExecute();
+    EXPECT_TRUE(exported.empty());
+    ASSERT_EQ(dialogs->Asked().size(), 1u);
+    EXPECT_EQ(dialogs->Asked()[0].Text,
+              "ERROR: The export folder of the project's settings is not under the project's "
+              "folder: " +
+                  dir);
+    EXPECT_EQ(QuorvelForm->HtmlDirectory, dir);
+  }
+  EXPECT_FALSE(DirectoryExists(tmp.Path() + "/../elsewhere"));
   GenerateState().HelpGenerated = true;
   QuorvelForm->HtmlDirectory = "Web";
   FileExportHtmlActionExecute();

@@ -163,7 +163,7 @@ TEST_F(ExecuteTest, DeleteListOnlyAfterACleanRunThatMayCompile) {
     for (int errors : {0, 1}) {
       SCOPED_TRACE(std::to_string(dontRun) + "/" + std::to_string(errors));
       log_.Clear();
-      const std::string victim = home_.Write("out/generated.tmp", "x");
+      const std::string victim = home_.Write("lib/generated.tmp", "x");  // beside the project
       PassRecorder worker;
       worker.ErrorsPerPass = errors;
       GenerationSetup s = Setup(kModeCombined, Bit(7));

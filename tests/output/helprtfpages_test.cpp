@@ -341,6 +341,49 @@ TEST_F(MemberListTest, UnknownParentsByCase) {
   rtf_->TopicsTree = &trees_.topics;
 }
 
+// A chain of classes, each deriving from the one before and nested under it
+// in the hierarchy tree: the member lists and the hierarchy page list at most
+// kMaxAncestorDepth ancestors, and a class whose chain goes on is logged once.
+TEST_F(MemberListTest, AncestorListsOfADeepChainAreBoundedAndLoggedOnce) {
+  const std::string cut = std::string(kMsgAncestorsCut);
+  for (const int ancestors : {kMaxAncestorDepth, kMaxAncestorDepth + 40}) {
+    SCOPED_TRACE(ancestors);
+    OutputTrees trees;
+    rtf_->TopicsTree = &trees.topics;
+    rtf_->ReportedDeep.clear();
+    log_.Clear();
+    TTreeNode* cls = nullptr;
+    for (int i = 0; i <= ancestors; ++i) {
+      const std::string name = "C" + std::to_string(i);
+      TTreeNode* next = trees.AddClass(name, {}, cls != nullptr ? cls->Text() : std::string());
+      trees.AddMember(next, KindMethod, "M" + std::to_string(i));
+      if (cls != nullptr) {
+        ASSERT_TRUE(
+            trees.Rec(next)->HierarchyNode->MoveTo(trees.Rec(cls)->HierarchyNode, naAddChild));
+      }
+      cls = next;
+    }
+    const int listed = std::min(ancestors, kMaxAncestorDepth);
+    const auto [byObject, sorted] = Pages(Lists(cls), cls->Text() + "_Methods");
+    EXPECT_EQ(CountOf(byObject, "Derived from "), listed);
+    EXPECT_EQ(CountOf(sorted, "\\tab"), CountOf(byObject, "\\tab"));
+    EXPECT_LT(byObject.size(), 200u * kMaxAncestorDepth);  // a page of bounded size
+
+    rtf_->HierarchyPages.Clear();
+    rtf_->HierarchyPages.AddObject(cls->Text(), trees.Rec(cls)->HierarchyNode);
+    rtf_->WriteHierarchyPages();
+    const std::string page = Take();
+    EXPECT_EQ(CountOf(page, "\\~\\~ |"), listed);
+    EXPECT_LT(page.size(), 200u * kMaxAncestorDepth);
+
+    const std::vector<std::string> expected = ancestors > kMaxAncestorDepth
+                                                  ? std::vector<std::string>{cut + cls->Text()}
+                                                  : std::vector<std::string>{};
+    EXPECT_EQ(LogLines(), expected);
+  }
+  rtf_->TopicsTree = &trees_.topics;
+}
+
 TEST_F(MemberListTest, ARedeclaredMemberWithoutDeclaringClassIsLoggedOnce) {
   LoadReference("0,0,TControl\r\n1,0,Properties\r\n2,68,Name\r\n");
   TTreeNode* edit = trees_.AddClass("TEdit", {}, "TControl");

@@ -52,7 +52,7 @@ class WinHelpRunTest : public GenerationTest {
     SetDataFolder({});
   }
 
-  int Run() {
+  int Run(const std::vector<std::string>& deletes = {}) {
     GenerationSetup s = Setup(kModePerLanguage, (1u << 6) | (1u << 7));
     s.WantDelphi = s.WantCpp = true;
     s.TopicsTree = &project_.TopicsTreeView;
@@ -66,6 +66,7 @@ class WinHelpRunTest : public GenerationTest {
     s.WindowDefinitions = project_.Settings.WindowSizes;
     TWinHelpFile worker;
     worker.Setup(s);
+    for (const std::string& name : deletes) worker.DeleteList.Add(name);
     worker.Start();
     worker.WaitFor();
     return worker.ErrorCount;
@@ -103,6 +104,36 @@ class WinHelpRunTest : public GenerationTest {
   TTreeView reference_{"VclHierarchyTree"};
   TTreeView* savedTree_ = nullptr;
 };
+
+// After a clean compile the template delete list is carried out in the
+// output folder (the project's), never from the current folder, never out.
+TEST_F(WinHelpRunTest, TheDeleteListIsCarriedOutInsideTheOutputFolderOnly) {
+  namespace fs = std::filesystem;
+  fs::create_directories(home_ / "outside");
+  fs::create_directories(home_ / "cwd");
+  home_.Write("lib/tmp.txt", "x");
+  home_.Write("lib/sub/a.txt", "x");
+  home_.Write("sentinel.txt", "keep");
+  home_.Write("cwd/cwd.txt", "keep");
+  home_.Write("outside/target.txt", "keep");
+  fs::create_directory_symlink(home_ / "outside", home_ / "lib/linked");
+  const std::string old = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(home_ / "cwd"));
+  const int errors =
+      Run({"tmp.txt", "sub\\*.*", "cwd.txt", "linked\\*.*", "..\\*.*", home_ / "sentinel.txt"});
+  SetCurrentDir(old);
+  EXPECT_EQ(errors, 0) << ::testing::PrintToString(LogLines());
+  EXPECT_FALSE(FileExists(home_ / "lib/tmp.txt"));
+  EXPECT_FALSE(FileExists(home_ / "lib/sub/a.txt"));
+  EXPECT_TRUE(FileExists(home_ / "lib/Compsd7.hlp"));
+  EXPECT_TRUE(FileExists(home_ / "cwd/cwd.txt"));
+  EXPECT_TRUE(FileExists(home_ / "sentinel.txt"));
+  EXPECT_TRUE(FileExists(home_ / "outside/target.txt"));
+  EXPECT_TRUE(Logged("Deleting: tmp.txt"));
+  for (const std::string& refused :
+       {std::string("linked\\*.*"), std::string("..\\*.*"), home_ / "sentinel.txt"})
+    EXPECT_TRUE(Logged("Refused to delete files outside the export folder: " + refused)) << refused;
+}
 
 TEST_F(WinHelpRunTest, BothLanguagesTwoVersionsCompileCleanly) {
   EXPECT_EQ(Run(), 0) << ::testing::PrintToString(LogLines());

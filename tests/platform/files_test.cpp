@@ -347,8 +347,8 @@ TEST(Files, FailedFlushLeavesOldFileIntact) {
   EXPECT_EQ(Slurp(target), "");
 }
 
-// What a save killed midway leaves behind goes with the next save into that
-// folder; temporary files of running writers stay.
+// What a save killed midway leaves behind goes with the next save of that
+// file; temporary files of running writers, and of other files, stay.
 TEST(Files, SaveRemovesStaleTemporaryFiles) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -359,8 +359,12 @@ TEST(Files, SaveRemovesStaleTemporaryFiles) {
 
   TempFolder t;
   const std::vector<std::string> stale = {"Comps.tpc.~" + dead + "_0",
-                                          "Other.ini.~" + dead + "_17"};
+                                          "Comps.tpc.~" + dead + "_17"};
+  const std::string other = "Other.ini.~" + dead + "_17";
   const std::vector<std::string> kept = {
+      other,                    // another file's, until that file is saved
+      "Comps.~" + dead + "_0",  // names that only begin like the target's
+      "Comps.tpc.~x.~" + dead + "_0",
       "Comps.tpc.~" + self + "_3",  // a writer of this process
       "Comps.tpc.~1_0",             // process 1 runs
       "notes.~txt",
@@ -376,6 +380,8 @@ TEST(Files, SaveRemovesStaleTemporaryFiles) {
   for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(t / name)) << name;
   EXPECT_TRUE(std::filesystem::is_directory(t / ("Folder.~" + dead + "_0")));
   EXPECT_EQ(Slurp(t / "Comps.tpc"), "saved");
+  ASSERT_TRUE(WriteFileBytes(t / "Other.ini", "[x]")) << LastFileError();
+  EXPECT_FALSE(std::filesystem::exists(t / other));
 }
 
 // Names found ignoring case come from a kept listing of the folder; every

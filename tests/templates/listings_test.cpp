@@ -246,6 +246,40 @@ TEST_F(ListingsTest, HierarchyExpansion) {
   EXPECT_EQ(TokenLog(), Strings{"ERROR: recursive template: Hierarchy in template: Hierarchy"});
 }
 
+// A chain of classes below TC, each deriving from the one before: a page
+// lists at most kMaxAncestorDepth ancestors, and each class whose chain goes
+// on is logged once.  D<k> has k + 2 ancestors (D<k-1> .. D1, TC, TB, TA).
+TEST_F(ListingsTest, HierarchyOfADeepChainIsBoundedAndLoggedOnce) {
+  constexpr int kLast = kMaxAncestorDepth + 4;
+  TTreeNode* parent = p.hTC;
+  std::string before = "TC";
+  for (int k = 1; k <= kLast; ++k) {
+    const std::string name = "D" + std::to_string(k);
+    TTreeNode* topic = AddTopic(p.topics, nullptr, name, KindClass, "UnitD");
+    Topic(topic)->DerivedFrom = before;
+    parent = FlavourProject::Twin(p.hierarchy, parent, topic);
+    Topic(topic)->HierarchyNode = parent;
+    before = name;
+  }
+  const std::string page = Run("<#classlist>", {{"class", "<#class>:<#hierarchy Title=( After=)>"},
+                                                {"Hierarchy", "[<#class>]"}});
+  const auto listed = [&](int k) {
+    const std::string head = "D" + std::to_string(k) + ":(";
+    const std::size_t from = page.find(head);
+    if (from == std::string::npos) return -1L;
+    const std::size_t to = page.find(')', from);
+    return static_cast<long>(std::count(page.begin() + static_cast<long>(from),
+                                        page.begin() + static_cast<long>(to), '['));
+  };
+  EXPECT_EQ(listed(1), 3);
+  EXPECT_EQ(listed(kMaxAncestorDepth - 2), kMaxAncestorDepth);  // all of them
+  EXPECT_EQ(listed(kLast), kMaxAncestorDepth);
+  Strings cut;
+  for (int k = kMaxAncestorDepth - 1; k <= kLast; ++k)
+    cut.push_back(std::string(kMsgAncestorsCut) + "D" + std::to_string(k));
+  EXPECT_EQ(TokenLog(), cut);
+}
+
 TEST_F(ListingsTest, LinkSeeAlsoKeywordsAndExpand) {
   Topic(p.TB)->Keywords->Add("a<b");  // names are escaped, linked or not
   Topic(p.TB)->Keywords->Add("b");
