@@ -247,6 +247,16 @@ void THelpTemplate::CacheGlobalRoutines() {
   if (globals == nullptr) globals = FindTopicNode(_("Globals"), KindClass, first);
   const TSection* globalsTopic = OwnRecord(globals);
   if (globalsTopic == nullptr || globalsTopic->NoHelp) return;
+  // Constants and variables give their unit an entry too: a unit that
+  // declares nothing else still gets the page its globals link to.
+  for (TTreeNode* group = globals->getFirstChild(); group != nullptr;
+       group = group->getNextSibling()) {
+    if (!IsPropertiesWord(group->Text())) continue;
+    for (TTreeNode* n = group->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
+      TSection* topic = OwnRecord(n);
+      if (topic != nullptr && !topic->NoHelp && !topic->Inherited) CacheUnitVariable(topic);
+    }
+  }
   TTreeNode* methods = globals->getFirstChild();
   while (methods != nullptr && !IsMethodsWord(methods->Text())) methods = methods->getNextSibling();
   if (methods == nullptr) return;
@@ -299,6 +309,7 @@ int THelpTemplate::Generate(const std::string& exportFolder, const std::string& 
       if (topic != nullptr && !topic->NoHelp && !IsGlobalsWord(n->Text()))
         CacheUnitSymbol(topic, true, n);
     }
+    SortUnitGroups();
     UnitCursor = 0;
     NewOutputFile(ChangeFileExt(ExtractFileName(base), ""), "");
     try {

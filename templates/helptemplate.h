@@ -407,6 +407,11 @@ class THelpTemplate : public THelpTemplateInputs {
   // class list when isClass, else to the routine list.  `node` is the
   // topic's class/topic node, kept for the unit listings.
   void CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* node);
+  // Appends a global constant or variable to its unit's Variables, so that a
+  // unit declaring nothing else still gets its page.
+  void CacheUnitVariable(TSection* topic);
+  // Puts the unit entries in unit-name order (letter case ignored).
+  void SortUnitGroups();
   // The class/topic node a cached topic was cached with; null when none.
   TTreeNode* CachedNode(const TSection* topic) const;
   // Whether the owner has been told to terminate.
@@ -559,6 +564,8 @@ class THelpTemplate : public THelpTemplateInputs {
   bool ExpandClassItem(TTreeNode* classNode, sPageOptions& options, const std::string& defaultName,
                        bool setNamespaceFlag);
   void ListUnitSymbols(sPageOptions& options, const std::string& defaultName, bool classes);
+  // The entry of a unit, created on first use.
+  TSectionList& UnitEntry(const std::string& unit);
 
   TStringList emptyLines_;
   std::string templateRoot_;
@@ -572,6 +579,11 @@ class THelpTemplate : public THelpTemplateInputs {
 // The topic record a node carries itself (not through a twin); null for a
 // node with a flags number, a twin or no data.
 TSection* OwnRecord(const TTreeNode* node);
+
+// The first topic of a unit entry (a type, else a routine, else a constant
+// or variable), whose unit name is the unit's; null for an empty entry.
+const TSection* UnitRepresentative(const TSectionList& entry);
+std::string UnitNameOf(const TSectionList& entry);
 
 // The text a one-character control symbol (a backslash before a non-letter)
 // stands for in a page: "{", "}" and "\\" their character, "~" a non-breaking

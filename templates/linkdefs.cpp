@@ -212,15 +212,12 @@ void THelpTemplate::WriteHierarchyBranch(TTreeNode* top, const sPageOptions& o) 
   // Writes a node's entry and, when its children follow, the indent: true then.
   const auto enter = [&](const TTreeNode* node) {
     WriteTreeEntry(node->Text(), o);
+    // Only a class below makes an entry: members alone would leave an empty list.
     bool hasClasses = false;
-    if (classesOnly) {
-      hasClasses = node->HasChildren();
-    } else {
-      for (const TTreeNode* c = node->getFirstChild(); c != nullptr && !hasClasses;
-           c = c->getNextSibling())
-        hasClasses = IsClassNode(c);
-    }
-    if (!node->HasChildren() || !hasClasses) return false;
+    for (const TTreeNode* c = node->getFirstChild(); c != nullptr && !hasClasses;
+         c = c->getNextSibling())
+      hasClasses = IsClassNode(c);
+    if (!hasClasses) return false;
     WriteOutput(o.Indent);
     return true;
   };
