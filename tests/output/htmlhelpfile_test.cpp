@@ -8,6 +8,7 @@
 #include <memory>
 #include <tuple>
 
+#include "model/messages.h"
 #include "platform/files.h"
 #include "tests/output/generation.h"
 
@@ -77,11 +78,11 @@ TEST_F(HtmlExportTest, OnePassPerLanguageIntoACreatedFolder) {
   EXPECT_EQ(calls_, (std::vector<GenerateCall>{{f, f + "Compsd", "Web Export", 0},
                                                {f, f + "Compsb", "Web Export", 1}}));
   EXPECT_EQ(worker.ErrorCount, 0);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{
-                "Using template: Web Export",
-                "Creating Help for Delphi: ", "Generating html files...", "... created html files",
-                "Creating Help for C++: ", "Generating html files...", "... created html files"}));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Using template: Web Export", "Creating Help for Delphi: Compsd",
+                            "Generating html files...", "... created html files",
+                            "Creating Help for C++: Compsb", "Generating html files...",
+                            "... created html files"}));
 }
 
 TEST_F(HtmlExportTest, TheEnginesErrorsAreTheRunsErrors) {
@@ -92,6 +93,7 @@ TEST_F(HtmlExportTest, TheEnginesErrorsAreTheRunsErrors) {
   EXPECT_EQ(worker.ErrorCount, 6);  // what a script's exit code and the window report
   EXPECT_EQ(CountLogged("... html files created with errors: 3"), 2);
   EXPECT_FALSE(Logged("... created html files"));
+  EXPECT_FALSE(Logged(kMsgErrorsNoHelpFile));  // an export makes no help file
 }
 
 TEST_F(HtmlExportTest, TheDeleteListIsCarriedOutInsideTheExportFolderOnly) {
