@@ -125,6 +125,9 @@ bool THelpTemplate::IsTerminated() const { return Owner != nullptr && Owner->Ter
 // Log and output
 
 void THelpTemplate::TemplateLog(const std::string& text, const std::string& tail) const {
+  const std::string translated = _("ERROR");
+  if (text.starts_with("ERROR") || (!translated.empty() && text.starts_with(translated)))
+    ++ErrorCount;
   if (LogList == nullptr) return;
   LogTo(LogList, text + tail);
 }
@@ -141,8 +144,7 @@ void THelpTemplate::WriteOutput(std::string_view text) {
 }
 
 void THelpTemplate::PageFailed(const std::string& message) {
-  TemplateLog(_("ERROR: Page skipped: "), message);
-  ++ErrorCount;
+  TemplateLog(_("ERROR: Page skipped: "), message);  // counts the error
 }
 
 std::string THelpTemplate::AbsolutePath(std::string_view path) const {

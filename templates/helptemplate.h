@@ -267,6 +267,8 @@ class THelpTemplate : public THelpTemplateInputs {
   void SetInputs(const THelpTemplateInputs& inputs);
 
   // One log line, text followed by tail, selected; dropped without LogList.
+  // A line that begins "ERROR" counts one error (ErrorCount), so that the
+  // run's error count and a script's failure agree.
   void TemplateLog(const std::string& text, const std::string& tail) const;
   // Writes the bytes to the open output file; nothing without one.  A failed
   // write discards the page (PageFailed); the rest of it goes nowhere.
@@ -438,7 +440,7 @@ class THelpTemplate : public THelpTemplateInputs {
   std::string MemberSeparator;
   std::string TemplateName;
   std::unique_ptr<TStringList> MainLines;
-  int ErrorCount = 0;
+  mutable int ErrorCount = 0;  // counted by TemplateLog's error lines too
   std::unique_ptr<TStringList> IncludeStack;
   std::unique_ptr<SafeFileWriter> Output;
   TTemplates Templates;

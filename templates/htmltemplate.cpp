@@ -216,7 +216,7 @@ void THelpHtmlTemplate::CopyFiles(const std::string& name) {
   if (mask.empty() || !ConfineToFolder(TemplateFolder, TemplateFolder + name, sourceMask) ||
       !ConfineToExportFolder(ExportFolder + name, targetMask)) {
     TemplateLog(_("ERROR: #Copy name leads outside the template or export folder: ") + name +
-                    _(" in template"),
+                    _(" in template: "),
                 TemplateName);
     return;
   }
@@ -224,7 +224,7 @@ void THelpHtmlTemplate::CopyFiles(const std::string& name) {
   const std::string targetFolder = ExtractFilePath(targetMask);
   if (!folder.empty()) {
     if (!DirectoryExists(sourceFolder)) {
-      TemplateLog(_("ERROR: #Copy source not found: ") + name + _(" in template"), TemplateName);
+      TemplateLog(_("ERROR: #Copy source not found: ") + name + _(" in template: "), TemplateName);
       return;
     }
     ForceDirectories(targetFolder);
@@ -243,7 +243,7 @@ void THelpHtmlTemplate::CopyFiles(const std::string& name) {
     if (!ConfineToFolder(TemplateFolder, source, sourceInside) ||
         !ConfineToExportFolder(target, targetInside)) {
       TemplateLog(_("ERROR: #Copy name leads outside the template or export folder: ") + name +
-                      _(" in template"),
+                      _(" in template: "),
                   TemplateName + " (" + entry.Name + ")");
       continue;
     }

@@ -199,18 +199,21 @@ TEST_F(HtmlFlavourTest, CopyFiles) {
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{
                 "Copying: Missing\\*.x",
-                "ERROR: #Copy source not found: Missing\\*.x in templateMain",
+                "ERROR: #Copy source not found: Missing\\*.x in template: Main",
                 "Copying: *.none",
                 "ERROR: Couldn't find files to copy: '*.none' in template: Main",
                 "Copying: ..\\secret",
                 "ERROR: #Copy name leads outside the template or export folder: ..\\secret in "
-                "templateMain",
+                "template: Main",
                 "Copying: /etc/passwd",
-                "ERROR: #Copy source not found: /etc/passwd in templateMain",
+                "ERROR: #Copy source not found: /etc/passwd in template: Main",
                 "Copying: Img/../../secret",
                 "ERROR: #Copy name leads outside the template or export folder: "
-                "Img/../../secret in templateMain",
+                "Img/../../secret in template: Main",
             }));
+  // Each error line counts: the export's closing line and a script's exit
+  // code tell the same.
+  EXPECT_EQ(engine.ErrorCount, 5);
 
   // The page being written is never replaced.
   log.Clear();
