@@ -79,6 +79,23 @@ TEST_F(HtmlFlavourTest, MakeLinkTargets) {
                                       "@ line 7"}));
 }
 
+// A member table's row links "#Class.#PME": for a C++ constructor in a header
+// named after its class that is "QFoo.QFoo", which the index also reads as
+// unit "qfoo", class "QFoo".  The row links the constructor's own page.
+TEST_F(HtmlFlavourTest, AConstructorRowLinksTheConstructor) {
+  TTreeNode* cls = AddTopic(p.topics, nullptr, "QFoo", KindClass, "qfoo");
+  TTreeNode* methods = AddTopic(p.topics, cls, "Methods", KindMethod);
+  AddTopic(p.topics, methods, "QFoo", KindMethod);
+  AddTopic(p.topics, methods, "size", KindMethod);
+  engine.TopicIndex = std::make_unique<TTopicSearchList>(&p.topics);
+  engine.CurrentClass = cls;
+  EXPECT_EQ(engine.MakeLink("QFoo.QFoo", "QFoo", {}), "<A href=\"QFoo_QFoo.htm\">QFoo</A>");
+  EXPECT_EQ(engine.MakeLink("QFoo.size", "size", {}), "<A href=\"QFoo_size.htm\">size</A>");
+  // The class itself, named alone, is still the class.
+  EXPECT_EQ(engine.MakeLink("QFoo", "QFoo", {}), "<A href=\"QFoo.htm\">QFoo</A>");
+  EXPECT_TRUE(LogLines().empty());
+}
+
 TEST_F(HtmlFlavourTest, DefinitionLinks) {
   sPageOptions o;
   EXPECT_EQ(engine.MakeLinkDefLink(p.TB, o), "<A href=\"TB.htm\">TB</A>");
