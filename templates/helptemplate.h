@@ -362,7 +362,8 @@ class THelpTemplate : public THelpTemplateInputs {
   // definition, the pattern's #-variables expanded for `expandNode` (the
   // current item when null).  The text is written as given (callers escape
   // names).  An empty definition or another kind gives the text unlinked;
-  // with `report`, an empty definition is logged.
+  // with `report`, an empty definition is logged, without it a warning says
+  // once per run and kind that such links are plain text.
   std::string DefinitionLink(TTreeNode* expandNode, int kind, const std::string& text, bool report);
   // The topic record a LinkTo/LinkExample path names (an inherited member's
   // declaring member when the hierarchy knows it); null and a log line when
@@ -576,6 +577,10 @@ class THelpTemplate : public THelpTemplateInputs {
   std::unordered_map<const TSection*, TTreeNode*> symbolNodes_;
   // Page names by their folded spelling: the spellings met, in order.
   mutable std::unordered_map<std::string, std::vector<std::string>> pageSpellings_;
+  // The missing link definitions already reported (class, member) by links
+  // that were written as plain text.
+  bool classLinkDefNoted_ = false;
+  bool pmeLinkDefNoted_ = false;
 };
 
 // The topic record a node carries itself (not through a twin); null for a

@@ -50,21 +50,32 @@ std::string THelpTemplate::DefinitionLink(TTreeNode* expandNode, int kind, const
   const std::string* pattern = nullptr;
   bool noDots = false;
   const char* missing = nullptr;
+  const char* plain = nullptr;
+  bool* noted = nullptr;
   if (kind == KindClass) {
     pattern = &LinkOptions.ClassLinkDef;
     noDots = LinkOptions.ClassNoDots;
     missing = "ERROR: ClassLinkDef not defined";
+    plain = "WARNING: ClassLinkDef not defined: links to classes written as plain text";
+    noted = &classLinkDefNoted_;
   } else if (kind >= KindProperty && kind <= KindEvent) {
     pattern = &LinkOptions.PmeLinkDef;
     noDots = LinkOptions.PmeNoDots;
     missing = "ERROR: PmeLinkDef not defined";
+    plain = "WARNING: PmeLinkDef not defined: links to members written as plain text";
+    noted = &pmeLinkDefNoted_;
   } else {
     return text;
   }
   if (pattern->empty()) {
     // A bare "<A href=" would leave an attribute open that swallows the page
-    // up to the next quote: the text stands unlinked instead.
-    if (report) TemplateLog(_(missing), "");
+    // up to the next quote: the text stands unlinked instead, said once.
+    if (report) {
+      TemplateLog(_(missing), "");
+    } else if (!*noted) {
+      TemplateLog(_(plain), "");
+      *noted = true;
+    }
     return text;
   }
   const std::string target = PageName(ExpandTemplateVariables(*pattern, expandNode, true, noDots));

@@ -122,11 +122,18 @@ TEST_F(HtmlFlavourTest, DefinitionLinks) {
   EXPECT_TRUE(engine.CurrentClassName.empty());
   EXPECT_TRUE(LogLines().empty());
 
-  // Without definitions the text stands unlinked; only MakeLinkDefLink logs.
+  // Without definitions the text stands unlinked, which a link in a section
+  // says once per kind; MakeLinkDefLink logs each time.
   engine.LinkOptions = {};
   EXPECT_EQ(engine.MakeTopicLink(p.TB, "TB", "TB", {}), "TB");
   EXPECT_EQ(engine.MakeLink("TC.Paint", "a<b", {}), "a&lt;b");
-  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(engine.MakeLink("TC", "TC", {}), "TC");
+  EXPECT_EQ(engine.MakeLink("TB.Color", "Color", {}), "Color");
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "WARNING: ClassLinkDef not defined: links to classes written as plain text",
+                "WARNING: PmeLinkDef not defined: links to members written as plain text"}));
+  log.Clear();
   EXPECT_EQ(engine.MakeLinkDefLink(p.TBColor, {}), "Color");
   EXPECT_EQ(engine.MakeLinkDefLink(p.TB, {}), "TB");
   EXPECT_EQ(engine.MakeLinkDefLink(p.TBProps, {}), "Properties");
