@@ -92,6 +92,13 @@ void THtmlFile::DeleteListedFiles() {
     DeleteFolderTree(inside, [&](const std::string& path) {
       return !insideExport(ExcludeTrailingPathDelimiter(ExtractFilePath(path)));
     });
+    // A name without wildcards that is still there was not deleted: a folder
+    // goes only with everything in it.
+    if (name.find_first_of("*?") != std::string::npos) continue;
+    if (DirectoryExists(inside))
+      ThreadLog(_("Not deleted (a folder that still holds files): "), name);
+    else if (FileExists(inside))
+      ThreadLog(_("Not deleted: "), name + " (" + LastFileError() + ")");
   }
 }
 

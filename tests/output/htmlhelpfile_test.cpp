@@ -124,6 +124,24 @@ TEST_F(HtmlExportTest, TheDeleteListIsCarriedOutInsideTheExportFolderOnly) {
   EXPECT_TRUE(Logged("Refused to delete files outside the export folder: linked\\*.*"));
   EXPECT_TRUE(Logged("Refused to delete files outside the export folder: ..\\*.*"));
   EXPECT_TRUE(Logged("Deleting: tmp.txt"));
+  EXPECT_FALSE(Logged("Not deleted: tmp.txt"));
+}
+
+// Naming a folder deletes what in it bears the folder's name and the folder
+// only once it is empty: the log says what stayed.
+TEST_F(HtmlExportTest, AFolderThatStaysIsSaidToStay) {
+  namespace fs = std::filesystem;
+  const std::string out = home_ / "out";
+  fs::create_directories(home_ / "out/sub2");
+  fs::create_directories(home_ / "out/empty");
+  home_.Write("out/sub2/a.txt", "x");
+  THtmlFile worker;
+  Run(worker, ExportSetup(kModeCombined, out), {"sub2", "empty"});
+  EXPECT_TRUE(DirectoryExists(home_ / "out/sub2"));
+  EXPECT_FALSE(DirectoryExists(home_ / "out/empty"));
+  EXPECT_TRUE(Logged("Deleting: sub2"));
+  EXPECT_TRUE(Logged("Not deleted (a folder that still holds files): sub2"));
+  EXPECT_FALSE(Logged("Not deleted (a folder that still holds files): empty"));
 }
 
 TEST_F(HtmlExportTest, WithoutAnEngineThePassReportsTheError) {
