@@ -539,6 +539,9 @@ void CmdGenerate(TScriptRun& run) {
         Fail(_("Invalid VCL version: ") + arg);
     } else if (arg.starts_with("-")) {
       Log("WARNING: Unknown generate option: " + arg + LineSuffix(run));
+    } else {
+      // A misspelt language ("DELHPI") would silently leave it out.
+      Fail("ERROR: Unknown generate word: " + arg + LineSuffix(run));
     }
   }
 

@@ -274,12 +274,20 @@ void THelpFile::DeleteListedFilesIn(const std::string& outputFolder) {
     DeleteFolderTree(inside, [&](const std::string& path) {
       return !insideOutput(ExcludeTrailingPathDelimiter(ExtractFilePath(path)));
     });
+    // A name without wildcards that is still there was not deleted: a folder
+    // goes only with everything in it.
+    if (name.find_first_of("*?") != std::string::npos) continue;
+    if (DirectoryExists(inside))
+      ThreadLog(_("Not deleted (a folder that still holds files): "), name);
+    else if (FileExists(inside))
+      ThreadLog(_("Not deleted: "), name + " (" + LastFileError() + ")");
   }
 }
 
 bool THelpFile::RunPass(std::uint8_t mode, const char* line, int version) {
   LanguageMode = mode;
-  ThreadLog(_(line));
+  // The line names what the pass makes: its files' base name.
+  ThreadLog(_(line), ExtractFileName(PassBaseName(ProjectFile, mode, version, SingleVclVersion)));
   ErrorCount += CompileHelp(version);
   return !IsTerminated();
 }
@@ -290,6 +298,12 @@ int THelpFile::CompileHelp(int version) {
   TRestoreScope<std::string> restore(
       ProjectFile, PassBaseName(ProjectFile, LanguageMode, version, SingleVclVersion));
 
+  compilerWarnings_ = 0;
+  compilerRan_ = false;
+  std::vector<TFileStamp> before;
+  if (MakesHelpFile())
+    for (const std::string& file : PassFiles()) before.push_back(HelpFileStamp(file));
+
   try {
     errors += GenerateSource();
   } catch (const std::exception& e) {
@@ -298,15 +312,43 @@ int THelpFile::CompileHelp(int version) {
     ++errors;
     ThreadLog(_("ERROR creating help source file(s)..."), std::string(" ") + e.what());
   }
-  if (errors != 0) {
+  if (errors != 0 && MakesHelpFile()) {
     if (CreateHelpIfErrors)
       ThreadLog(_("Errors Found!"));
     else
       ThreadLog(kMsgErrorsNoHelpFile);
   }
   if (IsTerminated()) return 0;
-  if (DontRunCompiler || (errors != 0 && !CreateHelpIfErrors)) return errors;
-  return errors + RunCompiler();
+  const bool compile = !DontRunCompiler && (errors == 0 || CreateHelpIfErrors);
+  if (compile) errors += RunCompiler();
+  if (MakesHelpFile()) LogPassSummary(before, errors, compile);
+  return errors;
+}
+
+std::vector<std::string> THelpFile::PassFiles() const {
+  std::vector<std::string> files;
+  for (const char* ext : {".rtf", ".cnt", ".hpj", ".als", ".hlp"})
+    files.push_back(ProjectFile + ext);
+  return files;
+}
+
+void THelpFile::LogPassSummary(const std::vector<TFileStamp>& before, int errors, bool compiled) {
+  const std::vector<std::string> files = PassFiles();
+  int written = 0;
+  for (std::size_t i = 0; i < files.size() && i < before.size(); ++i)
+    if (WrittenSince(before[i], HelpFileStamp(files[i]))) ++written;
+  std::string line = ExtractFileName(ProjectFile) + ": " + std::to_string(written) +
+                     " files written, " + std::to_string(errors) + " errors, " +
+                     std::to_string(compilerWarnings_) + " warnings, ";
+  if (compilerRan_)
+    line += "compiler run";
+  else if (compiled)
+    line += "compiler not run (not started)";
+  else if (DontRunCompiler)
+    line += "compiler not run (Don't Run Compiler)";
+  else
+    line += "compiler not run (errors in the sources)";
+  ThreadLog(_("Pass ended: "), line);
 }
 
 int CountCompilerWarnings(const TStringList& lines) {
@@ -367,6 +409,7 @@ int THelpFile::RunCompiler() {
     if (!run.Error.empty()) ThreadLog(run.Error);
     return notCreated();
   }
+  compilerRan_ = true;
   if (VerboseCompile) ThreadLog("ExecInfo.hProcess: ", std::to_string(run.Pid));
   if (run.Stopped) {
     // Cancelled: what the compiler left is not a help file.
@@ -395,8 +438,9 @@ int THelpFile::RunCompiler() {
         for (int i = 0; i < lines.Count(); ++i) Log->Append(lines.Strings(i));
       });
     }
-    if (const int warnings = CountCompilerWarnings(lines); warnings > 0)
-      ThreadLog(_(kMsgCompilerWarnings), std::to_string(warnings));
+    compilerWarnings_ = CountCompilerWarnings(lines);
+    if (compilerWarnings_ > 0)
+      ThreadLog(_(kMsgCompilerWarnings), std::to_string(compilerWarnings_));
     AfterCompile();
     if (created) {
       ThreadLog(_("Generated Help file"));

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "model/languagemode.h"
+#include "platform/files.h"
 #include "platform/stringlist.h"
 #include "platform/thread.h"
 
@@ -152,6 +153,9 @@ class THelpFile : public TThread {
   // Full path of the help compiler, or empty.  With `ask` false no question
   // is ever put to the user.
   virtual std::string FindCompiler(bool ask) = 0;
+  // Whether the kind's passes end in a help file (an export writes pages
+  // only, so its log never speaks of one).
+  virtual bool MakesHelpFile() const { return true; }
   // After every pass: deletes what the templates put on DeleteList (a
   // compiled WinHelp run without errors only).
   virtual void DeleteListedFiles();
@@ -221,9 +225,17 @@ class THelpFile : public TThread {
   bool RunPass(std::uint8_t mode, const char* line, int version);
   // The compile steps of a pass (from deleting the old log on).
   int RunCompiler();
+  // The pass's closing line: the files written of its sources and help file,
+  // its errors and compiler warnings, and whether the compiler ran (and why
+  // not; `compiled`: it was to run).  `before` holds the stamps of PassFiles
+  // before the pass.
+  void LogPassSummary(const std::vector<TFileStamp>& before, int errors, bool compiled);
+  std::vector<std::string> PassFiles() const;
   // Logs through ThreadLog; never throws (the error paths of Execute).
   void LogQuietly(const std::string& a, const std::string& b = {}) noexcept;
 
+  int compilerWarnings_ = 0;  // of the pass's compile
+  bool compilerRan_ = false;  // the pass's compiler was started
   bool wantDelphi_ = false;
   bool wantCpp_ = false;
   bool wantCSharp_ = false;

@@ -283,6 +283,20 @@ std::string THelpRtfFile::MakePmeALink(const std::string& text, const std::strin
          ",1,,pme) \\v0}";
 }
 
+const TTreeNode* THelpRtfFile::CurrentClassMember(const std::string& name) const {
+  if (TopicIndex == nullptr || ClassName.empty()) return nullptr;
+  const TTreeNode* cls = TopicIndex->FindTopic(ClassName);
+  if (cls == nullptr) return nullptr;
+  std::string_view member = name;
+  if (member.size() > ClassName.size() + 1 && member[ClassName.size()] == '.' &&
+      AnsiSameText(member.substr(0, ClassName.size()), ClassName))
+    member.remove_prefix(ClassName.size() + 1);
+  for (const TTreeNode* g = cls->getFirstChild(); g != nullptr; g = g->getNextSibling())
+    for (const TTreeNode* m = g->getFirstChild(); m != nullptr; m = m->getNextSibling())
+      if (AnsiSameText(m->Text(), member)) return m;
+  return nullptr;
+}
+
 std::string THelpRtfFile::MakeTopicJump(const std::string& text, const std::string& target,
                                         bool raw) const {
   std::string out = "{\\cf11{\\b0\\ul0\\ul";
@@ -299,6 +313,7 @@ std::string THelpRtfFile::MakeTopicJump(const std::string& text, const std::stri
     const std::string topic = popup ? target.substr(kPopupMark.size()) : target;
     std::string context = target;
     const TTreeNode* node = TopicIndex != nullptr ? TopicIndex->FindTopic(topic) : nullptr;
+    if (node == nullptr) node = CurrentClassMember(topic);
     if (const TSection* s = NodeSection(node); s != nullptr) {
       const bool member = s->Kind == KindProperty || s->Kind == KindMethod || s->Kind == KindEvent;
       if (member && node->Parent() != nullptr && node->Parent()->Parent() != nullptr)

@@ -178,9 +178,14 @@ class THelpRtfFile {
   std::string MakePmeALink(const std::string& text, const std::string& keywords) const;
   // A jump for a stored link: a "__POPUP__" target gets a single underline
   // (a pop-up), any other a double one.  Unless `raw`, a target that names a
-  // topic becomes that topic's context string (class_member for a member,
-  // the class for a class), and the result is encoded.
+  // topic, or a member of the class being written, becomes that topic's
+  // context string (class_member for a member, the class for a class), and
+  // the result is encoded.
   std::string MakeTopicJump(const std::string& text, const std::string& target, bool raw) const;
+  // The member of the class being written (ClassName) that `name` names,
+  // alone or after its class ("Draw", "TShape.Draw"), as the HTML export
+  // resolves a link; null when none.
+  const TTreeNode* CurrentClassMember(const std::string& name) const;
   // Copies one stored section: bullet words dropped, links turned into
   // jumps, picture data kept whole (see the .cpp).
   void WriteSectionRtf(const std::string& text);

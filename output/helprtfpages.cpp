@@ -206,10 +206,12 @@ void THelpRtfFile::WriteTopicPage(TTreeNode* node) {
   const struct {
     const std::string& text;
     bool wanted;
+    const char* language;
   } examples[] = {
-      {cur.CppExample.Text, m == kModeCpp || m == kModeApplication || m == kModeCombined},
-      {cur.DelphiExample.Text, m == kModeDelphi || m == kModeApplication || m == kModeCombined},
-      {cur.CsExample.Text, m == kModeCSharp || m == kModeApplication || m == kModeCombined},
+      {cur.CppExample.Text, m == kModeCpp || m == kModeApplication || m == kModeCombined, "C++"},
+      {cur.DelphiExample.Text, m == kModeDelphi || m == kModeApplication || m == kModeCombined,
+       "Delphi"},
+      {cur.CsExample.Text, m == kModeCSharp || m == kModeApplication || m == kModeCombined, "C#"},
   };
   bool head = false;
   for (const auto& e : examples) {
@@ -219,6 +221,9 @@ void THelpRtfFile::WriteTopicPage(TTreeNode* node) {
       WriteExampleHead(ClassName, node->Text(), cur.Kind);
       head = true;
     }
+    // One topic holds every language's example: each says which it is.
+    if (m == kModeCombined)
+      WriteRtf("{\\b\\f0\\fs20 " + std::string(e.language) + " " + _("example") + "\\par}\n");
     WriteSectionRtf(e.text);
     if (m != kModeCombined) WriteRtf("\\page\n");
   }

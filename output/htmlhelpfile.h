@@ -53,6 +53,7 @@ class THtmlFile : public THelpFile {
   int FilterCompileLog(TStringList&) override { return 0; }
   void AfterCompile() override {}
   std::string FindCompiler(bool) override { return std::string(); }
+  bool MakesHelpFile() const override { return false; }
   // Deletes what the templates named (files or masks inside the export
   // folder; whatever resolves outside it, through ".." or a symbolic link,
   // is refused with a log line), errors or not: the pages are written.

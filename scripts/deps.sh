@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core tango-icon-theme
   libsecret-1-dev
   fpc-source  # Free Pascal's sources: the real-code import test reads fcl-base
+  tidy        # the export tests check every published page with it
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

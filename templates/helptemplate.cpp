@@ -125,6 +125,9 @@ bool THelpTemplate::IsTerminated() const { return Owner != nullptr && Owner->Ter
 // Log and output
 
 void THelpTemplate::TemplateLog(const std::string& text, const std::string& tail) const {
+  const std::string translated = _("ERROR");
+  if (text.starts_with("ERROR") || (!translated.empty() && text.starts_with(translated)))
+    ++ErrorCount;
   if (LogList == nullptr) return;
   LogTo(LogList, text + tail);
 }
@@ -141,8 +144,7 @@ void THelpTemplate::WriteOutput(std::string_view text) {
 }
 
 void THelpTemplate::PageFailed(const std::string& message) {
-  TemplateLog(_("ERROR: Page skipped: "), message);
-  ++ErrorCount;
+  TemplateLog(_("ERROR: Page skipped: "), message);  // counts the error
 }
 
 std::string THelpTemplate::AbsolutePath(std::string_view path) const {
@@ -247,6 +249,16 @@ void THelpTemplate::CacheGlobalRoutines() {
   if (globals == nullptr) globals = FindTopicNode(_("Globals"), KindClass, first);
   const TSection* globalsTopic = OwnRecord(globals);
   if (globalsTopic == nullptr || globalsTopic->NoHelp) return;
+  // Constants and variables give their unit an entry too: a unit that
+  // declares nothing else still gets the page its globals link to.
+  for (TTreeNode* group = globals->getFirstChild(); group != nullptr;
+       group = group->getNextSibling()) {
+    if (!IsPropertiesWord(group->Text())) continue;
+    for (TTreeNode* n = group->getFirstChild(); n != nullptr; n = n->getNextSibling()) {
+      TSection* topic = OwnRecord(n);
+      if (topic != nullptr && !topic->NoHelp && !topic->Inherited) CacheUnitVariable(topic);
+    }
+  }
   TTreeNode* methods = globals->getFirstChild();
   while (methods != nullptr && !IsMethodsWord(methods->Text())) methods = methods->getNextSibling();
   if (methods == nullptr) return;
@@ -299,6 +311,7 @@ int THelpTemplate::Generate(const std::string& exportFolder, const std::string& 
       if (topic != nullptr && !topic->NoHelp && !IsGlobalsWord(n->Text()))
         CacheUnitSymbol(topic, true, n);
     }
+    SortUnitGroups();
     UnitCursor = 0;
     NewOutputFile(ChangeFileExt(ExtractFileName(base), ""), "");
     try {

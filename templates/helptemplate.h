@@ -268,6 +268,8 @@ class THelpTemplate : public THelpTemplateInputs {
   void SetInputs(const THelpTemplateInputs& inputs);
 
   // One log line, text followed by tail, selected; dropped without LogList.
+  // A line that begins "ERROR" counts one error (ErrorCount), so that the
+  // run's error count and a script's failure agree.
   void TemplateLog(const std::string& text, const std::string& tail) const;
   // Writes the bytes to the open output file; nothing without one.  A failed
   // write discards the page (PageFailed); the rest of it goes nowhere.
@@ -361,7 +363,8 @@ class THelpTemplate : public THelpTemplateInputs {
   // definition, the pattern's #-variables expanded for `expandNode` (the
   // current item when null).  The text is written as given (callers escape
   // names).  An empty definition or another kind gives the text unlinked;
-  // with `report`, an empty definition is logged.
+  // with `report`, an empty definition is logged, without it a warning says
+  // once per run and kind that such links are plain text.
   std::string DefinitionLink(TTreeNode* expandNode, int kind, const std::string& text, bool report);
   // The topic record a LinkTo/LinkExample path names (an inherited member's
   // declaring member when the hierarchy knows it); null and a log line when
@@ -408,6 +411,11 @@ class THelpTemplate : public THelpTemplateInputs {
   // class list when isClass, else to the routine list.  `node` is the
   // topic's class/topic node, kept for the unit listings.
   void CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* node);
+  // Appends a global constant or variable to its unit's Variables, so that a
+  // unit declaring nothing else still gets its page.
+  void CacheUnitVariable(TSection* topic);
+  // Puts the unit entries in unit-name order (letter case ignored).
+  void SortUnitGroups();
   // The class/topic node a cached topic was cached with; null when none.
   TTreeNode* CachedNode(const TSection* topic) const;
   // Whether the owner has been told to terminate.
@@ -434,7 +442,7 @@ class THelpTemplate : public THelpTemplateInputs {
   std::string MemberSeparator;
   std::string TemplateName;
   std::unique_ptr<TStringList> MainLines;
-  int ErrorCount = 0;
+  mutable int ErrorCount = 0;  // counted by TemplateLog's error lines too
   std::unique_ptr<TStringList> IncludeStack;
   std::unique_ptr<SafeFileWriter> Output;
   TTemplates Templates;
@@ -560,6 +568,8 @@ class THelpTemplate : public THelpTemplateInputs {
   bool ExpandClassItem(TTreeNode* classNode, sPageOptions& options, const std::string& defaultName,
                        bool setNamespaceFlag);
   void ListUnitSymbols(sPageOptions& options, const std::string& defaultName, bool classes);
+  // The entry of a unit, created on first use.
+  TSectionList& UnitEntry(const std::string& unit);
 
   TStringList emptyLines_;
   std::string templateRoot_;
@@ -570,11 +580,20 @@ class THelpTemplate : public THelpTemplateInputs {
   mutable std::unordered_map<std::string, std::vector<std::string>> pageSpellings_;
   // Classes whose ancestor list was cut at kMaxAncestorDepth (logged once each).
   mutable std::set<std::string> reportedDeep_;
+  // The missing link definitions already reported (class, member) by links
+  // that were written as plain text.
+  bool classLinkDefNoted_ = false;
+  bool pmeLinkDefNoted_ = false;
 };
 
 // The topic record a node carries itself (not through a twin); null for a
 // node with a flags number, a twin or no data.
 TSection* OwnRecord(const TTreeNode* node);
+
+// The first topic of a unit entry (a type, else a routine, else a constant
+// or variable), whose unit name is the unit's; null for an empty entry.
+const TSection* UnitRepresentative(const TSectionList& entry);
+std::string UnitNameOf(const TSectionList& entry);
 
 // The text a one-character control symbol (a backslash before a non-letter)
 // stands for in a page: "{", "}" and "\\" their character, "~" a non-breaking

@@ -74,22 +74,33 @@ std::string THelpHtmlTemplate::MakeLink(const std::string& target, const std::st
   if (HasScheme(target, "mailto:") || HasScheme(target, "http://") || HasScheme(target, "https://"))
     return "<A href=\"" + target + "\">" + shown + "</A>";
 
+  // A member of the current class, named alone or after its class (the
+  // global routines' pseudo-class has no entries of that form in the index).
+  // Named after its class it is that member before anything the index holds:
+  // "QHostAddress.QHostAddress", a constructor, would otherwise be found as
+  // the class in the unit of the same name.
+  const auto classMember = [&](bool qualifiedOnly) -> TTreeNode* {
+    if (CurrentClass == nullptr) return nullptr;
+    std::string_view member = target;
+    const std::string& classText = CurrentClass->Text();
+    const bool qualified = member.size() > classText.size() + 1 &&
+                           member[classText.size()] == '.' &&
+                           AnsiSameText(member.substr(0, classText.size()), classText);
+    if (qualified)
+      member.remove_prefix(classText.size() + 1);
+    else if (qualifiedOnly)
+      return nullptr;
+    for (TTreeNode* g = CurrentClass->getFirstChild(); g != nullptr; g = g->getNextSibling())
+      for (TTreeNode* m = g->getFirstChild(); m != nullptr; m = m->getNextSibling())
+        if (AnsiSameText(m->Text(), member)) return m;
+    return nullptr;
+  };
+  if (TTreeNode* m = classMember(true)) return MakeTopicLink(m, target, shown, options);
   if (TopicIndex != nullptr) {
     if (TTreeNode* found = TopicIndex->FindTopic(target))
       return MakeTopicLink(found, target, shown, options);
   }
-  if (CurrentClass != nullptr) {
-    // A member of the current class, named alone or after its class (the
-    // global routines' pseudo-class has no entries of that form in the index).
-    std::string_view member = target;
-    const std::string& classText = CurrentClass->Text();
-    if (member.size() > classText.size() + 1 && member[classText.size()] == '.' &&
-        AnsiSameText(member.substr(0, classText.size()), classText))
-      member.remove_prefix(classText.size() + 1);
-    for (TTreeNode* g = CurrentClass->getFirstChild(); g != nullptr; g = g->getNextSibling())
-      for (TTreeNode* m = g->getFirstChild(); m != nullptr; m = m->getNextSibling())
-        if (AnsiSameText(m->Text(), member)) return MakeTopicLink(m, target, shown, options);
-  }
+  if (TTreeNode* m = classMember(false)) return MakeTopicLink(m, target, shown, options);
 
   std::string extended = target;
   if (CurrentClass != nullptr) {
@@ -216,7 +227,7 @@ void THelpHtmlTemplate::CopyFiles(const std::string& name) {
   if (mask.empty() || !ConfineToFolder(TemplateFolder, TemplateFolder + name, sourceMask) ||
       !ConfineToExportFolder(ExportFolder + name, targetMask)) {
     TemplateLog(_("ERROR: #Copy name leads outside the template or export folder: ") + name +
-                    _(" in template"),
+                    _(" in template: "),
                 TemplateName);
     return;
   }
@@ -224,7 +235,7 @@ void THelpHtmlTemplate::CopyFiles(const std::string& name) {
   const std::string targetFolder = ExtractFilePath(targetMask);
   if (!folder.empty()) {
     if (!DirectoryExists(sourceFolder)) {
-      TemplateLog(_("ERROR: #Copy source not found: ") + name + _(" in template"), TemplateName);
+      TemplateLog(_("ERROR: #Copy source not found: ") + name + _(" in template: "), TemplateName);
       return;
     }
     ForceDirectories(targetFolder);
@@ -243,7 +254,7 @@ void THelpHtmlTemplate::CopyFiles(const std::string& name) {
     if (!ConfineToFolder(TemplateFolder, source, sourceInside) ||
         !ConfineToExportFolder(target, targetInside)) {
       TemplateLog(_("ERROR: #Copy name leads outside the template or export folder: ") + name +
-                      _(" in template"),
+                      _(" in template: "),
                   TemplateName + " (" + entry.Name + ")");
       continue;
     }

@@ -51,21 +51,32 @@ std::string THelpTemplate::DefinitionLink(TTreeNode* expandNode, int kind, const
   const std::string* pattern = nullptr;
   bool noDots = false;
   const char* missing = nullptr;
+  const char* plain = nullptr;
+  bool* noted = nullptr;
   if (kind == KindClass) {
     pattern = &LinkOptions.ClassLinkDef;
     noDots = LinkOptions.ClassNoDots;
     missing = "ERROR: ClassLinkDef not defined";
+    plain = "WARNING: ClassLinkDef not defined: links to classes written as plain text";
+    noted = &classLinkDefNoted_;
   } else if (kind >= KindProperty && kind <= KindEvent) {
     pattern = &LinkOptions.PmeLinkDef;
     noDots = LinkOptions.PmeNoDots;
     missing = "ERROR: PmeLinkDef not defined";
+    plain = "WARNING: PmeLinkDef not defined: links to members written as plain text";
+    noted = &pmeLinkDefNoted_;
   } else {
     return text;
   }
   if (pattern->empty()) {
     // A bare "<A href=" would leave an attribute open that swallows the page
-    // up to the next quote: the text stands unlinked instead.
-    if (report) TemplateLog(_(missing), "");
+    // up to the next quote: the text stands unlinked instead, said once.
+    if (report) {
+      TemplateLog(_(missing), "");
+    } else if (!*noted) {
+      TemplateLog(_(plain), "");
+      *noted = true;
+    }
     return text;
   }
   const std::string target = PageName(ExpandTemplateVariables(*pattern, expandNode, true, noDots));
@@ -213,15 +224,12 @@ void THelpTemplate::WriteHierarchyBranch(TTreeNode* top, const sPageOptions& o) 
   // Writes a node's entry and, when its children follow, the indent: true then.
   const auto enter = [&](const TTreeNode* node) {
     WriteTreeEntry(node->Text(), o);
+    // Only a class below makes an entry: members alone would leave an empty list.
     bool hasClasses = false;
-    if (classesOnly) {
-      hasClasses = node->HasChildren();
-    } else {
-      for (const TTreeNode* c = node->getFirstChild(); c != nullptr && !hasClasses;
-           c = c->getNextSibling())
-        hasClasses = IsClassNode(c);
-    }
-    if (!node->HasChildren() || !hasClasses) return false;
+    for (const TTreeNode* c = node->getFirstChild(); c != nullptr && !hasClasses;
+         c = c->getNextSibling())
+      hasClasses = IsClassNode(c);
+    if (!hasClasses) return false;
     WriteOutput(o.Indent);
     return true;
   };

@@ -199,9 +199,7 @@ void THelpTemplate::ListUnits(sPageOptions o, const std::string& defaultName) {
   if (!UnitGroups.empty()) WriteText(o.Title);
   for (UnitCursor = 0; UnitCursor < UnitGroups.size(); ++UnitCursor) {
     const TSectionList& entry = *UnitGroups[UnitCursor];
-    const TSection* representative = !entry.Types.empty()      ? entry.Types.front()
-                                     : !entry.Routines.empty() ? entry.Routines.front()
-                                                               : nullptr;
+    const TSection* representative = UnitRepresentative(entry);
     if (representative == nullptr) continue;
     CurrentUnitName = representative->UnitName;
     CurrentNamespace = representative->Namespace;
@@ -266,9 +264,7 @@ void THelpTemplate::ListUnitTypes(sPageOptions, const std::string&) {}
 void THelpTemplate::ListUnitConsts(sPageOptions o, const std::string& defaultName) {
   if (UnitCursor >= UnitGroups.size() || TopicsTree == nullptr) return;
   const TSectionList& entry = *UnitGroups[UnitCursor];
-  const TSection* representative = !entry.Types.empty()      ? entry.Types.front()
-                                   : !entry.Routines.empty() ? entry.Routines.front()
-                                                             : nullptr;
+  const TSection* representative = UnitRepresentative(entry);
   if (representative == nullptr) return;
   const std::string unit = representative->UnitName;
   // The unit's global constants and variables: the members of the globals'

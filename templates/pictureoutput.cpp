@@ -216,8 +216,7 @@ std::string THelpHtmlTemplate::WriteBitmapFile(const std::string& path, int plac
     error = "the file could not be written";
   if (!error.empty()) {
     TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
-                TemplateName);
-    ++ErrorCount;
+                TemplateName);  // counts the error
     return {};
   }
   return "<img src=\"" + name + "\"" +
@@ -255,8 +254,7 @@ std::string THelpHtmlTemplate::WritePictureFile(const std::string& kind, const R
     error = "the file could not be written";
   if (!error.empty()) {
     TemplateLog(_("ERROR: Picture not written: ") + name + ": " + error + _(" in template "),
-                TemplateName);
-    ++ErrorCount;
+                TemplateName);  // counts the error
     return {};
   }
   return "<img src=\"" + name + "\"" + (xml ? "/> " : "> ");

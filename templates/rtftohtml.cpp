@@ -2,15 +2,24 @@
 //
 // The stored RTF is the compact form the section editors store (no header,
 // fonts of the shared table, colours of the fixed palette).  The conversion is
-// one forward pass with a read cursor; output positions that a later word
-// inserts into (a paragraph's div, the table head) are remembered as 1-based
-// offsets, 0 meaning none.
+// one forward pass over the tokens of the RTF tokenizer (model/rtfreader.h),
+// read through a cursor that can also hand the raw text to the link and
+// picture readers; output positions that a later word inserts into (a
+// paragraph's div, the table head) are remembered as 1-based offsets, 0
+// meaning none.
+//
+// Character formatting (bold, italic, underline, colour) is written lazily:
+// the wanted state is kept, and the tags are opened just before the text they
+// format and closed in reverse order before block markup and at a paragraph
+// end, so every element closes inside the element it opened in.
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "model/misc.h"
 #include "model/rtfprops.h"
+#include "model/rtfreader.h"
+#include "model/rtfsymbols.h"
 #include "platform/collation.h"
 #include "platform/i18n.h"
 #include "platform/textutil.h"
@@ -50,18 +59,57 @@ constexpr std::array<TControlRow, 17> kControlTable = {{
 
 bool IsRtfWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool StartsWithDigit(std::string_view word, std::size_t at) {
-  return word.size() > at && IsAsciiDigit(word[at]);
+// Whether the control word `t` is `word` without a parameter, or with
+// parameter `param` when one is given.
+bool IsWord(const RtfToken& t, std::string_view word, int param = -1) {
+  if (t.type != RtfTokenType::ControlWord || t.text != word) return false;
+  return param < 0 ? !t.hasParam : t.hasParam && t.param == param;
 }
 
-// Whether a "\tab" comes before the next "\par" of the remaining input (a
-// "\tab" with no "\par" after it does not count).  Searches no further than
-// that "\par", so a long section is not rescanned per paragraph.
+// The first token of `text` for which `match` holds, or an End token at the
+// end of the text.
+template <typename Match>
+RtfToken FindToken(std::string_view text, Match match) {
+  RtfTokenizer tokenizer(text);
+  for (RtfToken t = tokenizer.Next(); t.type != RtfTokenType::End; t = tokenizer.Next())
+    if (match(t)) return t;
+  RtfToken end;
+  end.begin = end.end = text.size();
+  return end;
+}
+
+// Whether a "\tab" comes before the end of the paragraph at the cursor: its
+// "\par", or a "\pard" that starts new paragraph formatting (and with it new
+// tab stops).  Reads no further than that word, so a long section is not
+// rescanned per paragraph.
 bool TabBeforePar(const TRtfInput& input) {
+  bool tab = false;
+  const RtfToken end = FindToken(input.Rest(), [&](const RtfToken& t) {
+    if (IsWord(t, "tab")) tab = true;
+    return IsWord(t, "par") || IsWord(t, "pard");
+  });
+  return IsWord(end, "par") && tab;
+}
+
+// The next token at the cursor; the cursor moves past it.  Line ends are
+// text here (they keep the page's lines), and a control word also takes the
+// one line end or brace that ends it in the stored form, as it takes a blank.
+RtfToken NextToken(TRtfInput& input) {
   const std::string_view rest = input.Rest();
-  const std::size_t par = rest.find("\\par");
-  if (par == std::string_view::npos) return false;
-  return rest.substr(0, par).find("\\tab") != std::string_view::npos;
+  RtfToken t;
+  if (!rest.empty() && (rest[0] == '\r' || rest[0] == '\n')) {
+    t.type = RtfTokenType::Text;
+    t.end = std::min(rest.find_first_not_of("\r\n"), rest.size());
+    t.text = rest.substr(0, t.end);
+  } else {
+    RtfTokenizer tokenizer(rest);
+    t = tokenizer.Next();
+    if (t.type == RtfTokenType::ControlWord && rest[t.end - 1] != ' ' && t.end < rest.size() &&
+        std::string_view("\r\n{}").find(rest[t.end]) != std::string_view::npos)
+      ++t.end;
+  }
+  input.Pos += t.end;
+  return t;
 }
 
 // Moves the cursor past the rest of the group whose control word was just
@@ -147,11 +195,6 @@ std::string THelpHtmlTemplate::TranslateRtfControl(const std::string& control) {
 std::string THelpHtmlTemplate::ReadRtfControl(TRtfInput& input) {
   const std::string& t = input.Text;
   const std::size_t at = input.Pos;  // the backslash
-  const std::size_t left = t.size() - at;
-  if (left > 3 && t[at + 1] == '\'') {
-    input.Pos += 4;
-    return t.substr(at + 1, 3);
-  }
   if (t.compare(at + 1, 3, "{bm") == 0) {
     const std::size_t close = t.find('}', at);
     const std::size_t end = close == std::string::npos ? t.size() : close;
@@ -159,31 +202,25 @@ std::string THelpHtmlTemplate::ReadRtfControl(TRtfInput& input) {
     // From the brace up to the backslash of the closing "\}".
     return t.substr(at + 1, end > at + 2 ? end - at - 2 : 0);
   }
-  if (left > 1 && !IsAsciiLetter(t[at + 1])) {
-    input.Pos += 2;
-    return std::string(1, t[at + 1]);
+  const RtfToken token = NextToken(input);
+  switch (token.type) {
+    case RtfTokenType::ControlWord:
+      return std::string(token.text) + (token.hasParam ? std::to_string(token.param) : "");
+    case RtfTokenType::HexByte:
+      return t.substr(at + 1, 3);
+    case RtfTokenType::ControlSymbol:
+      return std::string(token.text);
+    default:
+      return {};
   }
-  std::size_t i = at + 1;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '\\') break;
-    if (c == '\n' || c == '\r' || c == ' ' || c == '{' || c == '}') {
-      input.Pos = i + 1;
-      return t.substr(at + 1, i - at - 1);
-    }
-    ++i;
-  }
-  input.Pos = i;
-  return t.substr(at + 1, i - at - 1);
 }
 
-std::string THelpHtmlTemplate::ConvertTextRun(TRtfInput& input) {
-  const std::string& t = input.Text;
+namespace {
+
+std::string EscapeHtmlText(std::string_view text) {
   std::string run;
-  std::size_t i = input.Pos;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c == '\\' || c == '{' || c == '}') break;
+  run.reserve(text.size());
+  for (const char c : text) {
     switch (static_cast<unsigned char>(c)) {
       case '&':
         run += "&amp;";
@@ -207,8 +244,16 @@ std::string THelpHtmlTemplate::ConvertTextRun(TRtfInput& input) {
         run += c;
     }
   }
-  input.Pos = i;
   return run;
+}
+
+}  // namespace
+
+std::string THelpHtmlTemplate::ConvertTextRun(TRtfInput& input) {
+  const std::string_view rest = input.Rest();
+  const std::size_t end = std::min(rest.find_first_of("\\{}"), rest.size());
+  input.Pos += end;
+  return EscapeHtmlText(rest.substr(0, end));
 }
 
 std::string THelpHtmlTemplate::ParagraphStyle(const TParFormat& format, int extra) {
@@ -239,28 +284,39 @@ int THelpHtmlTemplate::ParseRtfNumber(std::string& word, std::size_t start) {
 
 std::size_t THelpHtmlTemplate::FindRtfControl(std::string_view text, std::string_view word,
                                               std::size_t start) {
-  for (std::size_t at = text.find('\\', start); at != std::string_view::npos;
-       at = text.find('\\', at + 1))
-    if (text.substr(at + 1, word.size()) == word) return at;
-  return std::string_view::npos;
+  if (start >= text.size()) return std::string_view::npos;
+  const RtfToken found = FindToken(text.substr(start), [&](const RtfToken& t) {
+    if (t.type != RtfTokenType::ControlWord || !word.starts_with(t.text)) return false;
+    const std::string_view param = word.substr(t.text.size());
+    return t.hasParam ? param == std::to_string(t.param) : param.empty();
+  });
+  return found.type == RtfTokenType::End ? std::string_view::npos : start + found.begin;
 }
 
 std::string THelpHtmlTemplate::ConvertRtfLink(TRtfInput& input) {
-  static constexpr std::string_view kProtectOff = "\\protect0";
-  const std::size_t off = input.Rest().find(kProtectOff);
-  if (off == std::string_view::npos) return {};
-  std::string text(input.Rest().substr(0, off));
-  input.Pos += off + kProtectOff.size();
+  const std::string_view whole = input.Rest();
+  const RtfToken protectOff =
+      FindToken(whole, [](const RtfToken& t) { return IsWord(t, "protect", 0); });
+  if (protectOff.type == RtfTokenType::End) return {};
+  std::string text(whole.substr(0, protectOff.begin));
+  // The blank that ends "\protect0" stays with the text after it.
+  input.Pos += protectOff.end - (whole[protectOff.end - 1] == ' ' ? 1 : 0);
   std::string carry;
   StripRtfControls(text, carry, 0);
   if (!carry.empty()) input.PushFront(carry);
 
   const std::string_view rest = input.Rest();
-  const std::size_t open = FindRtfControl(rest, "v ", 0);
-  const std::size_t close = open == std::string_view::npos ? open : rest.find("\\v0", open + 3);
-  if (close == std::string_view::npos) return _("ERROR: Unknown Link ") + "<b>" + text + "</b>";
+  const RtfToken hidden = FindToken(rest, [](const RtfToken& t) { return IsWord(t, "v"); });
+  const RtfToken shown =
+      hidden.type == RtfTokenType::End
+          ? hidden
+          : FindToken(rest.substr(hidden.end), [](const RtfToken& t) { return IsWord(t, "v", 0); });
+  if (shown.type == RtfTokenType::End) return _("ERROR: Unknown Link ") + "<b>" + text + "</b>";
+  const std::size_t open = hidden.begin;
+  const std::size_t close = hidden.end + shown.begin;
 
-  const std::string target = CleanTokenValue(std::string(rest.substr(open + 3, close - open - 3)));
+  const std::string target =
+      CleanTokenValue(std::string(rest.substr(hidden.end, close - hidden.end)));
   // Drop the hidden part: the text before it moves up to the rest after it
   // (after the blank that ends "\v0"), with a blank between when the rest
   // starts with neither a blank nor closing punctuation.  Control words
@@ -285,193 +341,420 @@ std::string THelpHtmlTemplate::ConvertRtfLink(TRtfInput& input) {
   return MakeLink(target, text, sPageOptions{});
 }
 
+namespace {
+
+// One conversion of a stored section: the cursor, the paragraph record, the
+// character formatting wanted and written, and the output.  One handler per
+// kind of control word, looked up in kWordHandlers.
+class TRtfToHtml {
+ public:
+  TRtfToHtml(THelpHtmlTemplate& engine, const TRtfProps& section, const sPageOptions& options)
+      : engine_(engine), input_{section.Text + " "}, options_(options) {
+    out_.reserve(input_.Text.size() + input_.Text.size() / 2);
+  }
+  std::string Run();
+
+  using Handler = void (TRtfToHtml::*)(const RtfToken&);
+
+  // Character formatting: each element opens in this order, the colour's
+  // font element outermost.
+  enum class TTag : unsigned char { Colour, Bold, Italic, Underline };
+  struct TCharFormat {
+    int Colour = -1;  // palette index; -1 for the text's own colour
+    bool Bold = false, Italic = false, Underline = false;
+  };
+
+  void Bold(const RtfToken& t) { want_.Bold = !t.hasParam || t.param != 0; }
+  void Italic(const RtfToken& t) { want_.Italic = !t.hasParam || t.param != 0; }
+  void Underline(const RtfToken& t) { want_.Underline = !t.hasParam || t.param != 0; }
+  void UnderlineNone(const RtfToken&) { want_.Underline = false; }
+  void Colour(const RtfToken& t);
+  void Centre(const RtfToken&) { Block("<P align=center>"); }
+  void Right(const RtfToken&) { Block("<P align=right>"); }
+  void LineBreak(const RtfToken&) { out_ += "<BR>"; }
+  void Bullet(const RtfToken&);
+  void Par(const RtfToken&);
+  void Pard(const RtfToken&);
+  void FontWord(const RtfToken& t);
+  void FirstIndent(const RtfToken& t);
+  void LeftIndent(const RtfToken& t);
+  void Tab(const RtfToken&);
+  void TabStop(const RtfToken& t);
+  void Picture(const RtfToken& t);
+  // A group that is not text: a picture's alternative, or a numbering's
+  // definition (the bullet shows through the paragraph's \pntext).
+  void SkipRestOfGroup(const RtfToken&) { SkipGroup(input_); }
+  void Link(const RtfToken&);
+
+ private:
+  void Token(const RtfToken& t);
+  void TextRun(std::string_view text);
+  void Character(unsigned char byte);
+  void Word(const RtfToken& t);
+  void StartTablePending();
+  int Here() const { return static_cast<int>(out_.size()) + 1; }
+  bool PlainIndented() const {
+    return par_.HasIndent() && !par_.CodeFont() && par_.TabStops.empty();
+  }
+  std::string StyledDiv() const {
+    return "<div" + THelpHtmlTemplate::ParagraphStyle(par_, options_.IndentCount) + ">";
+  }
+  std::string TableHead(int position);
+  void ClosePre();
+  // Block markup: the open character elements close before it.
+  void Block(std::string_view html) {
+    CloseTags();
+    out_ += html;
+  }
+  bool Wanted(TTag tag) const;
+  void OpenTags();
+  void CloseTags();
+  // A paragraph end: what is open closes, and bold, italic and underline end.
+  void EndCharFormat() {
+    CloseTags();
+    want_.Bold = want_.Italic = want_.Underline = false;
+  }
+  std::string XmlParagraphs() const;
+
+  THelpHtmlTemplate& engine_;
+  TRtfInput input_;
+  const sPageOptions& options_;
+  TParFormat par_;
+  std::string out_;
+  int tabIndex_ = 0;
+  int lastCell_ = 0;
+  int divPos_ = 1;
+  bool tablePending_ = false;
+  bool tabSeen_ = false;
+  bool inPre_ = false;
+  int preStart_ = 0;  // 1-based output position of the last code block's "<PRE"
+  TCharFormat want_;
+  std::vector<TTag> open_;
+  int openColour_ = -1;
+};
+
+struct TWordHandler {
+  std::string_view Word;
+  TRtfToHtml::Handler Handle;
+};
+
+// Sorted by word for the binary search.
+constexpr std::array<TWordHandler, 21> kWordHandlers = {{
+    {"b", &TRtfToHtml::Bold},
+    {"bullet", &TRtfToHtml::Bullet},
+    {"cf", &TRtfToHtml::Colour},
+    {"f", &TRtfToHtml::FontWord},
+    {"fi", &TRtfToHtml::FirstIndent},
+    {"i", &TRtfToHtml::Italic},
+    {"li", &TRtfToHtml::LeftIndent},
+    {"line", &TRtfToHtml::LineBreak},
+    {"nonshppict", &TRtfToHtml::SkipRestOfGroup},
+    {"object", &TRtfToHtml::Picture},
+    {"par", &TRtfToHtml::Par},
+    {"pard", &TRtfToHtml::Pard},
+    {"pict", &TRtfToHtml::Picture},
+    {"pn", &TRtfToHtml::SkipRestOfGroup},
+    {"protect", &TRtfToHtml::Link},
+    {"qc", &TRtfToHtml::Centre},
+    {"qr", &TRtfToHtml::Right},
+    {"tab", &TRtfToHtml::Tab},
+    {"tx", &TRtfToHtml::TabStop},
+    {"ul", &TRtfToHtml::Underline},
+    {"ulnone", &TRtfToHtml::UnderlineNone},
+}};
+
+bool TRtfToHtml::Wanted(TTag tag) const {
+  switch (tag) {
+    case TTag::Colour:
+      return want_.Colour >= 0 && want_.Colour == openColour_;
+    case TTag::Bold:
+      return want_.Bold;
+    case TTag::Italic:
+      return want_.Italic;
+    case TTag::Underline:
+      return want_.Underline;
+  }
+  return false;
+}
+
+void TRtfToHtml::CloseTags() {
+  static constexpr std::string_view kClose[] = {"</Font>", "</b>", "</I>", "</U>"};
+  while (!open_.empty()) {
+    out_ += kClose[static_cast<int>(open_.back())];
+    open_.pop_back();
+  }
+  openColour_ = -1;
+}
+
+void TRtfToHtml::OpenTags() {
+  // Keep the open elements up to the first one no longer wanted.
+  std::size_t keep = 0;
+  while (keep < open_.size() && Wanted(open_[keep])) ++keep;
+  if (keep < open_.size()) {
+    std::vector<TTag> kept(open_.begin(), open_.begin() + static_cast<std::ptrdiff_t>(keep));
+    const int colour = keep > 0 && open_[0] == TTag::Colour ? openColour_ : -1;
+    CloseTags();
+    open_ = std::move(kept);
+    openColour_ = colour;
+  }
+  const auto isOpen = [&](TTag tag) {
+    return std::find(open_.begin(), open_.end(), tag) != open_.end();
+  };
+  if (want_.Colour >= 0 && !isOpen(TTag::Colour)) {
+    out_ += "<Font Color=#" + HexColour(TKsColourTable::GetColour(want_.Colour)) + ">";
+    open_.push_back(TTag::Colour);
+    openColour_ = want_.Colour;
+  }
+  static constexpr std::pair<TTag, std::string_view> kOpen[] = {
+      {TTag::Bold, "<b>"}, {TTag::Italic, "<I>"}, {TTag::Underline, "<U>"}};
+  for (const auto& [tag, html] : kOpen) {
+    if (Wanted(tag) && !isOpen(tag)) {
+      out_ += html;
+      open_.push_back(tag);
+    }
+  }
+}
+
+void TRtfToHtml::Colour(const RtfToken& t) {
+  if (!t.hasParam) return;
+  // Colour 0 is the text's own colour.
+  want_.Colour = t.param > 0 ? t.param : -1;
+}
+
+void TRtfToHtml::Bullet(const RtfToken&) {
+  OpenTags();
+  out_ += "<b>.&nbsp;&nbsp;&nbsp;</b> ";
+}
+
+void TRtfToHtml::Par(const RtfToken&) {
+  EndCharFormat();
+  // An empty paragraph shows nothing: it gets no (empty) div.
+  const bool empty =
+      divPos_ != 0 && out_.find_first_not_of(" \r\n", divPos_ - 1) == std::string::npos;
+  if (divPos_ != 0 && !inPre_ && !empty)
+    out_.insert(static_cast<std::size_t>(divPos_ - 1), "<div>");
+  if ((divPos_ != 0 || PlainIndented()) && !inPre_ && !empty) out_ += "</div>";
+  // Code keeps its lines even where the stored text has no line end after
+  // the paragraph mark.
+  if (inPre_ && !input_.AtEnd() && input_.Text[input_.Pos] != '\n' &&
+      input_.Rest().find_first_not_of(" \r\n") != std::string_view::npos)
+    out_ += "\n";
+  tabIndex_ = 0;
+  lastCell_ = 0;
+  if (!par_.TabStops.empty()) {
+    if (tabSeen_) out_ += "</td></tr></Table>";
+    tablePending_ = true;
+  }
+  divPos_ = par_.Start = Here();
+  tabSeen_ = false;
+}
+
+void TRtfToHtml::ClosePre() {
+  Block("</PRE>");
+  inPre_ = false;
+  // A paragraph that began inside the code opens its div after it.
+  if (divPos_ > preStart_) divPos_ = Here();
+  if (par_.HasIndent()) out_ += StyledDiv();
+}
+
+void TRtfToHtml::Pard(const RtfToken&) {
+  par_.Start = 0;
+  if (par_.CodeFont() && !options_.NoPre) ClosePre();
+  tabIndex_ = 0;
+  lastCell_ = 0;
+  par_.Reset();
+  tabSeen_ = false;
+}
+
+void TRtfToHtml::FontWord(const RtfToken& t) {
+  if (!t.hasParam || t.param < 0) return;
+  const bool wasCode = par_.CodeFont();
+  par_.Font = t.param;
+  if (options_.NoPre) return;
+  if (wasCode) ClosePre();
+  if (par_.CodeFont()) {
+    CloseTags();
+    preStart_ = Here();
+    out_ += "<PRE class=\"code\"";
+    inPre_ = true;
+    if (par_.HasIndent()) out_ += THelpHtmlTemplate::ParagraphStyle(par_, options_.IndentCount);
+    out_ += ">";
+  }
+}
+
+void TRtfToHtml::FirstIndent(const RtfToken& t) {
+  if (!t.hasParam) return;
+  par_.FirstIndent = t.param;
+  if (par_.Start == 0) par_.Start = Here();
+}
+
+void TRtfToHtml::LeftIndent(const RtfToken& t) {
+  if (!t.hasParam || t.param < 0) return;
+  par_.LeftIndent = t.param;
+  if (par_.Start == 0) par_.Start = Here();
+}
+
+// The head of a one-row table, with an indent cell for an indented
+// paragraph; its first text cell ends at `position`.
+std::string TRtfToHtml::TableHead(int position) {
+  std::string head = "<Table cellspacing='0'><tr><td VALIGN='TOP'";
+  if (par_.LeftIndent != 0) {
+    if (par_.FirstIndent < 0) {
+      const int width = (par_.LeftIndent + par_.FirstIndent) * 2 / 30;
+      if (width != 0) {
+        head += " width='" + std::to_string(width) + "'>&nbsp;</td><td VALIGN='TOP'";
+        lastCell_ += par_.LeftIndent + par_.FirstIndent;
+      }
+    } else {
+      head +=
+          " width='" + std::to_string(par_.LeftIndent * 2 / 30) + "'>&nbsp;</td><td VALIGN='TOP'";
+    }
+  }
+  return head + THelpHtmlTemplate::CellWidthAttr(lastCell_, position) + ">";
+}
+
+void TRtfToHtml::Tab(const RtfToken&) {
+  if (!par_.TabStops.empty()) {
+    Block("</td><td VALIGN='TOP'" +
+          THelpHtmlTemplate::CellWidthAttr(lastCell_, par_.TabStop(tabIndex_)) + ">");
+    ++tabIndex_;
+  } else {
+    // In code a tab keeps its columns; elsewhere it stands as two blanks.
+    out_ += inPre_ ? "\t" : "  ";
+  }
+  tabSeen_ = true;
+}
+
+void TRtfToHtml::TabStop(const RtfToken& t) {
+  if (!t.hasParam || t.param < 0) return;
+  tabSeen_ = TabBeforePar(input_);
+  if (tabSeen_) {
+    divPos_ = 0;
+    if (par_.TabStops.empty()) {
+      Block(TableHead(t.param));
+      ++tabIndex_;
+    }
+  }
+  par_.TabStops.push_back(t.param);
+}
+
+void TRtfToHtml::Picture(const RtfToken& t) {
+  OpenTags();
+  out_ += engine_.ConvertEmbeddedPicture(input_, t.text == "object", !options_.Xml.empty());
+}
+
+void TRtfToHtml::Link(const RtfToken& t) {
+  if (t.hasParam) return;
+  // The link's own element shows it as a link: no underline around it.
+  want_.Underline = false;
+  OpenTags();
+  out_ += engine_.ConvertRtfLink(input_);
+}
+
+// A paragraph with tab stops becomes a table when a tab comes before its end.
+void TRtfToHtml::StartTablePending() {
+  tabSeen_ = TabBeforePar(input_);
+  if (tabSeen_ && !par_.TabStops.empty()) {
+    divPos_ = 0;
+    Block("<Table cellspacing='0'><tr><td VALIGN='TOP'" +
+          THelpHtmlTemplate::CellWidthAttr(lastCell_, par_.TabStop(0)) + ">");
+  }
+  tabIndex_ = 1;
+  tablePending_ = false;
+}
+
+void TRtfToHtml::TextRun(std::string_view text) {
+  const bool lineEnds = text.find_first_not_of("\r\n") == std::string_view::npos;
+  if (text != "\n" && par_.Start != 0) {
+    if (PlainIndented()) {
+      out_.insert(static_cast<std::size_t>(par_.Start - 1), StyledDiv());
+      divPos_ = 0;
+    }
+    par_.Start = 0;
+  }
+  if (tablePending_ && !text.empty() && tabIndex_ == 0) StartTablePending();
+  if (!lineEnds) OpenTags();
+  out_ += EscapeHtmlText(text);
+}
+
+// One byte given by its code: in a symbol font the character it shows.
+void TRtfToHtml::Character(unsigned char byte) {
+  OpenTags();
+  const std::size_t font = static_cast<std::size_t>(par_.Font);
+  const SymbolFontKind kind =
+      font < FontTable.Names.size()
+          ? SymbolFontOf(FontTable.Names[font],
+                         font < FontTable.NameCharsets.size() ? FontTable.NameCharsets[font] : -1)
+          : SymbolFontKind::None;
+  const unsigned code =
+      kind == SymbolFontKind::None ? byte : static_cast<unsigned>(SymbolByteToUnicode(kind, byte));
+  out_ += "&#" + std::to_string(code) + ";";
+}
+
+void TRtfToHtml::Word(const RtfToken& t) {
+  const auto row =
+      std::lower_bound(kWordHandlers.begin(), kWordHandlers.end(), t.text,
+                       [](const TWordHandler& h, std::string_view word) { return h.Word < word; });
+  if (row != kWordHandlers.end() && row->Word == t.text) (this->*(row->Handle))(t);
+}
+
+void TRtfToHtml::Token(const RtfToken& t) {
+  switch (t.type) {
+    case RtfTokenType::Text:
+      TextRun(t.text);
+      break;
+    case RtfTokenType::HexByte:
+      Character(t.byte);
+      break;
+    case RtfTokenType::ControlSymbol:
+      OpenTags();
+      out_ += RtfControlSymbol(t.text.empty() ? '\0' : t.text[0]);
+      break;
+    case RtfTokenType::ControlWord:
+      Word(t);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string TRtfToHtml::XmlParagraphs() const {
+  const std::string element = "</" + options_.Xml + "><" + options_.Xml + ">";
+  std::string xml;
+  xml.reserve(out_.size());
+  for (std::size_t i = 0; i < out_.size();) {
+    if (out_[i] == '<' && i + 2 < out_.size() && (out_[i + 1] == 'p' || out_[i + 1] == 'P') &&
+        out_[i + 2] == '>') {
+      xml += element;
+      i += 3;
+    } else {
+      xml += out_[i++];
+    }
+  }
+  return xml;
+}
+
+std::string TRtfToHtml::Run() {
+  while (!input_.AtEnd()) {
+    if (input_.Rest().starts_with("\\{bm")) {
+      OpenTags();
+      out_ += engine_.ConvertBitmapRef(THelpHtmlTemplate::ReadRtfControl(input_),
+                                       !options_.Xml.empty());
+      continue;
+    }
+    Token(NextToken(input_));
+  }
+  CloseTags();
+  if (par_.CodeFont() && !options_.NoPre) out_ += "</PRE>";
+  if (options_.Xml.empty()) return std::move(out_);
+  out_ += "\n";
+  return XmlParagraphs();
+}
+
+}  // namespace
+
 std::string THelpHtmlTemplate::ConvertRtf(const TRtfProps& section, const sPageOptions& options) {
-  TRtfInput input{section.Text + " "};
-  TParFormat par;
-  std::string out;
-  out.reserve(input.Text.size() + input.Text.size() / 2);
-  int tabIndex = 0;
-  int lastCell = 0;
-  int divPos = 1;
-  bool tablePending = false;
-  bool tabSeen = false;
-  bool inPre = false;
-  const int extra = options.IndentCount;
-  const bool usePre = !options.NoPre;
-  const auto here = [&] { return static_cast<int>(out.size()) + 1; };
-  const auto plainIndented = [&] {
-    return par.HasIndent() && !par.CodeFont() && par.TabStops.empty();
-  };
-  const auto styledDiv = [&] { return "<div" + ParagraphStyle(par, extra) + ">"; };
-  const auto closePre = [&] {
-    out += "</PRE>";
-    inPre = false;
-    if (par.HasIndent()) out += styledDiv();
-  };
-  // The head of a one-row table, with an indent cell for an indented
-  // paragraph; its first text cell ends at `position`.
-  const auto tableHead = [&](int position) {
-    std::string head = "<Table cellspacing='0'><tr><td VALIGN='TOP'";
-    if (par.LeftIndent != 0) {
-      if (par.FirstIndent < 0) {
-        const int width = (par.LeftIndent + par.FirstIndent) * 2 / 30;
-        if (width != 0) {
-          head += " width='" + std::to_string(width) + "'>&nbsp;</td><td VALIGN='TOP'";
-          lastCell += par.LeftIndent + par.FirstIndent;
-        }
-      } else {
-        head +=
-            " width='" + std::to_string(par.LeftIndent * 2 / 30) + "'>&nbsp;</td><td VALIGN='TOP'";
-      }
-    }
-    return head + CellWidthAttr(lastCell, position) + ">";
-  };
-
-  while (!input.AtEnd()) {
-    const char first = input.Text[input.Pos];
-    if (first == '{' || first == '}') {
-      ++input.Pos;
-      continue;
-    }
-    if (first != '\\') {
-      const std::string run = ConvertTextRun(input);
-      if (run != "\n" && par.Start != 0) {
-        if (plainIndented()) {
-          out.insert(par.Start - 1, styledDiv());
-          divPos = 0;
-        }
-        par.Start = 0;
-      }
-      if (tablePending && !run.empty() && tabIndex == 0) {
-        tabSeen = TabBeforePar(input);
-        if (tabSeen && !par.TabStops.empty()) {
-          divPos = 0;
-          out += "<Table cellspacing='0'><tr><td VALIGN='TOP'" +
-                 CellWidthAttr(lastCell, par.TabStop(0)) + ">";
-        }
-        tabIndex = 1;
-        tablePending = false;
-      }
-      out += run;
-      continue;
-    }
-
-    std::string word = ReadRtfControl(input);
-    if (word.empty()) continue;
-    if (word[0] == '\'') {
-      if (IsAsciiHexDigit(word[1]) && IsAsciiHexDigit(word[2]))
-        out += "&#" + std::to_string(HexDigitValue(word[1]) * 16 + HexDigitValue(word[2])) + ";";
-      continue;
-    }
-    if (word.starts_with("{bm")) {
-      out += ConvertBitmapRef(word, !options.Xml.empty());
-      continue;
-    }
-    if (word.size() == 1 && !IsAsciiLetter(word[0])) {
-      out += RtfControlSymbol(word[0]);
-      continue;
-    }
-    out += TranslateRtfControl(word);
-
-    if (word == "par") {
-      if (divPos != 0 && !inPre) out.insert(divPos - 1, "<div>");
-      if (divPos != 0 || plainIndented()) {
-        out += "</U></B></I>";
-        if (!inPre) out += "</div>";
-      }
-      // Code keeps its lines even where the stored text has no line end
-      // after the paragraph mark.
-      if (inPre && !input.AtEnd() && input.Text[input.Pos] != '\n' &&
-          input.Rest().find_first_not_of(" \r\n") != std::string_view::npos)
-        out += "\n";
-      tabIndex = 0;
-      lastCell = 0;
-      if (!par.TabStops.empty()) {
-        if (tabSeen) out += "</td></tr></Table>";
-        tablePending = true;
-      }
-      divPos = par.Start = here();
-      tabSeen = false;
-    } else if (word == "bullet") {
-      out += "<b>.&nbsp;&nbsp;&nbsp;</b> ";
-    } else if (word == "pn") {
-      // The numbering's definition; the bullet shows through its \pntext.
-      SkipGroup(input);
-    } else if (word == "pard") {
-      par.Start = 0;
-      if (par.CodeFont() && usePre) closePre();
-      tabIndex = 0;
-      lastCell = 0;
-      par.Reset();
-      tabSeen = false;
-    } else if (word[0] == 'f' && StartsWithDigit(word, 1)) {
-      const bool wasCode = par.CodeFont();
-      par.Font = ParseRtfNumber(word, 1);
-      if (wasCode && usePre) closePre();
-      if (par.CodeFont() && usePre) {
-        out += "<PRE class=\"code\"";
-        inPre = true;
-        if (par.HasIndent()) out += ParagraphStyle(par, extra);
-        out += ">";
-      }
-    } else if (word.starts_with("fi") && word.size() > 2 &&
-               (IsAsciiDigit(word[2]) || word[2] == '-')) {
-      par.FirstIndent = ParseRtfNumber(word, 2);
-      if (par.Start == 0) par.Start = here();
-    } else if (word.starts_with("li") && StartsWithDigit(word, 2)) {
-      par.LeftIndent = ParseRtfNumber(word, 2);
-      if (par.Start == 0) par.Start = here();
-    } else if (word.starts_with("cf") && StartsWithDigit(word, 2)) {
-      const int colour = ParseRtfNumber(word, 2);
-      out += "<Font Color=#" + HexColour(TKsColourTable::GetColour(colour)) + ">";
-    } else if (word == "tab") {
-      if (!par.TabStops.empty()) {
-        out += "</td><td VALIGN='TOP'" + CellWidthAttr(lastCell, par.TabStop(tabIndex)) + ">";
-        ++tabIndex;
-      } else {
-        // In code a tab keeps its columns; elsewhere it stands as two blanks.
-        out += inPre ? "\t" : "  ";
-      }
-      tabSeen = true;
-    } else if (word.starts_with("tx") && StartsWithDigit(word, 2)) {
-      tabSeen = TabBeforePar(input);
-      const int position = ParseRtfNumber(word, 2);
-      if (tabSeen) {
-        divPos = 0;
-        if (par.TabStops.empty()) {
-          out += tableHead(position);
-          ++tabIndex;
-        }
-      }
-      par.TabStops.push_back(position);
-    } else if (word == "object" || word == "pict") {
-      out += ConvertEmbeddedPicture(input, word == "object", !options.Xml.empty());
-    } else if (word == "nonshppict") {
-      SkipGroup(input);  // the fallback copy of the picture just written
-    } else if (word == "protect") {
-      if (options.Xml.empty()) out += "</U>";
-      out += ConvertRtfLink(input);
-    }
-  }
-  if (par.CodeFont() && usePre) out += "</PRE>";
-
-  if (!options.Xml.empty()) {
-    out += "\n";
-    const std::string element = "</" + options.Xml + "><" + options.Xml + ">";
-    std::string xml;
-    xml.reserve(out.size());
-    for (std::size_t i = 0; i < out.size();) {
-      if (out[i] == '<' && i + 2 < out.size() && (out[i + 1] == 'p' || out[i + 1] == 'P') &&
-          out[i + 2] == '>') {
-        xml += element;
-        i += 3;
-      } else {
-        xml += out[i++];
-      }
-    }
-    out = std::move(xml);
-  }
-  return out;
+  return TRtfToHtml(*this, section, options).Run();
 }
 
 }  // namespace qv

@@ -78,15 +78,44 @@ std::string THelpTemplate::TopicClassName(TTreeNode* classNode, const sPageOptio
   return IsTrue(options.Link) ? PageName(name) : name;
 }
 
-void THelpTemplate::CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* node) {
-  if (topic == nullptr || topic->UnitName.empty()) return;
-  TSectionList*& entry = unitIndex_[topic->UnitName];
+TSectionList& THelpTemplate::UnitEntry(const std::string& unit) {
+  TSectionList*& entry = unitIndex_[unit];
   if (entry == nullptr) {
     UnitGroups.push_back(std::make_unique<TSectionList>());
     entry = UnitGroups.back().get();
   }
-  (isClass ? entry->Types : entry->Routines).push_back(topic);
+  return *entry;
+}
+
+void THelpTemplate::CacheUnitSymbol(TSection* topic, bool isClass, TTreeNode* node) {
+  if (topic == nullptr || topic->UnitName.empty()) return;
+  TSectionList& entry = UnitEntry(topic->UnitName);
+  (isClass ? entry.Types : entry.Routines).push_back(topic);
   if (node != nullptr) symbolNodes_.emplace(topic, node);
+}
+
+void THelpTemplate::CacheUnitVariable(TSection* topic) {
+  if (topic == nullptr || topic->UnitName.empty()) return;
+  UnitEntry(topic->UnitName).Variables.push_back(topic);
+}
+
+void THelpTemplate::SortUnitGroups() {
+  std::stable_sort(
+      UnitGroups.begin(), UnitGroups.end(),
+      [](const std::unique_ptr<TSectionList>& a, const std::unique_ptr<TSectionList>& b) {
+        return AnsiCompareText(UnitNameOf(*a), UnitNameOf(*b)) < 0;
+      });
+}
+
+const TSection* UnitRepresentative(const TSectionList& entry) {
+  for (const std::vector<TSection*>* list : {&entry.Types, &entry.Routines, &entry.Variables})
+    if (!list->empty()) return list->front();
+  return nullptr;
+}
+
+std::string UnitNameOf(const TSectionList& entry) {
+  const TSection* topic = UnitRepresentative(entry);
+  return topic != nullptr ? topic->UnitName : std::string();
 }
 
 TTreeNode* THelpTemplate::CachedNode(const TSection* topic) const {
@@ -95,9 +124,40 @@ TTreeNode* THelpTemplate::CachedNode(const TSection* topic) const {
 }
 
 std::string THelpTemplate::PageName(std::string_view name) const {
-  std::string page = EncodeFileName(name);
-  // A blank is no character of a link target ("operator <" of C++).
-  std::replace(page.begin(), page.end(), ' ', '_');
+  // A blank and the characters a link target may not hold as they stand
+  // ("operator <", "operator[]", "operator%" of C++) get letters: the page
+  // and its links then need no escaping.
+  std::string page;
+  for (const char c : EncodeFileName(name)) {
+    switch (c) {
+      case ' ':
+        page += '_';
+        break;
+      case '[':
+        page += "_LB_";
+        break;
+      case ']':
+        page += "_RB_";
+        break;
+      case '%':
+        page += "_PC_";
+        break;
+      case '|':
+        page += "_OR_";
+        break;
+      case '^':
+        page += "_XOR_";
+        break;
+      case '"':
+        page += "_QT_";
+        break;
+      case '`':
+        page += "_BQ_";
+        break;
+      default:
+        page += c;
+    }
+  }
   std::string ending;
   if (page.size() > 4 && SameText(std::string_view(page).substr(page.size() - 4), ".htm")) {
     ending = page.substr(page.size() - 4);

@@ -128,10 +128,10 @@ TEST_F(ScriptTest, GenerateVersionNumbers) {
     int mask;
     bool invalid;
   };
-  const Case cases[] = {{"5", 32, false}, {"31", int(1u << 31), false},
-                        {"0", 0, false},  {"X", 0, false},
-                        {"40", 0, true},  {"32", 0, true},
-                        {"-3", 0, true},  {"99999999999", 0, true}};
+  const Case cases[] = {{"5", 32, false},        {"31", int(1u << 31), false},
+                        {"0", 0, false},         {"40", 0, true},
+                        {"32", 0, true},         {"-3", 0, true},
+                        {"99999999999", 0, true}};
   for (const Case& c : cases) {
     Steps.clear();
     Run({"GENERATE " + std::string(c.arg)});
@@ -140,6 +140,19 @@ TEST_F(ScriptTest, GenerateVersionNumbers) {
         << c.arg;
     EXPECT_EQ(Logged("Invalid VCL version: " + std::string(c.arg)), c.invalid) << c.arg;
     EXPECT_EQ(ScriptExitCode(), c.invalid ? 1 : 0) << c.arg;
+  }
+}
+
+// A word that is neither a language, a target, an option nor a version is
+// an error, as an unknown command is; the words understood still apply.
+TEST_F(ScriptTest, GenerateUnknownWordFails) {
+  for (const char* word : {"DELHPI", "X"}) {
+    Steps.clear();
+    Run({"GENERATE " + std::string(word) + " 6 -NO_COMPILE"});
+    EXPECT_TRUE(Logged("ERROR: Unknown generate word: " + std::string(word) + " at Line 1"))
+        << word;
+    EXPECT_EQ(ScriptExitCode(), 1) << word;
+    EXPECT_EQ(Steps.back().substr(0, Steps.back().find(' ', 9)), "generate mask=64") << word;
   }
 }
 

@@ -56,8 +56,11 @@ TEST_F(CompilerRunTest, TheFilteredLogFollowsAndTheHelpFileIsMade) {
   EXPECT_TRUE(Logged("Warning: jump to undefined context: Missing"));
   EXPECT_TRUE(Logged("Help compiler warnings: 1")) << "the warnings counted";
   EXPECT_FALSE(Logged("Fake Help Compiler")) << "banner dropped";
-  EXPECT_EQ(LogLines().back(), "");
-  EXPECT_EQ(LogLines()[LogLines().size() - 2], "Generated Help file");
+  // The pass ends with one line that sums it up.
+  EXPECT_EQ(LogLines().back(),
+            "Pass ended: Comps7: 4 files written, 0 errors, 1 warnings, compiler run");
+  EXPECT_EQ(LogLines()[LogLines().size() - 2], "");
+  EXPECT_EQ(LogLines()[LogLines().size() - 3], "Generated Help file");
   EXPECT_TRUE(FileExists(Lib("Comps7.hlp")));
   EXPECT_FALSE(FileExists(Lib("Comps7.hlp~~")));
 }

@@ -477,9 +477,11 @@ TEST_F(GenerateSourceTest, AnEmptyProjectSaysSoWritesNoProjectAndIsNotCompiled) 
 TEST_F(GenerateSourceTest, NoCompilerIsOneErrorAndNoHelpFile) {
   EXPECT_EQ(Pass(kModeCombined, 7, true), 1);
   const auto lines = LogLines();
-  const std::vector<std::string> tail(lines.end() - 2, lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"ERROR: No compiler found",
-                                            "Help file not created: " + Base("Comps7.hlp")}));
+  const std::vector<std::string> tail(lines.end() - 3, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "ERROR: No compiler found", "Help file not created: " + Base("Comps7.hlp"),
+                      "Pass ended: Comps7: 3 files written, 1 errors, 0 warnings, compiler not run "
+                      "(not started)"}));
 }
 
 }  // namespace

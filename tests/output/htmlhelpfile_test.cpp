@@ -8,6 +8,7 @@
 #include <memory>
 #include <tuple>
 
+#include "model/messages.h"
 #include "platform/files.h"
 #include "tests/output/generation.h"
 
@@ -77,11 +78,11 @@ TEST_F(HtmlExportTest, OnePassPerLanguageIntoACreatedFolder) {
   EXPECT_EQ(calls_, (std::vector<GenerateCall>{{f, f + "Compsd", "Web Export", 0},
                                                {f, f + "Compsb", "Web Export", 1}}));
   EXPECT_EQ(worker.ErrorCount, 0);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{
-                "Using template: Web Export",
-                "Creating Help for Delphi: ", "Generating html files...", "... created html files",
-                "Creating Help for C++: ", "Generating html files...", "... created html files"}));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Using template: Web Export", "Creating Help for Delphi: Compsd",
+                            "Generating html files...", "... created html files",
+                            "Creating Help for C++: Compsb", "Generating html files...",
+                            "... created html files"}));
 }
 
 TEST_F(HtmlExportTest, TheEnginesErrorsAreTheRunsErrors) {
@@ -92,6 +93,7 @@ TEST_F(HtmlExportTest, TheEnginesErrorsAreTheRunsErrors) {
   EXPECT_EQ(worker.ErrorCount, 6);  // what a script's exit code and the window report
   EXPECT_EQ(CountLogged("... html files created with errors: 3"), 2);
   EXPECT_FALSE(Logged("... created html files"));
+  EXPECT_FALSE(Logged(kMsgErrorsNoHelpFile));  // an export makes no help file
 }
 
 TEST_F(HtmlExportTest, TheDeleteListIsCarriedOutInsideTheExportFolderOnly) {
@@ -122,6 +124,24 @@ TEST_F(HtmlExportTest, TheDeleteListIsCarriedOutInsideTheExportFolderOnly) {
   EXPECT_TRUE(Logged("Refused to delete files outside the export folder: linked\\*.*"));
   EXPECT_TRUE(Logged("Refused to delete files outside the export folder: ..\\*.*"));
   EXPECT_TRUE(Logged("Deleting: tmp.txt"));
+  EXPECT_FALSE(Logged("Not deleted: tmp.txt"));
+}
+
+// Naming a folder deletes what in it bears the folder's name and the folder
+// only once it is empty: the log says what stayed.
+TEST_F(HtmlExportTest, AFolderThatStaysIsSaidToStay) {
+  namespace fs = std::filesystem;
+  const std::string out = home_ / "out";
+  fs::create_directories(home_ / "out/sub2");
+  fs::create_directories(home_ / "out/empty");
+  home_.Write("out/sub2/a.txt", "x");
+  THtmlFile worker;
+  Run(worker, ExportSetup(kModeCombined, out), {"sub2", "empty"});
+  EXPECT_TRUE(DirectoryExists(home_ / "out/sub2"));
+  EXPECT_FALSE(DirectoryExists(home_ / "out/empty"));
+  EXPECT_TRUE(Logged("Deleting: sub2"));
+  EXPECT_TRUE(Logged("Not deleted (a folder that still holds files): sub2"));
+  EXPECT_FALSE(Logged("Not deleted (a folder that still holds files): empty"));
 }
 
 TEST_F(HtmlExportTest, WithoutAnEngineThePassReportsTheError) {

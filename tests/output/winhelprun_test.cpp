@@ -26,10 +26,12 @@ const std::string kFake = QV_BINARY_DIR "/bin/fake_help_compiler";
 
 class WinHelpRunTest : public GenerationTest {
  protected:
-  WinHelpRunTest() {
+  // `project`: a saved project, copied into the run's folder "lib".
+  explicit WinHelpRunTest(const std::string& project = std::string(QV_FIXTURES_DIR) +
+                                                       "/output/winhelprun/Comps.tpc") {
+    const std::string name = std::filesystem::path(project).filename().string();
     std::filesystem::create_directories(home_ / "lib");
-    std::filesystem::copy_file(std::string(QV_FIXTURES_DIR) + "/output/winhelprun/Comps.tpc",
-                               home_ / "lib/Comps.tpc");
+    std::filesystem::copy_file(project, home_ / ("lib/" + name));
     SetDataFolder(std::string(QV_FIXTURES_DIR) + "/output/winhelprun/");
     StoreCompilerChoice(kFake);
     savedTree_ = ClassHierarchy.Tree;
@@ -40,7 +42,7 @@ class WinHelpRunTest : public GenerationTest {
     THelpTopicFile f;
     AttachProject(f, project_);
     f.ProjectFolder = home_ / "lib/";
-    EXPECT_TRUE(f.LoadSourceFromFile(home_ / "lib/Comps.tpc"));
+    EXPECT_TRUE(f.LoadSourceFromFile(home_ / ("lib/" + name)));
     int highest = 0;
     FontTable.ResetFontTable();
     EXPECT_EQ(f.LoadTopics(&project_.ProgressBar, &highest, true), 0);
@@ -168,6 +170,28 @@ TEST_F(WinHelpRunTest, BothLanguagesTwoVersionsCompileCleanly) {
   const std::string firstAls = testing::Slurp(home_ / "lib/Compsd7.als");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(testing::Slurp(home_ / "lib/Compsd7.~als"), firstAls);
+}
+
+class BundledExampleWinHelpTest : public WinHelpRunTest {
+ protected:
+  BundledExampleWinHelpTest()
+      : WinHelpRunTest(std::string(QV_SOURCE_DIR) + "/examples/Example.tpc") {}
+};
+
+// The example's TShape documents "Descendants override <see cref="Draw"/>":
+// the jump names a member of the class being written, which resolves to that
+// member's topic as the HTML export resolves it, so the compiler meets no
+// jump to an undefined context.
+TEST_F(BundledExampleWinHelpTest, AJumpToAMemberOfTheCurrentClassResolves) {
+  EXPECT_EQ(Run(), 0) << ::testing::PrintToString(LogLines());
+  // The run writes under the setup's project name.
+  for (const char* base : {"Compsd6", "Compsb6", "Compsd7", "Compsb7"}) {
+    const std::string log = testing::Slurp(home_ / ("lib/" + std::string(base) + ".log"));
+    ASSERT_FALSE(log.empty()) << base;
+    EXPECT_EQ(log.find("undefined context"), std::string::npos) << base << "\n" << log;
+    const std::string rtf = testing::Slurp(home_ / ("lib/" + std::string(base) + ".rtf"));
+    EXPECT_NE(rtf.find("{\\v TShape_Draw\\v0}"), std::string::npos) << base;
+  }
 }
 
 }  // namespace

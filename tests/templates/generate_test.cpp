@@ -170,13 +170,16 @@ TEST_F(GenerateTest, SymbolCacheOrder) {
   std::filesystem::create_directories(out);
   EXPECT_EQ(engine.Generate(out + "\\", out + "\\Lib.tpc", "Set", 0), 0);
 
+  // Units in name order; a unit of constants and variables only (UnitV) has
+  // its entry too, so that the page its globals link to is written.
   std::vector<std::string> units;
   for (const auto& entry : engine.UnitGroups) {
-    const TSection* first = !entry->Types.empty() ? entry->Types[0] : entry->Routines[0];
-    units.push_back(first->UnitName + ":" + std::to_string(entry->Types.size()) + "/" +
-                    std::to_string(entry->Routines.size()));
+    units.push_back(UnitNameOf(*entry) + ":" + std::to_string(entry->Types.size()) + "/" +
+                    std::to_string(entry->Routines.size()) + "/" +
+                    std::to_string(entry->Variables.size()));
   }
-  EXPECT_EQ(units, (std::vector<std::string>{"UnitB:0/2", "UnitA:1/1", "UnitC:1/0"}));
+  EXPECT_EQ(units,
+            (std::vector<std::string>{"UnitA:1/1/0", "UnitB:0/2/0", "UnitC:1/0/0", "UnitV:0/0/1"}));
   EXPECT_EQ(engine.CachedNode(Topic(r1)), r1);
   EXPECT_EQ(engine.CachedNode(Topic(c1)), c1);
   EXPECT_EQ(engine.UnitCursor, 0u);

@@ -79,6 +79,23 @@ TEST_F(HtmlFlavourTest, MakeLinkTargets) {
                                       "@ line 7"}));
 }
 
+// A member table's row links "#Class.#PME": for a C++ constructor in a header
+// named after its class that is "QFoo.QFoo", which the index also reads as
+// unit "qfoo", class "QFoo".  The row links the constructor's own page.
+TEST_F(HtmlFlavourTest, AConstructorRowLinksTheConstructor) {
+  TTreeNode* cls = AddTopic(p.topics, nullptr, "QFoo", KindClass, "qfoo");
+  TTreeNode* methods = AddTopic(p.topics, cls, "Methods", KindMethod);
+  AddTopic(p.topics, methods, "QFoo", KindMethod);
+  AddTopic(p.topics, methods, "size", KindMethod);
+  engine.TopicIndex = std::make_unique<TTopicSearchList>(&p.topics);
+  engine.CurrentClass = cls;
+  EXPECT_EQ(engine.MakeLink("QFoo.QFoo", "QFoo", {}), "<A href=\"QFoo_QFoo.htm\">QFoo</A>");
+  EXPECT_EQ(engine.MakeLink("QFoo.size", "size", {}), "<A href=\"QFoo_size.htm\">size</A>");
+  // The class itself, named alone, is still the class.
+  EXPECT_EQ(engine.MakeLink("QFoo", "QFoo", {}), "<A href=\"QFoo.htm\">QFoo</A>");
+  EXPECT_TRUE(LogLines().empty());
+}
+
 TEST_F(HtmlFlavourTest, DefinitionLinks) {
   sPageOptions o;
   EXPECT_EQ(engine.MakeLinkDefLink(p.TB, o), "<A href=\"TB.htm\">TB</A>");
@@ -105,11 +122,18 @@ TEST_F(HtmlFlavourTest, DefinitionLinks) {
   EXPECT_TRUE(engine.CurrentClassName.empty());
   EXPECT_TRUE(LogLines().empty());
 
-  // Without definitions the text stands unlinked; only MakeLinkDefLink logs.
+  // Without definitions the text stands unlinked, which a link in a section
+  // says once per kind; MakeLinkDefLink logs each time.
   engine.LinkOptions = {};
   EXPECT_EQ(engine.MakeTopicLink(p.TB, "TB", "TB", {}), "TB");
   EXPECT_EQ(engine.MakeLink("TC.Paint", "a<b", {}), "a&lt;b");
-  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(engine.MakeLink("TC", "TC", {}), "TC");
+  EXPECT_EQ(engine.MakeLink("TB.Color", "Color", {}), "Color");
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "WARNING: ClassLinkDef not defined: links to classes written as plain text",
+                "WARNING: PmeLinkDef not defined: links to members written as plain text"}));
+  log.Clear();
   EXPECT_EQ(engine.MakeLinkDefLink(p.TBColor, {}), "Color");
   EXPECT_EQ(engine.MakeLinkDefLink(p.TB, {}), "TB");
   EXPECT_EQ(engine.MakeLinkDefLink(p.TBProps, {}), "Properties");
@@ -199,18 +223,21 @@ TEST_F(HtmlFlavourTest, CopyFiles) {
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{
                 "Copying: Missing\\*.x",
-                "ERROR: #Copy source not found: Missing\\*.x in templateMain",
+                "ERROR: #Copy source not found: Missing\\*.x in template: Main",
                 "Copying: *.none",
                 "ERROR: Couldn't find files to copy: '*.none' in template: Main",
                 "Copying: ..\\secret",
                 "ERROR: #Copy name leads outside the template or export folder: ..\\secret in "
-                "templateMain",
+                "template: Main",
                 "Copying: /etc/passwd",
-                "ERROR: #Copy source not found: /etc/passwd in templateMain",
+                "ERROR: #Copy source not found: /etc/passwd in template: Main",
                 "Copying: Img/../../secret",
                 "ERROR: #Copy name leads outside the template or export folder: "
-                "Img/../../secret in templateMain",
+                "Img/../../secret in template: Main",
             }));
+  // Each error line counts: the export's closing line and a script's exit
+  // code tell the same.
+  EXPECT_EQ(engine.ErrorCount, 5);
 
   // The page being written is never replaced.
   log.Clear();

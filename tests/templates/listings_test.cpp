@@ -63,7 +63,11 @@ class ListingsTest : public ::testing::Test {
     if (ran_) Reset();
     ran_ = true;
     log.Clear();
-    EXPECT_EQ(engine->Generate(out + "\\", out + "\\Lib.tpc", "Set", mode), 0) << Dump();
+    // Errors are the error lines logged: none in most cases.
+    const int errors = engine->Generate(out + "\\", out + "\\Lib.tpc", "Set", mode);
+    int errorLines = 0;
+    for (int i = 0; i < log.Count(); ++i) errorLines += log.Line(i).starts_with("ERROR") ? 1 : 0;
+    EXPECT_EQ(errors, errorLines) << Dump();
     EXPECT_EQ(engine->IncludeStack->Count(), 0);
     return ReadText(out + "/Lib.htm");
   }
@@ -118,7 +122,8 @@ TEST_F(ListingsTest, ClassUnitAndGlobalListings) {
 }
 
 // A unit's global constants and variables: the globals' properties that
-// name the unit, by name, hidden ones left out; nothing for a unit without.
+// name the unit, by name, hidden ones left out; nothing for a unit without;
+// a unit that declares nothing else is listed for them.
 TEST_F(ListingsTest, UnitConstantsAndVariables) {
   TTreeNode* props = AddTopic(p.topics, p.Globals, "Properties", KindProperty);
   AddTopic(p.topics, props, "Max", KindProperty, "UnitB");
@@ -129,7 +134,9 @@ TEST_F(ListingsTest, UnitConstantsAndVariables) {
                 {{"u", "<#unitname>:<#unitconsts Title=[ After=] Template=c>"},
                  {"c", "<#link Link=\"Globals.#PME\" Title=#PME>,"}}),
             "UnitB:[<A href=\"Globals_Count.htm\">Count</A>,\r\n"
-            "<A href=\"Globals_Max.htm\">Max</A>,\r\n]\r\nunitc:\r\n\r\n");
+            "<A href=\"Globals_Max.htm\">Max</A>,\r\n]\r\nunitc:\r\n"
+            // a unit with constants only is listed too
+            "UnitX:[<A href=\"Globals_Other.htm\">Other</A>,\r\n]\r\n\r\n");
   EXPECT_EQ(TokenLog(), Strings{});
 }
 
@@ -199,8 +206,9 @@ TEST_F(ListingsTest, Trees) {
             "*TB\r\n*TC\r\n*Globals\r\n*TN&lt;T&gt;\r\n\r\n"
             // contents: levels 0, 1, 2, 0; the heading passed over
             "*TB\r\n[*TC\r\n[*TN&lt;T&gt;\r\n]*Globals\r\n\r\n"
-            // hierarchy: no-ancestor group first, "TA" unlinked, Globals left out
-            "*TN&lt;T&gt;\r\n*TA\r\n[*TB\r\n[*TC\r\n[]]]\r\n"
+            // hierarchy: no-ancestor group first, "TA" unlinked, Globals left
+            // out; TC's members make no (empty) list of their own
+            "*TN&lt;T&gt;\r\n*TA\r\n[*TB\r\n[*TC\r\n]]\r\n"
             // every child followed when one is a class; groups are no topics
             "<A href=\"TN_LT_T_GT_.htm\">TN&lt;T&gt;</A>\r\nTA\r\n["
             "<A href=\"TB.htm\">TB</A>\r\n["

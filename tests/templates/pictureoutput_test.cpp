@@ -73,7 +73,7 @@ TEST_F(PictureOutputTest, NamesRunAcrossPagesAndControlWordsStayOutOfTheHex) {
       "\\picwgoal30\\pichgoal15\\dibitmap0 " +
       DibHex() + "}";
   EXPECT_EQ(Convert("a" + pict + "b" + pict + "c\\par"),
-            "<div>a<img src=\"Lib1.jpg\"> b<img src=\"Lib2.jpg\"> c</U></B></I></div>");
+            "<div>a<img src=\"Lib1.jpg\"> b<img src=\"Lib2.jpg\"> c</div>");
   sPageOptions xml;
   xml.Xml = "p";
   EXPECT_NE(Convert(pict, xml).find("<img src=\"Lib3.jpg\"/> "), std::string::npos);

@@ -55,7 +55,7 @@ TEST_F(RtfToHtmlTest, Cases) {
     std::string Html;
   };
   const std::vector<Case> cases = {
-      {"text\\par", {}, "<div>text</U></B></I></div>"},
+      {"text\\par", {}, "<div>text</div>"},
       {"\\b on\\b0  \\ul u\\ulnone  \\qc c", {}, "<b>on</b> <U>u</U> <P align=center>c "},
       {"Caf\\'e9", {}, "Caf&#233; "},
       {"<a> & \"q\" \xa9 \xae", {}, "&lt;a&gt; &amp; &quot;q&quot; &#169; &reg; "},
@@ -64,11 +64,11 @@ TEST_F(RtfToHtmlTest, Cases) {
       {"a\\f4 code", {}, "a<PRE class=\"code\">code </PRE>"},
       {"\\pard\\fi-360\\li360 Item\\par",
        {},
-       "<div Style=\"text-indent:-24px;margin-left:24px\">Item</U></B></I></div>"},
+       "<div Style=\"text-indent:-24px;margin-left:24px\">Item</div>"},
       {"\\pard\\fi-360\\li360 Item\\par", indented,
-       "<div Style=\"text-indent:24px;margin-left:72px\">Item</U></B></I></div>"},
-      {"\\cf2 x", {}, "<Font Color=#333300>x "},
-      {"\\cf45 x", {}, "<Font Color=#000000>x "},
+       "<div Style=\"text-indent:24px;margin-left:72px\">Item</div>"},
+      {"\\cf2 x", {}, "<Font Color=#333300>x </Font>"},
+      {"\\cf45 x", {}, "<Font Color=#000000>x </Font>"},
       {"\\tx720\\tx1440 a\\tab b\\tab c\\par",
        {},
        "<Table cellspacing='0'><tr><td VALIGN='TOP' width='48px'>a</td><td VALIGN='TOP' "
@@ -80,29 +80,53 @@ TEST_F(RtfToHtmlTest, Cases) {
        "width='96px'>a</td><td VALIGN='TOP'>b</td></tr></Table>"},
       {"C:\\\\Program Files", {}, "C:\\Program Files "},
       {"\\{ get; \\}\\~\\_\\-x", {}, "{ get; }&nbsp;-x "},
-      {"a\\par b\\par", {}, "<div>a</U></B></I></div><div>b</U></B></I></div>"},
+      {"a\\par b\\par", {}, "<div>a</div><div>b</div>"},
       {"\\protect Doc\\protect0\\v !ExecFile(\"read.txt\")\\v0 x",
        {},
-       "</U><A  href=\"read.txt\">Doc</A> x "},
-      {"\\protect TB\\protect0\\v TB\\v0 x", {}, "</U><A href=\"TB.htm\">TB</A> x "},
+       "<A  href=\"read.txt\">Doc</A> x "},
+      {"\\protect TB\\protect0\\v TB\\v0 x", {}, "<A href=\"TB.htm\">TB</A> x "},
       // The form the program stores: colour and underline around the text,
       // the hidden target, then the text after the link.
       {"\\pard\\sa80\\f0 Use \\cf11\\ul\\protect TB\\cf0\\ulnone\\protect0\\v TB\\v0  for round "
        "shapes.\\par",
        {},
-       "<div>Use <Font Color=#008000><U></U><A href=\"TB.htm\">TB</A><Font Color=#000000></U> for "
-       "round shapes.</U></B></I></div>"},
+       "<div>Use <Font Color=#008000><A href=\"TB.htm\">TB</A></Font> for round shapes.</div>"},
       // The form links made from comments take: one blank after the target.
       {"Use \\ul\\protect TB\\ul0\\protect0\\v TB\\v0 for",
        {},
-       "Use <U></U><A href=\"TB.htm\">TB</A></U> for "},
-      {"\\protect gone\\protect0 x", {}, "</U>ERROR: Unknown Link <b>gone</b> x "},
-      {"\\protect nothing", {}, "</U>nothing "},
+       "Use <A href=\"TB.htm\">TB</A> for "},
+      {"\\protect gone\\protect0 x", {}, "ERROR: Unknown Link <b>gone</b> x "},
+      {"\\protect nothing", {}, "nothing "},
+      // A paragraph end closes exactly what is open in it, innermost first,
+      // and bold, italic and underline end there; a colour carries on into
+      // the next paragraph, opened again inside it.
+      {"\\b a\\par b", {}, "<div><b>a</b></div>b "},
+      {"\\i\\ul a\\par", {}, "<div><I><U>a</U></I></div>"},
+      {"\\cf2 a\\par b\\par",
+       {},
+       "<div><Font Color=#333300>a</Font></div><div><Font Color=#333300>b</Font></div>"},
+      // Toggles that overlap are written nested.
+      {"\\b a\\i b\\b0 c\\i0 d", {}, "<b>a<I>b</I></b><I>c</I>d "},
+      {"\\b\\cf2 a\\cf3 b\\cf0 c",
+       {},
+       "<Font Color=#333300><b>a</b></Font><Font Color=#003300><b>b</b></Font><b>c </b>"},
+      // An element opens only before text: none around nothing.
+      {"a\\b\\b0  b\\ul\\par", {}, "<div>a b</div>"},
+      // Block markup closes what is open first.
+      {"\\b a\\qc b", {}, "<b>a</b><P align=center><b>b </b>"},
+      // Two tab-stop paragraphs, the second with its own "\\pard": two tables.
+      {"\\tx720 a\\tab b\\par\r\n\\pard\\tx720 c\\tab d\\par",
+       {},
+       "<Table cellspacing='0'><tr><td VALIGN='TOP' width='48px'>a</td><td VALIGN='TOP'>b</td>"
+       "</tr></Table>\n<Table cellspacing='0'><tr><td VALIGN='TOP' width='48px'>c</td><td "
+       "VALIGN='TOP'>d</td></tr></Table>"},
+      // A bullet in the Symbol or Wingdings font is the character it shows.
+      {"\\f1\\'b7\\f0\\tab Item\\par", {}, "<div>&#8226;  Item</div>"},
       // A bullet paragraph shows its bullet once: the numbering's own
       // definition is not text.
       {"\\pard\\li360{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}Item\\par",
        {},
-       "<div Style=\"margin-left:24px\">&#149;  Item</U></B></I></div>"},
+       "<div Style=\"margin-left:24px\">&#149;  Item</div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rtf);
@@ -128,9 +152,8 @@ TEST_F(RtfToHtmlTest, CodeInAnEditorsFixedPitchFont) {
   EXPECT_FALSE(IsFixedPitchFont(0));
   EXPECT_FALSE(IsFixedPitchFont(99));
   EXPECT_EQ(Convert("\\pard\\f5 if (x)\\par\r\n    y();\\par \\tab z;\\par\r\na\\tab b\\par\r\n"),
-            "<PRE class=\"code\">if (x)</U></B></I>\n    y();</U></B></I>\n\tz;</U></B></I>\n"
-            "a\tb</U></B></I>\n </PRE>");
-  EXPECT_EQ(Convert("\\pard\\f6 if (x)\\par\r\n"), "<div>if (x)</U></B></I></div>\n ");
+            "<PRE class=\"code\">if (x)\n    y();\n\tz;\na\tb\n </PRE>");
+  EXPECT_EQ(Convert("\\pard\\f6 if (x)\\par\r\n"), "<div>if (x)</div>\n ");
   FontTable.ResetFontTable();
 }
 
@@ -159,13 +182,17 @@ TEST_F(RtfToHtmlTest, Helpers) {
 
   EXPECT_EQ(THelpHtmlTemplate::FindRtfControl("a\\tab\\par", "par", 0), 5u);
   EXPECT_EQ(THelpHtmlTemplate::FindRtfControl("a\\tab", "par", 0), std::string::npos);
+  // A word is found whole: "\\pard" is not "\\par", nor "\\tab" "\\ta".
+  EXPECT_EQ(THelpHtmlTemplate::FindRtfControl("a\\pard\\par", "par", 0), 6u);
+  EXPECT_EQ(THelpHtmlTemplate::FindRtfControl("a\\tab\\v0 x\\v0", "v0", 0), 5u);
+  EXPECT_EQ(THelpHtmlTemplate::FindRtfControl("a\\tab", "ta", 0), std::string::npos);
 }
 
 // A long section converts in one pass (no rescans from the front).
 TEST_F(RtfToHtmlTest, LargePictureIsConsumed) {
   const std::string hex(4 << 20, 'a');
   const std::string html = Convert("x{\\pict\\pngblip " + hex + "}y\\par");
-  EXPECT_EQ(html, "<div>xy</U></B></I></div>");
+  EXPECT_EQ(html, "<div>xy</div>");
 }
 
 // tests/fixtures/rtf2html/NAME.rtf, and stored texts written by the section

@@ -171,7 +171,7 @@ TEST_F(FileTokensTest, FileOpensExpandsAndCloses) {
 
 TEST_F(FileTokensTest, RecursiveFileStillMakesItsFile) {
   WriteFile(root + "/Set/loop.htm", "loop<#file Name=inner Template=LOOP>\r\n");
-  EXPECT_EQ(Run("<#file Name=outer Template=loop>\r\n"), 0);
+  EXPECT_EQ(Run("<#file Name=outer Template=loop>\r\n"), 1);  // the recursion's error line
   EXPECT_EQ(ReadText(out + "/outer.htm"), "loop");
   EXPECT_EQ(ReadText(out + "/inner.htm"), "");
   EXPECT_EQ(LogLines(),
@@ -220,7 +220,7 @@ TEST_F(FileTokensTest, LinksLeadNothingOutOfTheSetOrTheExportFolder) {
   EXPECT_EQ(Run("page<#copy Name=*.css><#copy Name=inc\\*.*>\r\n"
                 "<#file Name=a Template=inc/x><#file Name=b Template=../../Outside/x>\r\n"
                 "<#predelete Name=linked\\*.*>\r\n"),
-            0);
+            4);  // one per refused name, as logged
   EXPECT_EQ(ReadText(out + "/style.css"), "css");
   EXPECT_FALSE(fs::exists(out + "/leak.css"));
   EXPECT_FALSE(fs::exists(out + "/inc"));
