@@ -322,8 +322,7 @@ int THelpTemplate::Generate(const std::string& exportFolder, const std::string& 
     }
     CloseOutputFile();
   } catch (const EOutputFileError& e) {
-    TemplateLog(_("ERROR: Nothing exported: "), e.what());
-    ++ErrorCount;
+    TemplateLog(_("ERROR: Nothing exported: "), e.what());  // counts itself
   } catch (const std::exception& e) {
     TemplateLog(_("Error generating file:"), e.what());
     ++ErrorCount;
