@@ -151,6 +151,18 @@ bool TCppImport::ImportFile(const std::string& path) {
   LastLineEmpty = false;
   ReadCommentOptions();
   tokenCount_ = 0;
+  outerNamespaces_.clear();
+  noiseParenDepth_ = 0;
+  noiseArgsNext_ = false;
+  prevTokenEnd_ = -1;
+  prevOperatorChar_ = false;
+  prevEndsName_ = false;
+  initBraces_ = 0;
+  // The words the files of the run define, known before the first of them
+  // is read.
+  if (FileList)
+    for (int i = 0; i < FileList->Count(); ++i) ScanDefines(FileList->Strings(i));
+  ScanDefines(path);
   // The held overload texts are written however the file ends.
   struct TComplete {
     TCppImport& imp;
@@ -323,18 +335,32 @@ void TCppImport::ProcessToken() {
       ++rawBraceDepth_;
     } else if (Is("}")) {
       --rawBraceDepth_;
-      if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back())
+      if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back()) {
+        // A namespace ends at its brace: the one outside it is in force again.
         fileLevelDepths_.pop_back();
+        if (!outerNamespaces_.empty()) {
+          Namespace = std::move(outerNamespaces_.back());
+          outerNamespaces_.pop_back();
+        }
+      }
     }
+    // Operator punctuation written together stays together ("<<", "<=").
+    const bool operatorChar =
+        TokenText.size() <= 2 && !TokenText.empty() &&
+        std::string_view("<>=+-*/%^&|!~").find(TokenText[0]) != std::string_view::npos;
+    joinToPrevious_ = operatorChar && prevOperatorChar_ && TokenPos == prevTokenEnd_;
     if (recovering_) {
       if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
-    } else {
+    } else if (!SkipNoiseToken()) {
       try {
         Dispatch();
       } catch (const EParserStack& error) {
         RecoverFromStackError(error);
       }
     }
+    prevOperatorChar_ = operatorChar;
+    prevTokenEnd_ = TokenPos + static_cast<std::int32_t>(TokenText.size());
+    prevEndsName_ = TokenType == ttIdentifier || Is(">");
   }
 
   prevTokenBackslash_ = Is("\\");
@@ -482,6 +508,9 @@ void TCppImport::ResetToFileLevel() {
 std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
   using S = TStateSet;
   static const TRule kRules[] = {
+      // Statements of a function body declare nothing.
+      {"function body", nullptr, &TCppImport::ApplyFunctionBody,
+       S{GlobalFuncBody, MethodImplBody, InlineBody}, ""},
       {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace, {}, "n"},
       {"namespace name", nullptr, &TCppImport::ApplyNamespaceName, S{NamespaceName}, ""},
       {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing, {}, "u"},
@@ -536,25 +565,133 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
 
 void TCppImport::ApplyNothing() {}
 
+void TCppImport::ApplyFunctionBody() {
+  switch (State()) {
+    case GlobalFuncBody:
+      return GlobalFuncBodyToken();
+    case MethodImplBody:
+      return MethodImplBodyToken();
+    default:
+      return ApplySkipBody();
+  }
+}
+
+void TCppImport::ScanDefines(const std::string& path) {
+  if (!scannedFiles_.insert(path).second) return;
+  std::string text;
+  if (!ReadFileBytes(path, text)) return;
+  const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
+  for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+    // "#" first on its line, "define", the name.
+    std::size_t b = at;
+    while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    if (b > 0 && text[b - 1] != '\n') continue;
+    std::size_t i = at + 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (text.compare(i, 6, "define") != 0) continue;
+    i += 6;
+    if (i >= text.size() || (text[i] != ' ' && text[i] != '\t')) continue;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const std::size_t name = i;
+    while (i < text.size() && word(text[i])) ++i;
+    if (i == name || !(IsAsciiLetter(text[name]) || text[name] == '_')) continue;
+    TMacro macro;
+    if (i < text.size() && text[i] == '(') {
+      macro.Kind = TMacroKind::Function;
+    } else {
+      // A body of one access keyword (and perhaps more words, no label of
+      // its own) stands for that access label.
+      std::size_t end = text.find('\n', i);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view body = TrimView(std::string_view(text).substr(i, end - i));
+      static constexpr std::pair<std::string_view, std::uint8_t> kAccess[] = {
+          {"public", VisPublic}, {"protected", VisProtected}, {"private", VisPrivate}};
+      for (const auto& [keyword, visibility] : kAccess)
+        if (body.starts_with(keyword) &&
+            (body.size() == keyword.size() || !word(body[keyword.size()])) &&
+            body.find(':') == std::string_view::npos) {
+          macro.Kind = TMacroKind::Access;
+          macro.Visibility = visibility;
+        }
+    }
+    macros_.try_emplace(text.substr(name, i - name), macro);
+  }
+}
+
+bool TCppImport::SkipNoiseToken() {
+  if (noiseParenDepth_ > 0) {
+    if (Is("(")) {
+      ++noiseParenDepth_;
+    } else if (Is(")")) {
+      --noiseParenDepth_;
+    }
+    return true;
+  }
+  if (noiseArgsNext_) {
+    noiseArgsNext_ = false;
+    if (Is("(")) {
+      noiseParenDepth_ = 1;
+      return true;
+    }
+  }
+  if (TokenType != ttIdentifier || TokenText.empty() || TokenText[0] == '\'') return false;
+  const std::uint8_t s = State();
+  // Bodies, initializers and enumerators are not declarations' heads.
+  if (s == GlobalFuncBody || s == MethodImplBody || s == InlineBody || s == CtorInitList ||
+      s == EnumBody || s == UsingDecl)
+    return false;
+  if (Is("__attribute__") || Is("__declspec") || Is("alignas")) {
+    noiseArgsNext_ = true;
+    return true;
+  }
+  if (macros_.empty()) return false;
+  const auto found = macros_.find(std::string_view(TokenText));
+  if (found == macros_.end()) return false;
+  switch (found->second.Kind) {
+    case TMacroKind::Function:
+      noiseArgsNext_ = true;
+      return true;
+    case TMacroKind::Access:
+      if (s != ClassBody) return false;
+      Top().Visibility = found->second.Visibility;
+      ClearComments();
+      SetState(AfterAccessKeyword);
+      return true;
+    default:
+      return true;
+  }
+}
+
 // 1, 2: namespaces.  No entry is pushed: the namespace's "}" is an ordinary
 // token and the name stays in force until the next namespace or file.
 // A namespace opened after another one on the same line counts too.
 bool TCppImport::MatchNamespace() const {
   return Is("namespace") && (AtLineStart || State() == TopLevel);
 }
-void TCppImport::ApplyNamespace() { SetState(NamespaceName); }
+void TCppImport::ApplyNamespace() {
+  namespaceOuter_ = Namespace;
+  SetState(NamespaceName);
+}
 
 void TCppImport::ApplyNamespaceName() {
   if (Is("{")) {
     SetState(TopLevel);
     fileLevelDepths_.push_back(rawBraceDepth_);
-  } else {
+    outerNamespaces_.push_back(namespaceOuter_);
+  } else if (Is("=") || Is(";")) {
+    // A namespace alias: no namespace opens; its ";" ends it.
+    Namespace = namespaceOuter_;
+    usingInBody_ = false;
+    SetState(Is(";") ? TopLevel : UsingDecl);
+  } else if (!Is("::")) {
     Namespace = TokenText;
   }
 }
 
 // 3, 4: using.
-bool TCppImport::MatchUsing() const { return AtLineStart && Is("using"); }
+bool TCppImport::MatchUsing() const {
+  return (AtLineStart || State() == TopLevel || State() == ClassBody) && Is("using");
+}
 void TCppImport::ApplyUsing() {
   if (State() == TemplateHead) {
     // An alias template: the template head is part of it.
@@ -588,7 +725,8 @@ void TCppImport::ApplyUsingDecl() {
 
 // 5: typedefs and enums (cppimport_types.cpp).
 bool TCppImport::MatchTypedefOrEnum() const {
-  if (AtLineStart && (Is("typedef") || Is("enum"))) return true;
+  if ((AtLineStart || State() == TopLevel || State() == ClassBody) && (Is("typedef") || Is("enum")))
+    return true;
   switch (State()) {
     case EnumKeyword:
     case EnumBody:
@@ -607,8 +745,9 @@ bool TCppImport::MatchTypedefOrEnum() const {
 }
 
 void TCppImport::ApplyTypedefOrEnum() {
-  if (AtLineStart && Is("typedef")) return TypedefStart();
-  if (AtLineStart && Is("enum")) return EnumStart();
+  const bool starts = AtLineStart || State() == TopLevel || State() == ClassBody;
+  if (starts && Is("typedef")) return TypedefStart();
+  if (starts && Is("enum")) return EnumStart();
   switch (State()) {
     case EnumKeyword:
       return EnumKeywordToken();
@@ -642,7 +781,9 @@ bool TCppImport::MatchClassHeadStart() const {
   if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"}))
     return false;
   const std::uint8_t s = State();
-  if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst)) return false;
+  if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst || s == TopLevel ||
+        s == ClassBody))
+    return false;
   // "class" inside a template's parameter list is a parameter.
   if (s == TemplateHead && Top().BraceLevel > 0) return false;
   return s != GlobalFuncBody && s != AfterAccessKeyword && s != MemberDecl;
@@ -651,6 +792,8 @@ bool TCppImport::MatchClassHeadStart() const {
 void TCppImport::ApplyClassHeadStart() {
   const std::uint8_t was = State();
   headArgDepth_ = 0;
+  headParenDepth_ = 0;
+  headOperator_ = false;
   if (was == TemplateHead) {
     // The declaration after a template head on a line of its own: the
     // head's entry reads it, as when both stand on one line, and the
@@ -687,7 +830,8 @@ void TCppImport::ApplyClassHeadStart() {
 
 // 9: an access label at the start of a line.
 bool TCppImport::MatchAccessLabel() const {
-  return AtLineStart && OneOf(TokenText, {"public", "protected", "__published", "private"});
+  return (AtLineStart || State() == ClassBody) &&
+         OneOf(TokenText, {"public", "protected", "__published", "private"});
 }
 void TCppImport::ApplyAccessLabel() {
   IsVisibilityKeyword();
@@ -825,7 +969,12 @@ void TCppImport::ApplyClassHead() {
     Append();
     return;
   }
-  if (Is(":")) {
+  if (Is(":") && (e.CodeType != TemplateHead || e.BraceLevel == 0)) {
+    // Members before the first access label are public in a struct.
+    ancestorVisibility_ =
+        e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
+    ancestorAngles_ = 0;
+    ancestorParens_ = 0;
     SetState(AncestorList);
     Append();
     return;
@@ -847,12 +996,37 @@ void TCppImport::ApplyClassHead() {
     Syntax.clear();
     return;
   }
-  if (e.CodeType == TemplateHead) {
+  if (e.CodeType == TemplateHead && headOperator_) {
+    // The symbol of an operator ("operator<", "operator<<=", "operator()"):
+    // up to its parameter list, no name and no brackets.
+    const bool callOperator = Is("(") && Top().Name == "operator";
+    if (!Is("(") || callOperator) {
+      Top().Name += TokenText;
+      Append();
+      return;
+    }
+    headOperator_ = false;
+    Top().Name = "operator";
+  }
+  if (e.CodeType == TemplateHead && e.BraceLevel > 0) {
+    // The parameter list: a ">" inside parentheses is a comparison.
+    if (Is("("))
+      ++headParenDepth_;
+    else if (Is(")") && headParenDepth_ > 0)
+      --headParenDepth_;
+  }
+  if (e.CodeType == TemplateHead && headParenDepth_ == 0) {
     // The depth of the parameter list's angle brackets.
     if (Is("<"))
       ++e.BraceLevel;
     else if (Is(">") && e.BraceLevel > 0)
       --e.BraceLevel;
+  }
+  if (e.CodeType == TemplateHead && e.BraceLevel == 0 && Is("operator")) {
+    headOperator_ = true;
+    Top().Name = "operator";
+    Append();
+    return;
   }
   // "=" after a template head: a variable template, not a function.
   // ("operator=" and "operator+=" are functions: the name before "=" is a
@@ -860,7 +1034,8 @@ void TCppImport::ApplyClassHead() {
   if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0 && e.Name != "operator" &&
       !e.Name.empty() && (IsAsciiLetter(e.Name[0]) || e.Name[0] == '_'))
     e.HasInitializer = true;
-  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && !e.HasInitializer) {
+  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && headParenDepth_ == 0 &&
+      !e.HasInitializer) {
     // A function template.
     MemberName = e.Name;
     Stack.Pop();
@@ -882,7 +1057,7 @@ void TCppImport::ApplyClassHead() {
     }
     // A global operator template is named by its symbol.
     const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
-    if (!symbol.empty()) MemberName = symbol;
+    if (!symbol.empty()) MemberName = "operator " + symbol;
     Top().NameComplete = true;
     BeginGlobalDecl();
     ++Top().ParenLevel;
@@ -915,9 +1090,11 @@ void TCppImport::ApplyClassHead() {
 // 17: the base-class list of a class head.
 void TCppImport::ApplyAncestorList() {
   sParseStackEntry& e = Top();
-  if (Is("{")) {
+  if (Is("{") && ancestorAngles_ == 0 && ancestorParens_ == 0) {
     QualifyName();
-    SetState(SkipToAccessLabel);
+    e.BraceLevel = 0;
+    e.Visibility = ancestorVisibility_;
+    SetState(ClassBody);
     if (Stack.ParentVisible() && !e.Name.empty()) {
       SkipDecl = false;
       if (IsDeleted(e.Name)) {
@@ -932,10 +1109,24 @@ void TCppImport::ApplyAncestorList() {
       }
     }
     Top().Ancestors.clear();
+    ClearComments();
+    Syntax.clear();
     return;
   }
+  // A base is named at the top level of the clause: template arguments and
+  // parenthesised expressions inside them name none.
+  const bool topLevel = ancestorAngles_ == 0 && ancestorParens_ == 0;
+  if (Is("("))
+    ++ancestorParens_;
+  else if (Is(")") && ancestorParens_ > 0)
+    --ancestorParens_;
+  else if (ancestorParens_ == 0 && Is("<"))
+    ++ancestorAngles_;
+  else if (ancestorParens_ == 0 && Is(">") && ancestorAngles_ > 0)
+    --ancestorAngles_;
   // Access specifiers and "virtual" are not base classes.
-  if (!OneOf(TokenText, {"public", "protected", "private", "virtual"}) && TokenText != ":") {
+  if (topLevel && !Is("<") && !OneOf(TokenText, {"public", "protected", "private", "virtual"}) &&
+      TokenText != ":") {
     if (!e.Ancestors.empty()) e.Ancestors += ' ';
     e.Ancestors += TokenText;
     const std::size_t scope = e.Ancestors.find(" :: ");
@@ -1034,8 +1225,18 @@ void TCppImport::ApplyAfterClassBody() {
 void TCppImport::ApplySkipBody() {
   sParseStackEntry& e = Top();
   if (e.CodeType == CtorInitList) {
+    // "a_{a}": a member's braced initializer, not the body.
+    if (initBraces_ > 0) {
+      if (Is("{"))
+        ++initBraces_;
+      else if (Is("}"))
+        --initBraces_;
+      return;
+    }
     if (Is(";")) {
       SetState(ClassBody);
+    } else if (Is("{") && prevEndsName_) {
+      initBraces_ = 1;
     } else if (Is("{")) {
       SetState(InlineBody);
       e.BraceLevel = 1;

@@ -137,7 +137,10 @@ void TCppImport::MemberToken() {
   }
 
   // --- The end of a declaration.
-  if (e.BraceLevel == 0 && (Is(";") || Is(":") || (Is("{") && e.MemberKind != KindProperty))) {
+  // (A brace or ":" inside parentheses is a default argument's or a
+  // noexcept expression's.)
+  if (e.BraceLevel == 0 &&
+      (Is(";") || (e.ParenLevel == 0 && (Is(":") || (Is("{") && e.MemberKind != KindProperty))))) {
     const bool endedByBrace = Is("{");
     const bool endedByColon = Is(":");
     if (endedByBrace) {
@@ -260,7 +263,8 @@ void TCppImport::MemberToken() {
         e.HasWrite = false;
 
         // An empty clause list left after the accessors were dropped.
-        const std::size_t emptyClauses = d.find("=\\{ \\}");
+        // (A method's "= {}" is a default argument.)
+        const std::size_t emptyClauses = isMethod ? std::string::npos : d.find("=\\{ \\}");
         if (emptyClauses != std::string::npos) d = d.substr(0, emptyClauses);
 
         std::string declared;  // the declaration as syntax text
@@ -280,9 +284,18 @@ void TCppImport::MemberToken() {
           const std::string stripped = StripRtf(d);
           holds = Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped));
         }
+        // The first declaration this run reads of a method an earlier import
+        // made: one the record does not hold replaces what the file gave
+        // before (its signature changed); a second overload read later in
+        // the run goes beside it.
+        const bool firstInRun = runMembers_.insert(rec).second;
+        const bool replaced = !holds && isMethod && !isNew && firstInRun;
+        if (replaced)
+          ImportLog(_("Import: a changed declaration replaces the earlier one: "),
+                    e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
         if (!holds) {
           auto& text = rec->CppSyntax.Text;
-          if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
+          if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (text.empty()) {
               text = std::move(declared);  // (not read again on this path)
@@ -404,11 +417,13 @@ void TCppImport::MemberToken() {
   if (Is(",") && e.ParenLevel == 0 && e.BraceLevel == 0 && MemberAngleDepth == 0)
     DeclaredNames.Add(MemberName);
 
-  const bool insideBrace = e.BraceLevel > 0 && e.OpenBracket == '{';
+  // (Braces inside parentheses are a default argument's or an expression's.)
+  const bool insideBrace = e.BraceLevel > 0 && e.OpenBracket == '{' && e.ParenLevel == 0;
   const bool accessorState = e.CodeType == AccessorName || e.CodeType == InitAccessorName;
   const bool keptClause = e.MemberKind == KindMethod ||
                           (!accessorState && !(OptImportIgnoreGetSet && insideBrace && Is(",")));
-  const bool inText = e.CodeType == MemberInit || (!Is("=") && !Is("}") && !insideBrace);
+  const bool inText =
+      e.CodeType == MemberInit || (!Is("=") && !(Is("}") && e.ParenLevel == 0) && !insideBrace);
   if (keptClause && inText) Append();
 
   if (Is("}") || Is("]")) e.OpenBracket = 0;

@@ -416,7 +416,22 @@ void TCppImport::GlobalDeclToken() {
     return;
   }
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
-  if (!MemberParamsClosed) CollectParamName(TokenText);
+  if (!MemberParamsClosed) {
+    // The list's "(" is no parameter: "f()" has none.
+    if (Is("(") && e.ParenLevel == 0)
+      LastParamToken.clear();
+    else
+      CollectParamName(TokenText);
+  }
+  if (e.ParenLevel > 0 && (Is("{") || Is("}"))) {
+    // A braced default argument or noexcept expression.
+    Append();
+    if (Is("{"))
+      ++e.BraceLevel;
+    else if (e.BraceLevel > 0)
+      --e.BraceLevel;
+    return;
+  }
   if (!Is("{")) Append();
   // "const" never becomes a name.  (A view: MemberName is only assigned
   // from it, which a string may be from a view of itself.)
@@ -466,7 +481,11 @@ void TCppImport::GlobalDeclToken() {
     EndGlobalDecl();
     return;
   }
-  if (Is("{")) fileLevelDepths_.push_back(rawBraceDepth_);  // the braces of an extern "C" block
+  if (Is("{")) {
+    // The braces of an extern "C" block.
+    fileLevelDepths_.push_back(rawBraceDepth_);
+    outerNamespaces_.push_back(Namespace);
+  }
   if (Is("[")) {
     ++e.BraceLevel;
     return;
@@ -526,9 +545,10 @@ void TCppImport::EndGlobalDecl() {
       // "QList(It, It) -> QList<T>;" declares no function: no topic.
       ClearComments();
     } else if (DeclaredNames.Count() == 0 && Top().MemberKind == KindMethod) {
-      // An operator is named by its symbol, never by a parameter.
+      // An operator is named by its symbol, never by a parameter, as a
+      // member operator is ("operator ==").
       const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
-      if (!symbol.empty()) MemberName = symbol;
+      if (!symbol.empty()) MemberName = "operator " + symbol;
     }
     if (qualified.Scope.empty() && !guide) DeclaredNames.Add(MemberName);
     TTreeNode* ownerNode = DeclaredNames.Count() > 0 ? FindTopLevel(owner) : nullptr;

@@ -169,21 +169,24 @@ TEST_P(CppImportGolden, MatchesDump) {
   EXPECT_TRUE(testing::MatchesGolden(Dump(), golden));
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
-                         ::testing::Values(GoldenCase{"classes.h", 0}, GoldenCase{"members.h", 0},
-                                           GoldenCase{"types.h", 0}, GoldenCase{"comments.h", 0},
-                                           GoldenCase{"comments.h", 1}, GoldenCase{"template.h", 0},
-                                           GoldenCase{"messagemap.h", 0},
-                                           GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
-                                           GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0},
-                                           GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0},
-                                           GoldenCase{"overloads.h", 0},
-                                           GoldenCase{"overloads.h", 1}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           name = name.substr(0, name.find('.'));
-                           return name + (info.param.commentPos == 0 ? "Before" : "After");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Headers, CppImportGolden,
+    ::testing::Values(
+        GoldenCase{"classes.h", 0}, GoldenCase{"members.h", 0}, GoldenCase{"types.h", 0},
+        GoldenCase{"comments.h", 0}, GoldenCase{"comments.h", 1}, GoldenCase{"template.h", 0},
+        GoldenCase{"messagemap.h", 0}, GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
+        GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0}, GoldenCase{"aliases.h", 0},
+        GoldenCase{"modern.h", 0}, GoldenCase{"overloads.h", 0}, GoldenCase{"overloads.h", 1},
+        // Declarations of template libraries.
+        GoldenCase{"structbase.h", 0}, GoldenCase{"memberoperator.h", 0}, GoldenCase{"braces.h", 0},
+        GoldenCase{"templateexpr.h", 0}, GoldenCase{"macrowords.h", 0},
+        GoldenCase{"namespaceend.h", 0}, GoldenCase{"operators.h", 0}, GoldenCase{"basesexpr.h", 0},
+        GoldenCase{"bodies.h", 0}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      name = name.substr(0, name.find('.'));
+      return name + (info.param.commentPos == 0 ? "Before" : "After");
+    });
 
 TEST(CppImportNames, OnlyIdentifiersAndOperatorsNameADeclaration) {
   const std::pair<const char*, bool> cases[] = {
@@ -216,14 +219,17 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
       {TCppImport::MemberDecl, "class", true, "member"},
       {TCppImport::ClassBody, "class", true, "class head start"},
       {TCppImport::ClassBody, "public", true, "access label"},
-      {TCppImport::ClassBody, "public", false, "member"},
+      {TCppImport::ClassBody, "public", false, "access label"},
+      {TCppImport::MemberDecl, "public", false, "member"},
       {TCppImport::ClassBody, "published", true, "member"},
       {TCppImport::ClassHead, ";", false, "forward declaration"},
       {TCppImport::TypedefStruct, ";", false, "typedef struct end"},
       {TCppImport::AfterAccessKeyword, ":", false, "access colon"},
       {TCppImport::AfterAccessKeyword, "slots", false, "other"},
       {TCppImport::ClassBody, "}", false, "class body end"},
-      {TCppImport::InlineBody, "}", false, "skip body"},
+      {TCppImport::InlineBody, "}", false, "function body"},
+      {TCppImport::GlobalFuncBody, "enum", true, "function body"},
+      {TCppImport::CtorInitList, "}", false, "skip body"},
       {TCppImport::TopLevel, "DEFINE_GUID", true, "guid"},
       {TCppImport::TopLevel, "static", false, "global"},
       {TCppImport::TopLevel, "}", false, "other"},
@@ -593,7 +599,8 @@ TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
     if (line.starts_with("    ")) names.push_back(line.substr(4));
   std::sort(names.begin(), names.end());
   // Cache<T>::operator[] is a member of a class, not a global.
-  EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "has_operator"}));
+  EXPECT_EQ(names, (Lines{"has_operator", "operator !=", "operator ()",
+                          "operator /=", "operator <<", "operator >>"}));
 }
 
 TEST_F(CppImport, AMemberDefinedOutsideItsClassIsNeverAGlobal) {
