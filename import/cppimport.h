@@ -504,8 +504,10 @@ class TCppImport : public TImport {
   std::uint8_t ancestorVisibility_ = VisPrivate;
   int ancestorAngles_ = 0;
   int ancestorParens_ = 0;
-  // The member records this run has read a declaration of.
+  // The member records this run has read a declaration of, and the plain
+  // syntax an earlier import had given the methods among them.
   std::unordered_set<const TSection*> runMembers_;
+  std::unordered_map<const TSection*, std::string> earlierSyntax_;
 };
 
 }  // namespace qv

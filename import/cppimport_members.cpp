@@ -236,6 +236,16 @@ void TCppImport::MemberToken() {
           SetState(endedByBrace ? InlineBody : ClassBody);
           continue;
         }
+        if (isMethod && !isNew && runMembers_.insert(rec).second) {
+          // The first declaration this run reads of a method an earlier
+          // import made: the declarations the file gives now replace the
+          // ones it gave then, overload by overload.
+          CompleteOverloads(rec);
+          earlierSyntax_[rec] = StripRtf(rec->CppSyntax.Text);
+          rec->CppSyntax.Text.clear();
+        } else if (isNew) {
+          runMembers_.insert(rec);
+        }
         AddMemberContentsNode(member);
         CurrentTopic = member;
         PendingTrailing = true;
@@ -284,18 +294,17 @@ void TCppImport::MemberToken() {
           const std::string stripped = StripRtf(d);
           holds = Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped));
         }
-        // The first declaration this run reads of a method an earlier import
-        // made: one the record does not hold replaces what the file gave
-        // before (its signature changed); a second overload read later in
-        // the run goes beside it.
-        const bool firstInRun = runMembers_.insert(rec).second;
-        const bool replaced = !holds && isMethod && !isNew && firstInRun;
-        if (replaced)
-          ImportLog(_("Import: a changed declaration replaces the earlier one: "),
-                    e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
+        if (!holds && isMethod && !isNew) {
+          // A declaration the earlier import did not give: the file changed
+          // it (what the file gave before is gone, see above).
+          const auto old = earlierSyntax_.find(rec);
+          if (old != earlierSyntax_.end() && !Contains(old->second, TrimView(StripRtf(d))))
+            ImportLog(_("Import: a changed declaration replaces the earlier one: "),
+                      e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
+        }
         if (!holds) {
           auto& text = rec->CppSyntax.Text;
-          if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();
+          if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (text.empty()) {
               text = std::move(declared);  // (not read again on this path)

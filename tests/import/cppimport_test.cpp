@@ -363,6 +363,34 @@ TEST_F(CppImport, ReimportAddsNothing) {
   EXPECT_TRUE(dialogs->Asked().empty());
 }
 
+TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
+  const std::string path = Source("Re.h",
+                                  "class TRe {\npublic:\n  void Run(int a);\n"
+                                  "  void Add(int n);\n  void Add(double d);\n};\n");
+  Import({path});
+  QuorvelForm->ErrorLog.Clear();
+  // Run's signature changed; Add keeps both overloads, one of them changed.
+  WriteFileBytes(path,
+                 "class TRe {\npublic:\n  void Run(long a, int b);\n"
+                 "  void Add(int n);\n  void Add(float f);\n};\n");
+  Import({path});
+  const std::string run = Syntax("TRe.Methods.Run");
+  EXPECT_NE(run.find("long"), std::string::npos) << run;
+  EXPECT_EQ(run.find("\\b int\\b0  a"), std::string::npos) << run;
+  const std::string add = Syntax("TRe.Methods.Add");
+  EXPECT_NE(add.find("\\b int\\b0  n"), std::string::npos) << add;
+  EXPECT_NE(add.find("\\b float\\b0  f"), std::string::npos) << add;
+  EXPECT_EQ(add.find("double"), std::string::npos) << add;
+  EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TRe.Run"), 1);
+  EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TRe.Add"), 1);
+  // The same header once more changes nothing and logs no replacement.
+  QuorvelForm->ErrorLog.Clear();
+  Import({path});
+  EXPECT_EQ(LogCount("Import: a changed declaration"), 0);
+  EXPECT_EQ(Syntax("TRe.Methods.Add"), add);
+  EXPECT_EQ(Syntax("TRe.Methods.Run"), run);
+}
+
 TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
   // A macro call without ";" before a using line, a word between an access
   // keyword and its ":", and a label of its own: none of them ends the body.
