@@ -479,6 +479,7 @@ void TCppImport::ResetToFileLevel() {
   recovering_ = false;
   MemberParamsClosed = false;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
   Stack.Reset();
   Select(nullptr);
   ClearComments();
@@ -956,11 +957,16 @@ void TCppImport::ApplyClassHead() {
   sParseStackEntry& e = Top();
   if (headArgDepth_ > 0) {
     // The template arguments of a specialisation's name: not its name.
-    if (Is("<"))
+    // (A ">" inside their parentheses is a comparison.)
+    if (Is("("))
+      ++headParenDepth_;
+    else if (Is(")") && headParenDepth_ > 0)
+      --headParenDepth_;
+    else if (Is("<") && headParenDepth_ == 0)
       ++headArgDepth_;
-    else if (Is(">"))
+    else if (Is(">") && headParenDepth_ == 0)
       --headArgDepth_;
-    if (e.CodeType == TemplateHead) {
+    if (e.CodeType == TemplateHead && headParenDepth_ == 0) {
       if (Is("<"))
         ++e.BraceLevel;
       else if (Is(">") && e.BraceLevel > 0)

@@ -165,8 +165,10 @@ class TCppImport : public TImport {
   // Its parameter list has closed: what follows (const, noexcept, override,
   // final, a trailing return type) is no name.
   bool MemberParamsClosed = false;
-  // Open "<" of template arguments before the name (a return type's).
+  // Open "<" of template arguments before the name (a return type's), and
+  // the open parentheses inside them.
   int MemberAngleDepth = 0;
+  int angleParens_ = 0;
   // A global declaration's name is an operator's symbol, read token by token
   // up to its parameter list ("<<", "!=", "[]", "()").
   bool operatorName_ = false;
@@ -504,10 +506,8 @@ class TCppImport : public TImport {
   std::uint8_t ancestorVisibility_ = VisPrivate;
   int ancestorAngles_ = 0;
   int ancestorParens_ = 0;
-  // The member records this run has read a declaration of, and the plain
-  // syntax an earlier import had given the methods among them.
+  // The member records this run has read a declaration of.
   std::unordered_set<const TSection*> runMembers_;
-  std::unordered_map<const TSection*, std::string> earlierSyntax_;
 };
 
 }  // namespace qv

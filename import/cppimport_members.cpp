@@ -92,6 +92,7 @@ bool IsCppMemberName(std::string_view name) {
 void TCppImport::BeginGlobalDecl() {
   MemberParamsClosed = false;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
   operatorName_ = false;
   SetState(GlobalDecl);
 }
@@ -236,16 +237,9 @@ void TCppImport::MemberToken() {
           SetState(endedByBrace ? InlineBody : ClassBody);
           continue;
         }
-        if (isMethod && !isNew && runMembers_.insert(rec).second) {
-          // The first declaration this run reads of a method an earlier
-          // import made: the declarations the file gives now replace the
-          // ones it gave then, overload by overload.
-          CompleteOverloads(rec);
-          earlierSyntax_[rec] = StripRtf(rec->CppSyntax.Text);
-          rec->CppSyntax.Text.clear();
-        } else if (isNew) {
-          runMembers_.insert(rec);
-        }
+        // The first declaration this run reads of a method an earlier
+        // import made.
+        const bool firstInRun = runMembers_.insert(rec).second && isMethod && !isNew;
         AddMemberContentsNode(member);
         CurrentTopic = member;
         PendingTrailing = true;
@@ -294,17 +288,16 @@ void TCppImport::MemberToken() {
           const std::string stripped = StripRtf(d);
           holds = Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped));
         }
-        if (!holds && isMethod && !isNew) {
-          // A declaration the earlier import did not give: the file changed
-          // it (what the file gave before is gone, see above).
-          const auto old = earlierSyntax_.find(rec);
-          if (old != earlierSyntax_.end() && !Contains(old->second, TrimView(StripRtf(d))))
-            ImportLog(_("Import: a changed declaration replaces the earlier one: "),
-                      e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
-        }
+        // When the record does not hold it, the file changed the method's
+        // signature: the new declaration replaces what the file gave
+        // before.  Overloads read later in the run go beside it.
+        const bool replaced = firstInRun && !holds;
+        if (replaced)
+          ImportLog(_("Import: a changed declaration replaces the earlier one: "),
+                    e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
         if (!holds) {
           auto& text = rec->CppSyntax.Text;
-          if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
+          if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (text.empty()) {
               text = std::move(declared);  // (not read again on this path)
@@ -339,6 +332,7 @@ void TCppImport::MemberToken() {
     // Nothing of this declaration reaches the next one.
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
+    angleParens_ = 0;
     IsPropertyDecl = false;
     ParamNames.Clear();
     e.HasRead = false;
@@ -357,15 +351,23 @@ void TCppImport::MemberToken() {
     LastParamToken.clear();
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
+    angleParens_ = 0;
   }
   if (e.MemberKind == KindMethod && e.ParenLevel > 0 && !MemberParamsClosed)
     CollectParamName(TokenText);
   if (e.CodeType != MemberInit) SetState(MemberDecl);
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
+  // A ">" inside their parentheses is a comparison ("<(sizeof(T) > 4), T>").
+  if (MemberAngleDepth > 0 && e.ParenLevel == 0 && e.BraceLevel == 0) {
+    if (Is("("))
+      ++angleParens_;
+    else if (Is(")") && angleParens_ > 0)
+      --angleParens_;
+  }
   const bool angle = e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberParamsClosed &&
-                     !MemberName.starts_with("operator") && !MemberName.empty() &&
-                     (Is("<") || (Is(">") && MemberAngleDepth > 0));
+                     angleParens_ == 0 && !MemberName.starts_with("operator") &&
+                     !MemberName.empty() && (Is("<") || (Is(">") && MemberAngleDepth > 0));
   if (angle) MemberAngleDepth += Is("<") ? 1 : -1;
 
   if (angle || (MemberAngleDepth > 0 && e.ParenLevel == 0 && e.BraceLevel == 0)) {
@@ -436,7 +438,7 @@ void TCppImport::MemberToken() {
   if (keptClause && inText) Append();
 
   if (Is("}") || Is("]")) e.OpenBracket = 0;
-  if (Is(")") && e.BraceLevel == 0) {
+  if (Is(")") && e.BraceLevel == 0 && MemberAngleDepth == 0) {
     e.NameComplete = false;
     if (e.ParenLevel == 0 && e.MemberKind == KindMethod) MemberParamsClosed = true;
   }

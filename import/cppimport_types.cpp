@@ -123,6 +123,7 @@ void TCppImport::TypedefStart() {
   Top().NameComplete = false;
   Top().BraceLevel = 0;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
 }
 
 void TCppImport::ClosureNameToken() {
@@ -207,6 +208,7 @@ void TCppImport::TypedefToken() {
     const std::string name = Top().Name;
     Stack.Pop();
     MemberAngleDepth = 0;
+    angleParens_ = 0;
     const std::uint8_t v = Top().Visibility;
     if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
       SkipDecl = false;
@@ -237,7 +239,14 @@ void TCppImport::TypedefToken() {
   }
   // Template arguments ("std::function<void(int)> Handler;"): no name, no
   // parameter list of a function type.
-  if (!Top().NameComplete && Top().BraceLevel == 0 &&
+  if (MemberAngleDepth > 0) {
+    // (A ">" inside their parentheses is a comparison.)
+    if (Is("("))
+      ++angleParens_;
+    else if (Is(")") && angleParens_ > 0)
+      --angleParens_;
+  }
+  if (!Top().NameComplete && Top().BraceLevel == 0 && angleParens_ == 0 &&
       ((Is("<") && !Top().Name.empty()) || (Is(">") && MemberAngleDepth > 0))) {
     MemberAngleDepth += Is("<") ? 1 : -1;
     return;
@@ -408,10 +417,17 @@ void TCppImport::GlobalDeclToken() {
   ShiftTokenWindow(true);
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
+  // A ">" inside their parentheses is a comparison ("<(sizeof(T) > 4), T>").
   if (e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberName.starts_with("operator") &&
       !Contains(Syntax, "operator") && ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
-    if (Is("<")) ++MemberAngleDepth;
-    if (Is(">")) --MemberAngleDepth;
+    if (Is("("))
+      ++angleParens_;
+    else if (Is(")") && angleParens_ > 0)
+      --angleParens_;
+    else if (Is("<") && angleParens_ == 0)
+      ++MemberAngleDepth;
+    else if (Is(">") && angleParens_ == 0)
+      --MemberAngleDepth;
     Append();
     return;
   }
@@ -523,6 +539,7 @@ void TCppImport::EndGlobalDecl() {
 
   SkipDecl = false;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
   MemberParamsClosed = false;
   operatorName_ = false;
   const bool isStatic = Contains(Syntax, "static");

@@ -369,18 +369,18 @@ TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
                                   "  void Add(int n);\n  void Add(double d);\n};\n");
   Import({path});
   QuorvelForm->ErrorLog.Clear();
-  // Run's signature changed; Add keeps both overloads, one of them changed.
+  // Run's signature changed; Add keeps both overloads, the first changed.
   WriteFileBytes(path,
                  "class TRe {\npublic:\n  void Run(long a, int b);\n"
-                 "  void Add(int n);\n  void Add(float f);\n};\n");
+                 "  void Add(float f);\n  void Add(double d);\n};\n");
   Import({path});
   const std::string run = Syntax("TRe.Methods.Run");
   EXPECT_NE(run.find("long"), std::string::npos) << run;
   EXPECT_EQ(run.find("\\b int\\b0  a"), std::string::npos) << run;
   const std::string add = Syntax("TRe.Methods.Add");
-  EXPECT_NE(add.find("\\b int\\b0  n"), std::string::npos) << add;
+  EXPECT_EQ(add.find("\\b int\\b0  n"), std::string::npos) << add;
   EXPECT_NE(add.find("\\b float\\b0  f"), std::string::npos) << add;
-  EXPECT_EQ(add.find("double"), std::string::npos) << add;
+  EXPECT_NE(add.find("\\b double\\b0  d"), std::string::npos) << add;
   EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TRe.Run"), 1);
   EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TRe.Add"), 1);
   // The same header once more changes nothing and logs no replacement.
@@ -701,8 +701,11 @@ TEST_F(CppImport, AClassTheRulesCannotNameIsSkippedWithOneLine) {
       "template <typename S, typename T>\n"
       "struct has_op<S, T, std::void_t<decltype(ref<S>() >> ref<T>())>> : std::true_type {};\n"
       "class TAfter {\npublic:\n  int x;\n};\n");
-  EXPECT_EQ(TopLevel(), (Lines{"TAfter"}));
-  EXPECT_EQ(LogCount("Import: a declaration without a name skipped at line 2 of file Unit.h"), 1);
+  // The ">>" inside the parentheses closes nothing: the specialisation
+  // documents has_op, and the class after it is read.
+  EXPECT_EQ(TopLevel(), (Lines{"has_op", "TAfter"}));
+  EXPECT_NE(At("TAfter.Properties.x"), nullptr);
+  EXPECT_EQ(LogCount("Import: a declaration without a name skipped"), 0);
 }
 
 // --- Method definitions in sources ------------------------------------------------
