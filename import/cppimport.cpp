@@ -123,6 +123,13 @@ static_assert(TCppImport::MethodImplBody == cppstate::MethodImplBody);
 
 namespace {
 
+// The bytes an operator's punctuation begins with.
+constexpr std::array<bool, 256> kOperatorByte = [] {
+  std::array<bool, 256> r{};
+  for (char c : std::string_view("<>=+-*/%^&|!~")) r[static_cast<unsigned char>(c)] = true;
+  return r;
+}();
+
 bool OneOf(std::string_view token, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words)
     if (token == w) return true;
@@ -136,6 +143,7 @@ bool OneOf(std::string_view token, std::initializer_list<std::string_view> words
 
 TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
   SyntaxColour = std::make_unique<CppSyntaxColor>();
+  runMembers_.reserve(4096);
   ReadCommentOptions();
 }
 
@@ -160,8 +168,10 @@ bool TCppImport::ImportFile(const std::string& path) {
   initBraces_ = 0;
   // The words the files of the run define, known before the first of them
   // is read.
-  if (FileList)
+  if (FileList && !fileListScanned_) {
+    fileListScanned_ = true;
     for (int i = 0; i < FileList->Count(); ++i) ScanDefines(FileList->Strings(i));
+  }
   ScanDefines(path);
   // The held overload texts are written however the file ends.
   struct TComplete {
@@ -345,9 +355,8 @@ void TCppImport::ProcessToken() {
       }
     }
     // Operator punctuation written together stays together ("<<", "<=").
-    const bool operatorChar =
-        TokenText.size() <= 2 && !TokenText.empty() &&
-        std::string_view("<>=+-*/%^&|!~").find(TokenText[0]) != std::string_view::npos;
+    const bool operatorChar = TokenText.size() <= 2 && !TokenText.empty() &&
+                              kOperatorByte[static_cast<unsigned char>(TokenText[0])];
     joinToPrevious_ = operatorChar && prevOperatorChar_ && TokenPos == prevTokenEnd_;
     if (recovering_) {
       if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
@@ -553,7 +562,20 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
       {"skip body", nullptr, &TCppImport::ApplySkipBody, S{CtorInitList, InlineBody}, ""},
       {"message map", nullptr, &TCppImport::ApplyMessageMap, S{MessageMap}, ""},
       {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid, S{GuidDecl}, "D"},
-      {"member", nullptr, &TCppImport::ApplyMember, S{ClassBody, MemberDecl, MemberInit}, ""},
+      // Class members, one declaration at a time (MemberToken runs these
+      // rows, from "member message map" to "member token", on its own).
+      {"member message map",
+       &TCppImport::MatchMemberMessageMap,
+       &TCppImport::ApplyMemberMessageMap,
+       {},
+       "B"},
+      {"member in hidden class", &TCppImport::MatchMemberHidden, &TCppImport::ApplyMemberHidden,
+       S{ClassBody, MemberDecl, MemberInit}, ""},
+      {"member hierarchy only", &TCppImport::MatchMemberHierarchyOnly,
+       &TCppImport::ApplyMemberHierarchyOnly, S{ClassBody, MemberDecl, MemberInit}, ""},
+      {"member end", &TCppImport::MatchMemberEnd, &TCppImport::ApplyMemberEnd, {}, ";:{"},
+      {"member token", nullptr, &TCppImport::ApplyMemberToken, S{ClassBody, MemberDecl, MemberInit},
+       ""},
       {"accessor", nullptr, &TCppImport::ApplyAccessor, S{AccessorName, InitAccessorName}, ""},
       {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal,
        S{MethodImplHead, MethodImplBody, GlobalDecl, GlobalFuncBody, StaticOrConst, TopLevel},
@@ -579,7 +601,8 @@ void TCppImport::ApplyFunctionBody() {
 
 void TCppImport::ScanDefines(const std::string& path) {
   if (!scannedFiles_.insert(path).second) return;
-  std::string text;
+  // (One buffer for all files: its pages are not fresh for every file.)
+  std::string& text = scanBuffer_;
   if (!ReadFileBytes(path, text)) return;
   const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
   for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
@@ -615,7 +638,10 @@ void TCppImport::ScanDefines(const std::string& path) {
           macro.Visibility = visibility;
         }
     }
-    macros_.try_emplace(text.substr(name, i - name), macro);
+    const std::string_view macroName = std::string_view(text).substr(name, i - name);
+    const std::size_t bit = MacroFilterBit(macroName);
+    macroFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    macros_.try_emplace(std::string(macroName), macro);
   }
 }
 
@@ -646,6 +672,8 @@ bool TCppImport::SkipNoiseToken() {
     return true;
   }
   if (macros_.empty()) return false;
+  const std::size_t bit = MacroFilterBit(TokenText);
+  if ((macroFilter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
   const auto found = macros_.find(std::string_view(TokenText));
   if (found == macros_.end()) return false;
   switch (found->second.Kind) {
@@ -1294,8 +1322,18 @@ void TCppImport::ApplyGuid() {
     SetState(TopLevel);
 }
 
-// 25: class members (cppimport_members.cpp).
-void TCppImport::ApplyMember() { MemberToken(); }
+std::span<const TCppImport::TRule> TCppImport::MemberRules() {
+  static const std::span<const TRule> kMembers = [] {
+    const std::span<const TRule> all = DispatchRules();
+    std::size_t first = 0;
+    while (first < all.size() && std::string_view(all[first].Name) != "member message map") ++first;
+    std::size_t last = first;
+    while (last < all.size() && std::string_view(all[last].Name) != "member token") ++last;
+    assert(last < all.size());
+    return all.subspan(first, last - first + 1);
+  }();
+  return kMembers;
+}
 
 // 26: the accessor after "read" or "write" of a property.
 void TCppImport::ApplyAccessor() {

@@ -19,6 +19,7 @@
 // cppimport_comments.cpp (comment lines and the comment bookkeeping).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -327,7 +328,19 @@ class TCppImport : public TImport {
   void ApplyMessageMap();
   bool MatchGuid() const;
   void ApplyGuid();
-  void ApplyMember();
+  // Class members (cppimport_members.cpp): the rows of MemberToken.
+  bool IsMemberState() const;
+  bool MatchMemberMessageMap() const;
+  void ApplyMemberMessageMap();
+  bool MatchMemberHidden() const;
+  void ApplyMemberHidden();
+  bool MatchMemberHierarchyOnly() const;
+  void ApplyMemberHierarchyOnly();
+  bool MatchMemberEnd() const;
+  void ApplyMemberEnd();
+  void ApplyMemberToken();
+  // The member rows of DispatchRules, in order.
+  static std::span<const TRule> MemberRules();
   void ApplyAccessor();
   bool MatchGlobal() const;
   void ApplyGlobal();
@@ -471,6 +484,21 @@ class TCppImport : public TImport {
   };
   std::unordered_map<std::string, TMacro, TMacroHash, std::equal_to<>> macros_;
   std::unordered_set<std::string> scannedFiles_;
+  std::string scanBuffer_;
+  bool fileListScanned_ = false;
+  // A filter of the macro names: a bit per hash of a name's length and some
+  // of its bytes, so that most identifiers need no look-up.
+  std::array<std::uint64_t, 1024> macroFilter_{};
+  static std::size_t MacroFilterBit(std::string_view name) {
+    const auto b = [&name](std::size_t i) {
+      return std::uint32_t{static_cast<unsigned char>(name[i])};
+    };
+    const std::size_t n = name.size();
+    const std::uint32_t h = static_cast<std::uint32_t>(n) * 0x9E3779B1u ^ b(0) * 0x85EBCA6Bu ^
+                            b(n / 2) * 0xC2B2AE35u ^ b(n - 1) * 0x27D4EB2Fu ^
+                            b(n > 2 ? n - 2 : 0) * 0x165667B1u;
+    return (h ^ (h >> 15)) % (1024u * 64u);
+  }
   // Notes the #define lines of a file (once per file and run).
   void ScanDefines(const std::string& path);
   // The current token is left out of the declaration being read: a macro

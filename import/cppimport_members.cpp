@@ -116,32 +116,58 @@ bool HasParameterList(const std::string& s) {
 }  // namespace
 
 void TCppImport::MemberToken() {
+  // The member rows of the rule table, in their order (the last one,
+  // "member token", takes every token the others leave).
+  for (const TRule& rule : MemberRules())
+    if (RuleMatches(rule)) return (this->*rule.Apply)();
+}
+
+bool TCppImport::IsMemberState() const {
+  const std::uint8_t s = State();
+  return s == ClassBody || s == MemberDecl || s == MemberInit;
+}
+
+// "BEGIN_MESSAGE_MAP" starts a message map.
+bool TCppImport::MatchMemberMessageMap() const {
+  return IsMemberState() && Is("BEGIN_MESSAGE_MAP");
+}
+void TCppImport::ApplyMemberMessageMap() {
+  ShiftTokenWindow(false);
+  SetState(MessageMap);
+}
+
+// A class nested in a section that is not visible from outside: only its
+// inline bodies are followed.
+bool TCppImport::MatchMemberHidden() const { return IsMemberState() && !Stack.ParentVisible(); }
+void TCppImport::ApplyMemberHidden() {
+  ShiftTokenWindow(false);
+  if (Is("{")) {
+    SetState(InlineBody);
+    Top().BraceLevel = 1;
+  }
+}
+
+// Only the class hierarchy is imported: a body with no visibility (an
+// unnamed class's) ends the class.
+bool TCppImport::MatchMemberHierarchyOnly() const {
+  return IsMemberState() && OptImportHierarchyOnly && Top().Visibility == VisNone;
+}
+void TCppImport::ApplyMemberHierarchyOnly() {
+  ShiftTokenWindow(false);
+  SetState(TopLevel);
+}
+
+// The end of a declaration: ";", or ":" or "{" outside parentheses (a brace
+// or ":" inside them is a default argument's or a noexcept expression's).
+bool TCppImport::MatchMemberEnd() const {
+  const sParseStackEntry& e = Top();
+  return IsMemberState() && e.BraceLevel == 0 &&
+         (Is(";") || (e.ParenLevel == 0 && (Is(":") || (Is("{") && e.MemberKind != KindProperty))));
+}
+void TCppImport::ApplyMemberEnd() {
   sParseStackEntry& e = Top();
   ShiftTokenWindow(false);
-
-  if (Is("BEGIN_MESSAGE_MAP")) {
-    SetState(MessageMap);
-    return;
-  }
-  // A class nested in a section that is not visible from outside: only its
-  // inline bodies are followed.
-  if (!Stack.ParentVisible()) {
-    if (Is("{")) {
-      SetState(InlineBody);
-      e.BraceLevel = 1;
-    }
-    return;
-  }
-  if (OptImportHierarchyOnly && e.Visibility == VisNone) {
-    SetState(TopLevel);
-    return;
-  }
-
-  // --- The end of a declaration.
-  // (A brace or ":" inside parentheses is a default argument's or a
-  // noexcept expression's.)
-  if (e.BraceLevel == 0 &&
-      (Is(";") || (e.ParenLevel == 0 && (Is(":") || (Is("{") && e.MemberKind != KindProperty))))) {
+  {
     const bool endedByBrace = Is("{");
     const bool endedByColon = Is(":");
     if (endedByBrace) {
@@ -341,10 +367,13 @@ void TCppImport::MemberToken() {
     Syntax.clear();
     if (DeclaredNames.Count() > 0) DeclaredNames.Clear();
     e.NameComplete = false;
-    return;
   }
+}
 
-  // --- A token inside a declaration.
+// A token inside a declaration.
+void TCppImport::ApplyMemberToken() {
+  sParseStackEntry& e = Top();
+  ShiftTokenWindow(false);
   if (e.CodeType == ClassBody) {
     // A new declaration: no parameter names of an earlier one.
     if (ParamNames.Count() > 0) ParamNames.Clear();
