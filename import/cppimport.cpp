@@ -489,6 +489,8 @@ void TCppImport::ResetToFileLevel() {
   MemberParamsClosed = false;
   MemberAngleDepth = 0;
   angleParens_ = 0;
+  typeParens_ = 0;
+  typeEnd_ = 0;
   Stack.Reset();
   Select(nullptr);
   ClearComments();
@@ -667,7 +669,10 @@ bool TCppImport::SkipNoiseToken() {
   if (s == GlobalFuncBody || s == MethodImplBody || s == InlineBody || s == CtorInitList ||
       s == EnumBody || s == UsingDecl)
     return false;
-  if (Is("__attribute__") || Is("__declspec") || Is("alignas")) {
+  // (A static_assert declares nothing: at the start of a declaration it
+  // goes with its arguments, and its ";" ends an empty declaration.)
+  if (Is("__attribute__") || Is("__declspec") || Is("alignas") ||
+      (Is("static_assert") && (s == ClassBody || s == TopLevel))) {
     noiseArgsNext_ = true;
     return true;
   }

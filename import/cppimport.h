@@ -170,6 +170,10 @@ class TCppImport : public TImport {
   // the open parentheses inside them.
   int MemberAngleDepth = 0;
   int angleParens_ = 0;
+  // Open parentheses of a "decltype(...)" in a member's type.
+  int typeParens_ = 0;
+  // The length of the member's syntax up to the end of that decltype (0: none).
+  std::size_t typeEnd_ = 0;
   // A global declaration's name is an operator's symbol, read token by token
   // up to its parameter list ("<<", "!=", "[]", "()").
   bool operatorName_ = false;

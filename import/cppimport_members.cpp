@@ -2,6 +2,8 @@
 // class, struct, interface or union body.
 #include "import/cppimport.h"
 
+#include <algorithm>
+
 #include "model/helptopic.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -51,39 +53,42 @@ bool IsCppMemberName(std::string_view name) {
   };
   switch (name[0]) {
     case 'a':
-      return !is({"auto"});
+      return !is({"auto", "alignas", "alignof", "asm"});
     case 'b':
       return !is({"bool"});
     case 'c':
-      return !is({"char", "const", "constexpr", "class", "consteval", "constinit"});
+      return !is({"char", "const", "constexpr", "class", "consteval", "constinit", "case", "catch",
+                  "concept", "const_cast", "co_await", "co_return", "co_yield"});
     case 'd':
-      return !is({"default", "delete", "double"});
+      return !is({"default", "delete", "double", "decltype", "do", "dynamic_cast"});
     case 'e':
       return !is({"explicit", "enum"});
     case 'f':
-      return !is({"final", "float"});
+      return !is({"final", "float", "friend", "for", "false"});
     case 'i':
-      return !is({"inline", "int"});
+      return !is({"inline", "int", "if"});
     case 'l':
       return !is({"long"});
     case 'm':
       return !is({"mutable"});
     case 'n':
-      return !is({"noexcept"});
+      return !is({"noexcept", "new", "nullptr", "namespace"});
     case 'o':
       return !is({"override"});
     case 'r':
-      return !is({"return"});
+      return !is({"return", "requires", "reinterpret_cast", "register"});
     case 's':
-      return !is({"short", "signed", "static", "struct"});
+      return !is({"short", "signed", "static", "struct", "sizeof", "static_assert", "static_cast",
+                  "switch"});
     case 't':
-      return !is({"typename", "template"});
+      return !is({"typename", "template", "typeid", "typedef", "this", "throw", "true", "try",
+                  "thread_local"});
     case 'u':
-      return !is({"unsigned"});
+      return !is({"unsigned", "union", "using"});
     case 'v':
       return !is({"virtual", "void", "volatile"});
     case 'w':
-      return !is({"wchar_t"});
+      return !is({"wchar_t", "while"});
     default:
       return true;
   }
@@ -178,7 +183,10 @@ void TCppImport::ApplyMemberEnd() {
     // An operator is named by its whole symbol (or converted-to type),
     // whatever the token rules made of it, and is always a function.
     bool isOperator = false;
-    const bool hasParameterList = HasParameterList(Syntax);
+    // (The parentheses of a decltype in the type are no parameter list.)
+    const bool hasParameterList =
+        typeEnd_ == 0 ? HasParameterList(Syntax)
+                      : HasParameterList(Syntax.substr(std::min(typeEnd_, Syntax.size())));
     if (Contains(Syntax, "operator")) {
       std::string op = CppOperatorName(StripRtf(Syntax));
       isOperator = !op.empty() && hasParameterList;
@@ -356,6 +364,8 @@ void TCppImport::ApplyMemberEnd() {
     }
 
     // Nothing of this declaration reaches the next one.
+    typeParens_ = 0;
+    typeEnd_ = 0;
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
     angleParens_ = 0;
@@ -374,6 +384,18 @@ void TCppImport::ApplyMemberEnd() {
 void TCppImport::ApplyMemberToken() {
   sParseStackEntry& e = Top();
   ShiftTokenWindow(false);
+  // "decltype(...)" before the name is part of the type: no parameter list.
+  if (typeParens_ > 0 || (Is("(") && e.ParenLevel == 0 && e.BraceLevel == 0 &&
+                          window_[1].Text == std::string_view("decltype"))) {
+    if (Is("("))
+      ++typeParens_;
+    else if (Is(")"))
+      --typeParens_;
+    if (e.CodeType != MemberInit) SetState(MemberDecl);
+    Append();
+    typeEnd_ = Syntax.size();
+    return;
+  }
   if (e.CodeType == ClassBody) {
     // A new declaration: no parameter names of an earlier one.
     if (ParamNames.Count() > 0) ParamNames.Clear();

@@ -190,11 +190,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CppImportNames, OnlyIdentifiersAndOperatorsNameADeclaration) {
   const std::pair<const char*, bool> cases[] = {
-      {"size", true},      {"~RingBuffer", true}, {"operator []", true}, {"_Impl2", true},
-      {"noexcept", false}, {"override", false},   {"final", false},      {"const", false},
-      {"bool", false},     {"explicit", false},   {")", false},          {"*", false},
-      {",", false},        {">", false},          {"", false},           {"1", false},
-      {"~", false},        {"a.b", false},
+      {"size", true},
+      {"~RingBuffer", true},
+      {"operator []", true},
+      {"_Impl2", true},
+      {"noexcept", false},
+      {"override", false},
+      {"final", false},
+      {"const", false},
+      {"bool", false},
+      {"explicit", false},
+      {")", false},
+      {"*", false},
+      {",", false},
+      {">", false},
+      {"", false},
+      {"1", false},
+      {"~", false},
+      {"a.b", false},
+      {"static_assert", false},
+      {"decltype", false},
+      {"sizeof", false},
+      {"if", false},
+      {"friend", false},
   };
   for (const auto& [name, ok] : cases) EXPECT_EQ(IsCppMemberName(name), ok) << name;
 }
