@@ -601,6 +601,51 @@ void TCppImport::ApplyFunctionBody() {
   }
 }
 
+namespace {
+
+// The body of an object-like macro is empty or holds only specifiers,
+// attributes (words that begin with "__"), words of other macros (no small
+// letter) and what stands in their argument lists.
+bool IsSpecifierBody(std::string_view body) {
+  static constexpr std::string_view kSpecifiers[] = {
+      "constexpr",  "inline",       "static",    "extern",    "noexcept",     "explicit",
+      "virtual",    "volatile",     "consteval", "constinit", "thread_local", "alignas",
+      "public",     "protected",    "private",   "final",     "override",     "nodiscard",
+      "deprecated", "maybe_unused", "noreturn"};
+  int parens = 0;
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    if (c == '"' || c == '\'') {
+      // A string (a deprecation message): skipped whole.
+      const std::size_t close = body.find(c, i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    if (c == '/' && i + 1 < body.size() && (body[i + 1] == '/' || body[i + 1] == '*')) break;
+    if (c == '(') ++parens;
+    if (c == ')') --parens;
+    if (!(IsAsciiLetter(c) || c == '_')) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < body.size() && (IsAsciiAlnum(body[j]) || body[j] == '_')) ++j;
+    const std::string_view word = body.substr(i, j - i);
+    i = j;
+    if (parens > 0 || word.starts_with("__")) continue;  // an attribute's arguments
+    bool small = false;
+    for (char w : word) small = small || (w >= 'a' && w <= 'z');
+    if (!small) continue;  // another macro's word
+    bool specifier = false;
+    for (std::string_view s : kSpecifiers) specifier = specifier || word == s;
+    if (!specifier) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TCppImport::ScanDefines(const std::string& path) {
   if (!scannedFiles_.insert(path).second) return;
   // (One buffer for all files: its pages are not fresh for every file.)
@@ -625,11 +670,16 @@ void TCppImport::ScanDefines(const std::string& path) {
     if (i < text.size() && text[i] == '(') {
       macro.Kind = TMacroKind::Function;
     } else {
-      // A body of one access keyword (and perhaps more words, no label of
-      // its own) stands for that access label.
       std::size_t end = text.find('\n', i);
       if (end == std::string::npos) end = text.size();
       const std::string_view body = TrimView(std::string_view(text).substr(i, end - i));
+      // A word that stands for a name or a type ("#define qreal double",
+      // "#define QFoo QBar") is read as what it stands for: only a macro
+      // whose body is empty or holds specifiers, attributes and other
+      // macros' words is no part of a declaration.
+      if (!IsSpecifierBody(body)) continue;
+      // A body of one access keyword (and perhaps more words, no label of
+      // its own) stands for that access label.
       static constexpr std::pair<std::string_view, std::uint8_t> kAccess[] = {
           {"public", VisPublic}, {"protected", VisProtected}, {"private", VisPrivate}};
       for (const auto& [keyword, visibility] : kAccess)
@@ -864,7 +914,8 @@ void TCppImport::ApplyClassHeadStart() {
 
 // 9: an access label at the start of a line.
 bool TCppImport::MatchAccessLabel() const {
-  return (AtLineStart || State() == ClassBody) &&
+  // (In a base-class list over several lines the keyword is a base's.)
+  return (AtLineStart || State() == ClassBody) && State() != AncestorList &&
          OneOf(TokenText, {"public", "protected", "__published", "private"});
 }
 void TCppImport::ApplyAccessLabel() {
