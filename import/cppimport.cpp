@@ -273,6 +273,13 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     if (scope != std::string::npos) derived.erase(0, scope + 2);
     const std::size_t blank = derived.find(' ');
     if (blank != std::string::npos) derived.erase(blank);
+    // A specialisation derived from another one of its template
+    // ("template <> struct L<half> : L<float>") documents the template:
+    // no class derives from itself.
+    std::string_view own = node->Text();
+    const std::size_t colon = own.rfind(':');
+    if (colon != std::string_view::npos) own.remove_prefix(colon + 1);
+    if (derived == own) derived.clear();
     rec->DerivedFrom = derived;
   }
   Top().Ancestors.clear();
