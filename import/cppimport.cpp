@@ -873,7 +873,7 @@ bool TCppImport::MatchClassHeadStart() const {
     return false;
   const std::uint8_t s = State();
   if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst || s == TopLevel ||
-        s == ClassBody))
+        s == ClassBody || s == TemplateHead))
     return false;
   // "class" inside a template's parameter list is a parameter.
   if (s == TemplateHead && Top().BraceLevel > 0) return false;
@@ -885,6 +885,7 @@ void TCppImport::ApplyClassHeadStart() {
   headArgDepth_ = 0;
   headParenDepth_ = 0;
   headOperator_ = false;
+  templateClassHead_ = was == TemplateHead;
   if (was == TemplateHead) {
     // The declaration after a template head on a line of its own: the
     // head's entry reads it, as when both stand on one line, and the
@@ -1037,6 +1038,14 @@ void TCppImport::ApplyForwardDecl() {
   MemberName = Top().Name;
   Stack.Pop();
   Select(Top().SavedNode.get());
+  if (templateClassHead_) {
+    // A template's forward declaration declares no member.
+    templateClassHead_ = false;
+    ClearComments();
+    Syntax.clear();
+    MemberName.clear();
+    return;
+  }
   if (State() == ClassBody)
     MemberToken();
   else

@@ -517,6 +517,8 @@ class TCppImport : public TImport {
   // A template head's declaration names an operator: the symbol's tokens
   // up to the parameter list are no name.
   bool headOperator_ = false;
+  // The class head being read follows a template head.
+  bool templateClassHead_ = false;
   // The namespace that was in force outside each open namespace or
   // extern "C" block (beside fileLevelDepths_), and the one outside the
   // namespace whose name is being read.
