@@ -166,6 +166,7 @@ bool TCppImport::ImportFile(const std::string& path) {
   prevOperatorChar_ = false;
   prevEndsName_ = false;
   initBraces_ = 0;
+  initParens_ = 0;
   // The words the files of the run define, known before the first of them
   // is read.
   if (FileList && !fileListScanned_) {
@@ -1339,14 +1340,23 @@ void TCppImport::ApplySkipBody() {
         --initBraces_;
       return;
     }
-    if (Is(";")) {
-      SetState(ClassBody);
-    } else if (Is("{") && prevEndsName_) {
+    // Parentheses of an initializer: a brace inside them is a lambda's or
+    // a braced argument's.
+    if (Is("(")) {
+      ++initParens_;
+    } else if (Is(")")) {
+      if (initParens_ > 0) --initParens_;
+    } else if (Is("{") && (prevEndsName_ || initParens_ > 0)) {
       initBraces_ = 1;
+    } else if (Is(";")) {
+      initParens_ = 0;
+      SetState(ClassBody);
     } else if (Is("{")) {
+      initParens_ = 0;
       SetState(InlineBody);
       e.BraceLevel = 1;
     } else if (Is("}")) {
+      initParens_ = 0;
       Stack.Pop();
     }
     return;

@@ -534,6 +534,8 @@ class TCppImport : public TImport {
   bool prevEndsName_ = false;
   // Open braces of member initializers in a constructor's initializer list.
   int initBraces_ = 0;
+  // Open parentheses of member initializers in that list.
+  int initParens_ = 0;
   // The base-class list being read: the visibility its class's members
   // start with, and the open angle brackets and parentheses of its
   // template arguments.
