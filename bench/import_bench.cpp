@@ -1,7 +1,9 @@
 // Import harness: imports source files and folders into an empty project,
 // headless, through the real import worker, and prints one line of figures.
 //
-//   import_bench [--options SET] [--save OUT.tpc] [--log LOG.txt] PATH...
+//   import_bench [--options SET] [--save OUT.tpc] [--log LOG.txt] [--topics TOPICS.txt] PATH...
+//
+// --topics writes the path of every topic ("Class.Methods.name"), one a line.
 //
 // Folders are searched recursively for the extensions the worker imports.
 // Option sets are what a user can choose in the options dialog (at most one
@@ -76,10 +78,12 @@ const OptionSet* FindOptionSet(const std::string& name) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: import_bench [--options SET] [--save OUT.tpc] [--log LOG.txt] PATH...\n"
-               "option sets (default: %s):\n",
-               kDefaultOptionSet);
+  std::fprintf(
+      stderr,
+      "usage: import_bench [--options SET] [--save OUT.tpc] [--log LOG.txt] [--topics FILE] "
+      "PATH...\n"
+      "option sets (default: %s):\n",
+      kDefaultOptionSet);
   for (const OptionSet& set : kOptionSets) std::fprintf(stderr, "  %-9s %s\n", set.name, set.what);
   return 2;
 }
@@ -155,6 +159,7 @@ int main(int argc, char** argv) {
   std::string optionSet = kDefaultOptionSet;
   std::string saveFile;
   std::string logFile;
+  std::string topicsFile;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -169,6 +174,8 @@ int main(int argc, char** argv) {
       if (!value(saveFile)) return Usage();
     } else if (arg == "--log") {
       if (!value(logFile)) return Usage();
+    } else if (arg == "--topics") {
+      if (!value(topicsFile)) return Usage();
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -213,6 +220,19 @@ int main(int argc, char** argv) {
     if (const TSection* s = NodeSection(n); s != nullptr && s->Kind == KindClass) ++classes;
   }
   const int logLines = QuorvelForm->ErrorLog.Count();
+  if (!topicsFile.empty()) {
+    TStringList lines;
+    for (TTreeNode* n = QuorvelForm->TopicsTreeView.Items.GetFirstNode(); n != nullptr;
+         n = n->GetNext()) {
+      std::string path = n->Text();
+      for (const TTreeNode* p = n->Parent(); p != nullptr; p = p->Parent())
+        path = p->Text() + "." + path;
+      lines.Add(path);
+    }
+    if (!lines.SaveToFile(topicsFile))
+      std::fprintf(stderr, "import_bench: can't write %s: %s\n", topicsFile.c_str(),
+                   LastFileError().c_str());
+  }
   if (!logFile.empty() && !QuorvelForm->ErrorLog.Items().SaveToFile(logFile)) {
     std::fprintf(stderr, "import_bench: can't write %s: %s\n", logFile.c_str(),
                  LastFileError().c_str());

@@ -123,6 +123,13 @@ static_assert(TCppImport::MethodImplBody == cppstate::MethodImplBody);
 
 namespace {
 
+// The bytes an operator's punctuation begins with.
+constexpr std::array<bool, 256> kOperatorByte = [] {
+  std::array<bool, 256> r{};
+  for (char c : std::string_view("<>=+-*/%^&|!~")) r[static_cast<unsigned char>(c)] = true;
+  return r;
+}();
+
 bool OneOf(std::string_view token, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words)
     if (token == w) return true;
@@ -136,6 +143,7 @@ bool OneOf(std::string_view token, std::initializer_list<std::string_view> words
 
 TCppImport::TCppImport(TImportWorker* worker) : TImport(worker) {
   SyntaxColour = std::make_unique<CppSyntaxColor>();
+  runMembers_.reserve(4096);
   ReadCommentOptions();
 }
 
@@ -151,6 +159,21 @@ bool TCppImport::ImportFile(const std::string& path) {
   LastLineEmpty = false;
   ReadCommentOptions();
   tokenCount_ = 0;
+  outerNamespaces_.clear();
+  noiseParenDepth_ = 0;
+  noiseArgsNext_ = false;
+  prevTokenEnd_ = -1;
+  prevOperatorChar_ = false;
+  prevEndsName_ = false;
+  initBraces_ = 0;
+  initParens_ = 0;
+  // The words the files of the run define, known before the first of them
+  // is read.
+  if (FileList && !fileListScanned_) {
+    fileListScanned_ = true;
+    for (int i = 0; i < FileList->Count(); ++i) ScanDefines(FileList->Strings(i));
+  }
+  ScanDefines(path);
   // The held overload texts are written however the file ends.
   struct TComplete {
     TCppImport& imp;
@@ -251,6 +274,13 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     if (scope != std::string::npos) derived.erase(0, scope + 2);
     const std::size_t blank = derived.find(' ');
     if (blank != std::string::npos) derived.erase(blank);
+    // A specialisation derived from another one of its template
+    // ("template <> struct L<half> : L<float>") documents the template:
+    // no class derives from itself.
+    std::string_view own = node->Text();
+    const std::size_t colon = own.rfind(':');
+    if (colon != std::string_view::npos) own.remove_prefix(colon + 1);
+    if (derived == own) derived.clear();
     rec->DerivedFrom = derived;
   }
   Top().Ancestors.clear();
@@ -323,18 +353,31 @@ void TCppImport::ProcessToken() {
       ++rawBraceDepth_;
     } else if (Is("}")) {
       --rawBraceDepth_;
-      if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back())
+      if (!fileLevelDepths_.empty() && rawBraceDepth_ < fileLevelDepths_.back()) {
+        // A namespace ends at its brace: the one outside it is in force again.
         fileLevelDepths_.pop_back();
+        if (!outerNamespaces_.empty()) {
+          Namespace = std::move(outerNamespaces_.back());
+          outerNamespaces_.pop_back();
+        }
+      }
     }
+    // Operator punctuation written together stays together ("<<", "<=").
+    const bool operatorChar = TokenText.size() <= 2 && !TokenText.empty() &&
+                              kOperatorByte[static_cast<unsigned char>(TokenText[0])];
+    joinToPrevious_ = operatorChar && prevOperatorChar_ && TokenPos == prevTokenEnd_;
     if (recovering_) {
       if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
-    } else {
+    } else if (!SkipNoiseToken()) {
       try {
         Dispatch();
       } catch (const EParserStack& error) {
         RecoverFromStackError(error);
       }
     }
+    prevOperatorChar_ = operatorChar;
+    prevTokenEnd_ = TokenPos + static_cast<std::int32_t>(TokenText.size());
+    prevEndsName_ = TokenType == ttIdentifier || Is(">");
   }
 
   prevTokenBackslash_ = Is("\\");
@@ -453,6 +496,9 @@ void TCppImport::ResetToFileLevel() {
   recovering_ = false;
   MemberParamsClosed = false;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
+  typeParens_ = 0;
+  typeEnd_ = 0;
   Stack.Reset();
   Select(nullptr);
   ClearComments();
@@ -482,6 +528,9 @@ void TCppImport::ResetToFileLevel() {
 std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
   using S = TStateSet;
   static const TRule kRules[] = {
+      // Statements of a function body declare nothing.
+      {"function body", nullptr, &TCppImport::ApplyFunctionBody,
+       S{GlobalFuncBody, MethodImplBody, InlineBody}, ""},
       {"namespace", &TCppImport::MatchNamespace, &TCppImport::ApplyNamespace, {}, "n"},
       {"namespace name", nullptr, &TCppImport::ApplyNamespaceName, S{NamespaceName}, ""},
       {"using", &TCppImport::MatchUsing, &TCppImport::ApplyUsing, {}, "u"},
@@ -523,7 +572,20 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
       {"skip body", nullptr, &TCppImport::ApplySkipBody, S{CtorInitList, InlineBody}, ""},
       {"message map", nullptr, &TCppImport::ApplyMessageMap, S{MessageMap}, ""},
       {"guid", &TCppImport::MatchGuid, &TCppImport::ApplyGuid, S{GuidDecl}, "D"},
-      {"member", nullptr, &TCppImport::ApplyMember, S{ClassBody, MemberDecl, MemberInit}, ""},
+      // Class members, one declaration at a time (MemberToken runs these
+      // rows, from "member message map" to "member token", on its own).
+      {"member message map",
+       &TCppImport::MatchMemberMessageMap,
+       &TCppImport::ApplyMemberMessageMap,
+       {},
+       "B"},
+      {"member in hidden class", &TCppImport::MatchMemberHidden, &TCppImport::ApplyMemberHidden,
+       S{ClassBody, MemberDecl, MemberInit}, ""},
+      {"member hierarchy only", &TCppImport::MatchMemberHierarchyOnly,
+       &TCppImport::ApplyMemberHierarchyOnly, S{ClassBody, MemberDecl, MemberInit}, ""},
+      {"member end", &TCppImport::MatchMemberEnd, &TCppImport::ApplyMemberEnd, {}, ";:{"},
+      {"member token", nullptr, &TCppImport::ApplyMemberToken, S{ClassBody, MemberDecl, MemberInit},
+       ""},
       {"accessor", nullptr, &TCppImport::ApplyAccessor, S{AccessorName, InitAccessorName}, ""},
       {"global", &TCppImport::MatchGlobal, &TCppImport::ApplyGlobal,
        S{MethodImplHead, MethodImplBody, GlobalDecl, GlobalFuncBody, StaticOrConst, TopLevel},
@@ -536,25 +598,192 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
 
 void TCppImport::ApplyNothing() {}
 
+void TCppImport::ApplyFunctionBody() {
+  switch (State()) {
+    case GlobalFuncBody:
+      return GlobalFuncBodyToken();
+    case MethodImplBody:
+      return MethodImplBodyToken();
+    default:
+      return ApplySkipBody();
+  }
+}
+
+namespace {
+
+// The body of an object-like macro is empty or holds only specifiers,
+// attributes (words that begin with "__"), words of other macros (no small
+// letter) and what stands in their argument lists.
+bool IsSpecifierBody(std::string_view body) {
+  static constexpr std::string_view kSpecifiers[] = {
+      "constexpr",  "inline",       "static",    "extern",    "noexcept",     "explicit",
+      "virtual",    "volatile",     "consteval", "constinit", "thread_local", "alignas",
+      "public",     "protected",    "private",   "final",     "override",     "nodiscard",
+      "deprecated", "maybe_unused", "noreturn"};
+  int parens = 0;
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    if (c == '"' || c == '\'') {
+      // A string (a deprecation message): skipped whole.
+      const std::size_t close = body.find(c, i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    if (c == '/' && i + 1 < body.size() && (body[i + 1] == '/' || body[i + 1] == '*')) break;
+    if (c == '(') ++parens;
+    if (c == ')') --parens;
+    if (!(IsAsciiLetter(c) || c == '_')) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < body.size() && (IsAsciiAlnum(body[j]) || body[j] == '_')) ++j;
+    const std::string_view word = body.substr(i, j - i);
+    i = j;
+    if (parens > 0 || word.starts_with("__")) continue;  // an attribute's arguments
+    bool small = false;
+    for (char w : word) small = small || (w >= 'a' && w <= 'z');
+    if (!small) continue;  // another macro's word
+    bool specifier = false;
+    for (std::string_view s : kSpecifiers) specifier = specifier || word == s;
+    if (!specifier) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TCppImport::ScanDefines(const std::string& path) {
+  if (!scannedFiles_.insert(path).second) return;
+  // (One buffer for all files: its pages are not fresh for every file.)
+  std::string& text = scanBuffer_;
+  if (!ReadFileBytes(path, text)) return;
+  const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
+  for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+    // "#" first on its line, "define", the name.
+    std::size_t b = at;
+    while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    if (b > 0 && text[b - 1] != '\n') continue;
+    std::size_t i = at + 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (text.compare(i, 6, "define") != 0) continue;
+    i += 6;
+    if (i >= text.size() || (text[i] != ' ' && text[i] != '\t')) continue;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const std::size_t name = i;
+    while (i < text.size() && word(text[i])) ++i;
+    if (i == name || !(IsAsciiLetter(text[name]) || text[name] == '_')) continue;
+    TMacro macro;
+    if (i < text.size() && text[i] == '(') {
+      macro.Kind = TMacroKind::Function;
+    } else {
+      std::size_t end = text.find('\n', i);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view body = TrimView(std::string_view(text).substr(i, end - i));
+      // A word that stands for a name or a type ("#define qreal double",
+      // "#define QFoo QBar") is read as what it stands for: only a macro
+      // whose body is empty or holds specifiers, attributes and other
+      // macros' words is no part of a declaration.
+      if (!IsSpecifierBody(body)) continue;
+      // A body of one access keyword (and perhaps more words, no label of
+      // its own) stands for that access label.
+      static constexpr std::pair<std::string_view, std::uint8_t> kAccess[] = {
+          {"public", VisPublic}, {"protected", VisProtected}, {"private", VisPrivate}};
+      for (const auto& [keyword, visibility] : kAccess)
+        if (body.starts_with(keyword) &&
+            (body.size() == keyword.size() || !word(body[keyword.size()])) &&
+            body.find(':') == std::string_view::npos) {
+          macro.Kind = TMacroKind::Access;
+          macro.Visibility = visibility;
+        }
+    }
+    const std::string_view macroName = std::string_view(text).substr(name, i - name);
+    const std::size_t bit = MacroFilterBit(macroName);
+    macroFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    macros_.try_emplace(std::string(macroName), macro);
+  }
+}
+
+bool TCppImport::SkipNoiseToken() {
+  if (noiseParenDepth_ > 0) {
+    if (Is("(")) {
+      ++noiseParenDepth_;
+    } else if (Is(")")) {
+      --noiseParenDepth_;
+    }
+    return true;
+  }
+  if (noiseArgsNext_) {
+    noiseArgsNext_ = false;
+    if (Is("(")) {
+      noiseParenDepth_ = 1;
+      return true;
+    }
+  }
+  if (TokenType != ttIdentifier || TokenText.empty() || TokenText[0] == '\'') return false;
+  const std::uint8_t s = State();
+  // Bodies, initializers and enumerators are not declarations' heads.
+  if (s == GlobalFuncBody || s == MethodImplBody || s == InlineBody || s == CtorInitList ||
+      s == EnumBody || s == UsingDecl)
+    return false;
+  // (A static_assert declares nothing: at the start of a declaration it
+  // goes with its arguments, and its ";" ends an empty declaration.)
+  if (Is("__attribute__") || Is("__declspec") || Is("alignas") ||
+      (Is("static_assert") && (s == ClassBody || s == TopLevel))) {
+    noiseArgsNext_ = true;
+    return true;
+  }
+  if (macros_.empty()) return false;
+  const std::size_t bit = MacroFilterBit(TokenText);
+  if ((macroFilter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
+  const auto found = macros_.find(std::string_view(TokenText));
+  if (found == macros_.end()) return false;
+  switch (found->second.Kind) {
+    case TMacroKind::Function:
+      noiseArgsNext_ = true;
+      return true;
+    case TMacroKind::Access:
+      if (s != ClassBody) return false;
+      Top().Visibility = found->second.Visibility;
+      ClearComments();
+      SetState(AfterAccessKeyword);
+      return true;
+    default:
+      return true;
+  }
+}
+
 // 1, 2: namespaces.  No entry is pushed: the namespace's "}" is an ordinary
 // token and the name stays in force until the next namespace or file.
 // A namespace opened after another one on the same line counts too.
 bool TCppImport::MatchNamespace() const {
   return Is("namespace") && (AtLineStart || State() == TopLevel);
 }
-void TCppImport::ApplyNamespace() { SetState(NamespaceName); }
+void TCppImport::ApplyNamespace() {
+  namespaceOuter_ = Namespace;
+  SetState(NamespaceName);
+}
 
 void TCppImport::ApplyNamespaceName() {
   if (Is("{")) {
     SetState(TopLevel);
     fileLevelDepths_.push_back(rawBraceDepth_);
-  } else {
+    outerNamespaces_.push_back(namespaceOuter_);
+  } else if (Is("=") || Is(";")) {
+    // A namespace alias: no namespace opens; its ";" ends it.
+    Namespace = namespaceOuter_;
+    usingInBody_ = false;
+    SetState(Is(";") ? TopLevel : UsingDecl);
+  } else if (!Is("::")) {
     Namespace = TokenText;
   }
 }
 
 // 3, 4: using.
-bool TCppImport::MatchUsing() const { return AtLineStart && Is("using"); }
+bool TCppImport::MatchUsing() const {
+  return (AtLineStart || State() == TopLevel || State() == ClassBody) && Is("using");
+}
 void TCppImport::ApplyUsing() {
   if (State() == TemplateHead) {
     // An alias template: the template head is part of it.
@@ -588,7 +817,8 @@ void TCppImport::ApplyUsingDecl() {
 
 // 5: typedefs and enums (cppimport_types.cpp).
 bool TCppImport::MatchTypedefOrEnum() const {
-  if (AtLineStart && (Is("typedef") || Is("enum"))) return true;
+  if ((AtLineStart || State() == TopLevel || State() == ClassBody) && (Is("typedef") || Is("enum")))
+    return true;
   switch (State()) {
     case EnumKeyword:
     case EnumBody:
@@ -607,8 +837,9 @@ bool TCppImport::MatchTypedefOrEnum() const {
 }
 
 void TCppImport::ApplyTypedefOrEnum() {
-  if (AtLineStart && Is("typedef")) return TypedefStart();
-  if (AtLineStart && Is("enum")) return EnumStart();
+  const bool starts = AtLineStart || State() == TopLevel || State() == ClassBody;
+  if (starts && Is("typedef")) return TypedefStart();
+  if (starts && Is("enum")) return EnumStart();
   switch (State()) {
     case EnumKeyword:
       return EnumKeywordToken();
@@ -642,7 +873,9 @@ bool TCppImport::MatchClassHeadStart() const {
   if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"}))
     return false;
   const std::uint8_t s = State();
-  if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst)) return false;
+  if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst || s == TopLevel ||
+        s == ClassBody || s == TemplateHead))
+    return false;
   // "class" inside a template's parameter list is a parameter.
   if (s == TemplateHead && Top().BraceLevel > 0) return false;
   return s != GlobalFuncBody && s != AfterAccessKeyword && s != MemberDecl;
@@ -651,6 +884,9 @@ bool TCppImport::MatchClassHeadStart() const {
 void TCppImport::ApplyClassHeadStart() {
   const std::uint8_t was = State();
   headArgDepth_ = 0;
+  headParenDepth_ = 0;
+  headOperator_ = false;
+  templateClassHead_ = was == TemplateHead;
   if (was == TemplateHead) {
     // The declaration after a template head on a line of its own: the
     // head's entry reads it, as when both stand on one line, and the
@@ -687,7 +923,9 @@ void TCppImport::ApplyClassHeadStart() {
 
 // 9: an access label at the start of a line.
 bool TCppImport::MatchAccessLabel() const {
-  return AtLineStart && OneOf(TokenText, {"public", "protected", "__published", "private"});
+  // (In a base-class list over several lines the keyword is a base's.)
+  return (AtLineStart || State() == ClassBody) && State() != AncestorList &&
+         OneOf(TokenText, {"public", "protected", "__published", "private"});
 }
 void TCppImport::ApplyAccessLabel() {
   IsVisibilityKeyword();
@@ -801,6 +1039,14 @@ void TCppImport::ApplyForwardDecl() {
   MemberName = Top().Name;
   Stack.Pop();
   Select(Top().SavedNode.get());
+  if (templateClassHead_) {
+    // A template's forward declaration declares no member.
+    templateClassHead_ = false;
+    ClearComments();
+    Syntax.clear();
+    MemberName.clear();
+    return;
+  }
   if (State() == ClassBody)
     MemberToken();
   else
@@ -812,11 +1058,16 @@ void TCppImport::ApplyClassHead() {
   sParseStackEntry& e = Top();
   if (headArgDepth_ > 0) {
     // The template arguments of a specialisation's name: not its name.
-    if (Is("<"))
+    // (A ">" inside their parentheses is a comparison.)
+    if (Is("("))
+      ++headParenDepth_;
+    else if (Is(")") && headParenDepth_ > 0)
+      --headParenDepth_;
+    else if (Is("<") && headParenDepth_ == 0)
       ++headArgDepth_;
-    else if (Is(">"))
+    else if (Is(">") && headParenDepth_ == 0)
       --headArgDepth_;
-    if (e.CodeType == TemplateHead) {
+    if (e.CodeType == TemplateHead && headParenDepth_ == 0) {
       if (Is("<"))
         ++e.BraceLevel;
       else if (Is(">") && e.BraceLevel > 0)
@@ -825,7 +1076,12 @@ void TCppImport::ApplyClassHead() {
     Append();
     return;
   }
-  if (Is(":")) {
+  if (Is(":") && (e.CodeType != TemplateHead || e.BraceLevel == 0)) {
+    // Members before the first access label are public in a struct.
+    ancestorVisibility_ =
+        e.CodeType == ClassHead || e.CodeType == TemplateHead ? VisPrivate : VisPublic;
+    ancestorAngles_ = 0;
+    ancestorParens_ = 0;
     SetState(AncestorList);
     Append();
     return;
@@ -847,12 +1103,37 @@ void TCppImport::ApplyClassHead() {
     Syntax.clear();
     return;
   }
-  if (e.CodeType == TemplateHead) {
+  if (e.CodeType == TemplateHead && headOperator_) {
+    // The symbol of an operator ("operator<", "operator<<=", "operator()"):
+    // up to its parameter list, no name and no brackets.
+    const bool callOperator = Is("(") && Top().Name == "operator";
+    if (!Is("(") || callOperator) {
+      Top().Name += TokenText;
+      Append();
+      return;
+    }
+    headOperator_ = false;
+    Top().Name = "operator";
+  }
+  if (e.CodeType == TemplateHead && e.BraceLevel > 0) {
+    // The parameter list: a ">" inside parentheses is a comparison.
+    if (Is("("))
+      ++headParenDepth_;
+    else if (Is(")") && headParenDepth_ > 0)
+      --headParenDepth_;
+  }
+  if (e.CodeType == TemplateHead && headParenDepth_ == 0) {
     // The depth of the parameter list's angle brackets.
     if (Is("<"))
       ++e.BraceLevel;
     else if (Is(">") && e.BraceLevel > 0)
       --e.BraceLevel;
+  }
+  if (e.CodeType == TemplateHead && e.BraceLevel == 0 && Is("operator")) {
+    headOperator_ = true;
+    Top().Name = "operator";
+    Append();
+    return;
   }
   // "=" after a template head: a variable template, not a function.
   // ("operator=" and "operator+=" are functions: the name before "=" is a
@@ -860,7 +1141,8 @@ void TCppImport::ApplyClassHead() {
   if (e.CodeType == TemplateHead && Is("=") && e.BraceLevel == 0 && e.Name != "operator" &&
       !e.Name.empty() && (IsAsciiLetter(e.Name[0]) || e.Name[0] == '_'))
     e.HasInitializer = true;
-  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && !e.HasInitializer) {
+  if (e.CodeType == TemplateHead && Is("(") && e.BraceLevel == 0 && headParenDepth_ == 0 &&
+      !e.HasInitializer) {
     // A function template.
     MemberName = e.Name;
     Stack.Pop();
@@ -882,7 +1164,7 @@ void TCppImport::ApplyClassHead() {
     }
     // A global operator template is named by its symbol.
     const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
-    if (!symbol.empty()) MemberName = symbol;
+    if (!symbol.empty()) MemberName = "operator " + symbol;
     Top().NameComplete = true;
     BeginGlobalDecl();
     ++Top().ParenLevel;
@@ -915,9 +1197,11 @@ void TCppImport::ApplyClassHead() {
 // 17: the base-class list of a class head.
 void TCppImport::ApplyAncestorList() {
   sParseStackEntry& e = Top();
-  if (Is("{")) {
+  if (Is("{") && ancestorAngles_ == 0 && ancestorParens_ == 0) {
     QualifyName();
-    SetState(SkipToAccessLabel);
+    e.BraceLevel = 0;
+    e.Visibility = ancestorVisibility_;
+    SetState(ClassBody);
     if (Stack.ParentVisible() && !e.Name.empty()) {
       SkipDecl = false;
       if (IsDeleted(e.Name)) {
@@ -932,10 +1216,24 @@ void TCppImport::ApplyAncestorList() {
       }
     }
     Top().Ancestors.clear();
+    ClearComments();
+    Syntax.clear();
     return;
   }
+  // A base is named at the top level of the clause: template arguments and
+  // parenthesised expressions inside them name none.
+  const bool topLevel = ancestorAngles_ == 0 && ancestorParens_ == 0;
+  if (Is("("))
+    ++ancestorParens_;
+  else if (Is(")") && ancestorParens_ > 0)
+    --ancestorParens_;
+  else if (ancestorParens_ == 0 && Is("<"))
+    ++ancestorAngles_;
+  else if (ancestorParens_ == 0 && Is(">") && ancestorAngles_ > 0)
+    --ancestorAngles_;
   // Access specifiers and "virtual" are not base classes.
-  if (!OneOf(TokenText, {"public", "protected", "private", "virtual"}) && TokenText != ":") {
+  if (topLevel && !Is("<") && !OneOf(TokenText, {"public", "protected", "private", "virtual"}) &&
+      TokenText != ":") {
     if (!e.Ancestors.empty()) e.Ancestors += ' ';
     e.Ancestors += TokenText;
     const std::size_t scope = e.Ancestors.find(" :: ");
@@ -1034,12 +1332,31 @@ void TCppImport::ApplyAfterClassBody() {
 void TCppImport::ApplySkipBody() {
   sParseStackEntry& e = Top();
   if (e.CodeType == CtorInitList) {
-    if (Is(";")) {
+    // "a_{a}": a member's braced initializer, not the body.
+    if (initBraces_ > 0) {
+      if (Is("{"))
+        ++initBraces_;
+      else if (Is("}"))
+        --initBraces_;
+      return;
+    }
+    // Parentheses of an initializer: a brace inside them is a lambda's or
+    // a braced argument's.
+    if (Is("(")) {
+      ++initParens_;
+    } else if (Is(")")) {
+      if (initParens_ > 0) --initParens_;
+    } else if (Is("{") && (prevEndsName_ || initParens_ > 0)) {
+      initBraces_ = 1;
+    } else if (Is(";")) {
+      initParens_ = 0;
       SetState(ClassBody);
     } else if (Is("{")) {
+      initParens_ = 0;
       SetState(InlineBody);
       e.BraceLevel = 1;
     } else if (Is("}")) {
+      initParens_ = 0;
       Stack.Pop();
     }
     return;
@@ -1087,8 +1404,18 @@ void TCppImport::ApplyGuid() {
     SetState(TopLevel);
 }
 
-// 25: class members (cppimport_members.cpp).
-void TCppImport::ApplyMember() { MemberToken(); }
+std::span<const TCppImport::TRule> TCppImport::MemberRules() {
+  static const std::span<const TRule> kMembers = [] {
+    const std::span<const TRule> all = DispatchRules();
+    std::size_t first = 0;
+    while (first < all.size() && std::string_view(all[first].Name) != "member message map") ++first;
+    std::size_t last = first;
+    while (last < all.size() && std::string_view(all[last].Name) != "member token") ++last;
+    assert(last < all.size());
+    return all.subspan(first, last - first + 1);
+  }();
+  return kMembers;
+}
 
 // 26: the accessor after "read" or "write" of a property.
 void TCppImport::ApplyAccessor() {

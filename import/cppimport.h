@@ -19,8 +19,10 @@
 // cppimport_comments.cpp (comment lines and the comment bookkeeping).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -164,8 +166,14 @@ class TCppImport : public TImport {
   // Its parameter list has closed: what follows (const, noexcept, override,
   // final, a trailing return type) is no name.
   bool MemberParamsClosed = false;
-  // Open "<" of template arguments before the name (a return type's).
+  // Open "<" of template arguments before the name (a return type's), and
+  // the open parentheses inside them.
   int MemberAngleDepth = 0;
+  int angleParens_ = 0;
+  // Open parentheses of a "decltype(...)" in a member's type.
+  int typeParens_ = 0;
+  // The length of the member's syntax up to the end of that decltype (0: none).
+  std::size_t typeEnd_ = 0;
   // A global declaration's name is an operator's symbol, read token by token
   // up to its parameter list ("<<", "!=", "[]", "()").
   bool operatorName_ = false;
@@ -212,7 +220,16 @@ class TCppImport : public TImport {
   }
   // s.find(part) != npos (ContainsText).
   static bool Contains(std::string_view s, std::string_view part) { return ContainsText(s, part); }
-  void Append() { AppendSyntaxToken(TokenText); }
+  void Append() {
+    if (joinToPrevious_ && !Syntax.empty() && Syntax.back() == ' ') Syntax.pop_back();
+    // "> =" is not ">=": the blank "=" drops stays after an operator's
+    // punctuation it was not written together with.
+    if (!joinToPrevious_ && prevOperatorChar_ && Same(TokenText, "=") && Syntax.ends_with(' ')) {
+      Syntax += '=';
+      return;
+    }
+    AppendSyntaxToken(TokenText);
+  }
   // One token of the token window: a view of the file's text, or of its own
   // copy where the token's text is not in the file's text (a token built by
   // the tokenizer, or one kept from an earlier file).
@@ -290,6 +307,7 @@ class TCppImport : public TImport {
   bool MatchClassHeadStart() const;
   void ApplyClassHeadStart();
   void ApplyNothing();
+  void ApplyFunctionBody();
   bool MatchAccessLabel() const;
   void ApplyAccessLabel();
   bool MatchUnion() const;
@@ -314,7 +332,19 @@ class TCppImport : public TImport {
   void ApplyMessageMap();
   bool MatchGuid() const;
   void ApplyGuid();
-  void ApplyMember();
+  // Class members (cppimport_members.cpp): the rows of MemberToken.
+  bool IsMemberState() const;
+  bool MatchMemberMessageMap() const;
+  void ApplyMemberMessageMap();
+  bool MatchMemberHidden() const;
+  void ApplyMemberHidden();
+  bool MatchMemberHierarchyOnly() const;
+  void ApplyMemberHierarchyOnly();
+  bool MatchMemberEnd() const;
+  void ApplyMemberEnd();
+  void ApplyMemberToken();
+  // The member rows of DispatchRules, in order.
+  static std::span<const TRule> MemberRules();
   void ApplyAccessor();
   bool MatchGlobal() const;
   void ApplyGlobal();
@@ -441,6 +471,79 @@ class TCppImport : public TImport {
   // A using line started inside a body, in that state.
   bool usingInBody_ = false;
   std::uint8_t usingBodyState_ = TopLevel;
+
+  // --- Words that are no part of a declaration (cppimport.cpp).
+  // The words the files of the run #define: an object-like macro is no
+  // name and no type (it is left out of the syntax), a function-like one is
+  // left out with its argument list, and one that stands for an access
+  // keyword is that access label.
+  enum class TMacroKind : std::uint8_t { Object, Function, Access };
+  struct TMacro {
+    TMacroKind Kind = TMacroKind::Object;
+    std::uint8_t Visibility = VisNone;
+  };
+  struct TMacroHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, TMacro, TMacroHash, std::equal_to<>> macros_;
+  std::unordered_set<std::string> scannedFiles_;
+  std::string scanBuffer_;
+  bool fileListScanned_ = false;
+  // A filter of the macro names: a bit per hash of a name's length and some
+  // of its bytes, so that most identifiers need no look-up.
+  std::array<std::uint64_t, 1024> macroFilter_{};
+  static std::size_t MacroFilterBit(std::string_view name) {
+    const auto b = [&name](std::size_t i) {
+      return std::uint32_t{static_cast<unsigned char>(name[i])};
+    };
+    const std::size_t n = name.size();
+    const std::uint32_t h = static_cast<std::uint32_t>(n) * 0x9E3779B1u ^ b(0) * 0x85EBCA6Bu ^
+                            b(n / 2) * 0xC2B2AE35u ^ b(n - 1) * 0x27D4EB2Fu ^
+                            b(n > 2 ? n - 2 : 0) * 0x165667B1u;
+    return (h ^ (h >> 15)) % (1024u * 64u);
+  }
+  // Notes the #define lines of a file (once per file and run).
+  void ScanDefines(const std::string& path);
+  // The current token is left out of the declaration being read: a macro
+  // word the files define, "__attribute__", "__declspec" or "alignas", and
+  // the argument list after such a word.  Returns true when it is.
+  bool SkipNoiseToken();
+  int noiseParenDepth_ = 0;     // open parentheses of a skipped argument list
+  bool noiseArgsNext_ = false;  // the next token may open such a list
+  // The parameter list of a template head: parentheses of its argument
+  // expressions, whose ">" closes nothing.
+  int headParenDepth_ = 0;
+  // A template head's declaration names an operator: the symbol's tokens
+  // up to the parameter list are no name.
+  bool headOperator_ = false;
+  // The class head being read follows a template head.
+  bool templateClassHead_ = false;
+  // The namespace that was in force outside each open namespace or
+  // extern "C" block (beside fileLevelDepths_), and the one outside the
+  // namespace whose name is being read.
+  std::vector<std::string> outerNamespaces_;
+  std::string namespaceOuter_;
+  // Where the previous token ended, and whether it was an operator's
+  // punctuation: "<" right after "<" is written "<<" in the syntax.
+  std::int32_t prevTokenEnd_ = -1;
+  bool prevOperatorChar_ = false;
+  bool joinToPrevious_ = false;
+  // The previous token could end a member initializer's name ("a_" of
+  // "a_{a}", a type's ">"): a "{" after it is an initializer's.
+  bool prevEndsName_ = false;
+  // Open braces of member initializers in a constructor's initializer list.
+  int initBraces_ = 0;
+  // Open parentheses of member initializers in that list.
+  int initParens_ = 0;
+  // The base-class list being read: the visibility its class's members
+  // start with, and the open angle brackets and parentheses of its
+  // template arguments.
+  std::uint8_t ancestorVisibility_ = VisPrivate;
+  int ancestorAngles_ = 0;
+  int ancestorParens_ = 0;
+  // The member records this run has read a declaration of.
+  std::unordered_set<const TSection*> runMembers_;
 };
 
 }  // namespace qv

@@ -2,6 +2,8 @@
 // class, struct, interface or union body.
 #include "import/cppimport.h"
 
+#include <algorithm>
+
 #include "model/helptopic.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -51,39 +53,42 @@ bool IsCppMemberName(std::string_view name) {
   };
   switch (name[0]) {
     case 'a':
-      return !is({"auto"});
+      return !is({"auto", "alignas", "alignof", "asm"});
     case 'b':
       return !is({"bool"});
     case 'c':
-      return !is({"char", "const", "constexpr", "class", "consteval", "constinit"});
+      return !is({"char", "const", "constexpr", "class", "consteval", "constinit", "case", "catch",
+                  "concept", "const_cast", "co_await", "co_return", "co_yield"});
     case 'd':
-      return !is({"default", "delete", "double"});
+      return !is({"default", "delete", "double", "decltype", "do", "dynamic_cast"});
     case 'e':
       return !is({"explicit", "enum"});
     case 'f':
-      return !is({"final", "float"});
+      return !is({"final", "float", "friend", "for", "false"});
     case 'i':
-      return !is({"inline", "int"});
+      return !is({"inline", "int", "if"});
     case 'l':
       return !is({"long"});
     case 'm':
       return !is({"mutable"});
     case 'n':
-      return !is({"noexcept"});
+      return !is({"noexcept", "new", "nullptr", "namespace"});
     case 'o':
       return !is({"override"});
     case 'r':
-      return !is({"return"});
+      return !is({"return", "requires", "reinterpret_cast", "register"});
     case 's':
-      return !is({"short", "signed", "static", "struct"});
+      return !is({"short", "signed", "static", "struct", "sizeof", "static_assert", "static_cast",
+                  "switch"});
     case 't':
-      return !is({"typename", "template"});
+      return !is({"typename", "template", "typeid", "typedef", "this", "throw", "true", "try",
+                  "thread_local"});
     case 'u':
-      return !is({"unsigned"});
+      return !is({"unsigned", "union", "using"});
     case 'v':
       return !is({"virtual", "void", "volatile"});
     case 'w':
-      return !is({"wchar_t"});
+      return !is({"wchar_t", "while"});
     default:
       return true;
   }
@@ -92,6 +97,7 @@ bool IsCppMemberName(std::string_view name) {
 void TCppImport::BeginGlobalDecl() {
   MemberParamsClosed = false;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
   operatorName_ = false;
   SetState(GlobalDecl);
 }
@@ -115,29 +121,58 @@ bool HasParameterList(const std::string& s) {
 }  // namespace
 
 void TCppImport::MemberToken() {
+  // The member rows of the rule table, in their order (the last one,
+  // "member token", takes every token the others leave).
+  for (const TRule& rule : MemberRules())
+    if (RuleMatches(rule)) return (this->*rule.Apply)();
+}
+
+bool TCppImport::IsMemberState() const {
+  const std::uint8_t s = State();
+  return s == ClassBody || s == MemberDecl || s == MemberInit;
+}
+
+// "BEGIN_MESSAGE_MAP" starts a message map.
+bool TCppImport::MatchMemberMessageMap() const {
+  return IsMemberState() && Is("BEGIN_MESSAGE_MAP");
+}
+void TCppImport::ApplyMemberMessageMap() {
+  ShiftTokenWindow(false);
+  SetState(MessageMap);
+}
+
+// A class nested in a section that is not visible from outside: only its
+// inline bodies are followed.
+bool TCppImport::MatchMemberHidden() const { return IsMemberState() && !Stack.ParentVisible(); }
+void TCppImport::ApplyMemberHidden() {
+  ShiftTokenWindow(false);
+  if (Is("{")) {
+    SetState(InlineBody);
+    Top().BraceLevel = 1;
+  }
+}
+
+// Only the class hierarchy is imported: a body with no visibility (an
+// unnamed class's) ends the class.
+bool TCppImport::MatchMemberHierarchyOnly() const {
+  return IsMemberState() && OptImportHierarchyOnly && Top().Visibility == VisNone;
+}
+void TCppImport::ApplyMemberHierarchyOnly() {
+  ShiftTokenWindow(false);
+  SetState(TopLevel);
+}
+
+// The end of a declaration: ";", or ":" or "{" outside parentheses (a brace
+// or ":" inside them is a default argument's or a noexcept expression's).
+bool TCppImport::MatchMemberEnd() const {
+  const sParseStackEntry& e = Top();
+  return IsMemberState() && e.BraceLevel == 0 &&
+         (Is(";") || (e.ParenLevel == 0 && (Is(":") || (Is("{") && e.MemberKind != KindProperty))));
+}
+void TCppImport::ApplyMemberEnd() {
   sParseStackEntry& e = Top();
   ShiftTokenWindow(false);
-
-  if (Is("BEGIN_MESSAGE_MAP")) {
-    SetState(MessageMap);
-    return;
-  }
-  // A class nested in a section that is not visible from outside: only its
-  // inline bodies are followed.
-  if (!Stack.ParentVisible()) {
-    if (Is("{")) {
-      SetState(InlineBody);
-      e.BraceLevel = 1;
-    }
-    return;
-  }
-  if (OptImportHierarchyOnly && e.Visibility == VisNone) {
-    SetState(TopLevel);
-    return;
-  }
-
-  // --- The end of a declaration.
-  if (e.BraceLevel == 0 && (Is(";") || Is(":") || (Is("{") && e.MemberKind != KindProperty))) {
+  {
     const bool endedByBrace = Is("{");
     const bool endedByColon = Is(":");
     if (endedByBrace) {
@@ -148,7 +183,10 @@ void TCppImport::MemberToken() {
     // An operator is named by its whole symbol (or converted-to type),
     // whatever the token rules made of it, and is always a function.
     bool isOperator = false;
-    const bool hasParameterList = HasParameterList(Syntax);
+    // (The parentheses of a decltype in the type are no parameter list.)
+    const bool hasParameterList =
+        typeEnd_ == 0 ? HasParameterList(Syntax)
+                      : HasParameterList(Syntax.substr(std::min(typeEnd_, Syntax.size())));
     if (Contains(Syntax, "operator")) {
       std::string op = CppOperatorName(StripRtf(Syntax));
       isOperator = !op.empty() && hasParameterList;
@@ -233,6 +271,9 @@ void TCppImport::MemberToken() {
           SetState(endedByBrace ? InlineBody : ClassBody);
           continue;
         }
+        // The first declaration this run reads of a method an earlier
+        // import made.
+        const bool firstInRun = runMembers_.insert(rec).second && isMethod && !isNew;
         AddMemberContentsNode(member);
         CurrentTopic = member;
         PendingTrailing = true;
@@ -260,7 +301,8 @@ void TCppImport::MemberToken() {
         e.HasWrite = false;
 
         // An empty clause list left after the accessors were dropped.
-        const std::size_t emptyClauses = d.find("=\\{ \\}");
+        // (A method's "= {}" is a default argument.)
+        const std::size_t emptyClauses = isMethod ? std::string::npos : d.find("=\\{ \\}");
         if (emptyClauses != std::string::npos) d = d.substr(0, emptyClauses);
 
         std::string declared;  // the declaration as syntax text
@@ -280,9 +322,16 @@ void TCppImport::MemberToken() {
           const std::string stripped = StripRtf(d);
           holds = Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped));
         }
+        // When the record does not hold it, the file changed the method's
+        // signature: the new declaration replaces what the file gave
+        // before.  Overloads read later in the run go beside it.
+        const bool replaced = firstInRun && !holds;
+        if (replaced)
+          ImportLog(_("Import: a changed declaration replaces the earlier one: "),
+                    e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
         if (!holds) {
           auto& text = rec->CppSyntax.Text;
-          if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
+          if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();
           if (PendingCppSyntax.Text.empty()) {
             if (text.empty()) {
               text = std::move(declared);  // (not read again on this path)
@@ -315,8 +364,11 @@ void TCppImport::MemberToken() {
     }
 
     // Nothing of this declaration reaches the next one.
+    typeParens_ = 0;
+    typeEnd_ = 0;
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
+    angleParens_ = 0;
     IsPropertyDecl = false;
     ParamNames.Clear();
     e.HasRead = false;
@@ -325,25 +377,48 @@ void TCppImport::MemberToken() {
     Syntax.clear();
     if (DeclaredNames.Count() > 0) DeclaredNames.Clear();
     e.NameComplete = false;
+  }
+}
+
+// A token inside a declaration.
+void TCppImport::ApplyMemberToken() {
+  sParseStackEntry& e = Top();
+  ShiftTokenWindow(false);
+  // "decltype(...)" before the name is part of the type: no parameter list.
+  if (typeParens_ > 0 || (Is("(") && e.ParenLevel == 0 && e.BraceLevel == 0 &&
+                          window_[1].Text == std::string_view("decltype"))) {
+    if (Is("("))
+      ++typeParens_;
+    else if (Is(")"))
+      --typeParens_;
+    if (e.CodeType != MemberInit) SetState(MemberDecl);
+    Append();
+    typeEnd_ = Syntax.size();
     return;
   }
-
-  // --- A token inside a declaration.
   if (e.CodeType == ClassBody) {
     // A new declaration: no parameter names of an earlier one.
     if (ParamNames.Count() > 0) ParamNames.Clear();
     LastParamToken.clear();
     MemberParamsClosed = false;
     MemberAngleDepth = 0;
+    angleParens_ = 0;
   }
   if (e.MemberKind == KindMethod && e.ParenLevel > 0 && !MemberParamsClosed)
     CollectParamName(TokenText);
   if (e.CodeType != MemberInit) SetState(MemberDecl);
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
+  // A ">" inside their parentheses is a comparison ("<(sizeof(T) > 4), T>").
+  if (MemberAngleDepth > 0 && e.ParenLevel == 0 && e.BraceLevel == 0) {
+    if (Is("("))
+      ++angleParens_;
+    else if (Is(")") && angleParens_ > 0)
+      --angleParens_;
+  }
   const bool angle = e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberParamsClosed &&
-                     !MemberName.starts_with("operator") && !MemberName.empty() &&
-                     (Is("<") || (Is(">") && MemberAngleDepth > 0));
+                     angleParens_ == 0 && !MemberName.starts_with("operator") &&
+                     !MemberName.empty() && (Is("<") || (Is(">") && MemberAngleDepth > 0));
   if (angle) MemberAngleDepth += Is("<") ? 1 : -1;
 
   if (angle || (MemberAngleDepth > 0 && e.ParenLevel == 0 && e.BraceLevel == 0)) {
@@ -404,15 +479,17 @@ void TCppImport::MemberToken() {
   if (Is(",") && e.ParenLevel == 0 && e.BraceLevel == 0 && MemberAngleDepth == 0)
     DeclaredNames.Add(MemberName);
 
-  const bool insideBrace = e.BraceLevel > 0 && e.OpenBracket == '{';
+  // (Braces inside parentheses are a default argument's or an expression's.)
+  const bool insideBrace = e.BraceLevel > 0 && e.OpenBracket == '{' && e.ParenLevel == 0;
   const bool accessorState = e.CodeType == AccessorName || e.CodeType == InitAccessorName;
   const bool keptClause = e.MemberKind == KindMethod ||
                           (!accessorState && !(OptImportIgnoreGetSet && insideBrace && Is(",")));
-  const bool inText = e.CodeType == MemberInit || (!Is("=") && !Is("}") && !insideBrace);
+  const bool inText =
+      e.CodeType == MemberInit || (!Is("=") && !(Is("}") && e.ParenLevel == 0) && !insideBrace);
   if (keptClause && inText) Append();
 
   if (Is("}") || Is("]")) e.OpenBracket = 0;
-  if (Is(")") && e.BraceLevel == 0) {
+  if (Is(")") && e.BraceLevel == 0 && MemberAngleDepth == 0) {
     e.NameComplete = false;
     if (e.ParenLevel == 0 && e.MemberKind == KindMethod) MemberParamsClosed = true;
   }

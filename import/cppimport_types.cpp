@@ -123,6 +123,7 @@ void TCppImport::TypedefStart() {
   Top().NameComplete = false;
   Top().BraceLevel = 0;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
 }
 
 void TCppImport::ClosureNameToken() {
@@ -207,6 +208,7 @@ void TCppImport::TypedefToken() {
     const std::string name = Top().Name;
     Stack.Pop();
     MemberAngleDepth = 0;
+    angleParens_ = 0;
     const std::uint8_t v = Top().Visibility;
     if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
       SkipDecl = false;
@@ -237,7 +239,14 @@ void TCppImport::TypedefToken() {
   }
   // Template arguments ("std::function<void(int)> Handler;"): no name, no
   // parameter list of a function type.
-  if (!Top().NameComplete && Top().BraceLevel == 0 &&
+  if (MemberAngleDepth > 0) {
+    // (A ">" inside their parentheses is a comparison.)
+    if (Is("("))
+      ++angleParens_;
+    else if (Is(")") && angleParens_ > 0)
+      --angleParens_;
+  }
+  if (!Top().NameComplete && Top().BraceLevel == 0 && angleParens_ == 0 &&
       ((Is("<") && !Top().Name.empty()) || (Is(">") && MemberAngleDepth > 0))) {
     MemberAngleDepth += Is("<") ? 1 : -1;
     return;
@@ -408,15 +417,37 @@ void TCppImport::GlobalDeclToken() {
   ShiftTokenWindow(true);
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
+  // A ">" inside their parentheses is a comparison ("<(sizeof(T) > 4), T>").
   if (e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberName.starts_with("operator") &&
       !Contains(Syntax, "operator") && ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
-    if (Is("<")) ++MemberAngleDepth;
-    if (Is(">")) --MemberAngleDepth;
+    if (Is("("))
+      ++angleParens_;
+    else if (Is(")") && angleParens_ > 0)
+      --angleParens_;
+    else if (Is("<") && angleParens_ == 0)
+      ++MemberAngleDepth;
+    else if (Is(">") && angleParens_ == 0)
+      --MemberAngleDepth;
     Append();
     return;
   }
   if (Is(",") && !e.NameComplete && !IsRegister(MemberName)) DeclaredNames.Add(MemberName);
-  if (!MemberParamsClosed) CollectParamName(TokenText);
+  if (!MemberParamsClosed) {
+    // The list's "(" is no parameter: "f()" has none.
+    if (Is("(") && e.ParenLevel == 0)
+      LastParamToken.clear();
+    else
+      CollectParamName(TokenText);
+  }
+  if (e.ParenLevel > 0 && (Is("{") || Is("}"))) {
+    // A braced default argument or noexcept expression.
+    Append();
+    if (Is("{"))
+      ++e.BraceLevel;
+    else if (e.BraceLevel > 0)
+      --e.BraceLevel;
+    return;
+  }
   if (!Is("{")) Append();
   // "const" never becomes a name.  (A view: MemberName is only assigned
   // from it, which a string may be from a view of itself.)
@@ -466,7 +497,11 @@ void TCppImport::GlobalDeclToken() {
     EndGlobalDecl();
     return;
   }
-  if (Is("{")) fileLevelDepths_.push_back(rawBraceDepth_);  // the braces of an extern "C" block
+  if (Is("{")) {
+    // The braces of an extern "C" block.
+    fileLevelDepths_.push_back(rawBraceDepth_);
+    outerNamespaces_.push_back(Namespace);
+  }
   if (Is("[")) {
     ++e.BraceLevel;
     return;
@@ -504,6 +539,7 @@ void TCppImport::EndGlobalDecl() {
 
   SkipDecl = false;
   MemberAngleDepth = 0;
+  angleParens_ = 0;
   MemberParamsClosed = false;
   operatorName_ = false;
   const bool isStatic = Contains(Syntax, "static");
@@ -526,9 +562,10 @@ void TCppImport::EndGlobalDecl() {
       // "QList(It, It) -> QList<T>;" declares no function: no topic.
       ClearComments();
     } else if (DeclaredNames.Count() == 0 && Top().MemberKind == KindMethod) {
-      // An operator is named by its symbol, never by a parameter.
+      // An operator is named by its symbol, never by a parameter, as a
+      // member operator is ("operator ==").
       const std::string symbol = CppOperatorSymbol(StripRtf(Syntax));
-      if (!symbol.empty()) MemberName = symbol;
+      if (!symbol.empty()) MemberName = "operator " + symbol;
     }
     if (qualified.Scope.empty() && !guide) DeclaredNames.Add(MemberName);
     TTreeNode* ownerNode = DeclaredNames.Count() > 0 ? FindTopLevel(owner) : nullptr;

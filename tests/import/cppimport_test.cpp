@@ -169,29 +169,50 @@ TEST_P(CppImportGolden, MatchesDump) {
   EXPECT_TRUE(testing::MatchesGolden(Dump(), golden));
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
-                         ::testing::Values(GoldenCase{"classes.h", 0}, GoldenCase{"members.h", 0},
-                                           GoldenCase{"types.h", 0}, GoldenCase{"comments.h", 0},
-                                           GoldenCase{"comments.h", 1}, GoldenCase{"template.h", 0},
-                                           GoldenCase{"messagemap.h", 0},
-                                           GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
-                                           GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0},
-                                           GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0},
-                                           GoldenCase{"overloads.h", 0},
-                                           GoldenCase{"overloads.h", 1}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           name = name.substr(0, name.find('.'));
-                           return name + (info.param.commentPos == 0 ? "Before" : "After");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Headers, CppImportGolden,
+    ::testing::Values(
+        GoldenCase{"classes.h", 0}, GoldenCase{"members.h", 0}, GoldenCase{"types.h", 0},
+        GoldenCase{"comments.h", 0}, GoldenCase{"comments.h", 1}, GoldenCase{"template.h", 0},
+        GoldenCase{"messagemap.h", 0}, GoldenCase{"namespaces.h", 0}, GoldenCase{"params.h", 0},
+        GoldenCase{"params.h", 1}, GoldenCase{"nested.h", 0}, GoldenCase{"aliases.h", 0},
+        GoldenCase{"modern.h", 0}, GoldenCase{"overloads.h", 0}, GoldenCase{"overloads.h", 1},
+        // Declarations of template libraries.
+        GoldenCase{"structbase.h", 0}, GoldenCase{"memberoperator.h", 0}, GoldenCase{"braces.h", 0},
+        GoldenCase{"templateexpr.h", 0}, GoldenCase{"macrowords.h", 0},
+        GoldenCase{"namespaceend.h", 0}, GoldenCase{"operators.h", 0}, GoldenCase{"basesexpr.h", 0},
+        GoldenCase{"bodies.h", 0}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      name = name.substr(0, name.find('.'));
+      return name + (info.param.commentPos == 0 ? "Before" : "After");
+    });
 
 TEST(CppImportNames, OnlyIdentifiersAndOperatorsNameADeclaration) {
   const std::pair<const char*, bool> cases[] = {
-      {"size", true},      {"~RingBuffer", true}, {"operator []", true}, {"_Impl2", true},
-      {"noexcept", false}, {"override", false},   {"final", false},      {"const", false},
-      {"bool", false},     {"explicit", false},   {")", false},          {"*", false},
-      {",", false},        {">", false},          {"", false},           {"1", false},
-      {"~", false},        {"a.b", false},
+      {"size", true},
+      {"~RingBuffer", true},
+      {"operator []", true},
+      {"_Impl2", true},
+      {"noexcept", false},
+      {"override", false},
+      {"final", false},
+      {"const", false},
+      {"bool", false},
+      {"explicit", false},
+      {")", false},
+      {"*", false},
+      {",", false},
+      {">", false},
+      {"", false},
+      {"1", false},
+      {"~", false},
+      {"a.b", false},
+      {"static_assert", false},
+      {"decltype", false},
+      {"sizeof", false},
+      {"if", false},
+      {"friend", false},
   };
   for (const auto& [name, ok] : cases) EXPECT_EQ(IsCppMemberName(name), ok) << name;
 }
@@ -213,17 +234,22 @@ TEST_F(CppImport, FirstMatchingRuleTakesTheToken) {
       {TCppImport::Typedef, "int", false, "typedef or enum"},
       {TCppImport::Typedef, "struct", false, "class head start"},
       {TCppImport::Typedef, "union", false, "typedef drop"},
-      {TCppImport::MemberDecl, "class", true, "member"},
+      {TCppImport::MemberDecl, "class", true, "member token"},
       {TCppImport::ClassBody, "class", true, "class head start"},
       {TCppImport::ClassBody, "public", true, "access label"},
-      {TCppImport::ClassBody, "public", false, "member"},
-      {TCppImport::ClassBody, "published", true, "member"},
+      {TCppImport::ClassBody, "public", false, "access label"},
+      {TCppImport::MemberDecl, "public", false, "member token"},
+      {TCppImport::ClassBody, "published", true, "member token"},
+      {TCppImport::MemberDecl, ";", false, "member end"},
+      {TCppImport::ClassBody, "BEGIN_MESSAGE_MAP", true, "member message map"},
       {TCppImport::ClassHead, ";", false, "forward declaration"},
       {TCppImport::TypedefStruct, ";", false, "typedef struct end"},
       {TCppImport::AfterAccessKeyword, ":", false, "access colon"},
       {TCppImport::AfterAccessKeyword, "slots", false, "other"},
       {TCppImport::ClassBody, "}", false, "class body end"},
-      {TCppImport::InlineBody, "}", false, "skip body"},
+      {TCppImport::InlineBody, "}", false, "function body"},
+      {TCppImport::GlobalFuncBody, "enum", true, "function body"},
+      {TCppImport::CtorInitList, "}", false, "skip body"},
       {TCppImport::TopLevel, "DEFINE_GUID", true, "guid"},
       {TCppImport::TopLevel, "static", false, "global"},
       {TCppImport::TopLevel, "}", false, "other"},
@@ -355,6 +381,34 @@ TEST_F(CppImport, ReimportAddsNothing) {
   QuorvelForm->ErrorLog.Clear();
   EXPECT_EQ(Dump(), first);
   EXPECT_TRUE(dialogs->Asked().empty());
+}
+
+TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
+  const std::string path = Source("Re.h",
+                                  "class TRe {\npublic:\n  void Run(int a);\n"
+                                  "  void Add(int n);\n  void Add(double d);\n};\n");
+  Import({path});
+  QuorvelForm->ErrorLog.Clear();
+  // Run's signature changed; Add keeps both overloads, the first changed.
+  WriteFileBytes(path,
+                 "class TRe {\npublic:\n  void Run(long a, int b);\n"
+                 "  void Add(float f);\n  void Add(double d);\n};\n");
+  Import({path});
+  const std::string run = Syntax("TRe.Methods.Run");
+  EXPECT_NE(run.find("long"), std::string::npos) << run;
+  EXPECT_EQ(run.find("\\b int\\b0  a"), std::string::npos) << run;
+  const std::string add = Syntax("TRe.Methods.Add");
+  EXPECT_EQ(add.find("\\b int\\b0  n"), std::string::npos) << add;
+  EXPECT_NE(add.find("\\b float\\b0  f"), std::string::npos) << add;
+  EXPECT_NE(add.find("\\b double\\b0  d"), std::string::npos) << add;
+  EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TRe.Run"), 1);
+  EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TRe.Add"), 1);
+  // The same header once more changes nothing and logs no replacement.
+  QuorvelForm->ErrorLog.Clear();
+  Import({path});
+  EXPECT_EQ(LogCount("Import: a changed declaration"), 0);
+  EXPECT_EQ(Syntax("TRe.Methods.Add"), add);
+  EXPECT_EQ(Syntax("TRe.Methods.Run"), run);
 }
 
 TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
@@ -593,7 +647,8 @@ TEST_F(CppImport, AGlobalOperatorIsNamedByItsWholeSymbol) {
     if (line.starts_with("    ")) names.push_back(line.substr(4));
   std::sort(names.begin(), names.end());
   // Cache<T>::operator[] is a member of a class, not a global.
-  EXPECT_EQ(names, (Lines{"!=", "()", "/=", "<<", ">>", "has_operator"}));
+  EXPECT_EQ(names, (Lines{"has_operator", "operator !=", "operator ()",
+                          "operator /=", "operator <<", "operator >>"}));
 }
 
 TEST_F(CppImport, AMemberDefinedOutsideItsClassIsNeverAGlobal) {
@@ -666,8 +721,11 @@ TEST_F(CppImport, AClassTheRulesCannotNameIsSkippedWithOneLine) {
       "template <typename S, typename T>\n"
       "struct has_op<S, T, std::void_t<decltype(ref<S>() >> ref<T>())>> : std::true_type {};\n"
       "class TAfter {\npublic:\n  int x;\n};\n");
-  EXPECT_EQ(TopLevel(), (Lines{"TAfter"}));
-  EXPECT_EQ(LogCount("Import: a declaration without a name skipped at line 2 of file Unit.h"), 1);
+  // The ">>" inside the parentheses closes nothing: the specialisation
+  // documents has_op, and the class after it is read.
+  EXPECT_EQ(TopLevel(), (Lines{"has_op", "TAfter"}));
+  EXPECT_NE(At("TAfter.Properties.x"), nullptr);
+  EXPECT_EQ(LogCount("Import: a declaration without a name skipped"), 0);
 }
 
 // --- Method definitions in sources ------------------------------------------------
