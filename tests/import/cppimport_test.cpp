@@ -179,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Headers, CppImportGolden,
                                            GoldenCase{"aliases.h", 0}, GoldenCase{"modern.h", 0},
                                            GoldenCase{"overloads.h", 0},
                                            GoldenCase{"overloads.h", 1}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
+                         [](const auto& testCase) {
+                           std::string name = testCase.param.file;
                            name = name.substr(0, name.find('.'));
-                           return name + (info.param.commentPos == 0 ? "Before" : "After");
+                           return name + (testCase.param.commentPos == 0 ? "Before" : "After");
                          });
 
 TEST(CppImportNames, OnlyIdentifiersAndOperatorsNameADeclaration) {
