@@ -58,7 +58,7 @@
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
 #include "desk/treeedit.h"
-#include "app/templatestab.h"
+#include "app/templatespageview.h"
 #include "desk/findtopics.h"
 #include "desk/insertfield.h"
 #include "desk/templatestab.h"

@@ -18,7 +18,7 @@
 #include <array>
 #include <string>
 
-#include "desk/sectioneditor.h"
+#include "desk/sectioneditorcore.h"
 #include "platform/treeview.h"
 #include "services/controls.h"
 

@@ -1,4 +1,4 @@
-#include "app/templatestab.h"
+#include "app/templatespageview.h"
 
 #include <QComboBox>
 #include <QDialog>
