@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "app/aboutbox.h"
-#include "app/deletedform.h"
+#include "app/deletedformdialog.h"
 #include "app/helpbrowser.h"
 #include "app/reportoptionsform.h"
 #include "desk/generatecommands.h"

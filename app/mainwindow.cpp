@@ -59,7 +59,7 @@
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
 #include "desk/treeedit.h"
-#include "app/templatestab.h"
+#include "app/templatespageview.h"
 #include "desk/findtopics.h"
 #include "desk/insertfield.h"
 #include "desk/templatestab.h"
@@ -80,10 +80,6 @@ namespace qv {
 namespace {
 QString FromAnsi(const std::string& s) { return QString::fromStdString(Win1252ToUtf8(s)); }
 std::string ToAnsi(const QString& s) { return Utf8ToWin1252(s.toStdString()); }
-
-// The menus of the menu bar, in order, by the group their rows name.
-constexpr const char* kMenus[] = {"File",   "Edit",     "View",  "Insert",
-                                  "Format", "Generate", "Tools", "Help"};
 
 // Rows whose key the window's key handling runs rather than a shortcut.
 bool WindowHandlesKey(const std::string& name) {

@@ -364,6 +364,345 @@ struct TOptionsDialog::Builder {
     }
     Refresher([box, &languages] { box->setVisible(languages.Visible); });
   }
+
+  // The pages, one builder each, in page-number order (kOptionsPages).
+  using PageBuilder = void (Builder::*)();
+  static const PageBuilder kPages[kOptionsPageCount];
+
+  // Project
+  void ProjectPage() {
+    TOptionsForm& o = d.form_;
+    Edit("HelpFileTitle", "Help File Title", o.HelpFileTitle)->setToolTip(Tr("Title of Help file"));
+    Edit("HelpFileCopyright", "Help File Copyright", o.HelpFileCopyright);
+    Edit("HelpFileCitation", "If users Paste or Print\r\nHelp text: Display", o.HelpFileCitation);
+    Combo("HelpFileDefaultTopic", "Default Topic", o.HelpFileDefaultTopic, true)
+        ->setToolTip(Tr("Topic displayed when help file opened"));
+  }
+
+  // WinHelp File
+  void WinHelpFilePage() {
+    TOptionsForm& o = d.form_;
+    FilesCreated("Win", o.WinFilesCreated, o.WinLanguagesGroup, o.WinDelphiCheck, o.WinCppCheck,
+                 o.WinCsCheck);
+    Check("HelpIgnorePropGetSet", "Don't add property getters/setters to property syntax",
+          o.HelpIgnorePropGetSet);
+    Check("HelpAddEventTypes", "Add event types to event prototypes", o.HelpAddEventTypes);
+    Check("HelpIgnoreProtectedMethods", "Don't add protected methods",
+          o.HelpIgnoreProtectedMethods);
+    Check("CreateHelpIfErrors", "Create Help File even if errors", o.CreateHelpIfErrors);
+    Check("ContentsBrowseSeq", "Browse sequences from contents tree", o.ContentsBrowseSeq);
+    Check("DontCompress", "Don't compress help file (reduces compile time)", o.DontCompress);
+    Check("SingleVclVersion", "Help file is VCL version independent", o.SingleVclVersion);
+    Combo("WinHelpTemplate", "", o.WinHelpTemplate, false)->setVisible(false);
+  }
+
+  // HtmlHelp (not reachable)
+  void HtmlHelpPage() {
+    TOptionsForm& o = d.form_;
+    FilesCreated("HtmlHlp", o.HtmlHlpFilesCreated, o.HtmlHlpLanguagesGroup, o.HtmlHlpDelphiCheck,
+                 o.HtmlHlpCppCheck, o.HtmlHlpCsCheck);
+    Combo("HtmlHelpTemplate", "Template", o.HtmlHelpTemplate, false);
+  }
+
+  // Manual (not reachable)
+  void ManualPage() {
+    TOptionsForm& o = d.form_;
+    FilesCreated("Man", o.ManFilesCreated, o.ManLanguagesGroup, o.ManDelphiCheck, o.ManCppCheck,
+                 o.ManCsCheck);
+    Combo("ManualTemplate", "Template", o.ManualTemplate, false);
+  }
+
+  // Html Export
+  void HtmlExportPage() {
+    TOptionsForm& o = d.form_;
+    FilesCreated("Html", o.HtmlFilesCreated, o.HtmlLanguagesGroup, o.HtmlDelphiCheck,
+                 o.HtmlCppCheck, o.HtmlCsCheck);
+    Combo("HtmlTemplate", "Template", o.HtmlTemplate, false)
+        ->setToolTip(Tr("Template used to create Html export files"));
+    Edit("WebOutputDir", "Output Directory (under topic file directory)", o.WebOutputDir);
+  }
+
+  // View
+  void ViewPage() {
+    TOptionsForm& o = d.form_;
+    {
+      auto* group = new QGroupBox(Tr("Unfinished = empty"));
+      auto* inner = new QVBoxLayout(group);
+      layout->addWidget(group);
+      Check("CheckOverview", "Overview", o.CheckOverview, {}, inner);
+      Check("CheckDelphiSyntax", "Delphi Syntax", o.CheckDelphiSyntax, {}, inner);
+      Check("CheckBcbSyntax", "C++ Syntax", o.CheckBcbSyntax, {}, inner);
+      Check("CheckDescription", "Description", o.CheckDescription, {}, inner);
+      Check("CheckComponent", "Check Component", o.CheckComponent, CheckComponentClick, inner);
+      Check("NoComponentSyntax", "No Component Syntax", o.NoComponentSyntax, {}, inner);
+      Check("CheckCsSyntax", "C# Syntax", o.CheckCsSyntax, {}, inner);
+    }
+    Colour("UnfinishedNodeColor", "Unfinished Node", o.UnfinishedNodeColor.SelectionColor, nullptr,
+           false, {});
+  }
+
+  // Extra Help Files
+  void ExtraHelpFilesPage() {
+    TOptionsForm& o = d.form_;
+    layout->addWidget(
+        new QLabel(Tr("Note: VCL help \r\nfiles are \r\nautomatically \r\nadded if required.")));
+    {
+      auto* row = new QHBoxLayout;
+      layout->addLayout(row);
+      Button("AddFile", "Add File(s)...", o.AddFile, AddFileClick, row);
+      Button("DelFile", "Remove File(s)", o.DelFile, DelFileClick, row);
+    }
+    {
+      auto* list = new QListWidget;
+      list->setObjectName("HelpFileList");
+      list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      layout->addWidget(list);
+      QObject::connect(list, &QListWidget::itemSelectionChanged, &d, [dlg = &d, list] {
+        if (dlg->refreshing_) return;
+        TMultiListBox& files = dlg->form_.HelpFileList;
+        files.Selected.assign(files.Items.Count(), false);
+        for (int i = 0; i < list->count() && i < files.Items.Count(); ++i)
+          files.Selected[i] = list->item(i)->isSelected();
+        files.ItemIndex = list->currentRow();
+        HelpFileListClick();
+        dlg->Refresh();
+      });
+      Refresher([list, &files = o.HelpFileList] {
+        ShowItems(list, files.Items);
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(files.IsSelected(i));
+      });
+    }
+  }
+
+  // Importing
+  void ImportingPage() {
+    TOptionsForm& o = d.form_;
+    {
+      auto* group = new QGroupBox(Tr("Property Getters/Setters"));
+      auto* inner = new QVBoxLayout(group);
+      layout->addWidget(group);
+      Check("IgnorePropFuncs", "Don't add functions to methods sect", o.IgnorePropFuncs, {}, inner);
+      Check("ImportIgnoreGetSet", "Don't add to property syntax", o.ImportIgnoreGetSet, {}, inner);
+      auto* grid = new QGridLayout;
+      layout->addLayout(grid);
+      const char* columns[] = {"Import Protected", "Import Private", "Import Locals"};
+      for (int c = 0; c < 3; ++c) grid->addWidget(new QLabel(Tr(columns[c])), 0, c + 1);
+      grid->addWidget(new QLabel(Tr("Methods")), 1, 0);
+      grid->addWidget(new QLabel(Tr("Variables")), 2, 0);
+      TCheckBox* cells[2][3] = {
+          {&o.ImportProtectedFuncs, &o.ImportPrivateFuncs, &o.ImportLocalFuncs},
+          {&o.ImportProtectedVars, &o.ImportPrivateVars, &o.ImportLocalVars}};
+      const char* names[2][3] = {{"ImportProtectedFuncs", "ImportPrivateFuncs", "ImportLocalFuncs"},
+                                 {"ImportProtectedVars", "ImportPrivateVars", "ImportLocalVars"}};
+      for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+          auto* cell = new QHBoxLayout;
+          grid->addLayout(cell, r + 1, c + 1);
+          Check(names[r][c], "", *cells[r][c], {}, cell);
+        }
+    }
+    Check("CreateDestroyInherited", "Pascal Create/Destroy are inherited",
+          o.CreateDestroyInherited);
+    Check("NoPMEContents", "No PME's in Contents view", o.NoPMEContents)
+        ->setToolTip(Tr("No Properties, Methods or Events added to Contents"));
+    Check("PtrButtsVars", "'*' butt up to variables (C/C++ only)", o.PtrButtsVars);
+  }
+
+  // Importing Comments
+  void ImportingCommentsPage() {
+    TOptionsForm& o = d.form_;
+    Radio("CommentPos", "Comment Position", o.CommentPos);
+    {
+      auto* group = new QGroupBox(Tr("Comment Lines"));
+      auto* inner = new QHBoxLayout(group);
+      layout->addWidget(group);
+      Check("SpecialCommentTokens", "Token required", o.SpecialCommentTokens,
+            SpecialCommentTokensClick, inner);
+      Edit("SpecialCommentToken", "Token", o.SpecialCommentToken, {}, inner);
+    }
+    Check("JavaDoc", "Support JavaDoc", o.JavaDoc, [&o] { DocTypeClick(&o.JavaDoc); });
+    Check("XmlDoc", "Support XmlDoc", o.XmlDoc, [&o] { DocTypeClick(&o.XmlDoc); });
+    Check("PasDoc", "Support PasDoc", o.PasDoc, [&o] { DocTypeClick(&o.PasDoc); });
+    Radio("FunctionComments", "Function Comments", o.FunctionComments);
+    {
+      auto* group = new QGroupBox(Tr("Ignore Comments"));
+      auto* inner = new QHBoxLayout(group);
+      layout->addWidget(group);
+      Check("SpecialIgnoreTokens", "Token required", o.SpecialIgnoreTokens,
+            SpecialIgnoreTokensClick, inner);
+      Edit("SpecialIgnoreToken", "Token", o.SpecialIgnoreToken, {}, inner);
+    }
+    Check("IgnoreAllComments", "Ignore All Comments", o.IgnoreAllComments);
+    Check("ModelMakerComments", "Model Maker Import", o.ModelMakerComments);
+  }
+
+  // Comment Tokens
+  void CommentTokensPage() {
+    TOptionsForm& o = d.form_;
+    QListWidget* tokens = List("TokenListBox", "Section Tokens", o.TokenListBox, TokenListBoxClick);
+    Combo("SectionComboBox", "Token imports comment as:", o.SectionComboBox, false,
+          SectionComboBoxChange);
+    QLineEdit* tokenName = Edit("TokenName", "Token", o.TokenName, TokenNameChange);
+    {
+      auto* row = new QHBoxLayout;
+      layout->addLayout(row);
+      QPushButton* add =
+          Button("AddTokenButton", "Add", o.AddTokenButton, AddTokenButtonClick, row);
+      // The token shown is selected whole, ready to be typed over.
+      QObject::connect(add, &QPushButton::clicked, tokenName, &QLineEdit::selectAll);
+      QObject::connect(tokens, &QListWidget::currentRowChanged, tokenName, &QLineEdit::selectAll);
+      Button("DeleteTokenButton", "Delete", o.DeleteTokenButton, DeleteTokenButtonClick, row);
+      Button("ReplaceTokenButton", "Replace", o.ReplaceTokenButton, ReplaceTokenButtonClick, row);
+    }
+    Combo("DefaultSection", "Default section:", o.DefaultSection, false, SectionComboBoxChange);
+    Check("KeepTokenText", "Keep Token Text", o.KeepTokenText, KeepTokenTextClick);
+    d.keys_.emplace_back(tokenName, [](int key) {
+      if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+      AddTokenButtonClick();
+      return true;
+    });
+    d.keys_.emplace_back(tokens, [](int key) {
+      if (key != Qt::Key_Delete) return false;
+      DeleteTokenButtonClick();
+      return true;
+    });
+  }
+
+  // Language
+  void LanguagePage() {
+    TOptionsForm& o = d.form_;
+    Combo("HelpLanguage", "Language of Help File", o.HelpLanguage, false);
+    Combo("CharSet", "Character Set", o.CharSet, false);
+    {
+      auto* group = new QGroupBox(Tr("When Sorting, ignore"));
+      auto* inner = new QVBoxLayout(group);
+      layout->addWidget(group);
+      Check("IgnoreNonSpacing", "Non-spacing &marks", o.IgnoreNonSpacing, {}, inner);
+      Check("IgnoreSymbols", "&Symbols", o.IgnoreSymbols, {}, inner);
+    }
+    Edit("IndexSeparators",
+         "Separate &index entries using these characters (leave bank to use commas and colons):",
+         o.IndexSeparators);
+  }
+
+  // WindowDetails
+  void WindowDetailsPage() {
+    TOptionsForm& o = d.form_;
+    Combo("SelWindow", "Window", o.SelWindow, false, SelWindowChange);
+    {
+      auto* title = new QLineEdit;
+      title->setObjectName("WindowTitle");
+      Labelled("Title", title, nullptr);
+      QObject::connect(title, &QLineEdit::textEdited, &d,
+                       [&o](const QString& t) { o.WindowTitle.Text = W(t); });
+      QObject::connect(title, &QLineEdit::editingFinished, &d, Act([] { SaveWindowChanges(); }));
+      Refresher([title, &o] {
+        if (W(title->text()) != o.WindowTitle.Text) title->setText(Q(o.WindowTitle.Text));
+        title->setReadOnly(o.WindowTitle.ReadOnly);
+      });
+    }
+    Check("UseBorlandDefaults", "Use Borland Defaults", o.UseBorlandDefaults,
+          UseBorlandDefaultsClick);
+    Colour("NonScrollColorPick", "Non-Scroll area Color", o.NonScrollColorPick.SelectionColor,
+           &o.NonScrollColorPick.Enabled, true, [&o] { ColorChange(&o.NonScrollColorPick); });
+    Colour("ScrollColorPick", "Scrolling area Color", o.ScrollColorPick.SelectionColor,
+           &o.ScrollColorPick.Enabled, true, [&o] { ColorChange(&o.ScrollColorPick); });
+    {
+      auto* previews = new QVBoxLayout;
+      layout->addLayout(previews);
+      Panel("ColorPanelTop", "Non-scrolling area", o.ColorPanelTop, previews);
+      Panel("ColorPanelBottom", "Scrolling area", o.ColorPanelBottom, previews);
+      auto* row = new QHBoxLayout;
+      layout->addLayout(row);
+      Button("AddWindow", "Add", o.AddWindow, {}, row);
+      Button("DeleteWindow", "Delete", o.DeleteWindow, {}, row);
+      auto* sizes = new QGroupBox(Tr("Window Size and Position"));
+      auto* sizeRows = new QFormLayout(sizes);
+      layout->addWidget(sizes);
+      Number("WindowLeft", "Left", o.WindowLeft, sizeRows);
+      Number("WindowTop", "Top", o.WindowTop, sizeRows);
+      Number("WindowWidth", "Width", o.WindowWidth, sizeRows);
+      Number("WindowHeight", "Height", o.WindowHeight, sizeRows);
+      Button("WindowAuto", "Auto...", o.WindowAuto, WindowAutoClick);
+      Button("WindowDefaults", "Get Defaults", o.WindowDefaults, {});
+      Check("WindowResAdj", "Adjust For Resolution", o.WindowResAdj, [] { SaveWindowChanges(); });
+    }
+  }
+
+  // Template Vars
+  void TemplateVarsPage() {
+    TOptionsForm& o = d.form_;
+    QListWidget* vars =
+        List("TemplateVarList", "Template Variables", o.TemplateVarList, TemplateVarListClick);
+    Memo("TemplateValue", "Variable Value", o.TemplateValue.Text, &o.TemplateValue.ReadOnly,
+         TemplateValueChange);
+    QLineEdit* varName = Edit("TemplateVarEdit", "", o.TemplateVarEdit, TemplateVarEditChange);
+    {
+      auto* row = new QHBoxLayout;
+      layout->addLayout(row);
+      Button("AddVar", "Add", o.AddVar, AddVarClick, row);
+      Button("RenameVar", "Rename", o.RenameVar, RenameVarClick, row);
+      Button("DeleteVar", "Delete", o.DeleteVar, DeleteVarClick, row);
+    }
+    d.keys_.emplace_back(varName, [](int key) {
+      if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+      AddVarClick();
+      return true;
+    });
+    d.keys_.emplace_back(vars, [](int key) {
+      if (key != Qt::Key_Delete) return false;
+      DeleteVarClick();
+      return true;
+    });
+  }
+
+  // Topic Footer
+  void TopicFooterPage() {
+    TOptionsForm& o = d.form_;
+    layout->addWidget(new QLabel(
+        Tr("Topic footer - this is added to the bottom of every topic page.\r\nUse URL token for "
+           "links. #Class and #PME will be replaced with current class name and current property, "
+           "method or event.")));
+    Memo("Footer", "", o.Footer.Text, nullptr);
+    Button("DefaultFooter", "Add Default Footer", d.defaultFooter_, DefaultFooterClick);
+  }
+
+  // Web Access
+  void WebAccessPage() {
+    TOptionsForm& o = d.form_;
+    {
+      auto* group = new QGroupBox(Tr("Web Update Proxy"));
+      auto* inner = new QVBoxLayout(group);
+      layout->addWidget(group);
+      Edit("ProxyServerEdit", "Proxy Server", o.ProxyServerEdit, {}, inner);
+      Edit("ProxyLoginEdit", "Proxy Login", o.ProxyLoginEdit, {}, inner);
+      Edit("ProxyPasswordEdit", "Proxy Password", o.ProxyPasswordEdit, {}, inner)
+          ->setEchoMode(QLineEdit::Password);
+      auto* note = new QLabel;
+      note->setObjectName("ProxyPasswordNote");
+      note->setWordWrap(true);
+      inner->addWidget(note);
+      Refresher([note, &o] { note->setText(Q(o.ProxyPasswordNote)); });
+    }
+  }
+};
+
+const TOptionsDialog::Builder::PageBuilder TOptionsDialog::Builder::kPages[kOptionsPageCount] = {
+    &Builder::ProjectPage,            // pgProject
+    &Builder::WinHelpFilePage,        // pgWinHelpFile
+    &Builder::HtmlHelpPage,           // pgHtmlHelp
+    &Builder::ManualPage,             // pgManual
+    &Builder::HtmlExportPage,         // pgHtmlExport
+    &Builder::ViewPage,               // pgView
+    &Builder::ExtraHelpFilesPage,     // pgExtraHelpFiles
+    &Builder::ImportingPage,          // pgImporting
+    &Builder::ImportingCommentsPage,  // pgImportingComments
+    &Builder::CommentTokensPage,      // pgCommentTokens
+    &Builder::LanguagePage,           // pgLanguage
+    &Builder::WindowDetailsPage,      // pgWindowDetails
+    &Builder::TemplateVarsPage,       // pgTemplateVars
+    &Builder::TopicFooterPage,        // pgTopicFooter
+    &Builder::WebAccessPage,          // pgWebAccess
 };
 
 TOptionsDialog::TOptionsDialog(TOptionsForm& form, QWidget* parent) : QDialog(parent), form_(form) {
@@ -399,293 +738,12 @@ TOptionsDialog::TOptionsDialog(TOptionsForm& form, QWidget* parent) : QDialog(pa
       pages_->setCurrentIndex(form_.ActivePage);
   });
 
-  TOptionsForm& o = form_;
   Builder b{*this};
-  // Project
-  b.StartPage(pgProject);
-  b.Edit("HelpFileTitle", "Help File Title", o.HelpFileTitle)->setToolTip(Tr("Title of Help file"));
-  b.Edit("HelpFileCopyright", "Help File Copyright", o.HelpFileCopyright);
-  b.Edit("HelpFileCitation", "If users Paste or Print\r\nHelp text: Display", o.HelpFileCitation);
-  b.Combo("HelpFileDefaultTopic", "Default Topic", o.HelpFileDefaultTopic, true)
-      ->setToolTip(Tr("Topic displayed when help file opened"));
-  b.EndPage();
-  // WinHelp File
-  b.StartPage(pgWinHelpFile);
-  b.FilesCreated("Win", o.WinFilesCreated, o.WinLanguagesGroup, o.WinDelphiCheck, o.WinCppCheck,
-                 o.WinCsCheck);
-  b.Check("HelpIgnorePropGetSet", "Don't add property getters/setters to property syntax",
-          o.HelpIgnorePropGetSet);
-  b.Check("HelpAddEventTypes", "Add event types to event prototypes", o.HelpAddEventTypes);
-  b.Check("HelpIgnoreProtectedMethods", "Don't add protected methods",
-          o.HelpIgnoreProtectedMethods);
-  b.Check("CreateHelpIfErrors", "Create Help File even if errors", o.CreateHelpIfErrors);
-  b.Check("ContentsBrowseSeq", "Browse sequences from contents tree", o.ContentsBrowseSeq);
-  b.Check("DontCompress", "Don't compress help file (reduces compile time)", o.DontCompress);
-  b.Check("SingleVclVersion", "Help file is VCL version independent", o.SingleVclVersion);
-  b.Combo("WinHelpTemplate", "", o.WinHelpTemplate, false)->setVisible(false);
-  b.EndPage();
-  // HtmlHelp and Manual (not reachable)
-  b.StartPage(pgHtmlHelp);
-  b.FilesCreated("HtmlHlp", o.HtmlHlpFilesCreated, o.HtmlHlpLanguagesGroup, o.HtmlHlpDelphiCheck,
-                 o.HtmlHlpCppCheck, o.HtmlHlpCsCheck);
-  b.Combo("HtmlHelpTemplate", "Template", o.HtmlHelpTemplate, false);
-  b.EndPage();
-  b.StartPage(pgManual);
-  b.FilesCreated("Man", o.ManFilesCreated, o.ManLanguagesGroup, o.ManDelphiCheck, o.ManCppCheck,
-                 o.ManCsCheck);
-  b.Combo("ManualTemplate", "Template", o.ManualTemplate, false);
-  b.EndPage();
-  // Html Export
-  b.StartPage(pgHtmlExport);
-  b.FilesCreated("Html", o.HtmlFilesCreated, o.HtmlLanguagesGroup, o.HtmlDelphiCheck,
-                 o.HtmlCppCheck, o.HtmlCsCheck);
-  b.Combo("HtmlTemplate", "Template", o.HtmlTemplate, false)
-      ->setToolTip(Tr("Template used to create Html export files"));
-  b.Edit("WebOutputDir", "Output Directory (under topic file directory)", o.WebOutputDir);
-  b.EndPage();
-  // View
-  b.StartPage(pgView);
-  {
-    auto* group = new QGroupBox(Tr("Unfinished = empty"));
-    auto* inner = new QVBoxLayout(group);
-    b.layout->addWidget(group);
-    b.Check("CheckOverview", "Overview", o.CheckOverview, {}, inner);
-    b.Check("CheckDelphiSyntax", "Delphi Syntax", o.CheckDelphiSyntax, {}, inner);
-    b.Check("CheckBcbSyntax", "C++ Syntax", o.CheckBcbSyntax, {}, inner);
-    b.Check("CheckDescription", "Description", o.CheckDescription, {}, inner);
-    b.Check("CheckComponent", "Check Component", o.CheckComponent, CheckComponentClick, inner);
-    b.Check("NoComponentSyntax", "No Component Syntax", o.NoComponentSyntax, {}, inner);
-    b.Check("CheckCsSyntax", "C# Syntax", o.CheckCsSyntax, {}, inner);
+  for (int page = 0; page < kOptionsPageCount; ++page) {
+    b.StartPage(page);
+    (b.*Builder::kPages[page])();
+    b.EndPage();
   }
-  b.Colour("UnfinishedNodeColor", "Unfinished Node", o.UnfinishedNodeColor.SelectionColor, nullptr,
-           false, {});
-  b.EndPage();
-  // Extra Help Files
-  b.StartPage(pgExtraHelpFiles);
-  b.layout->addWidget(
-      new QLabel(Tr("Note: VCL help \r\nfiles are \r\nautomatically \r\nadded if required.")));
-  {
-    auto* row = new QHBoxLayout;
-    b.layout->addLayout(row);
-    b.Button("AddFile", "Add File(s)...", o.AddFile, AddFileClick, row);
-    b.Button("DelFile", "Remove File(s)", o.DelFile, DelFileClick, row);
-  }
-  {
-    auto* list = new QListWidget;
-    list->setObjectName("HelpFileList");
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    b.layout->addWidget(list);
-    connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
-      if (refreshing_) return;
-      TMultiListBox& files = form_.HelpFileList;
-      files.Selected.assign(files.Items.Count(), false);
-      for (int i = 0; i < list->count() && i < files.Items.Count(); ++i)
-        files.Selected[i] = list->item(i)->isSelected();
-      files.ItemIndex = list->currentRow();
-      HelpFileListClick();
-      Refresh();
-    });
-    refreshers_.push_back([list, &files = o.HelpFileList] {
-      ShowItems(list, files.Items);
-      for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(files.IsSelected(i));
-    });
-  }
-  b.EndPage();
-  // Importing
-  b.StartPage(pgImporting);
-  {
-    auto* group = new QGroupBox(Tr("Property Getters/Setters"));
-    auto* inner = new QVBoxLayout(group);
-    b.layout->addWidget(group);
-    b.Check("IgnorePropFuncs", "Don't add functions to methods sect", o.IgnorePropFuncs, {}, inner);
-    b.Check("ImportIgnoreGetSet", "Don't add to property syntax", o.ImportIgnoreGetSet, {}, inner);
-    auto* grid = new QGridLayout;
-    b.layout->addLayout(grid);
-    const char* columns[] = {"Import Protected", "Import Private", "Import Locals"};
-    for (int c = 0; c < 3; ++c) grid->addWidget(new QLabel(Tr(columns[c])), 0, c + 1);
-    grid->addWidget(new QLabel(Tr("Methods")), 1, 0);
-    grid->addWidget(new QLabel(Tr("Variables")), 2, 0);
-    TCheckBox* cells[2][3] = {{&o.ImportProtectedFuncs, &o.ImportPrivateFuncs, &o.ImportLocalFuncs},
-                              {&o.ImportProtectedVars, &o.ImportPrivateVars, &o.ImportLocalVars}};
-    const char* names[2][3] = {{"ImportProtectedFuncs", "ImportPrivateFuncs", "ImportLocalFuncs"},
-                               {"ImportProtectedVars", "ImportPrivateVars", "ImportLocalVars"}};
-    for (int r = 0; r < 2; ++r)
-      for (int c = 0; c < 3; ++c) {
-        auto* cell = new QHBoxLayout;
-        grid->addLayout(cell, r + 1, c + 1);
-        b.Check(names[r][c], "", *cells[r][c], {}, cell);
-      }
-  }
-  b.Check("CreateDestroyInherited", "Pascal Create/Destroy are inherited",
-          o.CreateDestroyInherited);
-  b.Check("NoPMEContents", "No PME's in Contents view", o.NoPMEContents)
-      ->setToolTip(Tr("No Properties, Methods or Events added to Contents"));
-  b.Check("PtrButtsVars", "'*' butt up to variables (C/C++ only)", o.PtrButtsVars);
-  b.EndPage();
-  // Importing Comments
-  b.StartPage(pgImportingComments);
-  b.Radio("CommentPos", "Comment Position", o.CommentPos);
-  {
-    auto* group = new QGroupBox(Tr("Comment Lines"));
-    auto* inner = new QHBoxLayout(group);
-    b.layout->addWidget(group);
-    b.Check("SpecialCommentTokens", "Token required", o.SpecialCommentTokens,
-            SpecialCommentTokensClick, inner);
-    b.Edit("SpecialCommentToken", "Token", o.SpecialCommentToken, {}, inner);
-  }
-  b.Check("JavaDoc", "Support JavaDoc", o.JavaDoc, [&o] { DocTypeClick(&o.JavaDoc); });
-  b.Check("XmlDoc", "Support XmlDoc", o.XmlDoc, [&o] { DocTypeClick(&o.XmlDoc); });
-  b.Check("PasDoc", "Support PasDoc", o.PasDoc, [&o] { DocTypeClick(&o.PasDoc); });
-  b.Radio("FunctionComments", "Function Comments", o.FunctionComments);
-  {
-    auto* group = new QGroupBox(Tr("Ignore Comments"));
-    auto* inner = new QHBoxLayout(group);
-    b.layout->addWidget(group);
-    b.Check("SpecialIgnoreTokens", "Token required", o.SpecialIgnoreTokens,
-            SpecialIgnoreTokensClick, inner);
-    b.Edit("SpecialIgnoreToken", "Token", o.SpecialIgnoreToken, {}, inner);
-  }
-  b.Check("IgnoreAllComments", "Ignore All Comments", o.IgnoreAllComments);
-  b.Check("ModelMakerComments", "Model Maker Import", o.ModelMakerComments);
-  b.EndPage();
-  // Comment Tokens
-  b.StartPage(pgCommentTokens);
-  QListWidget* tokens = b.List("TokenListBox", "Section Tokens", o.TokenListBox, TokenListBoxClick);
-  b.Combo("SectionComboBox", "Token imports comment as:", o.SectionComboBox, false,
-          SectionComboBoxChange);
-  QLineEdit* tokenName = b.Edit("TokenName", "Token", o.TokenName, TokenNameChange);
-  {
-    auto* row = new QHBoxLayout;
-    b.layout->addLayout(row);
-    QPushButton* add =
-        b.Button("AddTokenButton", "Add", o.AddTokenButton, AddTokenButtonClick, row);
-    // The token shown is selected whole, ready to be typed over.
-    connect(add, &QPushButton::clicked, tokenName, &QLineEdit::selectAll);
-    connect(tokens, &QListWidget::currentRowChanged, tokenName, &QLineEdit::selectAll);
-    b.Button("DeleteTokenButton", "Delete", o.DeleteTokenButton, DeleteTokenButtonClick, row);
-    b.Button("ReplaceTokenButton", "Replace", o.ReplaceTokenButton, ReplaceTokenButtonClick, row);
-  }
-  b.Combo("DefaultSection", "Default section:", o.DefaultSection, false, SectionComboBoxChange);
-  b.Check("KeepTokenText", "Keep Token Text", o.KeepTokenText, KeepTokenTextClick);
-  b.EndPage();
-  keys_.emplace_back(tokenName, [](int key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    AddTokenButtonClick();
-    return true;
-  });
-  keys_.emplace_back(tokens, [](int key) {
-    if (key != Qt::Key_Delete) return false;
-    DeleteTokenButtonClick();
-    return true;
-  });
-  // Language
-  b.StartPage(pgLanguage);
-  b.Combo("HelpLanguage", "Language of Help File", o.HelpLanguage, false);
-  b.Combo("CharSet", "Character Set", o.CharSet, false);
-  {
-    auto* group = new QGroupBox(Tr("When Sorting, ignore"));
-    auto* inner = new QVBoxLayout(group);
-    b.layout->addWidget(group);
-    b.Check("IgnoreNonSpacing", "Non-spacing &marks", o.IgnoreNonSpacing, {}, inner);
-    b.Check("IgnoreSymbols", "&Symbols", o.IgnoreSymbols, {}, inner);
-  }
-  b.Edit("IndexSeparators",
-         "Separate &index entries using these characters (leave bank to use commas and colons):",
-         o.IndexSeparators);
-  b.EndPage();
-  // WindowDetails
-  b.StartPage(pgWindowDetails);
-  b.Combo("SelWindow", "Window", o.SelWindow, false, SelWindowChange);
-  {
-    auto* title = new QLineEdit;
-    title->setObjectName("WindowTitle");
-    b.Labelled("Title", title, nullptr);
-    connect(title, &QLineEdit::textEdited, this,
-            [&o](const QString& t) { o.WindowTitle.Text = W(t); });
-    connect(title, &QLineEdit::editingFinished, this, b.Act([] { SaveWindowChanges(); }));
-    refreshers_.push_back([title, &o] {
-      if (W(title->text()) != o.WindowTitle.Text) title->setText(Q(o.WindowTitle.Text));
-      title->setReadOnly(o.WindowTitle.ReadOnly);
-    });
-  }
-  b.Check("UseBorlandDefaults", "Use Borland Defaults", o.UseBorlandDefaults,
-          UseBorlandDefaultsClick);
-  b.Colour("NonScrollColorPick", "Non-Scroll area Color", o.NonScrollColorPick.SelectionColor,
-           &o.NonScrollColorPick.Enabled, true, [&o] { ColorChange(&o.NonScrollColorPick); });
-  b.Colour("ScrollColorPick", "Scrolling area Color", o.ScrollColorPick.SelectionColor,
-           &o.ScrollColorPick.Enabled, true, [&o] { ColorChange(&o.ScrollColorPick); });
-  {
-    auto* previews = new QVBoxLayout;
-    b.layout->addLayout(previews);
-    b.Panel("ColorPanelTop", "Non-scrolling area", o.ColorPanelTop, previews);
-    b.Panel("ColorPanelBottom", "Scrolling area", o.ColorPanelBottom, previews);
-    auto* row = new QHBoxLayout;
-    b.layout->addLayout(row);
-    b.Button("AddWindow", "Add", o.AddWindow, {}, row);
-    b.Button("DeleteWindow", "Delete", o.DeleteWindow, {}, row);
-    auto* sizes = new QGroupBox(Tr("Window Size and Position"));
-    auto* form = new QFormLayout(sizes);
-    b.layout->addWidget(sizes);
-    b.Number("WindowLeft", "Left", o.WindowLeft, form);
-    b.Number("WindowTop", "Top", o.WindowTop, form);
-    b.Number("WindowWidth", "Width", o.WindowWidth, form);
-    b.Number("WindowHeight", "Height", o.WindowHeight, form);
-    b.Button("WindowAuto", "Auto...", o.WindowAuto, WindowAutoClick);
-    b.Button("WindowDefaults", "Get Defaults", o.WindowDefaults, {});
-    b.Check("WindowResAdj", "Adjust For Resolution", o.WindowResAdj, [] { SaveWindowChanges(); });
-  }
-  b.EndPage();
-  // Template Vars
-  b.StartPage(pgTemplateVars);
-  QListWidget* vars =
-      b.List("TemplateVarList", "Template Variables", o.TemplateVarList, TemplateVarListClick);
-  b.Memo("TemplateValue", "Variable Value", o.TemplateValue.Text, &o.TemplateValue.ReadOnly,
-         TemplateValueChange);
-  QLineEdit* varName = b.Edit("TemplateVarEdit", "", o.TemplateVarEdit, TemplateVarEditChange);
-  {
-    auto* row = new QHBoxLayout;
-    b.layout->addLayout(row);
-    b.Button("AddVar", "Add", o.AddVar, AddVarClick, row);
-    b.Button("RenameVar", "Rename", o.RenameVar, RenameVarClick, row);
-    b.Button("DeleteVar", "Delete", o.DeleteVar, DeleteVarClick, row);
-  }
-  b.EndPage();
-  keys_.emplace_back(varName, [](int key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    AddVarClick();
-    return true;
-  });
-  keys_.emplace_back(vars, [](int key) {
-    if (key != Qt::Key_Delete) return false;
-    DeleteVarClick();
-    return true;
-  });
-  // Topic Footer
-  b.StartPage(pgTopicFooter);
-  b.layout->addWidget(new QLabel(
-      Tr("Topic footer - this is added to the bottom of every topic page.\r\nUse URL token for "
-         "links. #Class and #PME will be replaced with current class name and current property, "
-         "method or event.")));
-  b.Memo("Footer", "", o.Footer.Text, nullptr);
-  b.Button("DefaultFooter", "Add Default Footer", defaultFooter_, DefaultFooterClick);
-  b.EndPage();
-  // Web Access
-  b.StartPage(pgWebAccess);
-  {
-    auto* group = new QGroupBox(Tr("Web Update Proxy"));
-    auto* inner = new QVBoxLayout(group);
-    b.layout->addWidget(group);
-    b.Edit("ProxyServerEdit", "Proxy Server", o.ProxyServerEdit, {}, inner);
-    b.Edit("ProxyLoginEdit", "Proxy Login", o.ProxyLoginEdit, {}, inner);
-    b.Edit("ProxyPasswordEdit", "Proxy Password", o.ProxyPasswordEdit, {}, inner)
-        ->setEchoMode(QLineEdit::Password);
-    auto* note = new QLabel;
-    note->setObjectName("ProxyPasswordNote");
-    note->setWordWrap(true);
-    inner->addWidget(note);
-    refreshers_.push_back([note, &o] { note->setText(Q(o.ProxyPasswordNote)); });
-  }
-  b.EndPage();
 
   for (auto& [object, handler] : keys_) object->installEventFilter(this);
 

@@ -10,14 +10,16 @@ function(qv_write_if_changed path content)
   file(WRITE ${path} "${content}")
 endfunction()
 
-# One static library per layer: every .cpp of the layer's folder (sub-folders included).
+# The warnings of our own code, the same for GCC and clang (CI builds with
+# both): a name that hides another one is as suspect as an unused one.
 function(qv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   if(QV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
 
+# One static library per layer: every .cpp of the layer's folder (sub-folders included).
 function(qv_layer name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   if(NOT srcs)

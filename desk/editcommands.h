@@ -23,7 +23,7 @@
 #include <functional>
 #include <string>
 
-#include "desk/sectioneditor.h"
+#include "desk/sectioneditorcore.h"
 #include "services/controls.h"
 
 namespace qv {

@@ -174,7 +174,7 @@ TDrop dispatchDroppedFiles(const std::vector<std::string>& files) {
   const std::string ext = AnsiLowerCase(ExtractFileExt(files.front()));
   if (ext.empty()) return drop;
   if (ext == ".tpc") {
-    drop.Action = TDropAction::OpenProject;
+    drop.Action = TDropAction::OpenProjectFile;
   } else if (ext == ".tpcc") {
     drop.Action = TDropAction::RunScript;
   } else if (ext == ".bpk" || ext == ".dpk") {
@@ -195,7 +195,7 @@ void DropFiles(const std::vector<std::string>& files) {
   switch (drop.Action) {
     case TDropAction::None:
       break;
-    case TDropAction::OpenProject:
+    case TDropAction::OpenProjectFile:
       if (a.LoadTopicFile) a.LoadTopicFile(drop.Files.front(), true);
       recent.Add(drop.Files.front());
       break;

@@ -37,7 +37,7 @@ bool ReadProjectFileList(const std::string& listFile);
 // ---------------------------------------------------------------------------
 // Dropped files
 
-enum class TDropAction { None, OpenProject, RunScript, ReadProjectList, ImportSources };
+enum class TDropAction { None, OpenProjectFile, RunScript, ReadProjectList, ImportSources };
 
 struct TDrop {
   TDropAction Action = TDropAction::None;

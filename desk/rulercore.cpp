@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "desk/sectioneditor.h"
+#include "desk/sectioneditorcore.h"
 
 namespace qv {
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "desk/mainform.h"
+#include "desk/treeedit.h"
+#include "model/helptopic.h"
 #include "model/project.h"
 #include "model/section.h"
 #include "model/topicgroups.h"
@@ -283,6 +285,176 @@ void ClearSectionEditors() {
   Announce(panel);
 }
 
+namespace {
+
+// The node selected in the tree page shown on the left (a TTreePage's number).
+TTreeNode* SelectedOfTreePage(const TQuorvelForm& w, int page) {
+  switch (static_cast<TTreePage>(page)) {
+    case TTreePage::Topics:
+      return w.TopicsTreeView.Selected();
+    case TTreePage::Contents:
+      return w.ContentsTree.Selected();
+    default:
+      return w.HierarchyTree.Selected();
+  }
+}
+
+// The hierarchy and contents trees select the record's twins.
+void SelectTwins(TQuorvelForm& w, const TSection* record) {
+  if (record == nullptr) return;
+  if (record->HierarchyNode == nullptr) {
+    w.HierarchyTree.SetSelected(nullptr);
+  } else if (record->HierarchyNode != w.HierarchyTree.Selected()) {
+    w.HierarchyTree.SetSelected(record->HierarchyNode);
+    w.ContentsTree.SetSelected(record->ContentsNode);
+  }
+}
+
+std::string TopicLabelOf(const TTreeNode& node, const TTreeNode& classNode) {
+  switch (node.Level()) {
+    case tlClass:
+      return node.Text() + " ";
+    case tlGroup:
+      return classNode.Text() + " " + node.Text() + " ";
+    case tlMember:
+      return classNode.Text() + " - " + node.Text() + " ";
+    default:
+      return std::string();
+  }
+}
+
+// A group node ("Properties", ...): nothing to edit, the class's name fields.
+void ShowGroupNode(TTopicPanel& panel, TQuorvelForm& w, const TSection* classRecord) {
+  ForEachEditor(panel, [](TSectionEditor& e) { DisableSectionEditor(e); });
+  EmptyLists(panel);
+  SetListBoxes(panel, false);
+  panel.DelphiSyntaxTitleEnabled = false;
+  for (TPanelButton* b : {&panel.ReadOnlyButton, &panel.PrivateButton, &panel.ProtectedButton,
+                          &panel.PublishedButton, &panel.InheritedButton})
+    b->Down = false;
+  panel.ContextHelp.Visible = false;
+  panel.EditExcludeTopicAction.Visible = false;
+  SetNameFieldsEnabled(panel, false);
+  panel.TopicId.Visible = false;
+  panel.LinkedToCompVisible = false;
+  panel.LinkedToExampleVisible = false;
+  w.LinkedToComp.Text.clear();
+  w.LinkedToExample.Text.clear();
+  SetGlyphMenus(panel, false);
+  panel.TopicGroups.Visible = false;
+  ShowNameFields(panel, classRecord, true);
+  panel.NameFieldsFromClass = classRecord != nullptr;
+}
+
+// The link fields and the topic's groups of a class or member node.
+void ShowLinkFields(TTopicPanel& panel, TQuorvelForm& w, TSection* record, int level) {
+  w.LinkedToComp.Text.clear();
+  w.LinkedToExample.Text = record != nullptr ? record->LinkExample : std::string();
+  panel.TopicGroups.Text = record != nullptr ? record->TopicGroups : std::string();
+  if (level >= tlMember) {
+    panel.LinkedToCompVisible = record == nullptr || record->Inherited == 0;
+    panel.LinkedToExampleVisible = panel.LinkedToCompVisible;
+    panel.TopicGroups.Visible = panel.LinkedToCompVisible;
+    panel.ContextHelp.Visible = false;
+  } else {
+    if (record != nullptr) record->Inherited = 0;
+    panel.LinkedToCompVisible = true;
+    panel.LinkedToExampleVisible = true;
+    panel.TopicGroups.Visible = true;
+    panel.ContextHelp.Visible = true;
+  }
+}
+
+// The editors and fields: read-only for an inherited member, open otherwise.
+void EnableTopicFields(TTopicPanel& panel, TSection* record, int level, bool inherited) {
+  if (inherited) {
+    ForEachEditor(panel, [](TSectionEditor& e) { DisableSectionEditor(e); });
+    SetListBoxes(panel, false);
+    SetNameFieldsEnabled(panel, false);
+    panel.TopicId.Enabled = false;
+    panel.TopicId.Visible = false;
+    SetGlyphMenus(panel, false);
+    panel.DelphiSyntaxTitleEnabled = true;
+    SetFlagButtons(panel, *record);
+  } else {
+    ForEachEditor(panel, [](TSectionEditor& e) { EnableSectionEditor(e); });
+    SetListBoxes(panel, true);
+    EmptyLists(panel);
+    panel.GlyphPanelVisible = true;
+    panel.DelphiSyntaxTitleEnabled = level == tlMember;
+    SetNameFieldsEnabled(panel, true);
+    panel.TopicId.Enabled = true;
+    if (record != nullptr) SetFlagButtons(panel, *record);
+    ShowNameFields(panel, nullptr, false);
+    SetGlyphMenus(panel, true);
+    panel.TopicId.Visible = true;
+  }
+}
+
+// The record's sections into the editors, its lists and links into the fields.
+void LoadRecord(TTopicPanel& panel, TQuorvelForm& w, TSection& record, bool inherited) {
+  {
+    TQuietEditors quiet(panel);
+    // The record's field order: overview, syntaxes, description, examples.
+    for (int slot : {kOverviewEditor, kDelphiSyntaxEditor, kBcbSyntaxEditor, kCsSyntaxEditor,
+                     kDescriptionEditor, kBcbExampleEditor, kCsExampleEditor, kDelphiExampleEditor})
+      if (TSectionEditor* e = panel.Editors[slot]; e != nullptr)
+        e->LoadSection(*SlotSection(record, slot));
+  }
+  panel.SeeAlsoList.Items.Assign(*record.SeeAlso);
+  panel.SeeAlsoList.ItemIndex = panel.SeeAlsoList.Items.Count() > 0 ? 0 : -1;
+  panel.KeyWordList.Items.Assign(*record.Keywords);
+  panel.KeyWordList.ItemIndex = panel.KeyWordList.Items.Count() > 0 ? 0 : -1;
+  if (inherited) return;
+  w.LinkedToComp.Text = record.LinkTo;
+  if (!record.LinkTo.empty()) {
+    for (int slot : {kOverviewEditor, kDescriptionEditor})
+      if (TSectionEditor* e = panel.Editors[slot]; e != nullptr) e->SetSectionEnabled(false);
+  }
+  if (!record.LinkExample.empty()) {
+    for (int slot : {kBcbExampleEditor, kCsExampleEditor, kDelphiExampleEditor})
+      if (TSectionEditor* e = panel.Editors[slot]; e != nullptr) e->SetSectionEnabled(false);
+  }
+}
+
+// Unit, namespace and parent: a class's own; a member's, else its class's.
+void ShowNameFieldsOfLevel(TTopicPanel& panel, int level, const TSection* record,
+                           const TSection* classRecord) {
+  panel.NameFieldsFromClass = false;
+  if (level == tlClass) {
+    ShowNameFields(panel, record, true);
+    panel.NameFieldsFromClass = record != nullptr;
+  } else if (level == tlMember) {
+    if (record != nullptr && !record->UnitName.empty()) {
+      ShowNameFields(panel, record, false);
+    } else if (classRecord != nullptr) {
+      ShowNameFields(panel, classRecord, true);
+      panel.NameFieldsFromClass = true;
+    }
+  } else {
+    ShowNameFields(panel, nullptr, false);
+  }
+}
+
+// A class or member node: its record into the editors and fields.
+void ShowTopicNode(TTopicPanel& panel, TQuorvelForm& w, int level, TSection* record,
+                   const TSection* classRecord) {
+  panel.EditExcludeTopicAction.Visible = true;
+  panel.EditExcludeTopicAction.Checked = record != nullptr && record->NoHelp != 0;
+  ShowLinkFields(panel, w, record, level);
+  const bool inherited = record != nullptr && record->Inherited != 0;
+  EnableTopicFields(panel, record, level, inherited);
+  // Also behind the hidden field of an inherited member: the next store
+  // reads the field back into the record.
+  panel.TopicId.Text =
+      record != nullptr && record->TopicId != 0 ? std::to_string(record->TopicId) : std::string();
+  if (record != nullptr) LoadRecord(panel, w, *record, inherited);
+  ShowNameFieldsOfLevel(panel, level, record, classRecord);
+  ShowGlyph(panel, classRecord);
+}
+
+}  // namespace
+
 void TopicsTreeViewChange(TTreeNode* node) {
   TTopicPanel& panel = TopicPanel();
   // (A window being destroyed detaches the tree's handlers first.)
@@ -296,32 +468,12 @@ void TopicsTreeViewChange(TTreeNode* node) {
   panel.CurrentNode = node;
   panel.LoadingTopic = true;
   const bool modified = w.ProjectModified;
-
-  switch (panel.Layout.ActiveTreePage) {
-    case 1:
-      panel.SearchNode = w.TopicsTreeView.Selected();
-      break;
-    case 2:
-      panel.SearchNode = w.ContentsTree.Selected();
-      break;
-    default:
-      panel.SearchNode = w.HierarchyTree.Selected();
-      break;
-  }
+  panel.SearchNode = SelectedOfTreePage(w, panel.Layout.ActiveTreePage);
 
   TTreeNode* classNode = ClassLevelNode(node);
   TSection* record = NodeSection(node);
-  TSection* classRecord = NodeSection(classNode);
-  if (record != nullptr) {
-    if (record->HierarchyNode != nullptr) {
-      if (record->HierarchyNode != w.HierarchyTree.Selected()) {
-        w.HierarchyTree.SetSelected(record->HierarchyNode);
-        w.ContentsTree.SetSelected(record->ContentsNode);
-      }
-    } else {
-      w.HierarchyTree.SetSelected(nullptr);
-    }
-  }
+  const TSection* classRecord = NodeSection(classNode);
+  SelectTwins(w, record);
   // The tree handlers just run may have moved on to another node.
   if (panel.CurrentNode.get() != node) return;
 
@@ -331,136 +483,11 @@ void TopicsTreeViewChange(TTreeNode* node) {
     return;  // LoadingTopic stays set until the next load completes
   }
 
-  const int level = node->Level();
-  switch (level) {
-    case 0:
-      panel.TopicLabel = node->Text() + " ";
-      break;
-    case 1:
-      panel.TopicLabel = classNode->Text() + " " + node->Text() + " ";
-      break;
-    case 2:
-      panel.TopicLabel = classNode->Text() + " - " + node->Text() + " ";
-      break;
-    default:
-      panel.TopicLabel.clear();
-      break;
-  }
-
-  if (level == 1) {
-    ForEachEditor(panel, [](TSectionEditor& e) { DisableSectionEditor(e); });
-    EmptyLists(panel);
-    SetListBoxes(panel, false);
-    panel.DelphiSyntaxTitleEnabled = false;
-    for (TPanelButton* b : {&panel.ReadOnlyButton, &panel.PrivateButton, &panel.ProtectedButton,
-                            &panel.PublishedButton, &panel.InheritedButton})
-      b->Down = false;
-    panel.ContextHelp.Visible = false;
-    panel.EditExcludeTopicAction.Visible = false;
-    SetNameFieldsEnabled(panel, false);
-    panel.TopicId.Visible = false;
-    panel.LinkedToCompVisible = false;
-    panel.LinkedToExampleVisible = false;
-    w.LinkedToComp.Text.clear();
-    w.LinkedToExample.Text.clear();
-    SetGlyphMenus(panel, false);
-    panel.TopicGroups.Visible = false;
-    ShowNameFields(panel, classRecord, true);
-    panel.NameFieldsFromClass = classRecord != nullptr;
-  } else {
-    panel.EditExcludeTopicAction.Visible = true;
-    panel.EditExcludeTopicAction.Checked = record != nullptr && record->NoHelp != 0;
-    if (level >= 2) {
-      panel.LinkedToCompVisible = record == nullptr || record->Inherited == 0;
-      w.LinkedToComp.Text.clear();
-      panel.LinkedToExampleVisible = panel.LinkedToCompVisible;
-      panel.TopicGroups.Visible = panel.LinkedToCompVisible;
-      w.LinkedToExample.Text = record != nullptr ? record->LinkExample : std::string();
-      panel.TopicGroups.Text = record != nullptr ? record->TopicGroups : std::string();
-      panel.ContextHelp.Visible = false;
-    } else {
-      if (record != nullptr) record->Inherited = 0;
-      w.LinkedToComp.Text.clear();
-      w.LinkedToExample.Text = record != nullptr ? record->LinkExample : std::string();
-      panel.TopicGroups.Text = record != nullptr ? record->TopicGroups : std::string();
-      panel.LinkedToCompVisible = true;
-      panel.LinkedToExampleVisible = true;
-      panel.TopicGroups.Visible = true;
-      panel.ContextHelp.Visible = true;
-    }
-
-    const bool inherited = record != nullptr && record->Inherited != 0;
-    if (inherited) {
-      ForEachEditor(panel, [](TSectionEditor& e) { DisableSectionEditor(e); });
-      SetListBoxes(panel, false);
-      SetNameFieldsEnabled(panel, false);
-      panel.TopicId.Enabled = false;
-      panel.TopicId.Visible = false;
-      SetGlyphMenus(panel, false);
-      panel.DelphiSyntaxTitleEnabled = true;
-      SetFlagButtons(panel, *record);
-    } else {
-      ForEachEditor(panel, [](TSectionEditor& e) { EnableSectionEditor(e); });
-      SetListBoxes(panel, true);
-      EmptyLists(panel);
-      panel.GlyphPanelVisible = true;
-      panel.DelphiSyntaxTitleEnabled = level == 2;
-      SetNameFieldsEnabled(panel, true);
-      panel.TopicId.Enabled = true;
-      if (record != nullptr) SetFlagButtons(panel, *record);
-      ShowNameFields(panel, nullptr, false);
-      SetGlyphMenus(panel, true);
-      panel.TopicId.Visible = true;
-    }
-    // Also behind the hidden field of an inherited member: the next store
-    // reads the field back into the record.
-    panel.TopicId.Text =
-        record != nullptr && record->TopicId != 0 ? std::to_string(record->TopicId) : std::string();
-
-    if (record != nullptr) {
-      {
-        TQuietEditors quiet(panel);
-        // The record's field order: overview, syntaxes, description, examples.
-        for (int slot :
-             {kOverviewEditor, kDelphiSyntaxEditor, kBcbSyntaxEditor, kCsSyntaxEditor,
-              kDescriptionEditor, kBcbExampleEditor, kCsExampleEditor, kDelphiExampleEditor})
-          if (TSectionEditor* e = panel.Editors[slot]; e != nullptr)
-            e->LoadSection(*SlotSection(*record, slot));
-      }
-      panel.SeeAlsoList.Items.Assign(*record->SeeAlso);
-      panel.SeeAlsoList.ItemIndex = panel.SeeAlsoList.Items.Count() > 0 ? 0 : -1;
-      panel.KeyWordList.Items.Assign(*record->Keywords);
-      panel.KeyWordList.ItemIndex = panel.KeyWordList.Items.Count() > 0 ? 0 : -1;
-      if (!inherited) {
-        w.LinkedToComp.Text = record->LinkTo;
-        if (!record->LinkTo.empty()) {
-          for (int slot : {kOverviewEditor, kDescriptionEditor})
-            if (TSectionEditor* e = panel.Editors[slot]; e != nullptr) e->SetSectionEnabled(false);
-        }
-        if (!record->LinkExample.empty()) {
-          for (int slot : {kBcbExampleEditor, kCsExampleEditor, kDelphiExampleEditor})
-            if (TSectionEditor* e = panel.Editors[slot]; e != nullptr) e->SetSectionEnabled(false);
-        }
-      }
-    }
-
-    panel.NameFieldsFromClass = false;
-    if (level == 0) {
-      ShowNameFields(panel, record, true);
-      panel.NameFieldsFromClass = record != nullptr;
-    } else if (level == 2) {
-      if (record != nullptr && !record->UnitName.empty()) {
-        ShowNameFields(panel, record, false);
-      } else if (classRecord != nullptr) {
-        ShowNameFields(panel, classRecord, true);
-        panel.NameFieldsFromClass = true;
-      }
-    } else {
-      ShowNameFields(panel, nullptr, false);
-    }
-
-    ShowGlyph(panel, classRecord);
-  }
+  panel.TopicLabel = TopicLabelOf(*node, *classNode);
+  if (node->Level() == tlGroup)
+    ShowGroupNode(panel, w, classRecord);
+  else
+    ShowTopicNode(panel, w, node->Level(), record, classRecord);
 
   panel.LoadingTopic = false;
   panel.ModifiedAtLoad = modified;

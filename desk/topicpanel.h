@@ -18,7 +18,7 @@
 #include <array>
 #include <string>
 
-#include "desk/sectioneditor.h"
+#include "desk/sectioneditorcore.h"
 #include "platform/treeview.h"
 #include "services/controls.h"
 
@@ -77,7 +77,8 @@ struct TTopicLayout {
   int OverviewHeight = 120;    // the overview panel of the Description tab
   int TabHeight = 350;         // the client height of a tab of PageControl
   int DelphiTitleHeight = 22;  // DelphiSyntaxTitle (and the example title)
-  // The page shown on the left: 0 Hierarchy, 1 Class/Topic, 2 Contents.
+  // The page shown on the left, as the number of its TTreePage (desk/treeedit.h):
+  // 0 Hierarchy, 1 Class/Topic, 2 Contents.
   int ActiveTreePage = 1;
 
   TLanguagePanel DelphiPanel;

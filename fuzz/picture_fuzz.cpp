@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/picture.h"
-#include "templates/picture.h"
+#include "templates/jpegencoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

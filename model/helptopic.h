@@ -24,6 +24,9 @@
 
 namespace qv {
 
+// The levels of the class/topic tree (TTreeNode::Level()).
+enum TTopicLevel { tlClass = 0, tlGroup = 1, tlMember = 2 };
+
 // A node by name and kind, starting at `start`.
 //   kind 4 (and any kind other than 1-3): `start` and its following siblings;
 //   kind 1-3: the members of the group of that kind (`start` is the group at

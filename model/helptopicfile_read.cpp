@@ -899,9 +899,10 @@ void TpcParser::Setting(std::string_view line) {
         name = line.substr(0, comma);
       else
         charset = 0;
-      const int number = f_.FontCount++;
-      FontTable.AddFont(number, name, charset);
-      if (number < FontTable.Capacity && FontTable.MapFont(number) != number) remapFonts_ = true;
+      const int fontNumber = f_.FontCount++;
+      FontTable.AddFont(fontNumber, name, charset);
+      if (fontNumber < FontTable.Capacity && FontTable.MapFont(fontNumber) != fontNumber)
+        remapFonts_ = true;
       break;
     }
     case TTpcToken::ImportedFiles:

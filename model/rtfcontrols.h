@@ -29,8 +29,8 @@ enum class RtfAction : unsigned char {
   Uc,
   Unicode,
   // header destinations and their words
-  FontTable,
-  ColourTable,
+  FontTableGroup,
+  ColourTableGroup,
   FontCharset,
   FontCodePage,
   Red,

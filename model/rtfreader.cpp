@@ -190,7 +190,7 @@ void RtfReader::Handle(const RtfToken& t) {
         pendingContent_ = true;
         endedWithMark_ = false;
       }
-      if (stack_.back().dest == Dest::FontTable && fontOpen_) CommitFont();
+      if (stack_.back().dest == Dest::Fonts && fontOpen_) CommitFont();
       // The document's closing brace ends its last paragraph, with the
       // paragraph format of the document rather than that of the level outside it.
       if (stack_.back().document && pendingContent_) EndParagraph(false);
@@ -237,7 +237,7 @@ void RtfReader::Handle(const RtfToken& t) {
     }
     const RtfControl* row = FindRtfControlSymbol(t.text.empty() ? '\0' : t.text[0]);
     if (!row) return;
-    if (s.dest == Dest::FontTable) {
+    if (s.dest == Dest::Fonts) {
       if (row->action == RtfAction::Character && row->character < 0x80) {
         font_.name += static_cast<char>(row->character);
         fontOpen_ = true;
@@ -271,7 +271,7 @@ void RtfReader::Handle(const RtfToken& t) {
       --skip_;
       return;
     }
-    if (s.dest == Dest::FontTable) {
+    if (s.dest == Dest::Fonts) {
       font_.name += static_cast<char>(t.byte);
       fontOpen_ = true;
     } else if (s.dest == Dest::Body) {
@@ -300,7 +300,7 @@ void RtfReader::HandleText(std::string_view bytes) {
         }
       }
       return;
-    case Dest::FontTable:
+    case Dest::Fonts:
       for (char c : bytes) {
         if (c == ';') {
           CommitFont();
@@ -310,7 +310,7 @@ void RtfReader::HandleText(std::string_view bytes) {
         }
       }
       return;
-    case Dest::ColourTable:
+    case Dest::Colours:
       for (char c : bytes)
         if (c == ';') CommitColour();
       return;
@@ -385,241 +385,259 @@ void RtfReader::StartCapture(RtfGroupKind kind) {
   captureStart_ = stack_.back().openOffset;
 }
 
+namespace {
+
+// The group kind a destination word keeps as it stands; false for the others.
+bool CapturedGroup(RtfAction a, RtfGroupKind& kind) {
+  switch (a) {
+    case RtfAction::Picture:
+      kind = RtfGroupKind::Picture;
+      return true;
+    case RtfAction::Object:
+      kind = RtfGroupKind::Object;
+      return true;
+    case RtfAction::ShapePicture:
+      kind = RtfGroupKind::ShapePicture;
+      return true;
+    case RtfAction::BulletText:
+      kind = RtfGroupKind::BulletText;
+      return true;
+    case RtfAction::Bullet:
+      kind = RtfGroupKind::Bullet;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void RtfReader::HandleWord(const RtfToken& t, const RtfControl* row) {
   State& s = stack_.back();
   if (!row) return;
   const int p = t.param;
-  const bool on = !t.hasParam || p != 0;
-  RtfAction a = row->action;
-
+  const RtfAction a = row->action;
   // Destinations first: they decide how the rest of the group is read.
-  if (row->kind == RtfKind::Destination) {
-    Flush();
-    switch (a) {
-      case RtfAction::FontTable:
-        s.dest = Dest::FontTable;
-        font_ = RtfFont{};
-        fontOpen_ = false;
-        return;
-      case RtfAction::ColourTable:
-        s.dest = Dest::ColourTable;
-        colours_.clear();
-        colour_ = RtfColour{};
-        return;
-      case RtfAction::Picture:
-        if (s.dest == Dest::Body)
-          StartCapture(RtfGroupKind::Picture);
-        else
-          s.dest = Dest::Skip;
-        return;
-      case RtfAction::Object:
-        if (s.dest == Dest::Body)
-          StartCapture(RtfGroupKind::Object);
-        else
-          s.dest = Dest::Skip;
-        return;
-      case RtfAction::ShapePicture:
-        if (s.dest == Dest::Body)
-          StartCapture(RtfGroupKind::ShapePicture);
-        else
-          s.dest = Dest::Skip;
-        return;
-      case RtfAction::BulletText:
-        if (s.dest == Dest::Body)
-          StartCapture(RtfGroupKind::BulletText);
-        else
-          s.dest = Dest::Skip;
-        return;
-      case RtfAction::Bullet:
-        if (s.dest == Dest::Body)
-          StartCapture(RtfGroupKind::Bullet);
-        else
-          s.dest = Dest::Skip;
-        return;
-      default:
-        s.dest = Dest::Skip;
-        return;
-    }
-  }
-
-  if (s.dest == Dest::FontTable) {
-    switch (a) {
-      case RtfAction::Font:
-        if (fontOpen_) CommitFont();
-        font_.number = p;
-        fontOpen_ = true;
-        break;
-      case RtfAction::FontCharset:
-        font_.charset = p;
-        break;
-      case RtfAction::FontCodePage:
-        font_.codePage = p;
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-  if (s.dest == Dest::ColourTable) {
-    int v = std::clamp(p, 0, 255);
-    switch (a) {
-      case RtfAction::Red:
-        colour_.red = static_cast<unsigned char>(v);
-        colour_.isDefault = false;
-        break;
-      case RtfAction::Green:
-        colour_.green = static_cast<unsigned char>(v);
-        colour_.isDefault = false;
-        break;
-      case RtfAction::Blue:
-        colour_.blue = static_cast<unsigned char>(v);
-        colour_.isDefault = false;
-        break;
-      default:
-        break;
-    }
-    return;
-  }
+  if (row->kind == RtfKind::Destination) return HandleDestination(a);
+  if (s.dest == Dest::Fonts) return HandleFontTableWord(a, p);
+  if (s.dest == Dest::Colours) return HandleColourTableWord(a, p);
   if (s.dest != Dest::Body) return;
-
-  RtfCharFormat& c = s.chr;
-  RtfParaFormat& para = s.para;
   // Every word that changes the format ends the text gathered so far.
   if (a != RtfAction::Ignore) Flush();
+  if (HandleDocumentWord(a, p)) return;
+  if (HandleParagraphWord(a, p)) return;
+  if (HandleCharacterWord(a, p, !t.hasParam || p != 0)) return;
+  HandleTextWord(a, row->character);
+}
+
+void RtfReader::HandleDestination(RtfAction a) {
+  State& s = stack_.back();
+  Flush();
+  RtfGroupKind kept;
+  if (a == RtfAction::FontTableGroup) {
+    s.dest = Dest::Fonts;
+    font_ = RtfFont{};
+    fontOpen_ = false;
+  } else if (a == RtfAction::ColourTableGroup) {
+    s.dest = Dest::Colours;
+    colours_.clear();
+    colour_ = RtfColour{};
+  } else if (CapturedGroup(a, kept) && s.dest == Dest::Body) {
+    StartCapture(kept);
+  } else {
+    s.dest = Dest::Skip;
+  }
+}
+
+void RtfReader::HandleFontTableWord(RtfAction a, int p) {
+  switch (a) {
+    case RtfAction::Font:
+      if (fontOpen_) CommitFont();
+      font_.number = p;
+      fontOpen_ = true;
+      break;
+    case RtfAction::FontCharset:
+      font_.charset = p;
+      break;
+    case RtfAction::FontCodePage:
+      font_.codePage = p;
+      break;
+    default:
+      break;
+  }
+}
+
+void RtfReader::HandleColourTableWord(RtfAction a, int p) {
+  const auto v = static_cast<unsigned char>(std::clamp(p, 0, 255));
+  unsigned char* component = a == RtfAction::Red     ? &colour_.red
+                             : a == RtfAction::Green ? &colour_.green
+                             : a == RtfAction::Blue  ? &colour_.blue
+                                                     : nullptr;
+  if (component == nullptr) return;
+  *component = v;
+  colour_.isDefault = false;
+}
+
+bool RtfReader::HandleDocumentWord(RtfAction a, int p) {
+  State& s = stack_.back();
   switch (a) {
     case RtfAction::Rtf:
       if (stack_.size() == 2) s.document = true;
-      break;
+      return true;
     case RtfAction::Ansi:
       codePage_ = 1252;
-      break;
+      return true;
     case RtfAction::Mac:
       codePage_ = 10000;
-      break;
+      return true;
     case RtfAction::Pc:
       codePage_ = 437;
-      break;
+      return true;
     case RtfAction::Pca:
       codePage_ = 850;
-      break;
+      return true;
     case RtfAction::AnsiCodePage:
       if (p > 0) codePage_ = p;
-      break;
+      return true;
     case RtfAction::DefaultFont:
       defaultFont_ = p;
       // Text before any \f is in the default font.
       for (State& st : stack_)
         if (st.chr.font < 0) st.chr.font = p;
-      break;
+      return true;
     case RtfAction::Uc:
       s.uc = std::clamp(p, 0, 10);
-      break;
-    case RtfAction::Unicode: {
-      long long v = p < 0 ? p + 65536LL : p;
-      char32_t ch = v < 0 ? 0xFFFD : static_cast<char32_t>(v);
-      if (ch >= 0xD800 && ch <= 0xDBFF) {
-        highSurrogate_ = ch;
-      } else {
-        if (ch >= 0xDC00 && ch <= 0xDFFF) {
-          ch =
-              highSurrogate_ ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (ch - 0xDC00) : 0xFFFD;
-        } else if (ch > 0x10FFFF) {
-          ch = 0xFFFD;
-        }
-        highSurrogate_ = 0;
-        if (ch == 0) ch = 0xFFFD;
-        std::string u;
-        AppendUtf8(u, ch);
-        EmitUtf8(u);
-      }
-      skip_ = s.uc;
-      break;
+      return true;
+    case RtfAction::Unicode:
+      HandleUnicode(p);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RtfReader::HandleUnicode(int p) {
+  long long v = p < 0 ? p + 65536LL : p;
+  char32_t ch = v < 0 ? 0xFFFD : static_cast<char32_t>(v);
+  if (ch >= 0xD800 && ch <= 0xDBFF) {
+    highSurrogate_ = ch;
+  } else {
+    if (ch >= 0xDC00 && ch <= 0xDFFF) {
+      ch = highSurrogate_ ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (ch - 0xDC00) : 0xFFFD;
+    } else if (ch > 0x10FFFF) {
+      ch = 0xFFFD;
     }
+    highSurrogate_ = 0;
+    if (ch == 0) ch = 0xFFFD;
+    std::string u;
+    AppendUtf8(u, ch);
+    EmitUtf8(u);
+  }
+  skip_ = stack_.back().uc;
+}
+
+bool RtfReader::HandleParagraphWord(RtfAction a, int p) {
+  RtfParaFormat& para = stack_.back().para;
+  switch (a) {
     case RtfAction::ParagraphDefault:
       para = RtfParaFormat{};
-      break;
+      return true;
     case RtfAction::Paragraph:
     case RtfAction::RowEnd:
       EndParagraph();
-      break;
+      return true;
     case RtfAction::AlignLeft:
       para.align = RtfAlign::Left;
-      break;
+      return true;
     case RtfAction::AlignCentre:
       para.align = RtfAlign::Centre;
-      break;
+      return true;
     case RtfAction::AlignRight:
       para.align = RtfAlign::Right;
-      break;
+      return true;
     case RtfAction::AlignJustify:
       para.align = RtfAlign::Justify;
-      break;
+      return true;
     case RtfAction::LeftIndent:
       para.leftIndent = p;
-      break;
+      return true;
     case RtfAction::FirstIndent:
       para.firstIndent = p;
-      break;
+      return true;
     case RtfAction::RightIndent:
       para.rightIndent = p;
-      break;
+      return true;
     case RtfAction::SpaceAfter:
       para.spaceAfter = p;
-      break;
+      return true;
     case RtfAction::SpaceBefore:
       para.spaceBefore = p;
-      break;
+      return true;
     case RtfAction::TabStop:
       if (para.tabs.size() < kMaxTabStops) para.tabs.push_back(p);
-      break;
+      return true;
     case RtfAction::Style:
       para.style = p;
-      break;
+      return true;
     case RtfAction::KeepNext:
       para.keepNext = true;
-      break;
-    case RtfAction::Plain: {
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool RtfReader::HandleCharacterWord(RtfAction a, int p, bool on) {
+  RtfCharFormat& c = stack_.back().chr;
+  switch (a) {
+    case RtfAction::Plain:
       c = RtfCharFormat{};
       c.font = defaultFont_;
-      break;
-    }
+      return true;
     case RtfAction::Font:
       c.font = p;
-      break;
+      return true;
     case RtfAction::FontSize:
       c.fontSize = std::clamp(p, 0, 3276);
-      break;
+      return true;
     case RtfAction::Colour:
       c.colour = std::max(p, 0);
-      break;
+      return true;
     case RtfAction::Background:
     case RtfAction::Highlight:
       c.background = std::max(p, 0);
-      break;
+      return true;
     case RtfAction::Bold:
       c.bold = on;
-      break;
+      return true;
     case RtfAction::Italic:
       c.italic = on;
-      break;
+      return true;
     case RtfAction::Underline:
       c.underline = on ? RtfUnderline::Single : RtfUnderline::None;
-      break;
+      return true;
     case RtfAction::UnderlineDouble:
       c.underline = on ? RtfUnderline::Double : RtfUnderline::None;
-      break;
+      return true;
     case RtfAction::UnderlineNone:
       c.underline = RtfUnderline::None;
-      break;
+      return true;
     case RtfAction::Protect:
       c.protect = on;
-      break;
+      return true;
     case RtfAction::Hidden:
       c.hidden = on;
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RtfReader::HandleTextWord(RtfAction a, char32_t character) {
+  switch (a) {
     case RtfAction::Character: {
       std::string u;
-      AppendUtf8(u, row->character);
+      AppendUtf8(u, character);
       EmitUtf8(u);
       break;
     }

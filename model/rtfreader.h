@@ -117,6 +117,7 @@ enum class RtfGroupKind {
 
 class RtfReader;
 struct RtfControl;
+enum class RtfAction : unsigned char;
 
 class RtfListener {
  public:
@@ -150,7 +151,7 @@ class RtfReader {
   bool EndedWithParagraphMark() const { return endedWithMark_; }
 
  private:
-  enum class Dest : unsigned char { Body, Skip, FontTable, ColourTable };
+  enum class Dest : unsigned char { Body, Skip, Fonts, Colours };
   struct State {
     RtfCharFormat chr;
     RtfParaFormat para;
@@ -164,6 +165,16 @@ class RtfReader {
   void Handle(const RtfToken& t);
   // `row` is the word's row of the control table (null: unknown).
   void HandleWord(const RtfToken& t, const RtfControl* row);
+  // The words of HandleWord by what they act on; the Handle...Word functions
+  // of the body return false for a word that is not theirs.
+  void HandleDestination(RtfAction a);
+  void HandleFontTableWord(RtfAction a, int p);
+  void HandleColourTableWord(RtfAction a, int p);
+  bool HandleDocumentWord(RtfAction a, int p);
+  void HandleUnicode(int p);
+  bool HandleParagraphWord(RtfAction a, int p);
+  bool HandleCharacterWord(RtfAction a, int p, bool on);
+  void HandleTextWord(RtfAction a, char32_t character);
   void HandleText(std::string_view bytes);
   void AppendByte(unsigned char b);
   void EmitUtf8(std::string_view utf8);

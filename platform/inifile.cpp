@@ -255,16 +255,16 @@ void TIniFile::Sync() const {
   Load();
   for (const auto& c : pending_) {
     switch (c.kind) {
-      case Change::Write:
+      case Change::Kind::Write:
         ApplyWrite(lines_, c.section, c.ident, c.stored);
         break;
-      case Change::EraseSection:
+      case Change::Kind::EraseSection:
         ApplyEraseSection(lines_, c.section);
         break;
-      case Change::DeleteKey:
+      case Change::Kind::DeleteKey:
         ApplyDeleteKey(lines_, c.section, c.ident);
         break;
-      case Change::EnsureSection:
+      case Change::Kind::EnsureSection:
         ApplyEnsureSection(lines_, c.section);
         break;
     }
@@ -276,16 +276,16 @@ void TIniFile::Commit(Change change) {
   Sync();
   bool changed = false;
   switch (change.kind) {
-    case Change::Write:
+    case Change::Kind::Write:
       changed = ApplyWrite(lines_, change.section, change.ident, change.stored);
       break;
-    case Change::EraseSection:
+    case Change::Kind::EraseSection:
       changed = ApplyEraseSection(lines_, change.section);
       break;
-    case Change::DeleteKey:
+    case Change::Kind::DeleteKey:
       changed = ApplyDeleteKey(lines_, change.section, change.ident);
       break;
-    case Change::EnsureSection:
+    case Change::Kind::EnsureSection:
       changed = ApplyEnsureSection(lines_, change.section);
       break;
   }
@@ -330,7 +330,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   std::string key = CheckedKey(ident);
   if (HasLineBreak(value))
     throw EIniFileException("INI value holds a line break: [" + sec + "] " + key);
-  Commit({Change::Write, std::move(sec), std::move(key), Encode(value)});
+  Commit({Change::Kind::Write, std::move(sec), std::move(key), Encode(value)});
 }
 
 bool TIniFile::ParseInteger(std::string_view text, int& value) {
@@ -411,11 +411,11 @@ std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) c
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-  Commit({Change::EraseSection, std::string(section), {}, {}});
+  Commit({Change::Kind::EraseSection, std::string(section), {}, {}});
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  Commit({Change::DeleteKey, std::string(section), std::string(ident), {}});
+  Commit({Change::Kind::DeleteKey, std::string(section), std::string(ident), {}});
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
@@ -430,7 +430,7 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view ident) con
 }
 
 void TIniFile::EnsureSection(std::string_view section) {
-  Commit({Change::EnsureSection, CheckedSection(section), {}, {}});
+  Commit({Change::Kind::EnsureSection, CheckedSection(section), {}, {}});
 }
 
 std::string TIniFile::Contents() const {

@@ -103,7 +103,7 @@ class TIniFile {
   // One change as the write methods make it, kept to be applied again to a
   // file that changed on disk while its write was pending.
   struct Change {
-    enum Kind { Write, EraseSection, DeleteKey, EnsureSection } kind;
+    enum class Kind { Write, EraseSection, DeleteKey, EnsureSection } kind;
     std::string section;
     std::string ident;
     std::string stored;  // value as written to the line (Write only)

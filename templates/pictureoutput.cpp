@@ -11,7 +11,7 @@
 #include "platform/textutil.h"
 #include "templates/htmltemplate.h"
 #include "model/picture.h"
-#include "templates/picture.h"
+#include "templates/jpegencoder.h"
 
 namespace qv {
 

@@ -126,8 +126,7 @@ QString CleanText(std::string_view utf8) {
 
 class DocumentBuilder : public RtfListener {
  public:
-  DocumentBuilder(QTextDocument& doc, RtfReadResult& result)
-      : doc_(doc), cur_(&doc), result_(result) {}
+  DocumentBuilder(QTextDocument& doc, RtfReadResult& result) : cur_(&doc), result_(result) {}
   void SetReader(const RtfReader* r) { reader_ = r; }
 
   void Text(std::string_view utf8, const RtfCharFormat& f) override {
@@ -290,7 +289,6 @@ class DocumentBuilder : public RtfListener {
     return cf;
   }
 
-  QTextDocument& doc_;
   QTextCursor cur_;
   RtfReadResult& result_;
   const RtfReader* reader_ = nullptr;

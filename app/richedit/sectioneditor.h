@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/richedit/rtfdocument.h"
-#include "desk/sectioneditor.h"
+#include "desk/sectioneditorcore.h"
 
 class QMimeData;
 

@@ -21,7 +21,7 @@
 #include "../platform/watchdog.h"
 #include "app/aboutbox.h"
 #include "app/commandviews.h"
-#include "app/deletedform.h"
+#include "app/deletedformdialog.h"
 #include "desk/deletedform.h"
 #include "app/handoff.h"
 #include "app/helpbrowser.h"

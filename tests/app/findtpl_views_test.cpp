@@ -18,7 +18,7 @@
 #include "app/finddlg.h"
 #include "app/insertfieldfrm.h"
 #include "app/richedit/sectioneditor.h"
-#include "app/templatestab.h"
+#include "app/templatespageview.h"
 #include "desk/findtopics.h"
 #include "desk/insertfield.h"
 #include "desk/templatestab.h"

@@ -93,7 +93,7 @@ TEST(DroppedFiles, TheFirstFilesExtensionDecides) {
     Lines used;
   };
   const Case cases[] = {
-      {{"a.tpc", "b.pas"}, TDropAction::OpenProject, {"a.tpc"}},
+      {{"a.tpc", "b.pas"}, TDropAction::OpenProjectFile, {"a.tpc"}},
       {{"b.pas", "a.tpc"}, TDropAction::ImportSources, {"b.pas", "a.tpc"}},
       {{"noext", "b.pas"}, TDropAction::None, {}},
       {{"X.TPCC"}, TDropAction::RunScript, {"X.TPCC"}},

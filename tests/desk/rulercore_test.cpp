@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "desk/rulercore.h"
-#include "desk/sectioneditor.h"
+#include "desk/sectioneditorcore.h"
 
 namespace qv {
 namespace {

@@ -521,9 +521,11 @@ TEST(TreePopupMenu, StatesFollowTheSelection) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const auto states = TreePopupMenuState(k.in);
-    for (const auto& [name, state] : k.expected) {
+    for (const auto& row : k.expected) {
+      const auto& name = row.first;  // (a lambda may not take a structured binding in clang 14)
+      const auto& state = row.second;
       auto it = std::find_if(states.begin(), states.end(),
-                             [&](const auto& row) { return row.first == name; });
+                             [&](const auto& entry) { return entry.first == name; });
       ASSERT_NE(it, states.end()) << name;
       EXPECT_EQ(it->second, state) << name;
     }

@@ -272,11 +272,11 @@ int main(int argc, char** argv) {
       bullets = true;
       for (QTextBlock b = description->document()->begin(); b.isValid() && b.length() > 1;
            b = b.next()) {
-        QTextCursor at(b);
-        const QRect caret = description->cursorRect(at);
-        at.movePosition(QTextCursor::NextCharacter);
-        const QRect next = description->cursorRect(at);
-        const QRect glyph(caret.left(), caret.top(), std::max(next.left() - caret.left(), 1),
+        QTextCursor blockStart(b);
+        const QRect caret = description->cursorRect(blockStart);
+        blockStart.movePosition(QTextCursor::NextCharacter);
+        const QRect after = description->cursorRect(blockStart);
+        const QRect glyph(caret.left(), caret.top(), std::max(after.left() - caret.left(), 1),
                           caret.height());
         bullets = bullets && b.text().startsWith(QChar(0x2022)) &&
                   !OneColour(list, onGrab(description->viewport(), glyph));

@@ -182,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"templateexpr.h", 0}, GoldenCase{"macrowords.h", 0},
         GoldenCase{"namespaceend.h", 0}, GoldenCase{"operators.h", 0}, GoldenCase{"basesexpr.h", 0},
         GoldenCase{"bodies.h", 0}),
-    [](const auto& info) {
-      std::string name = info.param.file;
+    [](const auto& testCase) {
+      std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
-      return name + (info.param.commentPos == 0 ? "Before" : "After");
+      return name + (testCase.param.commentPos == 0 ? "Before" : "After");
     });
 
 TEST(CppImportNames, OnlyIdentifiersAndOperatorsNameADeclaration) {

@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"procfields", 0}, GoldenCase{"variants", 0},
                       GoldenCase{"conditionals", 0}, GoldenCase{"idioms", 0},
                       GoldenCase{"idioms", 1}, GoldenCase{"nesting", 0}),
-    [](const auto& info) {
-      return std::string(info.param.unit) + (info.param.commentPos == 0 ? "Before" : "After");
+    [](const auto& testCase) {
+      return std::string(testCase.param.unit) + (testCase.param.commentPos == 0 ? "Before" : "After");
     });
 
 // An alias in another unit (under a conditional the importer does not

@@ -235,8 +235,8 @@ TEST_F(HierarchyTest, SaveWritesProjectHierarchy) {
   p.AddMember(foo, KindEvent, "OnGo", true)->Protected = 1;
   TTreeNode* bar = p.AddClass("TBar", foo, "TFoo");
   NodeSection(bar)->MsSdk = 1;
-  TTreeNode* globals = p.AddClass("Globals", nullptr, "");
-  p.AddMember(globals, KindMethod, "Run", false)->Namespace = "Lib";
+  TTreeNode* globalsNode = p.AddClass("Globals", nullptr, "");
+  p.AddMember(globalsNode, KindMethod, "Run", false)->Namespace = "Lib";
 
   h.Tree = &p.hier;
   const std::string out = tmp / "HierarchyX.trv";

@@ -39,7 +39,7 @@ class CompilerRunTest : public GenerationTest {
   }
   // One combined pass of version 7 (base Comps7), compiled.
   int Pass() {
-    worker_.Setup(Setup(kModeCombined));
+    worker_.Setup(MakeSetup(kModeCombined));
     return worker_.CompileHelp(7);
   }
   std::string Lib(const std::string& name) const { return home_ / ("lib/" + name); }
@@ -182,7 +182,7 @@ TEST_F(CompilerRunTest, VerboseLinesNameTheCommandAndTheExitCode) {
 
 TEST_F(CompilerRunTest, CancelStopsAHangingCompilerAndLeavesNoHelpFile) {
   Fake("Comps7", "hang");
-  worker_.Setup(Setup(kModeCombined, 1u << 7));
+  worker_.Setup(MakeSetup(kModeCombined, 1u << 7));
   const auto start = std::chrono::steady_clock::now();
   worker_.Start();
   const std::string pidFile = Lib("Comps7.hpj.pid");
@@ -206,7 +206,7 @@ TEST_F(CompilerRunTest, CancelStopsAHangingCompilerAndLeavesNoHelpFile) {
 
 TEST_F(CompilerRunTest, AfterAFailedPassASoundOneIsStillCompiled) {
   writers_.TopicErrors = {1};  // the Delphi pass's sources have an error
-  GenerationSetup s = Setup(kModePerLanguage, 1u << 7);
+  GenerationSetup s = MakeSetup(kModePerLanguage, 1u << 7);
   s.WantDelphi = s.WantCpp = true;
   worker_.Setup(s);
   worker_.Start();

@@ -213,11 +213,11 @@ TEST_F(ContentsTest, TopicsWithoutHelpGiveNoEntries) {
 TEST_F(ContentsTest, InheritedMembersPointAtTheDeclaringClass) {
   // Project: TDerived (from TBase) redeclares Caption; TEdit derives from a
   // reference class and redeclares Name and Caption.
-  TTreeNode* base = trees.AddClass("TBase");
-  trees.AddMember(base, KindProperty, "Caption");
+  TTreeNode* baseClass = trees.AddClass("TBase");
+  trees.AddMember(baseClass, KindProperty, "Caption");
   TTreeNode* derivedBook = ClassBook("TDerived", {"Caption"});
   TTreeNode* derived = derivedBook->Twin();
-  OutputTrees::Rec(derived)->HierarchyNode->MoveTo(OutputTrees::Rec(base)->HierarchyNode,
+  OutputTrees::Rec(derived)->HierarchyNode->MoveTo(OutputTrees::Rec(baseClass)->HierarchyNode,
                                                    naAddChild);
   TTreeNode* editBook = ClassBook("TEdit", {"Name", "Caption", "Missing"});
   OutputTrees::Rec(editBook->Twin())->DerivedFrom = "TControl";

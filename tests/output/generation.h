@@ -82,7 +82,7 @@ class GenerationTest : public ::testing::Test {
   }
 
   // A setup for the project <home>/lib/Comps.tpc with the test's log.
-  GenerationSetup Setup(std::uint8_t mode = kModeCombined, std::uint32_t mask = 0) {
+  GenerationSetup MakeSetup(std::uint8_t mode = kModeCombined, std::uint32_t mask = 0) {
     GenerationSetup s;
     s.ProjectFile = home_ / "lib/Comps.tpc";
     s.TemplateName = "Normal";

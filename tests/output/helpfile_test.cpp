@@ -104,7 +104,7 @@ TEST_F(ExecuteTest, PassesByModeVersionsAndLanguages) {
     SCOPED_TRACE(c.name);
     log_.Clear();
     PassRecorder worker;
-    GenerationSetup s = Setup(c.mode, c.mask);
+    GenerationSetup s = MakeSetup(c.mode, c.mask);
     s.WantDelphi = c.delphi;
     s.WantCpp = c.cpp;
     s.WantCSharp = c.cs;
@@ -124,7 +124,7 @@ TEST_F(ExecuteTest, CancelInTheFirstPassEndsTheRunAndReleasesTheDialog) {
   GlobalsScope globals;
   PassRecorder worker;
   worker.StopAfter = 1;
-  GenerationSetup s = Setup(kModePerLanguage, Bit(6) | Bit(7));
+  GenerationSetup s = MakeSetup(kModePerLanguage, Bit(6) | Bit(7));
   s.WantDelphi = s.WantCpp = true;
   s.ProgressBar = &BusyForm->FileProgressBar;
   worker.Setup(s);
@@ -141,7 +141,7 @@ TEST_F(ExecuteTest, ErrorsOfThePassesAddUpAndAnEscapedExceptionCounts) {
   {
     PassRecorder worker;
     worker.ErrorsPerPass = 2;
-    worker.Setup(Setup(kModeCombined, Bit(6) | Bit(7)));
+    worker.Setup(MakeSetup(kModeCombined, Bit(6) | Bit(7)));
     worker.Start();
     worker.WaitFor();
     EXPECT_EQ(worker.ErrorCount, 4);
@@ -149,7 +149,7 @@ TEST_F(ExecuteTest, ErrorsOfThePassesAddUpAndAnEscapedExceptionCounts) {
   BusyForm->SetModalResult(mrNone);
   PassRecorder worker;
   worker.ThrowInPass = true;
-  worker.Setup(Setup(kModeCombined, Bit(6) | Bit(7)));
+  worker.Setup(MakeSetup(kModeCombined, Bit(6) | Bit(7)));
   worker.Start();
   worker.WaitFor();
   EXPECT_EQ(worker.Passes.size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(ExecuteTest, DeleteListOnlyAfterACleanRunThatMayCompile) {
       const std::string victim = home_.Write("lib/generated.tmp", "x");  // beside the project
       PassRecorder worker;
       worker.ErrorsPerPass = errors;
-      GenerationSetup s = Setup(kModeCombined, Bit(7));
+      GenerationSetup s = MakeSetup(kModeCombined, Bit(7));
       s.DontRunCompiler = dontRun;
       worker.Setup(s);
       worker.DeleteList.Add(victim);
@@ -185,13 +185,13 @@ TEST_F(ExecuteTest, SetupLogsTheTemplateAndReadsTheVerboseSwitch) {
     reg.WriteInteger("Compiler", 1);
   }
   TWinHelpFile worker;
-  worker.Setup(Setup());
+  worker.Setup(MakeSetup());
   EXPECT_TRUE(VerboseCompile);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"Using template: Normal"});
   TRegistry reg(HKEY_CURRENT_USER);
   ASSERT_TRUE(reg.OpenKey("\\Software\\Kestrane\\QuorvelPro\\Debug", false));
   reg.WriteInteger("Compiler", 0);
-  worker.Setup(Setup());
+  worker.Setup(MakeSetup());
   EXPECT_FALSE(VerboseCompile);
 }
 
@@ -374,7 +374,7 @@ class GenerateSourceTest : public GenerationTest {
   }
   // One pass as CompileHelp runs it, without a compiler unless `compile`.
   int Pass(std::uint8_t mode, int version, bool compile = false) {
-    GenerationSetup s = Setup(mode);
+    GenerationSetup s = MakeSetup(mode);
     s.DontRunCompiler = !compile;
     worker_.Setup(s);
     worker_.LanguageMode = mode;
@@ -412,7 +412,7 @@ TEST_F(GenerateSourceTest, WritersInOrderAndTheKeywordFileBackup) {
 TEST_F(GenerateSourceTest, AProjectBelowADottedFolderKeepsItsKeywordFileThere) {
   TWinHelpFile worker;
   worker.Writers = &writers_;
-  GenerationSetup s = Setup(kModeCpp);
+  GenerationSetup s = MakeSetup(kModeCpp);
   s.ProjectFile = home_ / "j.doe/lib/Comps";
   s.DontRunCompiler = true;
   std::filesystem::create_directories(home_ / "j.doe/lib");
@@ -461,7 +461,7 @@ TEST_F(GenerateSourceTest, AWriterThatThrowsCountsOne) {
 
 TEST_F(GenerateSourceTest, AnEmptyProjectSaysSoWritesNoProjectAndIsNotCompiled) {
   TTreeView topics{"TopicsTreeView"};
-  GenerationSetup s = Setup(kModeCombined);
+  GenerationSetup s = MakeSetup(kModeCombined);
   s.TopicsTree = &topics;
   worker_.Setup(s);
   worker_.LanguageMode = kModeCombined;

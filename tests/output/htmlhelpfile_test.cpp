@@ -57,7 +57,7 @@ class HtmlExportTest : public GenerationTest {
     worker.WaitFor();
   }
   GenerationSetup ExportSetup(std::uint8_t mode, const std::string& folder) {
-    GenerationSetup s = Setup(mode);
+    GenerationSetup s = MakeSetup(mode);
     s.TemplateName = "Web Export";
     s.DontRunCompiler = true;
     s.OutputFolder = folder;

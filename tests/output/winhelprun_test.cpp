@@ -55,7 +55,7 @@ class WinHelpRunTest : public GenerationTest {
   }
 
   int Run(const std::vector<std::string>& deletes = {}) {
-    GenerationSetup s = Setup(kModePerLanguage, (1u << 6) | (1u << 7));
+    GenerationSetup s = MakeSetup(kModePerLanguage, (1u << 6) | (1u << 7));
     s.WantDelphi = s.WantCpp = true;
     s.TopicsTree = &project_.TopicsTreeView;
     s.ContentsTree = &project_.ContentsTree;

@@ -59,13 +59,10 @@ TEST(TreeFind, IndexFoldsLongAndAccentedNamesAlike) {
   TTreeView tv;
   TTreeNode* parent = tv.Items.AddChild(nullptr, "p");
   for (int i = 0; i < 40; ++i) tv.Items.AddChild(parent, "Filler" + std::to_string(i));
-  const char* kept[] = {"TLongClassName\xC4rger", "\xC9T\xC9WidgetFactory",
-                        "Stra\xDF"
-                        "eX",
+  // (\337 is the byte 0xDF; an octal escape ends after three digits.)
+  const char* kept[] = {"TLongClassName\xC4rger", "\xC9T\xC9WidgetFactory", "Stra\337eX",
                         "ABCDEFGHIJKLMNOPQ", "AZ@[`{az"};
-  const char* asked[] = {"tlongclassname\xE4RGER", "\xE9t\xE9widgetfactory",
-                         "STRA\xDF"
-                         "Ex",
+  const char* asked[] = {"tlongclassname\xE4RGER", "\xE9t\xE9widgetfactory", "STRA\337Ex",
                          "abcdefghijklmnopq", "az@[`{AZ"};
   for (const char* k : kept) tv.Items.AddChild(parent, k);
   for (std::size_t i = 0; i < std::size(kept); ++i) {

@@ -43,7 +43,7 @@ struct Sample {
 };
 
 struct Record : TNodeRecord {
-  explicit Record(int& alive, std::string name = "") : alive(alive), name(std::move(name)) {
+  explicit Record(int& counter, std::string text = "") : alive(counter), name(std::move(text)) {
     ++alive;
   }
   ~Record() override { --alive; }
@@ -423,8 +423,10 @@ TEST(TreeView, HandlesAndTwinsShareOneCountedAnchor) {
   TNodeRef r2 = r1;             // copy
   TNodeRef r3 = std::move(r2);  // move leaves the source null
   EXPECT_FALSE(r2);
-  r3 = r3;  // self-assignment keeps the hold
-  r1 = std::move(r1);
+  TNodeRef& r3again = r3;  // (an alias: the compiler warns of a plain self-assignment)
+  r3 = r3again;            // self-assignment keeps the hold
+  TNodeRef& r1again = r1;
+  r1 = std::move(r1again);
   EXPECT_EQ(r1.get(), a);
   EXPECT_EQ(r3.get(), a);
   // Handles copied and dropped on another thread (the import worker's way).

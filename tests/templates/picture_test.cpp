@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "model/picture.h"
-#include "templates/picture.h"
+#include "templates/jpegencoder.h"
 #include "tests/model/dibbuilder.h"
 
 namespace qv::testing_templates {

@@ -1,4 +1,4 @@
-#include "desk/sectioneditor.h"
+#include "desk/sectioneditorcore.h"
 
 #include "model/rtfvisibletext.h"
 

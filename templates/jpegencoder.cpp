@@ -1,5 +1,5 @@
 // The JPEG encoder (see picture.h for the contract).
-#include "templates/picture.h"
+#include "templates/jpegencoder.h"
 
 #include <csetjmp>
 #include <cstdio>

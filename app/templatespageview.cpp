@@ -1,4 +1,4 @@
-#include "app/templatestab.h"
+#include "app/templatespageview.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -106,7 +106,7 @@ TemplatesPageView::TemplatesPageView(QWidget* parent) : QWidget(parent) {
   viewRtf_->setVisible(false);
   layout->addWidget(split, 1);
 
-  connect(selOutput_, &QComboBox::activated, this, [this](int index) {
+  connect(selOutput_, &QComboBox::activated, this, [](int index) {
     TemplatesTab().SelOutputTemplate.ItemIndex = index;
     TemplatesTab().SelOutputTemplateChange();
   });

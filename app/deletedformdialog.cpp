@@ -1,4 +1,4 @@
-#include "app/deletedform.h"
+#include "app/deletedformdialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
