@@ -415,7 +415,8 @@ const TDispatchFilter gDispatchFilter(TCppImport::DispatchRules());
 
 }  // namespace
 
-int TCppImport::DispatchIndex() const {
+// (Inline: the dispatch runs for every token.)
+[[gnu::always_inline]] inline int TCppImport::DispatchIndex() const {
   const TDispatchFilter& filter = gDispatchFilter;
   const std::span<const TRule> rules = filter.Rules;
   const unsigned char first = TokenText.empty() ? 0 : static_cast<unsigned char>(TokenText[0]);
@@ -446,7 +447,7 @@ bool TCppImport::RuleMatches(const TRule& rule) const {
   return rule.Matches ? (this->*rule.Matches)() : rule.States.Has(State());
 }
 
-void TCppImport::Dispatch() {
+[[gnu::always_inline]] inline void TCppImport::Dispatch() {
   const int i = DispatchIndex();
   if (i >= 0) (this->*gDispatchFilter.Rules[static_cast<std::size_t>(i)].Apply)();
 }
@@ -705,7 +706,22 @@ void TCppImport::ScanDefines(const std::string& path) {
   }
 }
 
-bool TCppImport::SkipNoiseToken() {
+namespace {
+
+// The states whose identifiers are never left out: bodies, initializers
+// and enumerators are not declarations' heads.
+constexpr std::array<bool, 256> kNoNoiseState = [] {
+  std::array<bool, 256> r{};
+  for (std::uint8_t s :
+       {TCppImport::GlobalFuncBody, TCppImport::MethodImplBody, TCppImport::InlineBody,
+        TCppImport::CtorInitList, TCppImport::EnumBody, TCppImport::UsingDecl})
+    r[s] = true;
+  return r;
+}();
+
+}  // namespace
+
+bool TCppImport::SkipNoiseWord() {
   if (noiseParenDepth_ > 0) {
     if (Is("(")) {
       ++noiseParenDepth_;
@@ -723,14 +739,24 @@ bool TCppImport::SkipNoiseToken() {
   }
   if (TokenType != ttIdentifier || TokenText.empty() || TokenText[0] == '\'') return false;
   const std::uint8_t s = State();
-  // Bodies, initializers and enumerators are not declarations' heads.
-  if (s == GlobalFuncBody || s == MethodImplBody || s == InlineBody || s == CtorInitList ||
-      s == EnumBody || s == UsingDecl)
-    return false;
+  if (kNoNoiseState[s]) return false;
   // (A static_assert declares nothing: at the start of a declaration it
   // goes with its arguments, and its ";" ends an empty declaration.)
-  if (Is("__attribute__") || Is("__declspec") || Is("alignas") ||
-      (Is("static_assert") && (s == ClassBody || s == TopLevel))) {
+  bool withArgs = false;
+  switch (TokenText.size()) {
+    case 7:
+      withArgs = Is("alignas");
+      break;
+    case 10:
+      withArgs = Is("__declspec");
+      break;
+    case 13:
+      withArgs = Is("__attribute__") || (Is("static_assert") && (s == ClassBody || s == TopLevel));
+      break;
+    default:
+      break;
+  }
+  if (withArgs) {
     noiseArgsNext_ = true;
     return true;
   }

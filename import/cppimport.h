@@ -508,7 +508,13 @@ class TCppImport : public TImport {
   // The current token is left out of the declaration being read: a macro
   // word the files define, "__attribute__", "__declspec" or "alignas", and
   // the argument list after such a word.  Returns true when it is.
-  bool SkipNoiseToken();
+  // Runs for every token: the common case (no argument list of such a word
+  // open or next, a token that is no identifier) costs a few compares here.
+  bool SkipNoiseToken() {
+    if (noiseParenDepth_ == 0 && !noiseArgsNext_ && TokenType != ttIdentifier) return false;
+    return SkipNoiseWord();
+  }
+  bool SkipNoiseWord();
   int noiseParenDepth_ = 0;     // open parentheses of a skipped argument list
   bool noiseArgsNext_ = false;  // the next token may open such a list
   // The parameter list of a template head: parentheses of its argument
