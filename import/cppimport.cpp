@@ -397,10 +397,18 @@ struct TDispatchFilter {
   // The rules without a Matches: such a rule matches exactly when its
   // state column holds the state, which its ByState bit already says.
   std::uint64_t StateOnly = 0;
+  // Two member rows that are asked about for every token of a class body
+  // and nearly never match: the dispatch rules them out itself where their
+  // condition cannot hold (no "hierarchy only" option, a visible class).
+  std::uint64_t HierarchyOnly = 0;
+  std::uint64_t HiddenClass = 0;
 
   explicit TDispatchFilter(std::span<const TCppImport::TRule> rules) : Rules(rules) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
       const std::uint64_t bit = std::uint64_t{1} << i;
+      const std::string_view name = rules[i].Name;
+      if (name == "member hierarchy only") HierarchyOnly = bit;
+      if (name == "member in hidden class") HiddenClass = bit;
       for (int s = 0; s < 256; ++s)
         if (rules[i].States.Has(static_cast<std::uint8_t>(s))) ByState[s] |= bit;
       for (char c : rules[i].Keys) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
@@ -423,6 +431,10 @@ const TDispatchFilter gDispatchFilter(TCppImport::DispatchRules());
   const std::uint64_t byState = filter.ByState[State()];
   const std::uint64_t matchedByState = byState & filter.StateOnly;
   std::uint64_t candidates = byState | filter.ByFirstByte[first];
+  // (MatchMemberHierarchyOnly and MatchMemberHidden are false then.)
+  if (!OptImportHierarchyOnly) candidates &= ~filter.HierarchyOnly;
+  if ((candidates & filter.HiddenClass) != 0 && Stack.ParentVisible())
+    candidates &= ~filter.HiddenClass;
   int found = -1;
   while (candidates != 0) {
     const int i = std::countr_zero(candidates);
