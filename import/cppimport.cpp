@@ -72,34 +72,10 @@ std::string CppOperatorName(std::string_view plain) {
   return {};
 }
 
-namespace {
-
-// How common a byte is in C++ declarations and their RTF syntax: blanks,
-// backslashes and the most frequent small letters high, capitals, digits
-// and most punctuation low.
-constexpr std::array<std::uint8_t, 256> kByteCommonness = [] {
-  std::array<std::uint8_t, 256> r{};
-  for (int c = 0; c < 256; ++c) r[static_cast<std::size_t>(c)] = 1;
-  // Small letters, rarest first.
-  constexpr std::string_view kLetters = "zqjxkvwyfgpbhmudlcsrnoiaet";
-  for (std::size_t i = 0; i < kLetters.size(); ++i)
-    r[static_cast<unsigned char>(kLetters[i])] = static_cast<std::uint8_t>(10 + i);
-  for (char c : {' ', '\\', '(', ')', ',', '*', '&', ';', '0', '_'})
-    r[static_cast<unsigned char>(c)] = 60;
-  return r;
-}();
-
-}  // namespace
-
-bool ContainsText(std::string_view s, std::string_view part) {
+bool cppsearch::ContainsTextFrom(std::string_view s, std::string_view part, std::size_t k) {
   const std::size_t n = part.size();
   if (n == 0) return true;
   if (s.size() < n) return false;
-  std::size_t k = 0;  // the place in part of its rarest byte
-  for (std::size_t i = 1; i < n; ++i)
-    if (kByteCommonness[static_cast<unsigned char>(part[i])] <
-        kByteCommonness[static_cast<unsigned char>(part[k])])
-      k = i;
   const char key = part[k];
   // part may start at s[0] to s[s.size() - n]: its rare byte k places on.
   const char* at = s.data() + k;

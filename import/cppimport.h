@@ -65,7 +65,37 @@ TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsTe
 // rarest in C++ syntax ("p" of "operator", "E" of "Event"): find stops at
 // every byte equal to part's first, and the words and declarations searched
 // for in collected syntax start with common letters.
-bool ContainsText(std::string_view s, std::string_view part);
+namespace cppsearch {
+// How common a byte is in C++ declarations and their RTF syntax: blanks,
+// backslashes and the most frequent small letters high, capitals, digits
+// and most punctuation low.
+inline constexpr std::array<std::uint8_t, 256> kByteCommonness = [] {
+  std::array<std::uint8_t, 256> r{};
+  for (int c = 0; c < 256; ++c) r[static_cast<std::size_t>(c)] = 1;
+  // Small letters, rarest first.
+  constexpr std::string_view kLetters = "zqjxkvwyfgpbhmudlcsrnoiaet";
+  for (std::size_t i = 0; i < kLetters.size(); ++i)
+    r[static_cast<unsigned char>(kLetters[i])] = static_cast<std::uint8_t>(10 + i);
+  for (char c : {' ', '\\', '(', ')', ',', '*', '&', ';', '0', '_'})
+    r[static_cast<unsigned char>(c)] = 60;
+  return r;
+}();
+// The place in `part` of its rarest byte (the first of equally rare ones).
+// Inline, so that for a literal `part` it is worked out when compiling.
+constexpr std::size_t RarestByte(std::string_view part) {
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < part.size(); ++i)
+    if (kByteCommonness[static_cast<unsigned char>(part[i])] <
+        kByteCommonness[static_cast<unsigned char>(part[k])])
+      k = i;
+  return k;
+}
+// ContainsText with the place of the byte to search for given.
+bool ContainsTextFrom(std::string_view s, std::string_view part, std::size_t rare);
+}  // namespace cppsearch
+inline bool ContainsText(std::string_view s, std::string_view part) {
+  return cppsearch::ContainsTextFrom(s, part, cppsearch::RarestByte(part));
+}
 
 // A declaration can be named so: an identifier (a destructor's "~" in
 // front), or an operator.  Keywords of a type or a specifier are no names.
