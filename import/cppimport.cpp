@@ -645,8 +645,7 @@ bool IsSpecifierBody(std::string_view body) {
 
 void TCppImport::ScanDefines(const std::string& path) {
   if (!scannedFiles_.insert(path).second) return;
-  // (One buffer for all files: its pages are not fresh for every file.)
-  std::string& text = scanBuffer_;
+  std::string text;
   if (!ReadFileBytes(path, text)) return;
   const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
   for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
@@ -692,6 +691,11 @@ void TCppImport::ScanDefines(const std::string& path) {
     macroFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     macros_.try_emplace(std::string(macroName), macro);
   }
+  // The import of the file takes these bytes instead of reading it again.
+  if (scannedBytes_ + text.size() <= kKeptSourceBytes) {
+    scannedBytes_ += text.size();
+    scannedTexts_.insert_or_assign(path, std::move(text));
+  }
 }
 
 namespace {
@@ -708,6 +712,15 @@ constexpr std::array<bool, 256> kNoNoiseState = [] {
 }();
 
 }  // namespace
+
+bool TCppImport::ReadSource(const std::string& path, std::string& bytes) {
+  const auto kept = scannedTexts_.find(path);
+  if (kept == scannedTexts_.end()) return TImport::ReadSource(path, bytes);
+  bytes = std::move(kept->second);
+  scannedBytes_ -= bytes.size();
+  scannedTexts_.erase(kept);
+  return true;
+}
 
 bool TCppImport::SkipNoiseWord() {
   if (noiseParenDepth_ > 0) {

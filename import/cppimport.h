@@ -518,7 +518,13 @@ class TCppImport : public TImport {
   };
   std::unordered_map<std::string, TMacro, TMacroHash, std::equal_to<>> macros_;
   std::unordered_set<std::string> scannedFiles_;
-  std::string scanBuffer_;
+  // The bytes the scan read, kept for the file's import (up to
+  // kKeptSourceBytes in all, so that a large run is read twice rather than
+  // held whole), and what they hold in all.
+  std::unordered_map<std::string, std::string> scannedTexts_;
+  std::size_t scannedBytes_ = 0;
+  static constexpr std::size_t kKeptSourceBytes = std::size_t{64} << 20;
+  bool ReadSource(const std::string& path, std::string& bytes) override;
   bool fileListScanned_ = false;
   // A filter of the macro names: a bit per hash of a name's length and some
   // of its bytes, so that most identifiers need no look-up.
