@@ -72,34 +72,10 @@ std::string CppOperatorName(std::string_view plain) {
   return {};
 }
 
-namespace {
-
-// How common a byte is in C++ declarations and their RTF syntax: blanks,
-// backslashes and the most frequent small letters high, capitals, digits
-// and most punctuation low.
-constexpr std::array<std::uint8_t, 256> kByteCommonness = [] {
-  std::array<std::uint8_t, 256> r{};
-  for (int c = 0; c < 256; ++c) r[static_cast<std::size_t>(c)] = 1;
-  // Small letters, rarest first.
-  constexpr std::string_view kLetters = "zqjxkvwyfgpbhmudlcsrnoiaet";
-  for (std::size_t i = 0; i < kLetters.size(); ++i)
-    r[static_cast<unsigned char>(kLetters[i])] = static_cast<std::uint8_t>(10 + i);
-  for (char c : {' ', '\\', '(', ')', ',', '*', '&', ';', '0', '_'})
-    r[static_cast<unsigned char>(c)] = 60;
-  return r;
-}();
-
-}  // namespace
-
-bool ContainsText(std::string_view s, std::string_view part) {
+bool cppsearch::ContainsTextFrom(std::string_view s, std::string_view part, std::size_t k) {
   const std::size_t n = part.size();
   if (n == 0) return true;
   if (s.size() < n) return false;
-  std::size_t k = 0;  // the place in part of its rarest byte
-  for (std::size_t i = 1; i < n; ++i)
-    if (kByteCommonness[static_cast<unsigned char>(part[i])] <
-        kByteCommonness[static_cast<unsigned char>(part[k])])
-      k = i;
   const char key = part[k];
   // part may start at s[0] to s[s.size() - n]: its rare byte k places on.
   const char* at = s.data() + k;
@@ -397,10 +373,18 @@ struct TDispatchFilter {
   // The rules without a Matches: such a rule matches exactly when its
   // state column holds the state, which its ByState bit already says.
   std::uint64_t StateOnly = 0;
+  // Two member rows that are asked about for every token of a class body
+  // and nearly never match: the dispatch rules them out itself where their
+  // condition cannot hold (no "hierarchy only" option, a visible class).
+  std::uint64_t HierarchyOnly = 0;
+  std::uint64_t HiddenClass = 0;
 
   explicit TDispatchFilter(std::span<const TCppImport::TRule> rules) : Rules(rules) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
       const std::uint64_t bit = std::uint64_t{1} << i;
+      const std::string_view name = rules[i].Name;
+      if (name == "member hierarchy only") HierarchyOnly = bit;
+      if (name == "member in hidden class") HiddenClass = bit;
       for (int s = 0; s < 256; ++s)
         if (rules[i].States.Has(static_cast<std::uint8_t>(s))) ByState[s] |= bit;
       for (char c : rules[i].Keys) ByFirstByte[static_cast<unsigned char>(c)] |= bit;
@@ -415,13 +399,18 @@ const TDispatchFilter gDispatchFilter(TCppImport::DispatchRules());
 
 }  // namespace
 
-int TCppImport::DispatchIndex() const {
+// (Inline: the dispatch runs for every token.)
+[[gnu::always_inline]] inline int TCppImport::DispatchIndex() const {
   const TDispatchFilter& filter = gDispatchFilter;
   const std::span<const TRule> rules = filter.Rules;
   const unsigned char first = TokenText.empty() ? 0 : static_cast<unsigned char>(TokenText[0]);
   const std::uint64_t byState = filter.ByState[State()];
   const std::uint64_t matchedByState = byState & filter.StateOnly;
   std::uint64_t candidates = byState | filter.ByFirstByte[first];
+  // (MatchMemberHierarchyOnly and MatchMemberHidden are false then.)
+  if (!OptImportHierarchyOnly) candidates &= ~filter.HierarchyOnly;
+  if ((candidates & filter.HiddenClass) != 0 && Stack.ParentVisible())
+    candidates &= ~filter.HiddenClass;
   int found = -1;
   while (candidates != 0) {
     const int i = std::countr_zero(candidates);
@@ -446,7 +435,7 @@ bool TCppImport::RuleMatches(const TRule& rule) const {
   return rule.Matches ? (this->*rule.Matches)() : rule.States.Has(State());
 }
 
-void TCppImport::Dispatch() {
+[[gnu::always_inline]] inline void TCppImport::Dispatch() {
   const int i = DispatchIndex();
   if (i >= 0) (this->*gDispatchFilter.Rules[static_cast<std::size_t>(i)].Apply)();
 }
@@ -656,8 +645,7 @@ bool IsSpecifierBody(std::string_view body) {
 
 void TCppImport::ScanDefines(const std::string& path) {
   if (!scannedFiles_.insert(path).second) return;
-  // (One buffer for all files: its pages are not fresh for every file.)
-  std::string& text = scanBuffer_;
+  std::string text;
   if (!ReadFileBytes(path, text)) return;
   const auto word = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
   for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
@@ -703,9 +691,38 @@ void TCppImport::ScanDefines(const std::string& path) {
     macroFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     macros_.try_emplace(std::string(macroName), macro);
   }
+  // The import of the file takes these bytes instead of reading it again.
+  if (scannedBytes_ + text.size() <= kKeptSourceBytes) {
+    scannedBytes_ += text.size();
+    scannedTexts_.insert_or_assign(path, std::move(text));
+  }
 }
 
-bool TCppImport::SkipNoiseToken() {
+namespace {
+
+// The states whose identifiers are never left out: bodies, initializers
+// and enumerators are not declarations' heads.
+constexpr std::array<bool, 256> kNoNoiseState = [] {
+  std::array<bool, 256> r{};
+  for (std::uint8_t s :
+       {TCppImport::GlobalFuncBody, TCppImport::MethodImplBody, TCppImport::InlineBody,
+        TCppImport::CtorInitList, TCppImport::EnumBody, TCppImport::UsingDecl})
+    r[s] = true;
+  return r;
+}();
+
+}  // namespace
+
+bool TCppImport::ReadSource(const std::string& path, std::string& bytes) {
+  const auto kept = scannedTexts_.find(path);
+  if (kept == scannedTexts_.end()) return TImport::ReadSource(path, bytes);
+  bytes = std::move(kept->second);
+  scannedBytes_ -= bytes.size();
+  scannedTexts_.erase(kept);
+  return true;
+}
+
+bool TCppImport::SkipNoiseWord() {
   if (noiseParenDepth_ > 0) {
     if (Is("(")) {
       ++noiseParenDepth_;
@@ -723,14 +740,24 @@ bool TCppImport::SkipNoiseToken() {
   }
   if (TokenType != ttIdentifier || TokenText.empty() || TokenText[0] == '\'') return false;
   const std::uint8_t s = State();
-  // Bodies, initializers and enumerators are not declarations' heads.
-  if (s == GlobalFuncBody || s == MethodImplBody || s == InlineBody || s == CtorInitList ||
-      s == EnumBody || s == UsingDecl)
-    return false;
+  if (kNoNoiseState[s]) return false;
   // (A static_assert declares nothing: at the start of a declaration it
   // goes with its arguments, and its ";" ends an empty declaration.)
-  if (Is("__attribute__") || Is("__declspec") || Is("alignas") ||
-      (Is("static_assert") && (s == ClassBody || s == TopLevel))) {
+  bool withArgs = false;
+  switch (TokenText.size()) {
+    case 7:
+      withArgs = Is("alignas");
+      break;
+    case 10:
+      withArgs = Is("__declspec");
+      break;
+    case 13:
+      withArgs = Is("__attribute__") || (Is("static_assert") && (s == ClassBody || s == TopLevel));
+      break;
+    default:
+      break;
+  }
+  if (withArgs) {
     noiseArgsNext_ = true;
     return true;
   }

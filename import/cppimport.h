@@ -65,7 +65,37 @@ TCppQualifiedName CppQualifiedDeclarator(std::string_view plain, bool nameEndsTe
 // rarest in C++ syntax ("p" of "operator", "E" of "Event"): find stops at
 // every byte equal to part's first, and the words and declarations searched
 // for in collected syntax start with common letters.
-bool ContainsText(std::string_view s, std::string_view part);
+namespace cppsearch {
+// How common a byte is in C++ declarations and their RTF syntax: blanks,
+// backslashes and the most frequent small letters high, capitals, digits
+// and most punctuation low.
+inline constexpr std::array<std::uint8_t, 256> kByteCommonness = [] {
+  std::array<std::uint8_t, 256> r{};
+  for (int c = 0; c < 256; ++c) r[static_cast<std::size_t>(c)] = 1;
+  // Small letters, rarest first.
+  constexpr std::string_view kLetters = "zqjxkvwyfgpbhmudlcsrnoiaet";
+  for (std::size_t i = 0; i < kLetters.size(); ++i)
+    r[static_cast<unsigned char>(kLetters[i])] = static_cast<std::uint8_t>(10 + i);
+  for (char c : {' ', '\\', '(', ')', ',', '*', '&', ';', '0', '_'})
+    r[static_cast<unsigned char>(c)] = 60;
+  return r;
+}();
+// The place in `part` of its rarest byte (the first of equally rare ones).
+// Inline, so that for a literal `part` it is worked out when compiling.
+constexpr std::size_t RarestByte(std::string_view part) {
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < part.size(); ++i)
+    if (kByteCommonness[static_cast<unsigned char>(part[i])] <
+        kByteCommonness[static_cast<unsigned char>(part[k])])
+      k = i;
+  return k;
+}
+// ContainsText with the place of the byte to search for given.
+bool ContainsTextFrom(std::string_view s, std::string_view part, std::size_t rare);
+}  // namespace cppsearch
+inline bool ContainsText(std::string_view s, std::string_view part) {
+  return cppsearch::ContainsTextFrom(s, part, cppsearch::RarestByte(part));
+}
 
 // A declaration can be named so: an identifier (a destructor's "~" in
 // front), or an operator.  Keywords of a type or a specifier are no names.
@@ -488,7 +518,13 @@ class TCppImport : public TImport {
   };
   std::unordered_map<std::string, TMacro, TMacroHash, std::equal_to<>> macros_;
   std::unordered_set<std::string> scannedFiles_;
-  std::string scanBuffer_;
+  // The bytes the scan read, kept for the file's import (up to
+  // kKeptSourceBytes in all, so that a large run is read twice rather than
+  // held whole), and what they hold in all.
+  std::unordered_map<std::string, std::string> scannedTexts_;
+  std::size_t scannedBytes_ = 0;
+  static constexpr std::size_t kKeptSourceBytes = std::size_t{64} << 20;
+  bool ReadSource(const std::string& path, std::string& bytes) override;
   bool fileListScanned_ = false;
   // A filter of the macro names: a bit per hash of a name's length and some
   // of its bytes, so that most identifiers need no look-up.
@@ -508,7 +544,13 @@ class TCppImport : public TImport {
   // The current token is left out of the declaration being read: a macro
   // word the files define, "__attribute__", "__declspec" or "alignas", and
   // the argument list after such a word.  Returns true when it is.
-  bool SkipNoiseToken();
+  // Runs for every token: the common case (no argument list of such a word
+  // open or next, a token that is no identifier) costs a few compares here.
+  bool SkipNoiseToken() {
+    if (noiseParenDepth_ == 0 && !noiseArgsNext_ && TokenType != ttIdentifier) return false;
+    return SkipNoiseWord();
+  }
+  bool SkipNoiseWord();
   int noiseParenDepth_ = 0;     // open parentheses of a skipped argument list
   bool noiseArgsNext_ = false;  // the next token may open such a list
   // The parameter list of a template head: parentheses of its argument

@@ -112,10 +112,10 @@ bool TCppImport::IsDeclarationName(const std::string& name) const {
 namespace {
 
 // The first ")" comes after the first "(".
-bool HasParameterList(const std::string& s) {
+bool HasParameterList(std::string_view s) {
   const std::size_t open = s.find('(');
   const std::size_t close = s.find(')');
-  return open != std::string::npos && close != std::string::npos && close > open;
+  return open != std::string_view::npos && close != std::string_view::npos && close > open;
 }
 
 }  // namespace
@@ -185,8 +185,9 @@ void TCppImport::ApplyMemberEnd() {
     bool isOperator = false;
     // (The parentheses of a decltype in the type are no parameter list.)
     const bool hasParameterList =
-        typeEnd_ == 0 ? HasParameterList(Syntax)
-                      : HasParameterList(Syntax.substr(std::min(typeEnd_, Syntax.size())));
+        typeEnd_ == 0
+            ? HasParameterList(Syntax)
+            : HasParameterList(std::string_view(Syntax).substr(std::min(typeEnd_, Syntax.size())));
     if (Contains(Syntax, "operator")) {
       std::string op = CppOperatorName(StripRtf(Syntax));
       isOperator = !op.empty() && hasParameterList;

@@ -297,6 +297,10 @@ bool TImport::Terminated() const { return Thread && Thread->ImportTerminated(); 
 // ---------------------------------------------------------------------------
 // One file
 
+bool TImport::ReadSource(const std::string& path, std::string& bytes) {
+  return ReadFileBytes(path, bytes);
+}
+
 bool TImport::ImportFile(const std::string& path) {
   // The file's log lines reach the message log in one hand-off when the
   // file is done, however it ends: a hand-off per line would cost the GUI
@@ -344,7 +348,7 @@ bool TImport::ImportFile(const std::string& path) {
 
   bool failed = false;
   std::string bytes;
-  const bool read = ReadFileBytes(path, bytes);
+  const bool read = ReadSource(path, bytes);
   if (read) LogSourceLosses(ConvertSourceText(bytes));
   if (!read) {
     ImportLog(_("Import ERROR: Can't open file: "), path + " (" + LastFileError() + ")");

@@ -267,6 +267,9 @@ class TImport : public TSrcParser {
   // true when the import of the file failed (the worker then logs no
   // completion line); a missing file returns false and does nothing.
   virtual bool ImportFile(const std::string& path);
+  // The bytes of the source file ImportFile is about to parse (an importer
+  // that read them already hands them over); false when it cannot be read.
+  virtual bool ReadSource(const std::string& path, std::string& bytes);
 
   // --- Shared operations.
   // Adds the line a + b to the message log and selects it.  While a file is
