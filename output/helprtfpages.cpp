@@ -551,6 +551,9 @@ bool THelpRtfFile::IsExternalBase(const std::string& className, const std::strin
   if (parts.empty()) return false;
   if (params.contains(parts.front())) return true;  // T, or T::type
   if (parts.size() == 1) return false;
+  // The standard library's classes are never the project's, though a library
+  // may add specialisations (std::hash, std::tuple_size) to its namespace.
+  if (parts.front() == "std") return true;
 
   if (!ProjectScopesKnown) {
     ProjectScopesKnown = true;

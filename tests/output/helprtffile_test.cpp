@@ -462,6 +462,10 @@ TEST_F(GenerateRtfTest, ExternalBasesOfCppClassesAreWarnings) {
       {"Nested", "Gone", "class Nested : public Vec::Gone", false},
       {"Plain", "TMissing", "class Plain : public TMissing", false},
       {"Param", "U", "template <typename T> class Param : public U", false},
+      // The project adds a specialisation to namespace std (below): std's
+      // classes are still not the project's.
+      {"IsPair", "true_type",
+       "template <typename T> struct IsPair<std::pair<T, T>>: std::true_type", true},
   };
   for (const auto& c : classes) {
     TTreeNode* n = trees_.AddClass(c.name, {}, c.derivedFrom);
@@ -469,6 +473,7 @@ TEST_F(GenerateRtfTest, ExternalBasesOfCppClassesAreWarnings) {
       trees_.Rec(n)->CppSyntax.Text = std::string("\\f4\\s2 ") + c.syntax + "\\f0\\s0 ";
     trees_.Rec(n)->Namespace = "mine";
   }
+  trees_.Rec(trees_.AddClass("hash"))->Namespace = "std";
   rtf_->VclVersion = 7;
   for (const TLanguageMode mode : {kModeCpp, kModeDelphi}) {
     SCOPED_TRACE(mode);
