@@ -80,10 +80,6 @@ void UnmapBlock(void* block) {
 #endif
 }
 
-// A pool asks for a block ahead once it holds this many (32 MB): small
-// projects never hold the extra block.
-constexpr std::size_t kAheadFrom = 16;
-
 }  // namespace
 
 // The helper thread that maps and touches blocks ahead.  Made once and never
@@ -166,6 +162,9 @@ void* TSlabPool::TakeMemory() {
 #ifdef QV_POOL_ASAN
   return MapBlock();
 #else
+  // A pool asks for a block ahead once it holds this many (32 MB): small
+  // projects never hold the extra block.
+  constexpr std::size_t kAheadFrom = 16;
   void* memory = std::exchange(ahead_, nullptr);
   if (memory == nullptr) memory = MapBlock();
   if (!aheadAsked_ && blocks_ + 1 >= kAheadFrom) {
