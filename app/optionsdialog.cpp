@@ -723,6 +723,7 @@ TOptionsDialog::TOptionsDialog(TOptionsForm& form, QWidget* parent) : QDialog(pa
   auto* help = new QPushButton(Tr("Help"));
   help->setObjectName("OptionsHelp");
   help->setAutoDefault(false);
+  help->setShortcut(QKeySequence(Qt::Key_F1));  // F1 in the dialog opens the page too
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] { OptionsHelpClick(); });

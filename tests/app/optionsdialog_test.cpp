@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "platform/dialogs.h"
 #include "platform/secretstore.h"
 #include "services/globals.h"
+#include "services/options.h"
 #include "tests/platform/tempfolder.h"
 
 namespace qv {
@@ -90,6 +92,31 @@ TEST_F(OptionsDialogTest, TheTreeChoosesThePageAndEnterAddsATokenWithoutClosing)
   EXPECT_EQ(visiblePages, 12);
   EXPECT_GE(OptionsForm->TokenValue("Remarks"), 0);
   EXPECT_EQ(OptionsForm->ActivePage, pgCommentTokens);
+}
+
+// F1 in the dialog opens the help page of the options page shown, as the
+// Help button does, and leaves the dialog open.
+TEST_F(OptionsDialogTest, F1OpensThePageOfTheShownOptionsPage) {
+  struct Launcher : THelpLauncher {
+    std::vector<int> shown;
+    void ShowContext(int context) override { shown.push_back(context); }
+  } launcher;
+  SetHelpLauncher(&launcher);
+  Options([&](TOptionsDialog& d) {
+    auto found = d.Tree()->findItems("Comment Tokens", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    d.Tree()->setCurrentItem(found[0]);
+    // The offscreen platform delivers no shortcuts: the key is checked on the
+    // button, which a display's F1 presses.
+    QPushButton* help = Control<QPushButton>(d, "OptionsHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    help->click();
+    EXPECT_TRUE(d.isVisible());
+    d.CancelButton()->click();
+  });
+  SetHelpLauncher(nullptr);
+  EXPECT_EQ(launcher.shown, std::vector<int>{kOptionsPages[pgCommentTokens].HelpContext});
 }
 
 }  // namespace
