@@ -35,7 +35,7 @@
 #include "app/insertfieldfrm.h"
 #include "app/mainwindow.h"
 #include "app/qtdialogs.h"
-#include "app/templatestab.h"
+#include "app/templatespageview.h"
 #include "app/topicgroupsdlg.h"
 #include "app/topicidsdialog.h"
 #include "app/treemodel.h"

@@ -121,22 +121,24 @@ TEST_P(PasImportGolden, MatchesDump) {
   EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units), golden));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, PasImportGolden,
-    ::testing::Values(GoldenCase{"globals", 0}, GoldenCase{"globals", 1}, GoldenCase{"classes", 0},
-                      GoldenCase{"classes", 1}, GoldenCase{"records", 0}, GoldenCase{"records", 1},
-                      GoldenCase{"recovery", 0}, GoldenCase{"nestedtypes", 0},
-                      GoldenCase{"nestedtypes", 1}, GoldenCase{"proctypes", 0},
-                      GoldenCase{"classvars", 0}, GoldenCase{"classvars", 1},
-                      GoldenCase{"overloads", 0}, GoldenCase{"overloads", 1},
-                      GoldenCase{"enums", 0}, GoldenCase{"dialects", 0}, GoldenCase{"utf8", 0},
-                      GoldenCase{"utf8bom", 0}, GoldenCase{"dialects2", 0},
-                      GoldenCase{"procfields", 0}, GoldenCase{"variants", 0},
-                      GoldenCase{"conditionals", 0}, GoldenCase{"idioms", 0},
-                      GoldenCase{"idioms", 1}, GoldenCase{"nesting", 0}),
-    [](const auto& testCase) {
-      return std::string(testCase.param.unit) + (testCase.param.commentPos == 0 ? "Before" : "After");
-    });
+INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
+                         ::testing::Values(GoldenCase{"globals", 0}, GoldenCase{"globals", 1},
+                                           GoldenCase{"classes", 0}, GoldenCase{"classes", 1},
+                                           GoldenCase{"records", 0}, GoldenCase{"records", 1},
+                                           GoldenCase{"recovery", 0}, GoldenCase{"nestedtypes", 0},
+                                           GoldenCase{"nestedtypes", 1}, GoldenCase{"proctypes", 0},
+                                           GoldenCase{"classvars", 0}, GoldenCase{"classvars", 1},
+                                           GoldenCase{"overloads", 0}, GoldenCase{"overloads", 1},
+                                           GoldenCase{"enums", 0}, GoldenCase{"dialects", 0},
+                                           GoldenCase{"utf8", 0}, GoldenCase{"utf8bom", 0},
+                                           GoldenCase{"dialects2", 0}, GoldenCase{"procfields", 0},
+                                           GoldenCase{"variants", 0}, GoldenCase{"conditionals", 0},
+                                           GoldenCase{"idioms", 0}, GoldenCase{"idioms", 1},
+                                           GoldenCase{"nesting", 0}),
+                         [](const auto& testCase) {
+                           return std::string(testCase.param.unit) +
+                                  (testCase.param.commentPos == 0 ? "Before" : "After");
+                         });
 
 // An alias in another unit (under a conditional the importer does not
 // follow) never takes over the class of that name.
