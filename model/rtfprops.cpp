@@ -146,35 +146,33 @@ void ReadColourTable(std::string_view content, TKsColourTable& colours) {
 // the data ended inside a group.
 std::string_view SkipHeaderGroups(std::string_view rtf, TKsColourTable& colours, bool& complete) {
   complete = false;
+  if (rtf.empty()) return rtf;
+  // From the second byte on: the first is the document's own "{".
+  RtfTokenizer tokens(rtf.substr(1));
   size_t lastClosed = 0;
   int depth = 0;
   size_t groupStart = 0;
   int groups = 0;
-  size_t i = 1;
-  while (i < rtf.size()) {
-    char c = rtf[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
-    }
-    if (c == '{') {
-      if (depth == 0) groupStart = i;
+  for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
+    if (t.type == RtfTokenType::GroupOpen) {
+      if (depth == 0) groupStart = 1 + t.begin;
       ++depth;
-    } else if (c == '}' && depth > 0 && --depth == 0) {
-      std::string_view content = rtf.substr(groupStart + 1, i - groupStart - 1);
+    } else if (t.type == RtfTokenType::GroupClose && depth > 0 && --depth == 0) {
+      const size_t close = 1 + t.begin;
+      std::string_view content = rtf.substr(groupStart + 1, close - groupStart - 1);
       if (groups > 0 && content.starts_with("\\colortbl")) ReadColourTable(content, colours);
       ++groups;
-      size_t j = i + 1;
-      lastClosed = j;
-      while (j < rtf.size() && (rtf[j] == '\r' || rtf[j] == '\n')) ++j;
-      if (j < rtf.size() && rtf[j] == '{') {
-        i = j;
+      lastClosed = close + 1;
+      // Line breaks between header groups do not end the header.
+      const RtfToken next = tokens.Next();
+      if (next.type == RtfTokenType::GroupOpen) {
+        groupStart = 1 + next.begin;
+        ++depth;
         continue;
       }
       complete = true;
-      return rtf.substr(std::min(j, rtf.size()));
+      return rtf.substr(1 + next.begin);
     }
-    ++i;
   }
   return rtf.substr(lastClosed);
 }
@@ -236,22 +234,16 @@ std::string RemoveFontSizes(std::string_view body) {
 // and so are the words that stand for a character (\tab, \bullet, \u...).
 bool OnlyControlWords(std::string_view s) {
   if (s.empty()) return false;
-  size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      ++i;
-      continue;
-    }
-    if (s[i] != '\\' || i + 1 >= s.size() || !IsAsciiLetter(s[i + 1])) return false;
-    const size_t word = ++i;
-    while (i < s.size() && IsAsciiLetter(s[i])) ++i;
-    const RtfControl* row = FindRtfControl(s.substr(word, i - word));
+  RtfTokenizer tokens(s);
+  RtfToken t = tokens.Next();
+  for (; t.type == RtfTokenType::ControlWord; t = tokens.Next()) {
+    if (s[t.end - 1] == ' ') return false;
+    const RtfControl* row = FindRtfControl(t.text);
     if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode))
       return false;
-    if (i < s.size() && s[i] == '-') ++i;
-    while (i < s.size() && IsAsciiDigit(s[i])) ++i;
   }
-  return true;
+  // The end of the text, not a lone backslash nor anything else.
+  return t.type == RtfTokenType::End && t.begin == s.size();
 }
 
 // The control words the stored form leaves out.  `arg` is the one argument

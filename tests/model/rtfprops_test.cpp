@@ -133,6 +133,7 @@ TEST(RtfStore, MalformedEditorRtfNeverReadsPastItsData) {
       // text, and a blank after text is no word's delimiter.
       {"{\\rtf1{\\fonttbl}a\\fs-x}", "a-x"},
       {"{\\rtf1{\\fonttbl}\\b-\\fs20 x\\cf1-y}", "\\b-x\\cf0-y"},
+      {"{\\rtf1{\\fonttbl}\\b-}", "\\b-"},  // text, so the body stays
   };
   for (const auto& c : cases) {
     TKsFontTable fonts;
