@@ -1,10 +1,15 @@
-// Any input: the RTF reader and the picture parser end, without a fault.
+// Any input: the RTF reader and the picture parser end, without a fault; the
+// token cursor hands out every byte in order; the topic writer's control-word
+// finder moves forward; the stored form's rewrites of control words end.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "model/rtfpicture.h"
+#include "model/rtfprops.h"
 #include "model/rtfreader.h"
+#include "output/rtfwords.h"
 
 namespace {
 
@@ -30,5 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.Read(in);
   for (const qv::RtfFont& f : reader.Fonts()) reader.CodePageOfFont(f.number);
   qv::ParseRtfPicture(in);
+
+  qv::TRtfInput input{std::string(in)};
+  while (!input.AtEnd()) {
+    const size_t at = input.Pos;
+    const qv::RtfToken t = qv::NextRtfToken(input);
+    if (input.Pos <= at || t.end != input.Pos - at) __builtin_trap();
+  }
+  if (input.Pos != size) __builtin_trap();
+
+  qv::TRtfWord w;
+  for (size_t from = 0; qv::NextRtfWord(in, from, w); from = w.End) {
+    if (w.Start < from || w.End <= w.Start || w.End > size) __builtin_trap();
+    if (qv::RtfWordEnd(in, w.Start) < w.End) __builtin_trap();
+  }
+
+  qv::TKsColourTable colours;
+  qv::TKsFontTable fonts;
+  colours.RenumberColours(in);
+  fonts.RenumberFonts(in);
+  qv::ConvertEditorRtf(in, colours, fonts);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "model/rtfcontrols.h"
+#include "model/rtfreader.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/slabpool.h"
@@ -145,74 +146,86 @@ void ReadColourTable(std::string_view content, TKsColourTable& colours) {
 // the data ended inside a group.
 std::string_view SkipHeaderGroups(std::string_view rtf, TKsColourTable& colours, bool& complete) {
   complete = false;
+  if (rtf.empty()) return rtf;
+  // From the second byte on: the first is the document's own "{".
+  RtfTokenizer tokens(rtf.substr(1));
   size_t lastClosed = 0;
   int depth = 0;
   size_t groupStart = 0;
   int groups = 0;
-  size_t i = 1;
-  while (i < rtf.size()) {
-    char c = rtf[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
-    }
-    if (c == '{') {
-      if (depth == 0) groupStart = i;
+  for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
+    if (t.type == RtfTokenType::GroupOpen) {
+      if (depth == 0) groupStart = 1 + t.begin;
       ++depth;
-    } else if (c == '}' && depth > 0 && --depth == 0) {
-      std::string_view content = rtf.substr(groupStart + 1, i - groupStart - 1);
+    } else if (t.type == RtfTokenType::GroupClose && depth > 0 && --depth == 0) {
+      const size_t close = 1 + t.begin;
+      std::string_view content = rtf.substr(groupStart + 1, close - groupStart - 1);
       if (groups > 0 && content.starts_with("\\colortbl")) ReadColourTable(content, colours);
       ++groups;
-      size_t j = i + 1;
-      lastClosed = j;
-      while (j < rtf.size() && (rtf[j] == '\r' || rtf[j] == '\n')) ++j;
-      if (j < rtf.size() && rtf[j] == '{') {
-        i = j;
+      lastClosed = close + 1;
+      // Line breaks between header groups do not end the header.
+      const RtfToken next = tokens.Next();
+      if (next.type == RtfTokenType::GroupOpen) {
+        groupStart = 1 + next.begin;
+        ++depth;
         continue;
       }
       complete = true;
-      return rtf.substr(std::min(j, rtf.size()));
+      return rtf.substr(1 + next.begin);
     }
-    ++i;
   }
   return rtf.substr(lastClosed);
 }
 
-// True when `out` ends in a control word (backslash, letters, optional
-// numeric argument) whose delimiter has not been written yet.
-bool EndsInControlWord(std::string_view out) {
-  size_t i = out.size();
-  while (i > 0 && IsAsciiDigit(out[i - 1])) --i;
-  if (i > 0 && out[i - 1] == '-') --i;
-  size_t letters = i;
-  while (i > 0 && IsAsciiLetter(out[i - 1])) --i;
-  if (i == letters || i == 0) return false;
-  return IsUnescapedBackslash(out, i - 1);
+// The parts of a control word's bytes as NextRtfToken read them: the
+// number as written (empty when none) and whether a blank delimiter ends it.
+struct WordBytes {
+  std::string_view param;
+  bool blank = false;
+};
+
+WordBytes SplitWord(const RtfToken& t, std::string_view raw) {
+  WordBytes w;
+  w.blank = raw.back() == ' ';
+  const size_t from = 1 + t.text.size();
+  w.param = raw.substr(from, raw.size() - from - (w.blank ? 1 : 0));
+  return w;
 }
 
-// A removed control word takes the blank that ends it along, unless it
-// directly follows a kept control word, whose delimiter that blank becomes.
-size_t SkipDelimiter(std::string_view body, size_t i, const std::string& out) {
-  if (i < body.size() && body[i] == ' ' && !EndsInControlWord(out)) ++i;
-  return i;
+// Copies RTF text token by token.  `rewrite` sees each control word with its
+// bytes and either appends what stands in its place to `out` and returns
+// Replaced or Dropped, or returns Kept and the bytes are copied.  A dropped
+// word takes the blank that ends it along, unless it directly follows a
+// kept control word, whose delimiter that blank becomes.
+enum class WordFate { Kept, Replaced, Dropped };
+
+template <class Rewrite>
+std::string RewriteWords(std::string_view text, Rewrite&& rewrite) {
+  std::string out;
+  out.reserve(text.size());
+  TRtfInput input{std::string(text)};
+  bool wordOpen = false;  // `out` ends in a control word without its delimiter
+  while (!input.AtEnd()) {
+    const size_t at = input.Pos;
+    const RtfToken t = NextRtfToken(input);
+    const std::string_view raw = std::string_view(input.Text).substr(at, input.Pos - at);
+    const WordFate fate =
+        t.type == RtfTokenType::ControlWord ? rewrite(t, raw, out) : WordFate::Kept;
+    if (fate == WordFate::Kept) out += raw;
+    if (fate == WordFate::Dropped) {
+      if (wordOpen && raw.back() == ' ') out += ' ';
+    } else {
+      wordOpen = t.type == RtfTokenType::ControlWord && raw.back() != ' ';
+    }
+  }
+  return out;
 }
 
 // Step 3: every "\fs" font size word goes, with its argument.
 std::string RemoveFontSizes(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  for (size_t i = 0; i < body.size();) {
-    if (body[i] == '\\' && IsUnescapedBackslash(body, i) && body.compare(i, 3, "\\fs") == 0 &&
-        (i + 3 >= body.size() || !IsAsciiLetter(body[i + 3]))) {
-      size_t j = i + 3;
-      if (j < body.size() && body[j] == '-') ++j;
-      while (j < body.size() && IsAsciiDigit(body[j])) ++j;
-      i = SkipDelimiter(body, j, out);
-      continue;
-    }
-    out += body[i++];
-  }
-  return out;
+  return RewriteWords(body, [](const RtfToken& t, std::string_view, std::string&) {
+    return t.text == "fs" ? WordFate::Dropped : WordFate::Kept;
+  });
 }
 
 // True when `s` is one or more control words: each a backslash, letters and
@@ -221,22 +234,16 @@ std::string RemoveFontSizes(std::string_view body) {
 // and so are the words that stand for a character (\tab, \bullet, \u...).
 bool OnlyControlWords(std::string_view s) {
   if (s.empty()) return false;
-  size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      ++i;
-      continue;
-    }
-    if (s[i] != '\\' || i + 1 >= s.size() || !IsAsciiLetter(s[i + 1])) return false;
-    const size_t word = ++i;
-    while (i < s.size() && IsAsciiLetter(s[i])) ++i;
-    const RtfControl* row = FindRtfControl(s.substr(word, i - word));
+  RtfTokenizer tokens(s);
+  RtfToken t = tokens.Next();
+  for (; t.type == RtfTokenType::ControlWord; t = tokens.Next()) {
+    if (s[t.end - 1] == ' ') return false;
+    const RtfControl* row = FindRtfControl(t.text);
     if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode))
       return false;
-    if (i < s.size() && s[i] == '-') ++i;
-    while (i < s.size() && IsAsciiDigit(s[i])) ++i;
   }
-  return true;
+  // The end of the text, not a lone backslash nor anything else.
+  return t.type == RtfTokenType::End && t.begin == s.size();
 }
 
 // The control words the stored form leaves out.  `arg` is the one argument
@@ -252,45 +259,14 @@ constexpr DroppedWord kDroppedWords[] = {
     {"uc", "1"},
 };
 
-// The length of a dropped control word (with its argument) at body[i], or 0.
-size_t MatchDroppedWord(std::string_view body, size_t i) {
-  size_t j = i + 1;
-  while (j < body.size() && IsAsciiLetter(body[j])) ++j;
-  std::string_view name = body.substr(i + 1, j - i - 1);
-  size_t k = j;
-  if (k < body.size() && body[k] == '-') ++k;
-  while (k < body.size() && IsAsciiDigit(body[k])) ++k;
-  if (k == j + 1 && body[j] == '-') k = j;  // a lone '-' is no argument
-  std::string_view arg = body.substr(j, k - j);
-  for (const DroppedWord& w : kDroppedWords) {
-    if (name != w.name) continue;
-    if (w.arg != nullptr && arg != w.arg) continue;
-    return k - i;
-  }
-  return 0;
-}
-
 // Step 5: copies the body without the dropped control words.
 std::string DropControlWords(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  bool escaped = false;
-  for (size_t i = 0; i < body.size();) {
-    char c = body[i];
-    if (c == '\\' && !escaped) {
-      size_t len = MatchDroppedWord(body, i);
-      if (len > 0) {
-        i = SkipDelimiter(body, i + len, out);
-        continue;
-      }
-      escaped = true;
-    } else {
-      escaped = false;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
+  return RewriteWords(body, [](const RtfToken& t, std::string_view raw, std::string&) {
+    const std::string_view param = SplitWord(t, raw).param;
+    for (const DroppedWord& w : kDroppedWords)
+      if (t.text == w.name && (w.arg == nullptr || param == w.arg)) return WordFate::Dropped;
+    return WordFate::Kept;
+  });
 }
 
 // Step 6: control words that trail the last "\par" go, the "\par" stays.
@@ -337,22 +313,15 @@ void TKsColourTable::ResetColours() {
 }
 
 std::string TKsColourTable::RenumberColours(std::string_view text) const {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '\\' && text.compare(i, 3, "\\cf") == 0 && i + 3 < text.size() &&
-        IsAsciiDigit(text[i + 3]) && IsUnescapedBackslash(text, i)) {
-      size_t j = i + 3;
-      int n = 0;
-      ReadNumber(text, j, n);
-      out += "\\cf";
-      out += std::to_string(n < Count ? int{Map[static_cast<size_t>(n)]} : 0);
-      i = j;
-      continue;
-    }
-    out += text[i++];
-  }
-  return out;
+  return RewriteWords(text, [this](const RtfToken& t, std::string_view raw, std::string& out) {
+    const WordBytes w = SplitWord(t, raw);
+    if (t.text != "cf" || w.param.empty() || !IsAsciiDigit(w.param[0])) return WordFate::Kept;
+    const int n = t.param;
+    out += "\\cf";
+    out += std::to_string(n < Count ? int{Map[static_cast<size_t>(n)]} : 0);
+    if (w.blank) out += ' ';
+    return WordFate::Replaced;
+  });
 }
 
 TColour TKsColourTable::GetColour(int index) {
@@ -410,22 +379,15 @@ int TKsFontTable::MapFont(int number) const {
 }
 
 std::string TKsFontTable::RenumberFonts(std::string_view text) const {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f' && IsAsciiDigit(text[i + 2]) &&
-        IsUnescapedBackslash(text, i)) {
-      size_t j = i + 2;
-      int n = 0;
-      ReadNumber(text, j, n);
-      out += "\\f";
-      out += std::to_string(MapFont(n > 100000 ? -1 : n));
-      i = j;
-      continue;
-    }
-    out += text[i++];
-  }
-  return out;
+  return RewriteWords(text, [this](const RtfToken& t, std::string_view raw, std::string& out) {
+    const WordBytes w = SplitWord(t, raw);
+    if (t.text != "f" || w.param.empty() || !IsAsciiDigit(w.param[0])) return WordFate::Kept;
+    const int n = t.param;
+    out += "\\f";
+    out += std::to_string(MapFont(n > 100000 ? -1 : n));
+    if (w.blank) out += ' ';
+    return WordFate::Replaced;
+  });
 }
 
 void TKsFontTable::ForgetEditorFonts() {

@@ -83,6 +83,26 @@ RtfToken RtfTokenizer::Next() {
   return t;
 }
 
+void TRtfInput::PushFront(std::string_view text) {
+  const std::size_t n = std::min(text.size(), Pos);
+  Pos -= n;
+  Text.replace(Pos, n, text.substr(text.size() - n));
+}
+
+RtfToken NextRtfToken(TRtfInput& input) {
+  const std::string_view rest = input.Rest();
+  RtfToken t;
+  if (!rest.empty() && (rest[0] == '\r' || rest[0] == '\n')) {
+    t.type = RtfTokenType::Text;
+    t.end = std::min(rest.find_first_not_of("\r\n"), rest.size());
+    t.text = rest.substr(0, t.end);
+  } else {
+    t = RtfTokenizer(rest).Next();
+  }
+  input.Pos += t.end;
+  return t;
+}
+
 RtfToken RtfTokenizer::TakeBinary(size_t n) {
   RtfToken t;
   t.type = RtfTokenType::Binary;

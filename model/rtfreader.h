@@ -60,6 +60,27 @@ class RtfTokenizer {
   size_t pos_ = 0;
 };
 
+// A read cursor over RTF text for readers that take it token by token and
+// copy or convert every byte: the text and a position, so that taking from
+// the front costs nothing however long the text is.
+struct TRtfInput {
+  std::string Text;
+  std::size_t Pos = 0;
+
+  bool AtEnd() const { return Pos >= Text.size(); }
+  std::string_view Rest() const { return std::string_view(Text).substr(Pos); }
+  // Puts `text` back in front of the cursor.  Only for text shorter than what
+  // has been read (it reuses that room).
+  void PushFront(std::string_view text);
+};
+
+// The next token at the cursor, as the tokenizer reads it; the cursor moves
+// past it.  Unlike RtfTokenizer::Next, line ends are not skipped: a run of
+// them is a Text token of its own, so that the bytes of the tokens are all
+// of the input.  begin and end count from the cursor's place before the
+// call; a lone backslash at the very end is an End token one byte long.
+RtfToken NextRtfToken(TRtfInput& input);
+
 // ---------------------------------------------------------------------------
 // Formatting state
 

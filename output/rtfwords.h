@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "model/rtfreader.h"
 #include "platform/textutil.h"
 
 namespace qv {
@@ -21,29 +22,19 @@ struct TRtfWord {
   std::string_view Param;  // the number with its sign; empty when none
 };
 
-// The next control word at or after `from`; false when there is none.
+// The next control word at or after `from`; false when there is none.  The
+// tokenizer decides where words, symbols and escapes begin and end.
 inline bool NextRtfWord(std::string_view s, std::size_t from, TRtfWord& w) {
-  std::size_t i = from;
-  while (i < s.size()) {
-    i = s.find('\\', i);
-    if (i == std::string_view::npos) return false;
-    if (i + 1 >= s.size()) return false;
-    if (!IsAsciiLetter(s[i + 1])) {
-      i += 2;  // a control symbol
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < s.size() && IsAsciiLetter(s[j])) ++j;
-    const std::size_t letterEnd = j;
-    std::size_t k = j;
-    if (k < s.size() && s[k] == '-') ++k;
-    std::size_t digits = k;
-    while (digits < s.size() && IsAsciiDigit(s[digits])) ++digits;
-    if (digits > k) j = digits;
-    w.Start = i;
-    w.End = j;
-    w.Letters = s.substr(i + 1, letterEnd - i - 1);
-    w.Param = s.substr(letterEnd, j - letterEnd);
+  if (from >= s.size()) return false;
+  RtfTokenizer tokenizer(s.substr(from));
+  for (RtfToken t = tokenizer.Next(); t.type != RtfTokenType::End; t = tokenizer.Next()) {
+    if (t.type != RtfTokenType::ControlWord) continue;
+    w.Start = from + t.begin;
+    const std::size_t letterEnd = w.Start + 1 + t.text.size();
+    // The token ends after the blank that delimits it; the word does not.
+    w.End = from + t.end - (s[from + t.end - 1] == ' ' ? 1 : 0);
+    w.Letters = s.substr(w.Start + 1, t.text.size());
+    w.Param = s.substr(letterEnd, w.End - letterEnd);
     return true;
   }
   return false;
@@ -67,10 +58,7 @@ inline std::optional<TRtfWord> FindRtfWord(std::string_view s, std::string_view 
 // a symbol.  Always beyond `pos`.
 inline std::size_t RtfWordEnd(std::string_view s, std::size_t pos) {
   if (pos + 1 >= s.size()) return s.size();
-  if (!IsAsciiLetter(s[pos + 1])) return pos + 2;
-  TRtfWord w;
-  NextRtfWord(s, pos, w);
-  return w.End < s.size() && s[w.End] == ' ' ? w.End + 1 : w.End;
+  return pos + RtfTokenizer(s.substr(pos)).Next().end;
 }
 
 }  // namespace qv

@@ -10,22 +10,10 @@
 #include <vector>
 
 #include "model/rtfpicture.h"
+#include "model/rtfreader.h"
 #include "templates/helptemplate.h"
 
 namespace qv {
-
-// The remaining input of one RTF conversion: the text and a read cursor, so
-// that taking from the front costs nothing however long the section is.
-struct TRtfInput {
-  std::string Text;
-  std::size_t Pos = 0;
-
-  bool AtEnd() const { return Pos >= Text.size(); }
-  std::string_view Rest() const { return std::string_view(Text).substr(Pos); }
-  // Puts `text` back in front of the cursor.  Only for text shorter than what
-  // has been read (it reuses that room).
-  void PushFront(std::string_view text);
-};
 
 // Whether font `number` of the shared font table is a fixed-pitch one: the
 // two Courier fonts every project has (3 and 4), and any other font whose

@@ -95,20 +95,14 @@ bool TabBeforePar(const TRtfInput& input) {
 // text here (they keep the page's lines), and a control word also takes the
 // one line end or brace that ends it in the stored form, as it takes a blank.
 RtfToken NextToken(TRtfInput& input) {
-  const std::string_view rest = input.Rest();
-  RtfToken t;
-  if (!rest.empty() && (rest[0] == '\r' || rest[0] == '\n')) {
-    t.type = RtfTokenType::Text;
-    t.end = std::min(rest.find_first_not_of("\r\n"), rest.size());
-    t.text = rest.substr(0, t.end);
-  } else {
-    RtfTokenizer tokenizer(rest);
-    t = tokenizer.Next();
-    if (t.type == RtfTokenType::ControlWord && rest[t.end - 1] != ' ' && t.end < rest.size() &&
-        std::string_view("\r\n{}").find(rest[t.end]) != std::string_view::npos)
-      ++t.end;
+  RtfToken t = NextRtfToken(input);
+  const std::string_view text = input.Text;
+  if (t.type == RtfTokenType::ControlWord && text[input.Pos - 1] != ' ' &&
+      input.Pos < text.size() &&
+      std::string_view("\r\n{}").find(text[input.Pos]) != std::string_view::npos) {
+    ++t.end;
+    ++input.Pos;
   }
-  input.Pos += t.end;
   return t;
 }
 
@@ -176,12 +170,6 @@ std::string HexColour(TColour colour) {
 }
 
 }  // namespace
-
-void TRtfInput::PushFront(std::string_view text) {
-  const std::size_t n = std::min(text.size(), Pos);
-  Pos -= n;
-  Text.replace(Pos, n, text.substr(text.size() - n));
-}
 
 std::string THelpHtmlTemplate::TranslateRtfControl(const std::string& control) {
   std::string_view word = control;

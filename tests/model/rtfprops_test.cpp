@@ -129,6 +129,11 @@ TEST(RtfStore, MalformedEditorRtfNeverReadsPastItsData) {
        "a\\\\fs20 b\\\\cf3 \\\\f9"},  // escaped: text
       {"{\\rtf1{\\fonttbl}\\pardeftab x}", "\\pardeftab x"},
       {"{\\rtf1{\\fonttbl}\\uc0\\u233?\\viewkind1 x}", "\\uc0\\u233?\\viewkind1 x"},
+      // Words end where the tokenizer ends them: "-" without digits is
+      // text, and a blank after text is no word's delimiter.
+      {"{\\rtf1{\\fonttbl}a\\fs-x}", "a-x"},
+      {"{\\rtf1{\\fonttbl}\\b-\\fs20 x\\cf1-y}", "\\b-x\\cf0-y"},
+      {"{\\rtf1{\\fonttbl}\\b-}", "\\b-"},  // text, so the body stays
   };
   for (const auto& c : cases) {
     TKsFontTable fonts;

@@ -125,6 +125,35 @@ TEST(RtfTokenizer, SplitsInput) {
   for (const Case& c : cases) EXPECT_EQ(Tokens(c.in), c.tokens) << c.in;
 }
 
+// The cursor reads what the tokenizer reads, but hands out every byte:
+// line ends are text of their own, a word keeps its blank.
+TEST(RtfCursor, HandsOutEveryByteInTokens) {
+  struct Case {
+    const char* in;
+    const char* pieces;  // the bytes of each token, "|" after each
+  } cases[] = {
+      {"\\par\r\n\\pard x", "\\par|\r\n|\\pard |x|"},
+      {"{\\b \\'e9}\\\\b c", "{|\\b |\\'e9|}|\\\\|b c|"},
+      {"\\f-x\\li-5\\fs20\n\n", "\\f|-x|\\li-5|\\fs20|\n\n|"},
+      {"a\\", "a|\\|"},  // a lone backslash at the end
+  };
+  for (const Case& c : cases) {
+    TRtfInput input{c.in};
+    std::string got;
+    while (!input.AtEnd()) {
+      const std::size_t at = input.Pos;
+      const RtfToken t = NextRtfToken(input);
+      EXPECT_EQ(t.end, input.Pos - at) << c.in;
+      got += input.Text.substr(at, input.Pos - at) + "|";
+    }
+    EXPECT_EQ(got, c.pieces) << c.in;
+  }
+  TRtfInput input{"\\b0 xy"};
+  NextRtfToken(input);
+  input.PushFront("ab");
+  EXPECT_EQ(input.Rest(), "abxy");
+}
+
 TEST(RtfReader, ReadsTextAndFormatting) {
   struct Case {
     const char* in;
