@@ -234,8 +234,9 @@ class THelpRtfFile {
   // project does not hold, lies outside the project: qualified by a scope
   // that is neither a namespace of the project's topics nor one of its
   // classes (another library's), qualified by std:: (whatever the project
-  // adds to that namespace), or one of the class's template parameters.
-  // Such a base is warned about, not counted as an error.
+  // adds to that namespace) or named from inside it, computed (decltype), or
+  // one of the class's template parameters.  Such a base is warned about,
+  // not counted as an error.
   bool IsExternalBase(const std::string& className, const std::string& parent);
   static void ClearPmeLists(TPmeStringLists& lists);
   void AddToUnitLists(TSection* section, bool isType);

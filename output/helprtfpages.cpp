@@ -550,10 +550,13 @@ bool THelpRtfFile::IsExternalBase(const std::string& className, const std::strin
   }
   if (parts.empty()) return false;
   if (params.contains(parts.front())) return true;  // T, or T::type
-  if (parts.size() == 1) return false;
+  // A computed base (decltype(...)) names no class at all.
+  if (parts.front() == "decltype") return true;
   // The standard library's classes are never the project's, though a library
-  // may add specialisations (std::hash, std::tuple_size) to its namespace.
+  // may add specialisations (std::hash, std::tuple_size) to its namespace,
+  // where its bases are named without the "std::".
   if (parts.front() == "std") return true;
+  if (parts.size() == 1) return cls != nullptr && cls->Namespace == "std";
 
   if (!ProjectScopesKnown) {
     ProjectScopesKnown = true;

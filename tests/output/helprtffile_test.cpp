@@ -466,6 +466,8 @@ TEST_F(GenerateRtfTest, ExternalBasesOfCppClassesAreWarnings) {
       // classes are still not the project's.
       {"IsPair", "true_type",
        "template <typename T> struct IsPair<std::pair<T, T>>: std::true_type", true},
+      {"IsCallable", "decltype", "template <typename F> struct IsCallable : decltype(Check<F>(0))",
+       true},
   };
   for (const auto& c : classes) {
     TTreeNode* n = trees_.AddClass(c.name, {}, c.derivedFrom);
@@ -474,11 +476,17 @@ TEST_F(GenerateRtfTest, ExternalBasesOfCppClassesAreWarnings) {
     trees_.Rec(n)->Namespace = "mine";
   }
   trees_.Rec(trees_.AddClass("hash"))->Namespace = "std";
+  // A specialisation the project adds inside namespace std names its base
+  // from there.
+  TTreeNode* size = trees_.AddClass("tuple_size", {}, "integral_constant");
+  trees_.Rec(size)->Namespace = "std";
+  trees_.Rec(size)->CppSyntax.Text =
+      "\\f4\\s2 template <> struct tuple_size<Vec> : public integral_constant<int, 2>\\f0\\s0 ";
   rtf_->VclVersion = 7;
   for (const TLanguageMode mode : {kModeCpp, kModeDelphi}) {
     SCOPED_TRACE(mode);
     log_.Clear();
-    int errors = 0;
+    int errors = mode == kModeDelphi ? 1 : 0;  // tuple_size
     for (const auto& c : classes) errors += mode == kModeDelphi || !c.external;
     EXPECT_EQ(rtf_->GenerateRtf(Base(), mode), errors);
     for (const auto& c : classes) {
