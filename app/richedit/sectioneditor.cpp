@@ -516,20 +516,25 @@ rich::ParagraphTwips SectionEditor::Paragraph() const {
   return rich::ParagraphOf(textCursor().blockFormat());
 }
 
-void SectionEditor::ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change) {
+void SectionEditor::ForEachSelectedBlock(const std::function<void(const QTextBlock&)>& visit) {
   const rich::CommandStep step(document());
   QTextCursor c = textCursor();
   const int s = c.selectionStart(), e = c.selectionEnd();
   c.beginEditBlock();
-  for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() <= e; b = b.next()) {
+  for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() <= e; b = b.next())
+    visit(b);
+  c.endEditBlock();
+}
+
+void SectionEditor::ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change) {
+  ForEachSelectedBlock([&](const QTextBlock& b) {
     QTextBlockFormat bf = b.blockFormat();
     rich::ParagraphTwips p = rich::ParagraphOf(bf);
     change(p);
     rich::ApplyParagraph(bf, p);
     QTextCursor k(b);
     k.setBlockFormat(bf);
-  }
-  c.endEditBlock();
+  });
 }
 
 void SectionEditor::SetParagraph(const rich::ParagraphTwips& p) {
@@ -575,10 +580,15 @@ void SectionEditor::SetSpaceAfter(int twips) {
   ModifyParagraphs([&](rich::ParagraphTwips& p) { p.after = twips; });
 }
 
-bool SectionEditor::HasBullet() const {
-  QTextBlockFormat bf = textCursor().blockFormat();
+namespace {
+
+bool IsBulletParagraph(const QTextBlockFormat& bf) {
   return bf.hasProperty(rich::BulletTextGroup) || bf.hasProperty(rich::BulletGroup);
 }
+
+}  // namespace
+
+bool SectionEditor::HasBullet() const { return IsBulletParagraph(textCursor().blockFormat()); }
 
 void SectionEditor::SetBullets(bool on) {
   // The groups a stored bullet paragraph carries; the bullet is the text
@@ -586,19 +596,15 @@ void SectionEditor::SetBullets(bool on) {
   static const QByteArray kText("{\\pntext\\'95\\tab}");
   constexpr int kBulletIndent = 360;  // twips
   static const QByteArray kBullet("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
-  const rich::CommandStep step(document());
-  QTextCursor c = textCursor();
-  const int s = c.selectionStart(), e = c.selectionEnd();
-  c.beginEditBlock();
-  for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() <= e; b = b.next()) {
+  ForEachSelectedBlock([&](const QTextBlock& b) {
     QTextBlockFormat bf = b.blockFormat();
-    const bool has = bf.hasProperty(rich::BulletTextGroup) || bf.hasProperty(rich::BulletGroup);
+    const bool has = IsBulletParagraph(bf);
     QTextCursor k(b);
     // A bullet stands in the paragraph's left indent, which it gives and
     // takes back.
     rich::ParagraphTwips p = rich::ParagraphOf(bf);
     if (!on) {
-      if (!has) continue;
+      if (!has) return;
       if (p.left == kBulletIndent && p.first == 0) p.left = 0;
       rich::ApplyParagraph(bf, p);
       bf.clearProperty(rich::BulletTextGroup);
@@ -608,9 +614,9 @@ void SectionEditor::SetBullets(bool on) {
       bf.setIndent(0);
       bf.setObjectIndex(-1);
       k.setBlockFormat(bf);
-      continue;
+      return;
     }
-    if (has) continue;
+    if (has) return;
     if (p.left + p.first < kBulletIndent) {
       p.left = kBulletIndent - std::min(p.first, 0);
       rich::ApplyParagraph(bf, p);
@@ -633,8 +639,7 @@ void SectionEditor::SetBullets(bool on) {
     QTextBlockFormat indent;
     indent.setIndent(0);
     k.mergeBlockFormat(indent);
-  }
-  c.endEditBlock();
+  });
 }
 
 // ---------------------------------------------------------------------------

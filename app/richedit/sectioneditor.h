@@ -220,6 +220,9 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   bool WholeLinkSelected() const;
   void ModifySelection(const std::function<void(QTextCharFormat&)>& change);
   void ModifyParagraphs(const std::function<void(rich::ParagraphTwips&)>& change);
+  // Calls `visit` for each paragraph of the selection (the caret's without
+  // one), in one undo step.
+  void ForEachSelectedBlock(const std::function<void(const QTextBlock&)>& visit);
   void CleanTypingFormat();
 
   bool plain_ = false;
