@@ -372,6 +372,14 @@ class TCppImport : public TImport {
   void ApplyMemberHierarchyOnly();
   bool MatchMemberEnd() const;
   void ApplyMemberEnd();
+  // The steps of ApplyMemberEnd.
+  bool ClassifyMember(sParseStackEntry& e);
+  bool MemberImported(const sParseStackEntry& e, bool isMethod, bool isOperator, bool endedByColon);
+  void StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool endedByBrace,
+                            bool endedByColon);
+  void StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member, TSection& rec,
+                         std::string_view d, bool isMethod, bool firstInRun);
+  void EndDeclaration(sParseStackEntry& e);
   void ApplyMemberToken();
   // The member rows of DispatchRules, in order.
   static std::span<const TRule> MemberRules();

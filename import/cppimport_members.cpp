@@ -172,213 +172,236 @@ bool TCppImport::MatchMemberEnd() const {
 void TCppImport::ApplyMemberEnd() {
   sParseStackEntry& e = Top();
   ShiftTokenWindow(false);
-  {
-    const bool endedByBrace = Is("{");
-    const bool endedByColon = Is(":");
-    if (endedByBrace) {
-      ++e.BraceLevel;
-      if (e.OpenBracket == 0) e.OpenBracket = '{';
+  const bool endedByBrace = Is("{");
+  const bool endedByColon = Is(":");
+  if (endedByBrace) {
+    ++e.BraceLevel;
+    if (e.OpenBracket == 0) e.OpenBracket = '{';
+  }
+  const bool isOperator = ClassifyMember(e);
+  const bool isMethod = e.MemberKind == KindMethod;
+
+  if (!MemberImported(e, isMethod, isOperator, endedByColon)) {
+    if (Is(";") || (endedByColon && TrimView(Syntax) == MemberName)) SetState(ClassBody);
+    // The body or initializer list of a member that is not imported
+    // is skipped like an imported one's.
+    if (endedByBrace) SetState(InlineBody);
+    if (endedByColon && isMethod) SetState(CtorInitList);
+  } else if (e.Visibility == VisProtected && isMethod && !OptProtectedFuncs) {
+    // Passed only as a property declaration: not a member to import.
+  } else {
+    StoreDeclaredMembers(e, isMethod, endedByBrace, endedByColon);
+  }
+  EndDeclaration(e);
+}
+
+// Sets the member's kind from its declaration; whether it is an operator,
+// which is named by its whole symbol (or converted-to type), whatever the
+// token rules made of it, and is always a function.
+bool TCppImport::ClassifyMember(sParseStackEntry& e) {
+  bool isOperator = false;
+  // (The parentheses of a decltype in the type are no parameter list.)
+  const bool hasParameterList =
+      typeEnd_ == 0
+          ? HasParameterList(Syntax)
+          : HasParameterList(std::string_view(Syntax).substr(std::min(typeEnd_, Syntax.size())));
+  if (Contains(Syntax, "operator")) {
+    std::string op = CppOperatorName(StripRtf(Syntax));
+    isOperator = !op.empty() && hasParameterList;
+    if (isOperator) MemberName = std::move(op);
+  }
+
+  e.MemberKind = KindProperty;
+  if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
+      (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
+    e.MemberKind = KindEvent;
+  if (isOperator || (hasParameterList && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
+    e.MemberKind = KindMethod;
+  return isOperator;
+}
+
+// Whether the declaration just ended names a member the options import.
+bool TCppImport::MemberImported(const sParseStackEntry& e, bool isMethod, bool isOperator,
+                                bool endedByColon) {
+  if (endedByColon && !isOperator && TrimView(Syntax) == MemberName) {
+    // A word and ":" alone ("signals:", "Q_SIGNALS:"): a label, no member.
+    return false;
+  }
+  if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
+    // The width of a bit field ("uint flag : 1;"), whose name came before.
+    return false;
+  }
+  if (!MemberName.empty() && !IsDeclarationName(MemberName)) {
+    // Punctuation, a keyword: what the rules took for a name is none.
+    ImportLog(_("Import: a declaration without a name skipped at line "),
+              std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+    return false;
+  }
+  if (MemberName.empty()) return false;
+  switch (e.Visibility) {
+    case VisPublic:
+    case VisPublished:
+      return true;
+    case VisProtected:
+      return (!isMethod && OptProtectedVars) || (isMethod && OptProtectedFuncs) || IsPropertyDecl;
+    case VisPrivate:
+      return (!isMethod && OptPrivateVars) || (isMethod && OptPrivateFuncs);
+    default:
+      return false;
+  }
+}
+
+// Stores each name the declaration declares (usually one) as a member of
+// the selected class.
+void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool endedByBrace,
+                                      bool endedByColon) {
+  e.NameComplete = false;
+  e.OpenBracket = 0;
+  // A declaration of one name (the usual case) does not go through the
+  // list: the loop below then runs once, on MemberName as it stands.
+  const bool several = DeclaredNames.Count() > 0;
+  if (several) DeclaredNames.Add(MemberName);
+  const int names = several ? DeclaredNames.Count() : 1;
+  TTreeNode* classNode = SelectedNode();
+  for (int i = 0; i < names; ++i) {
+    if (several) MemberName = DeclaredNames[i];
+    if (several && !IsDeclarationName(MemberName)) {
+      // An empty place in the list (after an unnamed union): no member.
+      SetState(endedByBrace ? InlineBody : ClassBody);
+      continue;
     }
-
-    // An operator is named by its whole symbol (or converted-to type),
-    // whatever the token rules made of it, and is always a function.
-    bool isOperator = false;
-    // (The parentheses of a decltype in the type are no parameter list.)
-    const bool hasParameterList =
-        typeEnd_ == 0
-            ? HasParameterList(Syntax)
-            : HasParameterList(std::string_view(Syntax).substr(std::min(typeEnd_, Syntax.size())));
-    if (Contains(Syntax, "operator")) {
-      std::string op = CppOperatorName(StripRtf(Syntax));
-      isOperator = !op.empty() && hasParameterList;
-      if (isOperator) MemberName = std::move(op);
-    }
-
-    e.MemberKind = KindProperty;
-    if (MemberName.size() > 2 && MemberName.compare(0, 2, "On") == 0 &&
-        (IsAsciiUpper(MemberName[2]) || Contains(Syntax, "Event") || Contains(Syntax, "Notify")))
-      e.MemberKind = KindEvent;
-    if (isOperator || (hasParameterList && !(HasArrayBracket(Syntax) && Contains(Syntax, "]"))))
-      e.MemberKind = KindMethod;
-    const bool isMethod = e.MemberKind == KindMethod;
-
-    bool import = false;
-    if (endedByColon && !isOperator && TrimView(Syntax) == MemberName) {
-      // A word and ":" alone ("signals:", "Q_SIGNALS:"): a label, no member.
-    } else if (!MemberName.empty() && IsAsciiDigit(MemberName[0])) {
-      // The width of a bit field ("uint flag : 1;"), whose name came before.
-    } else if (!MemberName.empty() && !IsDeclarationName(MemberName)) {
-      // Punctuation, a keyword: what the rules took for a name is none.
-      ImportLog(_("Import: a declaration without a name skipped at line "),
-                std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
-    } else if (!MemberName.empty()) {
-      switch (e.Visibility) {
-        case VisPublic:
-        case VisPublished:
-          import = true;
-          break;
-        case VisProtected:
-          import =
-              (!isMethod && OptProtectedVars) || (isMethod && OptProtectedFuncs) || IsPropertyDecl;
-          break;
-        case VisPrivate:
-          import = (!isMethod && OptPrivateVars) || (isMethod && OptPrivateFuncs);
-          break;
-        default:
-          break;
+    // One name: its declaration is the whole syntax, left as it is
+    // while the member is stored.
+    std::string severalSyntax;
+    if (several) severalSyntax = DeclaratorSyntax(MemberName);
+    std::string_view d = several ? std::string_view(severalSyntax) : std::string_view(Syntax);
+    TTreeNode* member = nullptr;
+    bool isNew = false;
+    if (classNode && !SkipDecl && !IsDeleted(e.Name, MemberName)) {
+      member = FindTopicNode(MemberName, e.MemberKind, classNode);
+      if (!member) {
+        member = AddMemberTopic(MemberName, classNode, e.MemberKind);
+        isNew = member != nullptr;
       }
     }
+    TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
+    if (!rec) {
+      SetState(endedByBrace ? InlineBody : ClassBody);
+      continue;
+    }
+    // The first declaration this run reads of a method an earlier
+    // import made.
+    const bool firstInRun = runMembers_.insert(rec).second && isMethod && !isNew;
+    AddMemberContentsNode(member);
+    CurrentTopic = member;
+    PendingTrailing = true;
+    CommentsToTopic(*rec);
+    rec->Imported = 1;
 
-    if (!import) {
-      if (Is(";") || (endedByColon && TrimView(Syntax) == MemberName)) SetState(ClassBody);
-      // The body or initializer list of a member that is not imported
-      // is skipped like an imported one's.
-      if (endedByBrace) SetState(InlineBody);
-      if (endedByColon && isMethod) SetState(CtorInitList);
-    } else if (e.Visibility == VisProtected && isMethod && !OptProtectedFuncs) {
-      // Passed only as a property declaration: not a member to import.
-    } else {
-      e.NameComplete = false;
-      e.OpenBracket = 0;
-      // A declaration of one name (the usual case) does not go through the
-      // list: the loop below then runs once, on MemberName as it stands.
-      const bool several = DeclaredNames.Count() > 0;
-      if (several) DeclaredNames.Add(MemberName);
-      const int names = several ? DeclaredNames.Count() : 1;
-      TTreeNode* classNode = SelectedNode();
-      for (int i = 0; i < names; ++i) {
-        if (several) MemberName = DeclaredNames[i];
-        if (several && !IsDeclarationName(MemberName)) {
-          // An empty place in the list (after an unnamed union): no member.
-          SetState(endedByBrace ? InlineBody : ClassBody);
-          continue;
-        }
-        // One name: its declaration is the whole syntax, left as it is
-        // while the member is stored.
-        std::string severalSyntax;
-        if (several) severalSyntax = DeclaratorSyntax(MemberName);
-        std::string_view d = several ? std::string_view(severalSyntax) : std::string_view(Syntax);
-        TTreeNode* member = nullptr;
-        bool isNew = false;
-        if (classNode && !SkipDecl && !IsDeleted(e.Name, MemberName)) {
-          member = FindTopicNode(MemberName, e.MemberKind, classNode);
-          if (!member) {
-            member = AddMemberTopic(MemberName, classNode, e.MemberKind);
-            isNew = member != nullptr;
-          }
-        }
-        TSection* rec = member ? member->RecordAs<TSection>() : nullptr;
-        if (!rec) {
-          SetState(endedByBrace ? InlineBody : ClassBody);
-          continue;
-        }
-        // The first declaration this run reads of a method an earlier
-        // import made.
-        const bool firstInRun = runMembers_.insert(rec).second && isMethod && !isNew;
-        AddMemberContentsNode(member);
-        CurrentTopic = member;
-        PendingTrailing = true;
-        CommentsToTopic(*rec);
-        rec->Imported = 1;
-
-        if (isMethod) {
-          // The class's own name, without its enclosing classes.
-          std::string_view c = classNode->Text();
-          const std::size_t colon = c.rfind(':');
-          if (colon != std::string_view::npos) c.remove_prefix(colon + 1);
-          const std::string_view name = MemberName;
-          if (name == c)
-            rec->Overview.Text = "Constructor";
-          else if (name.size() == c.size() + 1 && name[0] == '~' && name.substr(1) == c)
-            rec->Overview.Text = "Destructor";
-        }
-
-        const bool readOnly = e.HasRead && !e.HasWrite;
-        const bool inherited =
-            !isMethod && Contains(Syntax, "__property") && !e.HasRead && !e.HasWrite;
-        SetMemberState(*rec, isNew, e.Visibility == VisProtected, e.Visibility == VisPublished,
-                       readOnly, inherited, e.Visibility == VisPrivate, member);
-        e.HasRead = false;
-        e.HasWrite = false;
-
-        // An empty clause list left after the accessors were dropped.
-        // (A method's "= {}" is a default argument.)
-        const std::size_t emptyClauses = isMethod ? std::string::npos : d.find("=\\{ \\}");
-        if (emptyClauses != std::string::npos) d = d.substr(0, emptyClauses);
-
-        std::string declared;  // the declaration as syntax text
-        declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
-        declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
-        CompleteOverloads(rec);  // a class named like the globals' topic
-        // The record's text holds the declaration already (an empty text
-        // holds only a declaration whose plain text is all blanks).
-        bool holds;
-        if (rec->CppSyntax.Text.empty()) {
-          holds = true;
-          ForEachPlainRun(d, [&holds](std::string_view run) {
-            holds = TrimView(run).empty();
-            return holds;
-          });
-        } else {
-          const std::string stripped = StripRtf(d);
-          holds = Contains(PlainCppSyntax(rec, rec->CppSyntax.Text), TrimView(stripped));
-        }
-        // When the record does not hold it, the file changed the method's
-        // signature: the new declaration replaces what the file gave
-        // before.  Overloads read later in the run go beside it.
-        const bool replaced = firstInRun && !holds;
-        if (replaced)
-          ImportLog(_("Import: a changed declaration replaces the earlier one: "),
-                    e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
-        if (!holds) {
-          auto& text = rec->CppSyntax.Text;
-          if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();
-          if (PendingCppSyntax.Text.empty()) {
-            if (text.empty()) {
-              text = std::move(declared);  // (not read again on this path)
-            } else {
-              text += "\\par\\f0 ";
-              text += declared;
-            }
-          } else {
-            text.insert(0, declared);
-            text += "\\par ";
-          }
-        }
-        if (PendingCppSyntax.Text.empty())
-          KeepDeclarationSyntax(member, std::string_view(rec->CppSyntax.Text));
-        else
-          KeepDeclarationSyntax(member, std::move(declared));
-
-        if (isMethod && endedByColon) {
-          SetState(CtorInitList);
-        } else if (isMethod && endedByBrace) {
-          SetState(InlineBody);
-          e.BraceLevel = 1;
-        } else {
-          SetState(endedByBrace ? InlineBody : ClassBody);
-        }
-        MemberName.clear();
-        LastIdent.clear();
-        e.NameComplete = false;
-      }
+    if (isMethod) {
+      // The class's own name, without its enclosing classes.
+      std::string_view c = classNode->Text();
+      const std::size_t colon = c.rfind(':');
+      if (colon != std::string_view::npos) c.remove_prefix(colon + 1);
+      const std::string_view name = MemberName;
+      if (name == c)
+        rec->Overview.Text = "Constructor";
+      else if (name.size() == c.size() + 1 && name[0] == '~' && name.substr(1) == c)
+        rec->Overview.Text = "Destructor";
     }
 
-    // Nothing of this declaration reaches the next one.
-    typeParens_ = 0;
-    typeEnd_ = 0;
-    MemberParamsClosed = false;
-    MemberAngleDepth = 0;
-    angleParens_ = 0;
-    IsPropertyDecl = false;
-    ParamNames.Clear();
+    const bool readOnly = e.HasRead && !e.HasWrite;
+    const bool inherited = !isMethod && Contains(Syntax, "__property") && !e.HasRead && !e.HasWrite;
+    SetMemberState(*rec, isNew, e.Visibility == VisProtected, e.Visibility == VisPublished,
+                   readOnly, inherited, e.Visibility == VisPrivate, member);
     e.HasRead = false;
     e.HasWrite = false;
-    e.ParenLevel = 0;
-    Syntax.clear();
-    if (DeclaredNames.Count() > 0) DeclaredNames.Clear();
+
+    StoreMemberSyntax(e, member, *rec, d, isMethod, firstInRun);
+
+    if (isMethod && endedByColon) {
+      SetState(CtorInitList);
+    } else if (isMethod && endedByBrace) {
+      SetState(InlineBody);
+      e.BraceLevel = 1;
+    } else {
+      SetState(endedByBrace ? InlineBody : ClassBody);
+    }
+    MemberName.clear();
+    LastIdent.clear();
     e.NameComplete = false;
   }
+}
+
+// The member's C++ syntax: the declaration `d` joins the record's text
+// unless the text holds it already.
+void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member, TSection& rec,
+                                   std::string_view d, bool isMethod, bool firstInRun) {
+  // An empty clause list left after the accessors were dropped.
+  // (A method's "= {}" is a default argument.)
+  const std::size_t emptyClauses = isMethod ? std::string::npos : d.find("=\\{ \\}");
+  if (emptyClauses != std::string::npos) d = d.substr(0, emptyClauses);
+
+  std::string declared;  // the declaration as syntax text
+  declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
+  declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
+  CompleteOverloads(&rec);  // a class named like the globals' topic
+  // The record's text holds the declaration already (an empty text
+  // holds only a declaration whose plain text is all blanks).
+  bool holds;
+  if (rec.CppSyntax.Text.empty()) {
+    holds = true;
+    ForEachPlainRun(d, [&holds](std::string_view run) {
+      holds = TrimView(run).empty();
+      return holds;
+    });
+  } else {
+    const std::string stripped = StripRtf(d);
+    holds = Contains(PlainCppSyntax(&rec, rec.CppSyntax.Text), TrimView(stripped));
+  }
+  // When the record does not hold it, the file changed the method's
+  // signature: the new declaration replaces what the file gave
+  // before.  Overloads read later in the run go beside it.
+  const bool replaced = firstInRun && !holds;
+  if (replaced)
+    ImportLog(_("Import: a changed declaration replaces the earlier one: "),
+              e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
+  if (!holds) {
+    auto& text = rec.CppSyntax.Text;
+    if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();
+    if (PendingCppSyntax.Text.empty()) {
+      if (text.empty()) {
+        text = std::move(declared);  // (not read again on this path)
+      } else {
+        text += "\\par\\f0 ";
+        text += declared;
+      }
+    } else {
+      text.insert(0, declared);
+      text += "\\par ";
+    }
+  }
+  if (PendingCppSyntax.Text.empty())
+    KeepDeclarationSyntax(member, std::string_view(rec.CppSyntax.Text));
+  else
+    KeepDeclarationSyntax(member, std::move(declared));
+}
+
+// Nothing of the declaration just ended reaches the next one.
+void TCppImport::EndDeclaration(sParseStackEntry& e) {
+  typeParens_ = 0;
+  typeEnd_ = 0;
+  MemberParamsClosed = false;
+  MemberAngleDepth = 0;
+  angleParens_ = 0;
+  IsPropertyDecl = false;
+  ParamNames.Clear();
+  e.HasRead = false;
+  e.HasWrite = false;
+  e.ParenLevel = 0;
+  Syntax.clear();
+  if (DeclaredNames.Count() > 0) DeclaredNames.Clear();
+  e.NameComplete = false;
 }
 
 // A token inside a declaration.
