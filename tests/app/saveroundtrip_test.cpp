@@ -65,6 +65,18 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
          "\n  " + b.substr(from, b.find('\n', i) - from);
 }
 
+// Each save is the one before it, byte for byte; the first is the loaded
+// file itself where the program wrote it.
+void ExpectSavesKeepEveryByte(bool programWritten, const std::string& loaded,
+                              const std::vector<std::string>& saves) {
+  if (programWritten) {
+    EXPECT_TRUE(saves.front() == loaded) << FirstDifference(loaded, saves.front());
+  }
+  for (size_t i = 1; i < saves.size(); ++i)
+    EXPECT_TRUE(saves[i] == saves[i - 1])
+        << "save " << i + 1 << " " << FirstDifference(saves[i - 1], saves[i]);
+}
+
 // The three kinds of project: the bundled example, units of the Free Pascal
 // library imported and saved by the program, and a file in the plain form
 // written by hand (and by older versions).
@@ -102,11 +114,7 @@ TEST(SaveRoundTrip, ShowingEveryTopicAndSavingChangesNoByte) {
     const std::string first = LoadShowSave(window, start, tmp / "first.tpc");
     const std::string second = LoadShowSave(window, tmp / "first.tpc", tmp / "second.tpc");
     const std::string third = LoadShowSave(window, tmp / "second.tpc", tmp / "third.tpc");
-    if (kind.programWritten) {
-      EXPECT_TRUE(first == loaded) << FirstDifference(loaded, first);
-    }
-    EXPECT_TRUE(second == first) << FirstDifference(first, second);
-    EXPECT_TRUE(third == second) << FirstDifference(second, third);
+    ExpectSavesKeepEveryByte(kind.programWritten, loaded, {first, second, third});
     QuorvelForm->ProjectModified = false;
     ResetTopicPanel();
   }
@@ -134,12 +142,9 @@ TEST(SaveRoundTrip, ScriptLoadAndSaveInTheWindowChangeNoByte) {
                                 "LOAD p0.tpc\r\nSAVE p1.tpc\r\nLOAD p1.tpc\r\nSAVE p2.tpc\r\n"
                                 "LOAD p2.tpc\r\nSAVE p3.tpc\r\n"));
     EXPECT_EQ(ScriptExitCode(), 0) << QuorvelForm->ErrorLog.Items().Text();
-    const std::string first = ReadBytes(tmp / "p1.tpc");
-    if (kind.programWritten) {
-      EXPECT_TRUE(first == loaded) << FirstDifference(loaded, first);
-    }
-    EXPECT_TRUE(ReadBytes(tmp / "p2.tpc") == first);
-    EXPECT_TRUE(ReadBytes(tmp / "p3.tpc") == first);
+    ExpectSavesKeepEveryByte(
+        kind.programWritten, loaded,
+        {ReadBytes(tmp / "p1.tpc"), ReadBytes(tmp / "p2.tpc"), ReadBytes(tmp / "p3.tpc")});
     ScriptActions() = {};
     QuorvelForm->ProjectModified = false;
     ResetTopicPanel();
