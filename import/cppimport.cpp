@@ -1086,14 +1086,7 @@ void TCppImport::ApplyClassHead() {
   if (headArgDepth_ > 0) {
     // The template arguments of a specialisation's name: not its name.
     // (A ">" inside their parentheses is a comparison.)
-    if (Is("("))
-      ++headParenDepth_;
-    else if (Is(")") && headParenDepth_ > 0)
-      --headParenDepth_;
-    else if (Is("<") && headParenDepth_ == 0)
-      ++headArgDepth_;
-    else if (Is(">") && headParenDepth_ == 0)
-      --headArgDepth_;
+    CountTemplateBrackets(headArgDepth_, headParenDepth_);
     if (e.CodeType == TemplateHead && headParenDepth_ == 0) {
       if (Is("<"))
         ++e.BraceLevel;
@@ -1250,14 +1243,7 @@ void TCppImport::ApplyAncestorList() {
   // A base is named at the top level of the clause: template arguments and
   // parenthesised expressions inside them name none.
   const bool topLevel = ancestorAngles_ == 0 && ancestorParens_ == 0;
-  if (Is("("))
-    ++ancestorParens_;
-  else if (Is(")") && ancestorParens_ > 0)
-    --ancestorParens_;
-  else if (ancestorParens_ == 0 && Is("<"))
-    ++ancestorAngles_;
-  else if (ancestorParens_ == 0 && Is(">") && ancestorAngles_ > 0)
-    --ancestorAngles_;
+  CountTemplateBrackets(ancestorAngles_, ancestorParens_);
   // Access specifiers and "virtual" are not base classes.
   if (topLevel && !Is("<") && !OneOf(TokenText, {"public", "protected", "private", "virtual"}) &&
       TokenText != ":") {

@@ -245,6 +245,19 @@ class TCppImport : public TImport {
   // Called for nearly every token, many times: kept inline so that a
   // comparison with a literal is a length test and a few byte compares.
   [[gnu::always_inline]] bool Is(std::string_view text) const { return Same(TokenText, text); }
+  // Counts the token into a template argument list: `parens` open
+  // parentheses inside it, `angles` open angle brackets outside them (a ">"
+  // inside parentheses is a comparison, not a close).
+  void CountTemplateBrackets(int& angles, int& parens) const {
+    if (Is("("))
+      ++parens;
+    else if (Is(")") && parens > 0)
+      --parens;
+    else if (Is("<") && parens == 0)
+      ++angles;
+    else if (Is(">") && parens == 0 && angles > 0)
+      --angles;
+  }
   [[gnu::always_inline]] static bool Same(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
   }

@@ -420,14 +420,7 @@ void TCppImport::GlobalDeclToken() {
   // A ">" inside their parentheses is a comparison ("<(sizeof(T) > 4), T>").
   if (e.ParenLevel == 0 && e.BraceLevel == 0 && !MemberName.starts_with("operator") &&
       !Contains(Syntax, "operator") && ((Is("<") && !MemberName.empty()) || MemberAngleDepth > 0)) {
-    if (Is("("))
-      ++angleParens_;
-    else if (Is(")") && angleParens_ > 0)
-      --angleParens_;
-    else if (Is("<") && angleParens_ == 0)
-      ++MemberAngleDepth;
-    else if (Is(">") && angleParens_ == 0)
-      --MemberAngleDepth;
+    CountTemplateBrackets(MemberAngleDepth, angleParens_);
     Append();
     return;
   }
