@@ -345,9 +345,10 @@ void TpcParser::Run() {
       // A file cut short (a copy or a download that stopped, a disk that
       // filled up) is told by its structure: it stops at a record whose name
       // line never came, or before the "%CONTENTS%" record that the writer
-      // always puts last.  A last line without its line end is complete: an
-      // editor may well have saved it so.
-      if (reachedEnd && (awaitingName_ || !sawContents_)) {
+      // of version 3 always puts last (older versions had no such record:
+      // their contents are built from the topics).  A last line without its
+      // line end is complete: an editor may well have saved it so.
+      if (reachedEnd && (awaitingName_ || (!sawContents_ && f_.FileVersion >= 3))) {
         f_.Cut = true;
         f_.LogLine(_("WARNING: The project file ends in the middle of a record (cut short?): "),
                    f_.SourceName.empty() ? f_.SourceFileName : f_.SourceName);
