@@ -146,6 +146,47 @@ TEST(Linkfuse, MergeScenarios) {
   }
 }
 
+// A link named d7.~als is replaced by the backup; the file it points to, or
+// the missing one it names, is never written.
+TEST(Linkfuse, BackupReplacesALinkInItsPlace) {
+  struct Row {
+    const char* name;
+    const char* linkTo;  // relative to the temporary folder
+    bool exists;         // the link's target exists (and must stay as it is)
+  };
+  const Row rows[] = {
+      {"link to a file elsewhere", "sentinel.txt", true},
+      {"link to a missing file", "nowhere/new.txt", false},
+      {"link to d7.als itself", "prefix/drive_c/Program Files/Borland/Delphi7/Help/d7.als", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder tmp;
+    const fs::path prefix = tmp.Path / "prefix";
+    MakePrefix(prefix, SystemReg());
+    const fs::path target = prefix / "drive_c" / kHelpFile;
+    const fs::path backup = fs::path(target).replace_extension(".~als");
+    WriteFile(target, "alpha\r\nbeta\r\n");
+    WriteFile(tmp.Path / "proj.als", "gamma\n");
+    WriteFile(tmp.Path / "sentinel.txt", "sentinel\n");
+    fs::create_directories(tmp.Path / "nowhere");
+    fs::create_symlink(tmp.Path / row.linkTo, backup);
+
+    std::ostringstream out;
+    EXPECT_EQ(RunLinkfuse({"linkfuse", (tmp.Path / "proj.als").string()}, prefix.string(), out), 0);
+
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(backup)));
+    EXPECT_EQ(ReadFile(backup), "alpha\r\nbeta\r\n");
+    EXPECT_EQ(ReadFile(target), "alpha\r\nbeta\r\ngamma\r\n");
+    EXPECT_EQ(ReadFile(tmp.Path / "sentinel.txt"), "sentinel\n");
+    if (!row.exists) {
+      EXPECT_FALSE(fs::exists(tmp.Path / row.linkTo));
+    }
+    // The backup takes the mode of d7.als, not that of a link.
+    EXPECT_EQ(fs::status(backup).permissions(), fs::status(target).permissions());
+  }
+}
+
 TEST(Linkfuse, MergeKeepsLoadedCountAndCopiesLines) {
   TempFolder tmp;
   WriteFile(tmp.Path / "a", "b\nd\n");
