@@ -55,6 +55,11 @@ TEST(Linkfuse, MergeScenarios) {
        .target = "!top\n10\nalpha\nb1\n",
        .source = "~tilde\n@at\n_under\nb~x\n",
        .wantTarget = "!top\n@at\n_under\n~tilde\n10\nalpha\nb1\nb~x\n"},
+      // Each line goes before the first line from the top that is not smaller.
+      {.name = "d7.als out of order",
+       .target = "b\na\nd\nc\n",
+       .source = "c\na\ne\nbb\nd\n",
+       .wantTarget = "a\nb\na\nbb\nc\nd\nc\ne\n"},
       {.name = "empty d7.als takes the lines in placed order",
        .target = "",
        .source = "b\na\nc\n",
@@ -141,6 +146,47 @@ TEST(Linkfuse, MergeScenarios) {
   }
 }
 
+// A link named d7.~als is replaced by the backup; the file it points to, or
+// the missing one it names, is never written.
+TEST(Linkfuse, BackupReplacesALinkInItsPlace) {
+  struct Row {
+    const char* name;
+    const char* linkTo;  // relative to the temporary folder
+    bool exists;         // the link's target exists (and must stay as it is)
+  };
+  const Row rows[] = {
+      {"link to a file elsewhere", "sentinel.txt", true},
+      {"link to a missing file", "nowhere/new.txt", false},
+      {"link to d7.als itself", "prefix/drive_c/Program Files/Borland/Delphi7/Help/d7.als", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder tmp;
+    const fs::path prefix = tmp.Path / "prefix";
+    MakePrefix(prefix, SystemReg());
+    const fs::path target = prefix / "drive_c" / kHelpFile;
+    const fs::path backup = fs::path(target).replace_extension(".~als");
+    WriteFile(target, "alpha\r\nbeta\r\n");
+    WriteFile(tmp.Path / "proj.als", "gamma\n");
+    WriteFile(tmp.Path / "sentinel.txt", "sentinel\n");
+    fs::create_directories(tmp.Path / "nowhere");
+    fs::create_symlink(tmp.Path / row.linkTo, backup);
+
+    std::ostringstream out;
+    EXPECT_EQ(RunLinkfuse({"linkfuse", (tmp.Path / "proj.als").string()}, prefix.string(), out), 0);
+
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(backup)));
+    EXPECT_EQ(ReadFile(backup), "alpha\r\nbeta\r\n");
+    EXPECT_EQ(ReadFile(target), "alpha\r\nbeta\r\ngamma\r\n");
+    EXPECT_EQ(ReadFile(tmp.Path / "sentinel.txt"), "sentinel\n");
+    if (!row.exists) {
+      EXPECT_FALSE(fs::exists(tmp.Path / row.linkTo));
+    }
+    // The backup takes the mode of d7.als, not that of a link.
+    EXPECT_EQ(fs::status(backup).permissions(), fs::status(target).permissions());
+  }
+}
+
 TEST(Linkfuse, MergeKeepsLoadedCountAndCopiesLines) {
   TempFolder tmp;
   WriteFile(tmp.Path / "a", "b\nd\n");
@@ -179,49 +225,86 @@ std::string RandomLine(std::mt19937& rng) {
   return s + '\n';
 }
 
-TEST(Linkfuse, IndexedMergeWritesWhatTheWalkWrites) {
-  auto less = [](const std::string& a, const std::string& b) { return CompareAlsKeys(a, b) < 0; };
-  std::mt19937 rng(18);
-  int indexedRuns = 0, dotRuns = 0;
-  for (int round = 0; round < 3000; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // Every 100th round is big enough to print dots.
-    const size_t maxSize = round % 100 == 0 ? 700 : 30;
-    std::vector<std::string> target(rng() % (maxSize + 1)), source(rng() % (maxSize + 1));
-    for (std::string& t : target) t = RandomLine(rng);
-    for (std::string& t : source) t = RandomLine(rng);
-    switch (round % 3) {
-      case 0:  // in order, duplicates kept
-        std::stable_sort(target.begin(), target.end(), less);
-        break;
-      case 1:  // in order but for one pair of neighbours, when there is one
-        std::stable_sort(target.begin(), target.end(), less);
-        for (size_t i = 1; i < target.size(); ++i)
-          if (less(target[i - 1], target[i])) {
-            std::swap(target[i - 1], target[i]);
-            break;
-          }
-        break;
-      default:  // as drawn
-        break;
-    }
-    const bool inOrder = std::is_sorted(target.begin(), target.end(), less);
-    TFastStringList walked, indexed, other;
-    Fill(walked, target);
-    Fill(indexed, target);
-    Fill(other, source);
-    std::ostringstream walkDots, dots;
-    ASSERT_EQ(walked.FastMerge(other, walkDots, TMergeRoute::Walk), TMergeRoute::Walk);
-    ASSERT_EQ(indexed.FastMerge(other, dots), inOrder ? TMergeRoute::Indexed : TMergeRoute::Walk);
-    ASSERT_EQ(indexed.Joined(), walked.Joined());
-    ASSERT_EQ(dots.str(), walkDots.str());
-    ASSERT_EQ(indexed.Count, static_cast<int>(target.size()));
-    indexedRuns += inOrder;
-    dotRuns += !dots.str().empty();
+// The merge as one walk from the top for every line, on plain strings.
+std::vector<std::string> WalkMerge(std::vector<std::string> list,
+                                   const std::vector<std::string>& other) {
+  for (const std::string& n : other) {
+    if (n == "\n") continue;
+    const auto stop = std::find_if(list.begin(), list.end(),
+                                   [&](const std::string& l) { return CompareAlsKeys(l, n) >= 0; });
+    if (stop == list.end() || CompareAlsKeys(*stop, n) != 0) list.insert(stop, n);
   }
-  // The draw covers both routes and the progress dots.
-  EXPECT_GT(indexedRuns, 1000);
-  EXPECT_GT(dotRuns, 10);
+  return list;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// d7.als files come from other tools in any order; the merge places each line
+// where the walk from the top does, in every one of them.
+TEST(Linkfuse, MergeWritesWhatTheWalkWritesInAnyOrder) {
+  using Lines = std::vector<std::string>;
+  auto less = [](const std::string& a, const std::string& b) { return CompareAlsKeys(a, b) < 0; };
+  struct Order {
+    const char* name;
+    void (*arrange)(Lines&, std::mt19937&);
+  };
+  const Order orders[] = {
+      {"in order, duplicates kept",
+       [](Lines& t, std::mt19937&) {
+         std::stable_sort(t.begin(), t.end(), [](const std::string& a, const std::string& b) {
+           return CompareAlsKeys(a, b) < 0;
+         });
+       }},
+      {"in order but for one swapped pair",
+       [](Lines& t, std::mt19937& rng) {
+         std::stable_sort(t.begin(), t.end(), [](const std::string& a, const std::string& b) {
+           return CompareAlsKeys(a, b) < 0;
+         });
+         if (t.size() > 1) std::swap(t[rng() % (t.size() - 1)], t.back());
+       }},
+      {"in order ignoring letter case",
+       [](Lines& t, std::mt19937&) {
+         std::stable_sort(t.begin(), t.end(), [](const std::string& a, const std::string& b) {
+           return std::lexicographical_compare(
+               a.begin(), a.end(), b.begin(), b.end(),
+               [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+         });
+       }},
+      {"in reverse order",
+       [](Lines& t, std::mt19937&) {
+         std::sort(t.begin(), t.end(), [](const std::string& a, const std::string& b) {
+           return CompareAlsKeys(a, b) > 0;
+         });
+       }},
+      {"as drawn", [](Lines&, std::mt19937&) {}},
+  };
+  std::mt19937 rng(18);
+  int dotRuns = 0;
+  for (const Order& order : orders) {
+    for (int round = 0; round < 600; ++round) {
+      SCOPED_TRACE(std::string(order.name) + ", round " + std::to_string(round));
+      // Every 100th round is big enough to print dots.
+      const size_t maxSize = round % 100 == 0 ? 700 : 30;
+      Lines target(rng() % (maxSize + 1)), source(rng() % (maxSize + 1));
+      for (std::string& t : target) t = RandomLine(rng);
+      for (std::string& t : source) t = RandomLine(rng);
+      order.arrange(target, rng);
+      if (round % 2) std::stable_sort(source.begin(), source.end(), less);
+
+      TFastStringList merged, other;
+      Fill(merged, target);
+      Fill(other, source);
+      std::ostringstream dots;
+      merged.FastMerge(other, dots);
+      std::string want;
+      for (const std::string& l : WalkMerge(target, source)) want += l;
+      ASSERT_EQ(merged.Joined(), want);
+      ASSERT_EQ(dots.str(), std::string(source.size() / 300, '.'));
+      ASSERT_EQ(merged.Count, static_cast<int>(target.size()));
+      dotRuns += !dots.str().empty();
+    }
+  }
+  EXPECT_GT(dotRuns, 5);
 }
 
 TEST(Linkfuse, UnreadableAndUnwritableFilesFailWithoutDamage) {

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
-#include <set>
+#include <map>
 #include <vector>
 
 namespace qv {
@@ -46,61 +45,69 @@ struct KeyLess {
   }
 };
 
-// The link before whose line a line with this key goes: that of the first line,
-// walking from head, whose key is not smaller (the end link when there is none).
-// Null when that line's key equals key: the line is dropped.
-std::unique_ptr<TFastLine>* WalkToPlace(std::unique_ptr<TFastLine>& head, std::string_view key) {
-  std::unique_ptr<TFastLine>* link = &head;
-  while (*link) {
-    const int cmp = CompareAlsKeys((*link)->Text, key);
-    if (cmp == 0) return nullptr;
-    if (cmp > 0) break;
-    link = &(*link)->Next;
-  }
-  return link;
-}
-
-// Finds what WalkToPlace finds, by binary search, in a list whose keys are in
-// non-decreasing order.  There the walk stops for a line just after the last
-// line with a smaller key, so each insertion keeps the keys in order for the
-// next line, whatever the order of the lines merged.  The list's own lines never
-// move: an array of them in list order stays a valid index as lines are
-// inserted.  The inserted lines sit in a second, ordered index; no key occurs
-// in both, and no two inserted lines share a key, as a line whose key is
-// present is dropped.  A line's place is after the greater of the last smaller
-// line of each index.
-class TOrderedIndex {
+// Finds where a walk from Head would place a line, by binary search, whatever
+// the order of the list.  The walk stops at the first line whose key is not
+// smaller than the new line's; that line is always a running maximum: a line
+// whose key is greater than that of every line before it.  The running maxima
+// are in increasing order of key, so the one to stop at is the first not
+// smaller, found by binary search among them.  A new line goes just before it
+// (every line in front is smaller) or at the end (every line is smaller): it
+// becomes a running maximum itself, and no other line becomes one or stops
+// being one.  Each running maximum is kept with the link that holds it (Head,
+// or the Next of the line before), which changes only when a line is inserted
+// just before it.  The list's own maxima sit in an array built once, in list
+// order; the inserted lines in an ordered map.
+class TRunningMaxima {
  public:
-  // Indexes the list from head.  False when its keys are out of order.
-  bool Build(TFastLine* head, int sizeHint) {
-    own_.reserve(static_cast<size_t>(std::max(sizeHint, 0)));
-    for (TFastLine* l = head; l; l = l->Next.get()) {
-      if (!own_.empty() && CompareAlsKeys(own_.back()->Text, l->Text) > 0) return false;
-      own_.push_back(l);
+  explicit TRunningMaxima(std::unique_ptr<TFastLine>& head) {
+    std::unique_ptr<TFastLine>* link = &head;
+    for (; *link; link = &(*link)->Next)
+      if (own_.empty() || CompareAlsKeys((*link)->Text, own_.back().Line->Text) > 0)
+        own_.push_back({link->get(), link});
+    end_ = link;
+  }
+
+  // Inserts a copy of text where the walk would, unless the walk would stop
+  // at a line with an equal key.  False when the line is dropped.
+  bool Place(const std::string& text) {
+    const auto own = std::lower_bound(own_.begin(), own_.end(), text,
+                                      [](const TMaximum& m, std::string_view key) {
+                                        return CompareAlsKeys(m.Line->Text, key) < 0;
+                                      });
+    const auto inserted = inserted_.lower_bound(text);
+    // The stop is the smaller of the two candidates; none: the end.
+    std::unique_ptr<TFastLine>** stopLink = nullptr;
+    const TFastLine* stop = nullptr;
+    if (own != own_.end()) {
+      stop = own->Line;
+      stopLink = &own->Link;
     }
+    if (inserted != inserted_.end() &&
+        (!stop || CompareAlsKeys(inserted->first->Text, stop->Text) < 0)) {
+      stop = inserted->first;
+      stopLink = &inserted->second;
+    }
+    if (stop && CompareAlsKeys(stop->Text, text) == 0) return false;
+
+    std::unique_ptr<TFastLine>*& at = stopLink ? *stopLink : end_;
+    auto line = NewLine(text);
+    TFastLine* added = line.get();
+    line->Next = std::move(*at);
+    *at = std::move(line);
+    // No kept key equals text, and every kept key from `inserted` on is greater.
+    inserted_.emplace_hint(inserted, added, at);
+    at = &added->Next;
     return true;
   }
 
-  std::unique_ptr<TFastLine>* Find(std::unique_ptr<TFastLine>& head, std::string_view key) const {
-    const auto next = std::lower_bound(own_.begin(), own_.end(), key, KeyLess());
-    if (next != own_.end() && CompareAlsKeys((*next)->Text, key) == 0) return nullptr;
-    const auto nextInserted = inserted_.lower_bound(key);
-    if (nextInserted != inserted_.end() && CompareAlsKeys((*nextInserted)->Text, key) == 0)
-      return nullptr;
-    TFastLine* after = next == own_.begin() ? nullptr : *(next - 1);
-    if (nextInserted != inserted_.begin()) {
-      TFastLine* last = *std::prev(nextInserted);
-      if (!after || CompareAlsKeys(last->Text, after->Text) > 0) after = last;
-    }
-    return after ? &after->Next : &head;
-  }
-
-  // Records a line inserted where Find said.
-  void Add(TFastLine* line) { inserted_.insert(line); }
-
  private:
-  std::vector<TFastLine*> own_;
-  std::set<TFastLine*, KeyLess> inserted_;
+  struct TMaximum {
+    TFastLine* Line;
+    std::unique_ptr<TFastLine>* Link;
+  };
+  std::vector<TMaximum> own_;
+  std::map<const TFastLine*, std::unique_ptr<TFastLine>*, KeyLess> inserted_;
+  std::unique_ptr<TFastLine>* end_;  // the Next of the last line, or Head
 };
 
 }  // namespace
@@ -150,24 +157,13 @@ bool TFastStringList::FastLoad(const std::string& fileName) {
   return true;
 }
 
-TMergeRoute TFastStringList::FastMerge(const TFastStringList& other, std::ostream& progress,
-                                       TMergeRoute route) {
-  TOrderedIndex index;
-  const bool indexed = route != TMergeRoute::Walk && index.Build(Head.get(), Count);
+void TFastStringList::FastMerge(const TFastStringList& other, std::ostream& progress) {
+  TRunningMaxima maxima(Head);
   long placed = 0;
   for (const TFastLine* n = other.Head.get(); n; n = n->Next.get()) {
-    if (n->Text == "\n") continue;  // an empty line is no keyword
-    std::unique_ptr<TFastLine>* link =
-        indexed ? index.Find(Head, n->Text) : WalkToPlace(Head, n->Text);
-    if (link) {
-      auto copy = NewLine(n->Text);
-      if (indexed) index.Add(copy.get());
-      copy->Next = std::move(*link);
-      *link = std::move(copy);
-    }
+    if (n->Text != "\n") maxima.Place(n->Text);  // an empty line is no keyword
     if (++placed % 300 == 0) progress << '.' << std::flush;
   }
-  return indexed ? TMergeRoute::Indexed : TMergeRoute::Walk;
 }
 
 std::string TFastStringList::Joined() const {

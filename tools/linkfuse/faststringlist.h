@@ -18,11 +18,6 @@ struct TFastLine {
 // before digits and letters.  Letter case counts.  Returns <0, 0 or >0.
 int CompareAlsKeys(std::string_view a, std::string_view b);
 
-// How FastMerge places the lines: by a walk from Head for every line, or by
-// binary search in an index of the list's lines, which needs the list's keys in
-// non-decreasing order and writes the same list as the walk.
-enum class TMergeRoute { Auto, Walk, Indexed };
-
 // A singly linked list of lines, merged one line at a time.
 class TFastStringList {
  public:
@@ -36,15 +31,14 @@ class TFastStringList {
   // False when the file cannot be opened or read.
   bool FastLoad(const std::string& fileName);
 
-  // Places a copy of every line of other but its empty ones, in other's order, before the first
-  // line whose key is not smaller; drops it when that line's key is equal;
-  // appends it when there is no such line.  Prints "." to progress after every
-  // 300th line of other.  Count stays as it was.  Walk always walks; otherwise
-  // the indexed route is taken when this list's keys are in non-decreasing order
-  // (checked here, as Head may have been changed since the load; they then stay
-  // so), else the walk.  Returns the route taken.
-  TMergeRoute FastMerge(const TFastStringList& other, std::ostream& progress,
-                        TMergeRoute route = TMergeRoute::Auto);
+  // Places a copy of every line of other but its empty ones, in other's order:
+  // before the first line, from Head on, whose key is not smaller; nowhere (the
+  // line is dropped) when that line's key is equal; at the end when there is no
+  // such line.  That is the place a walk from Head finds, in any order of the
+  // list, but it is found by binary search: the merge takes O((n + m) log n)
+  // time for n lines here and m in other, whatever their order.  Prints "." to
+  // progress after every 300th line of other.  Count stays as it was.
+  void FastMerge(const TFastStringList& other, std::ostream& progress);
 
   // Writes every line as stored, each ending with a line feed, or with CR LF
   // when CrLf is set.  The file is replaced as a whole: on failure the

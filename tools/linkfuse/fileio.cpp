@@ -57,16 +57,19 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
   return !std::ferror(f.get());
 }
 
-bool WriteFileReplacing(const std::string& fileName, std::string_view bytes, mode_t newFileMode) {
+bool WriteFileReplacing(const std::string& fileName, std::string_view bytes, mode_t newFileMode,
+                        TLinkWrite links) {
   std::error_code ec;
   fs::path dest(fileName);
-  if (fs::is_symlink(fs::symlink_status(dest, ec))) {
+  const bool isLink = fs::is_symlink(fs::symlink_status(dest, ec));
+  if (isLink && links == TLinkWrite::Through) {
     fs::path real = fs::weakly_canonical(dest, ec);
     if (!ec) dest = real;
   }
   mode_t mode = newFileMode;
   struct stat st {};
-  if (::stat(dest.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (!(isLink && links == TLinkWrite::Replace) && ::stat(dest.c_str(), &st) == 0)
+    mode = st.st_mode & 07777;
 
   fs::path dir = dest.parent_path();
   std::string tmpName = ".";

@@ -12,12 +12,19 @@ namespace qv {
 // pipe's writer nor reads a device without end.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 
+// What WriteFileReplacing does when fileName is a symbolic link.
+enum class TLinkWrite {
+  Through,  // replaces the file the link points to; the link stays
+  Replace,  // replaces the link itself; what it points to is never touched
+};
+
 // Replaces fileName with bytes: writes a temporary file in the same folder and
 // renames it into place, so that a failure never leaves a half-written file.
-// A symbolic link is written through (the file it points to is replaced).  An
-// existing file keeps its permission bits; a new one gets newFileMode.
+// A symbolic link is written through or replaced, as links says.  An existing
+// file keeps its permission bits; a new one, or one that replaces a link, gets
+// newFileMode.
 bool WriteFileReplacing(const std::string& fileName, std::string_view bytes,
-                        mode_t newFileMode = 0644);
+                        mode_t newFileMode = 0644, TLinkWrite links = TLinkWrite::Through);
 
 // True when fileName names (through links) a regular file.
 bool IsRegularFile(const std::string& fileName);

@@ -126,11 +126,13 @@ int RunLinkfuse(const std::vector<std::string>& args, const std::string& winePre
   const std::optional<std::string> target = MapWindowsPath(winePrefix, root + "\\Help\\d7.als");
   if (!target || !IsExistingFile(*target)) return LinkfuseOk;
 
+  // A symbolic link in the backup's place is replaced, never written through:
+  // it may point anywhere.
   std::string old;
   struct stat st {};
   const mode_t mode = ::stat(target->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   if (!ReadWholeFile(*target, old) ||
-      !WriteFileReplacing(ChangeFileExt(*target, ".~als"), old, mode)) {
+      !WriteFileReplacing(ChangeFileExt(*target, ".~als"), old, mode, TLinkWrite::Replace)) {
     out << "ERROR: Backup of " << *target << " failed!\n";
     return LinkfuseFileError;
   }
