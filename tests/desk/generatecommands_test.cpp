@@ -13,6 +13,7 @@
 
 #include "deskcommands_fixture.h"
 #include "desk/projectcommands.h"
+#include "desk/projectfile.h"
 #include "model/vclhierarchy.h"
 #include "output/helpfile.h"
 #include "output/htmlhelpfile.h"
@@ -223,21 +224,23 @@ std::string ExportedPages(const std::string& folder) {
   return all;
 }
 
+// The shipped template sets, whatever an earlier test left in the variable.
+struct ShippedTemplatesScope {
+  bool had = std::getenv("QUORVELTEMPLATES") != nullptr;
+  std::string saved = had ? std::getenv("QUORVELTEMPLATES") : "";
+  ShippedTemplatesScope() {
+    ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
+  }
+  ~ShippedTemplatesScope() {
+    if (!had)
+      ::unsetenv("QUORVELTEMPLATES");
+    else
+      ::setenv("QUORVELTEMPLATES", saved.c_str(), 1);
+  }
+};
+
 TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTheLastProjectChose) {
-  // The shipped template sets, whatever an earlier test left in the variable.
-  struct TemplatesScope {
-    bool had = std::getenv("QUORVELTEMPLATES") != nullptr;
-    std::string saved = had ? std::getenv("QUORVELTEMPLATES") : "";
-    TemplatesScope() {
-      ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
-    }
-    ~TemplatesScope() {
-      if (!had)
-        ::unsetenv("QUORVELTEMPLATES");
-      else
-        ::setenv("QUORVELTEMPLATES", saved.c_str(), 1);
-    }
-  } templates;
+  ShippedTemplatesScope templates;
   TOptionsForm& o = *OptionsForm;
   // The project open before was a C++ one: its export made C++ pages only.
   const auto cppOnly = [&o] {
@@ -262,6 +265,39 @@ TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTh
     // "FColor" stands only in the property's declaration.
     EXPECT_EQ(pages.find("FColor") != std::string::npos, c.declarationShown);
   }
+}
+
+// The bundled example, Pascal and C++, exported for Delphi and for C++ into
+// one folder: each pass's contents page leads to its own class pages, the
+// Pascal class with its Delphi declaration, the C++ class with its C++ one,
+// and no pass overwrites the other's pages.
+TEST_F(GenerateCommandsTest, TwoLanguagesPublishTheirOwnPages) {
+  ShippedTemplatesScope templates;
+  const std::string examples = std::string(QV_SOURCE_DIR) + "/examples";
+  std::filesystem::copy(examples + "/src", tmp / "src");
+  std::filesystem::copy(examples + "/Example.tpc", tmp / "Example.tpc");
+  ASSERT_TRUE(LoadTopicFile(tmp / "Example.tpc", true));
+  const TOptionsForm& o = *OptionsForm;
+  ASSERT_EQ(o.HtmlFilesCreated.ItemIndex, fcSingleFilePerLanguage);
+  ASSERT_TRUE(o.HtmlDelphiCheck.Checked && o.HtmlCppCheck.Checked);
+  const std::string web = tmp / "Web";
+  ExportHtml(web);
+
+  // The page a pass's contents page links for the class.
+  const auto classPage = [&](const std::string& contents, const std::string& name) {
+    std::string page;
+    EXPECT_TRUE(ReadFileBytes(web + "/" + contents, page)) << contents;
+    const std::size_t text = page.find("\">" + name + "</A>");
+    const std::size_t href = page.rfind("href=\"", text);
+    if (text == std::string::npos || href == std::string::npos) return std::string();
+    std::string linked;
+    EXPECT_TRUE(ReadFileBytes(web + "/" + page.substr(href + 6, text - href - 6), linked));
+    return linked;
+  };
+  EXPECT_NE(classPage("Exampled.htm", "TShape").find("TShape=Class("), std::string::npos);
+  EXPECT_NE(classPage("Exampleb.htm", "TShapeList").find("<b>class</b> TShapeList: <b>public</b>"),
+            std::string::npos);
+  for (const std::string& line : log) EXPECT_EQ(line.find("more than once"), std::string::npos);
 }
 
 TEST_F(GenerateCommandsTest, AnUnsavedProjectGeneratesAndExportsNothing) {
