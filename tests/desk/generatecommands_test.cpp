@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -298,6 +299,32 @@ TEST_F(GenerateCommandsTest, TwoLanguagesPublishTheirOwnPages) {
   EXPECT_NE(classPage("Exampleb.htm", "TShapeList").find("<b>class</b> TShapeList: <b>public</b>"),
             std::string::npos);
   for (const std::string& line : log) EXPECT_EQ(line.find("more than once"), std::string::npos);
+}
+
+// A class deeper than the ancestor lists go: the export says where it cut
+// them, once a class, as the WinHelp pass does.
+TEST_F(GenerateCommandsTest, TheExportSaysWhereItCutAnAncestorList) {
+  ShippedTemplatesScope templates;
+  constexpr int kLast = kMaxAncestorDepth + 2;
+  std::string unit = "unit Deep;\ninterface\ntype\n  TD0 = class(TObject)\n  end;\n";
+  for (int k = 1; k <= kLast; ++k)
+    unit += "  TD" + std::to_string(k) + " = class(TD" + std::to_string(k - 1) + ")\n  end;\n";
+  unit += "implementation\nend.\n";
+  ASSERT_FALSE(ImportFiles({tmp.Write("Deep.pas", unit)}, false));
+  QuorvelForm->ProjectFileName = tmp / "Deep.tpc";
+  ASSERT_FALSE(SaveTopicFile(false));
+  OptionsForm->HtmlFilesCreated.ItemIndex = fcSingleFilePerLanguage;
+  OptionsForm->HtmlDelphiCheck.Checked = true;
+  OptionsForm->HtmlCppCheck.Checked = false;
+  ExportHtml(tmp / "Web");
+  std::vector<std::string> cut;
+  for (const std::string& line : log)
+    if (line.starts_with(kMsgAncestorsCut))
+      cut.push_back(line.substr(std::strlen(kMsgAncestorsCut)));
+  // TD256 on have TObject and 256 classes above them.
+  EXPECT_EQ(cut, (std::vector<std::string>{"TD" + std::to_string(kLast - 2),
+                                           "TD" + std::to_string(kLast - 1),
+                                           "TD" + std::to_string(kLast)}));
 }
 
 TEST_F(GenerateCommandsTest, AnUnsavedProjectGeneratesAndExportsNothing) {
