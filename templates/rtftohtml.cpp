@@ -660,7 +660,23 @@ void TRtfToHtml::Link(const RtfToken& t) {
   // The link's own element shows it as a link: no underline around it.
   want_.Underline = false;
   OpenTags();
-  out_ += engine_.ConvertRtfLink(input_);
+  // The link's text (markup and ASCII as the link writer made them) shows
+  // its other characters as the text around it does.
+  const std::string html = engine_.ConvertRtfLink(input_);
+  const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  bool inTag = false;
+  for (std::size_t i = 0; i < html.size();) {
+    if (!inTag && high(html[i])) {
+      std::size_t end = i;
+      while (end < html.size() && high(html[end])) ++end;
+      WriteBytes(std::string_view(html).substr(i, end - i), false);
+      i = end;
+      continue;
+    }
+    if (html[i] == '<') inTag = true;
+    if (html[i] == '>') inTag = false;
+    out_ += html[i++];
+  }
 }
 
 // A paragraph with tab stops becomes a table when a tab comes before its end.

@@ -249,6 +249,9 @@ TEST_F(RtfToHtmlTest, AnyAlphabet) {
       // The editor's bullet and Windows-1252's other characters of 0x80-0x9F.
       {0, 0, "\\'95 \x95 \x80\\par", "<div>&#8226; &#8226; &#8364;</div>"},
       {0, 0, "<&>\\'3c\\par", "<div>&lt;&amp;&gt;&#60;</div>"},
+      // A link's text too.
+      {204, 0, "\\f5\\protect \xcf\xf0\xe8\xe2\xe5\xf2\\protect0\\v TB\\v0 x\\par",
+       "<div><A href=\"TB.htm\">" + privet + "</A> x</div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rtf);
