@@ -392,6 +392,12 @@ class TRtfToHtml {
   void Token(const RtfToken& t);
   void TextRun(std::string_view text);
   void WriteBytes(std::string_view bytes, bool byCode);
+  // The character of a byte from 0x80 on in a single-byte code page (looked
+  // up once a conversion: a whole section costs one look-up a byte value).
+  char32_t HighByte(int codePage, unsigned char byte);
+  static bool IsDoubleByteCodePage(int codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+  }
   void FlushBytes();
   void GroupOpen() { groups_.push_back(want_); }
   void GroupClose();
@@ -431,9 +437,11 @@ class TRtfToHtml {
   bool inPre_ = false;
   int preStart_ = 0;  // 1-based output position of the last code block's "<PRE"
   TCharFormat want_;
-  std::vector<TCharFormat> groups_;  // the state of each enclosing group
-  bool groupRead_ = false;           // the last word's handler read its group to the end
-  std::string bytes_;                // "\'xx" bytes not yet written: one character may take two
+  std::vector<TCharFormat> groups_;   // the state of each enclosing group
+  bool groupRead_ = false;            // the last word's handler read its group to the end
+  std::string bytes_;                 // "\'xx" bytes not yet written: one character may take two
+  int highCodePage_ = -1;             // the code page of high_
+  std::array<char32_t, 128> high_{};  // characters of its bytes 0x80..0xFF; 0 not yet looked up
   std::vector<TTag> open_;
   int openColour_ = -1;
 };
@@ -746,8 +754,20 @@ void TRtfToHtml::WriteBytes(std::string_view bytes, bool byCode) {
     return;
   }
   // A font that names no character set of its own takes the project's.
-  const std::string utf8 =
-      CodePageToUtf8(bytes, CodePageOfCharset(charset != 0 ? charset : FontTable.Charset));
+  const int codePage = CodePageOfCharset(charset != 0 ? charset : FontTable.Charset);
+  if (!IsDoubleByteCodePage(codePage)) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80)
+        reference(HighByte(codePage, byte));
+      else if (byCode)
+        reference(byte);
+      else
+        out_ += EscapeHtmlText(std::string_view(&c, 1));
+    }
+    return;
+  }
+  const std::string utf8 = CodePageToUtf8(bytes, codePage);
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t from = i;
     const char32_t code = DecodeUtf8(utf8, i);
@@ -756,6 +776,20 @@ void TRtfToHtml::WriteBytes(std::string_view bytes, bool byCode) {
     else
       reference(code);
   }
+}
+
+char32_t TRtfToHtml::HighByte(int codePage, unsigned char byte) {
+  if (codePage != highCodePage_) {
+    highCodePage_ = codePage;
+    high_.fill(0);
+  }
+  char32_t& code = high_[byte - 0x80u];
+  if (code == 0) {
+    const std::string utf8 = CodePageToUtf8(std::string(1, static_cast<char>(byte)), codePage);
+    std::size_t i = 0;
+    code = utf8.empty() ? char32_t{0xFFFD} : DecodeUtf8(utf8, i);
+  }
+  return code;
 }
 
 // Writes the "\'xx" bytes read so far (a double-byte code page gives one

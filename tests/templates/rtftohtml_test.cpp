@@ -244,6 +244,8 @@ TEST_F(RtfToHtmlTest, AnyAlphabet) {
        "<div>" + privet + " " + privet + "</div>"},
       {161, 0, "\\f5 \xe1\xe2\xe3 \\'e1\\'e2\\'e3\\par", "<div>" + greek + " " + greek + "</div>"},
       {0, 161, "\xe1\\'e2\xe3\\par", "<div>" + greek + "</div>"},
+      // A double-byte code page: two bytes, one character.
+      {128, 0, "\\f5 \\'82\\'a0\x82\xa0\\par", "<div>&#12354;&#12354;</div>"},
       // The font of a group ends with it.
       {204, 0, "{\\f5 \\'cf}\\'cf\\par", "<div>&#1055;&#207;</div>"},
       // The editor's bullet and Windows-1252's other characters of 0x80-0x9F.
