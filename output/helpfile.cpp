@@ -300,6 +300,7 @@ int THelpFile::CompileHelp(int version) {
 
   compilerWarnings_ = 0;
   compilerRan_ = false;
+  passLogStart_ = LogLineCount();
   std::vector<TFileStamp> before;
   if (MakesHelpFile())
     for (const std::string& file : PassFiles()) before.push_back(HelpFileStamp(file));
@@ -339,7 +340,8 @@ void THelpFile::LogPassSummary(const std::vector<TFileStamp>& before, int errors
     if (WrittenSince(before[i], HelpFileStamp(files[i]))) ++written;
   std::string line = ExtractFileName(ProjectFile) + ": " + std::to_string(written) +
                      " files written, " + std::to_string(errors) + " errors, " +
-                     std::to_string(compilerWarnings_) + " warnings, ";
+                     std::to_string(compilerWarnings_ + OwnWarningsSince(passLogStart_)) +
+                     " warnings, ";
   if (compilerRan_)
     line += "compiler run";
   else if (compiled)
@@ -349,6 +351,27 @@ void THelpFile::LogPassSummary(const std::vector<TFileStamp>& before, int errors
   else
     line += "compiler not run (errors in the sources)";
   ThreadLog(_("Pass ended: "), line);
+}
+
+int THelpFile::LogLineCount() {
+  int count = 0;
+  if (Log != nullptr) Synchronize([&] { count = Log->Count(); });
+  return count;
+}
+
+int THelpFile::OwnWarningsSince(int from) {
+  if (Log == nullptr) return 0;
+  const std::string translated = _("WARNING");
+  int count = 0;
+  Synchronize([&] {
+    // A log cleared meanwhile holds only lines of the pass.
+    for (int i = from <= Log->Count() ? from : 0; i < Log->Count(); ++i) {
+      const std::string& line = Log->Line(i);
+      if (line.starts_with("WARNING") || (!translated.empty() && line.starts_with(translated)))
+        ++count;
+    }
+  });
+  return count;
 }
 
 int CountCompilerWarnings(const TStringList& lines) {

@@ -226,15 +226,22 @@ class THelpFile : public TThread {
   // The compile steps of a pass (from deleting the old log on).
   int RunCompiler();
   // The pass's closing line: the files written of its sources and help file,
-  // its errors and compiler warnings, and whether the compiler ran (and why
-  // not; `compiled`: it was to run).  `before` holds the stamps of PassFiles
-  // before the pass.
+  // its errors, its warnings (its own and the compiler's), and whether the
+  // compiler ran (and why not; `compiled`: it was to run).  `before` holds
+  // the stamps of PassFiles before the pass.
   void LogPassSummary(const std::vector<TFileStamp>& before, int errors, bool compiled);
   std::vector<std::string> PassFiles() const;
   // Logs through ThreadLog; never throws (the error paths of Execute).
   void LogQuietly(const std::string& a, const std::string& b = {}) noexcept;
 
+  // Lines of the message log (read on the GUI thread); 0 without a log.
+  int LogLineCount();
+  // The pass's own warnings: the log's lines from `from` on that begin with
+  // "WARNING" (the compiler's own lines begin "Warning:" and count apart).
+  int OwnWarningsSince(int from);
+
   int compilerWarnings_ = 0;  // of the pass's compile
+  int passLogStart_ = 0;      // the log's line count when the pass began
   bool compilerRan_ = false;  // the pass's compiler was started
   bool wantDelphi_ = false;
   bool wantCpp_ = false;

@@ -32,6 +32,7 @@ class THtmlTemplateEngine final : public THtmlExportEngine {
     engine_.SetInputs(in);
     engine_.ShowAnchors = false;
     engine_.DeleteList = &owner.DeleteList;
+    engine_.WrittenPages = &owner.WrittenPages;
   }
   int Generate(const std::string& folder, const std::string& prefix,
                const std::string& templateName, TLanguageMode languageMode) override {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "output/helpfile.h"
+#include "templates/helptemplate.h"
 
 namespace qv {
 
@@ -61,6 +62,8 @@ class THtmlFile : public THelpFile {
 
   // Builds the engine of each pass (tests put a fake in before the start).
   THtmlEngineFactory EngineFactory = MakeHtmlTemplateEngine;
+  // The pages the run's passes wrote: the real engine logs a page written twice.
+  TWrittenPages WrittenPages;
 };
 
 }  // namespace qv

@@ -172,6 +172,12 @@ void THelpTemplate::NewOutputFile(const std::string& name, const std::string& ex
     PageFailed(_("Cannot create file outside the export folder: ") + path);
     return;
   }
+  if (WrittenPages != nullptr && !WrittenPages->Paths.insert(native).second &&
+      !WrittenPages->Reported) {
+    WrittenPages->Reported = true;
+    TemplateLog(_("WARNING: A page is written more than once, the earlier one is lost: "),
+                ExtractFileName(path));
+  }
   auto file = std::make_unique<SafeFileWriter>();
   // Pages can be made again: no flush to disk per page.
   if (!file->Open(native, TWriteSync::Fast)) {
@@ -271,6 +277,7 @@ void THelpTemplate::CacheGlobalRoutines() {
 int THelpTemplate::Generate(const std::string& exportFolder, const std::string& projectPath,
                             const std::string& templateSet, TLanguageMode mode) {
   ErrorCount = 0;
+  if (WrittenPages == &ownPages_) ownPages_ = TWrittenPages{};  // a run of its own
   TemplateSet = templateSet;
   ExportFolder = exportFolder;
   LanguageMode = mode;

@@ -186,6 +186,13 @@ THelpTemplateInputs TemplateInputsFromMainWindow();
 
 class THelpTemplate;
 
+// The pages one export has written, across its passes: a page written again
+// replaces the earlier one, which the log says once an export.
+struct TWrittenPages {
+  std::set<std::string> Paths;
+  bool Reported = false;
+};
+
 // The entry IncludeTemplate pushed on the include stack, for the length of a
 // scope.  On success it removes exactly that entry when it ends; a refusal
 // pushed nothing and removes nothing.  TemplateName is restored either way.
@@ -461,6 +468,9 @@ class THelpTemplate : public THelpTemplateInputs {
   // Set by the caller (besides the inputs of THelpTemplateInputs).
   bool ShowAnchors = false;
   TStringList* DeleteList = nullptr;
+  // The export's written pages (an export worker shares one across its
+  // passes); the engine's own when none is given.
+  TWrittenPages* WrittenPages = &ownPages_;
   // The clock of the date and time tokens and their default patterns.
   std::function<TDateTimeParts()> Clock = CurrentDateTime;
   TDateTimeDefaults DateTimeDefaults = UserDateTimeDefaults();
@@ -580,6 +590,7 @@ class THelpTemplate : public THelpTemplateInputs {
   mutable std::unordered_map<std::string, std::vector<std::string>> pageSpellings_;
   // Classes whose ancestor list was cut at kMaxAncestorDepth (logged once each).
   mutable std::set<std::string> reportedDeep_;
+  TWrittenPages ownPages_;
   // The missing link definitions already reported (class, member) by links
   // that were written as plain text.
   bool classLinkDefNoted_ = false;

@@ -158,6 +158,13 @@ std::string THelpHtmlTemplate::WriteJumpLink(const std::string& text, const std:
   static constexpr std::string_view kPopup = "__POPUP__";
   if (const std::size_t at = t.find(kPopup); at != std::string::npos) {
     t.erase(at, kPopup.size());
+    // A topic's page has the name its link definition gives it, as every
+    // other link to it does.
+    if (TTreeNode* found = TopicIndex != nullptr ? TopicIndex->FindTopic(t) : nullptr) {
+      const std::string topicLink = MakeTopicLink(found, t, text, sPageOptions{});
+      if (topicLink.starts_with("<A ") && topicLink.ends_with("</A>"))
+        return "<A  TARGET=\"_blank\" " + topicLink.substr(3);
+    }
     link += " TARGET=\"_blank\" href=\"";
   } else {
     link += " href=\"";

@@ -8,10 +8,18 @@
 // paragraph's div, the table head) are remembered as 1-based offsets, 0
 // meaning none.
 //
-// Character formatting (bold, italic, underline, colour) is written lazily:
-// the wanted state is kept, and the tags are opened just before the text they
-// format and closed in reverse order before block markup and at a paragraph
-// end, so every element closes inside the element it opened in.
+// Character formatting (bold, italic, underline, colour, font) is the state
+// RTF defines: a group keeps it and gives it back at its end, a paragraph end
+// keeps it, "\plain" resets it.  It is written lazily: the elements are
+// opened just before the text they format and closed innermost first before
+// block markup and at a paragraph end, so every element closes inside the
+// element it opened in; when an inner element ends, the outer ones stay open,
+// and what is still in effect after a paragraph end opens again at the next
+// paragraph's first text.
+//
+// Text bytes (raw or "\'xx") are characters of the code page of the font in
+// effect (its character set, else the project's); everything beyond ASCII is
+// written as a numeric character reference, which any page encoding shows.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -20,6 +28,7 @@
 #include "model/rtfprops.h"
 #include "model/rtfreader.h"
 #include "model/rtfsymbols.h"
+#include "platform/codepage.h"
 #include "platform/collation.h"
 #include "platform/i18n.h"
 #include "platform/textutil.h"
@@ -350,6 +359,7 @@ class TRtfToHtml {
   struct TCharFormat {
     int Colour = -1;  // palette index; -1 for the text's own colour
     bool Bold = false, Italic = false, Underline = false;
+    int Font = 0;  // number in the shared font table: the text's character set
   };
 
   void Bold(const RtfToken& t) { want_.Bold = !t.hasParam || t.param != 0; }
@@ -357,6 +367,7 @@ class TRtfToHtml {
   void Underline(const RtfToken& t) { want_.Underline = !t.hasParam || t.param != 0; }
   void UnderlineNone(const RtfToken&) { want_.Underline = false; }
   void Colour(const RtfToken& t);
+  void Plain(const RtfToken&) { want_ = TCharFormat{}; }
   void Centre(const RtfToken&) { Block("<P align=center>"); }
   void Right(const RtfToken&) { Block("<P align=right>"); }
   void LineBreak(const RtfToken&) { out_ += "<BR>"; }
@@ -371,13 +382,25 @@ class TRtfToHtml {
   void Picture(const RtfToken& t);
   // A group that is not text: a picture's alternative, or a numbering's
   // definition (the bullet shows through the paragraph's \pntext).
-  void SkipRestOfGroup(const RtfToken&) { SkipGroup(input_); }
+  void SkipRestOfGroup(const RtfToken&) {
+    SkipGroup(input_);
+    groupRead_ = true;
+  }
   void Link(const RtfToken&);
 
  private:
   void Token(const RtfToken& t);
   void TextRun(std::string_view text);
-  void Character(unsigned char byte);
+  void WriteBytes(std::string_view bytes, bool byCode);
+  // The character of a byte from 0x80 on in a single-byte code page (looked
+  // up once a conversion: a whole section costs one look-up a byte value).
+  char32_t HighByte(int codePage, unsigned char byte);
+  static bool IsDoubleByteCodePage(int codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+  }
+  void FlushBytes();
+  void GroupOpen() { groups_.push_back(want_); }
+  void GroupClose();
   void Word(const RtfToken& t);
   void StartTablePending();
   int Here() const { return static_cast<int>(out_.size()) + 1; }
@@ -396,12 +419,8 @@ class TRtfToHtml {
   }
   bool Wanted(TTag tag) const;
   void OpenTags();
-  void CloseTags();
-  // A paragraph end: what is open closes, and bold, italic and underline end.
-  void EndCharFormat() {
-    CloseTags();
-    want_.Bold = want_.Italic = want_.Underline = false;
-  }
+  // Closes the open elements after the first `keep`, innermost first.
+  void CloseTags(std::size_t keep = 0);
   std::string XmlParagraphs() const;
 
   THelpHtmlTemplate& engine_;
@@ -412,11 +431,17 @@ class TRtfToHtml {
   int tabIndex_ = 0;
   int lastCell_ = 0;
   int divPos_ = 1;
+  int parStart_ = 1;  // 1-based output position where the current paragraph began
   bool tablePending_ = false;
   bool tabSeen_ = false;
   bool inPre_ = false;
   int preStart_ = 0;  // 1-based output position of the last code block's "<PRE"
   TCharFormat want_;
+  std::vector<TCharFormat> groups_;   // the state of each enclosing group
+  bool groupRead_ = false;            // the last word's handler read its group to the end
+  std::string bytes_;                 // "\'xx" bytes not yet written: one character may take two
+  int highCodePage_ = -1;             // the code page of high_
+  std::array<char32_t, 128> high_{};  // characters of its bytes 0x80..0xFF; 0 not yet looked up
   std::vector<TTag> open_;
   int openColour_ = -1;
 };
@@ -427,7 +452,7 @@ struct TWordHandler {
 };
 
 // Sorted by word for the binary search.
-constexpr std::array<TWordHandler, 21> kWordHandlers = {{
+constexpr std::array<TWordHandler, 22> kWordHandlers = {{
     {"b", &TRtfToHtml::Bold},
     {"bullet", &TRtfToHtml::Bullet},
     {"cf", &TRtfToHtml::Colour},
@@ -441,6 +466,7 @@ constexpr std::array<TWordHandler, 21> kWordHandlers = {{
     {"par", &TRtfToHtml::Par},
     {"pard", &TRtfToHtml::Pard},
     {"pict", &TRtfToHtml::Picture},
+    {"plain", &TRtfToHtml::Plain},
     {"pn", &TRtfToHtml::SkipRestOfGroup},
     {"protect", &TRtfToHtml::Link},
     {"qc", &TRtfToHtml::Centre},
@@ -465,26 +491,21 @@ bool TRtfToHtml::Wanted(TTag tag) const {
   return false;
 }
 
-void TRtfToHtml::CloseTags() {
+void TRtfToHtml::CloseTags(std::size_t keep) {
   static constexpr std::string_view kClose[] = {"</Font>", "</b>", "</I>", "</U>"};
-  while (!open_.empty()) {
+  while (open_.size() > keep) {
     out_ += kClose[static_cast<int>(open_.back())];
+    if (open_.back() == TTag::Colour) openColour_ = -1;
     open_.pop_back();
   }
-  openColour_ = -1;
 }
 
 void TRtfToHtml::OpenTags() {
-  // Keep the open elements up to the first one no longer wanted.
+  // The open elements up to the first one no longer wanted stay open; the
+  // ones inside it close, and those still wanted open again below.
   std::size_t keep = 0;
   while (keep < open_.size() && Wanted(open_[keep])) ++keep;
-  if (keep < open_.size()) {
-    std::vector<TTag> kept(open_.begin(), open_.begin() + static_cast<std::ptrdiff_t>(keep));
-    const int colour = keep > 0 && open_[0] == TTag::Colour ? openColour_ : -1;
-    CloseTags();
-    open_ = std::move(kept);
-    openColour_ = colour;
-  }
+  CloseTags(keep);
   const auto isOpen = [&](TTag tag) {
     return std::find(open_.begin(), open_.end(), tag) != open_.end();
   };
@@ -514,8 +535,15 @@ void TRtfToHtml::Bullet(const RtfToken&) {
   out_ += "<b>.&nbsp;&nbsp;&nbsp;</b> ";
 }
 
+void TRtfToHtml::GroupClose() {
+  if (groups_.empty()) return;  // an unbalanced brace changes nothing
+  want_ = groups_.back();
+  groups_.pop_back();
+}
+
 void TRtfToHtml::Par(const RtfToken&) {
-  EndCharFormat();
+  // The elements close; the formatting stays in effect for the next paragraph.
+  CloseTags();
   // An empty paragraph shows nothing: it gets no (empty) div.
   const bool empty =
       divPos_ != 0 && out_.find_first_not_of(" \r\n", divPos_ - 1) == std::string::npos;
@@ -533,7 +561,7 @@ void TRtfToHtml::Par(const RtfToken&) {
     if (tabSeen_) out_ += "</td></tr></Table>";
     tablePending_ = true;
   }
-  divPos_ = par_.Start = Here();
+  divPos_ = par_.Start = parStart_ = Here();
   tabSeen_ = false;
 }
 
@@ -543,6 +571,7 @@ void TRtfToHtml::ClosePre() {
   // A paragraph that began inside the code opens its div after it.
   if (divPos_ > preStart_) divPos_ = Here();
   if (par_.HasIndent()) out_ += StyledDiv();
+  parStart_ = Here();
 }
 
 void TRtfToHtml::Pard(const RtfToken&) {
@@ -557,7 +586,7 @@ void TRtfToHtml::Pard(const RtfToken&) {
 void TRtfToHtml::FontWord(const RtfToken& t) {
   if (!t.hasParam || t.param < 0) return;
   const bool wasCode = par_.CodeFont();
-  par_.Font = t.param;
+  par_.Font = want_.Font = t.param;
   if (options_.NoPre) return;
   if (wasCode) ClosePre();
   if (par_.CodeFont()) {
@@ -573,13 +602,15 @@ void TRtfToHtml::FontWord(const RtfToken& t) {
 void TRtfToHtml::FirstIndent(const RtfToken& t) {
   if (!t.hasParam) return;
   par_.FirstIndent = t.param;
-  if (par_.Start == 0) par_.Start = Here();
+  // Paragraph formatting is the whole paragraph's, given before its text or
+  // after a bullet group: the div goes where the paragraph began.
+  if (par_.Start == 0) par_.Start = parStart_ != 0 ? parStart_ : Here();
 }
 
 void TRtfToHtml::LeftIndent(const RtfToken& t) {
   if (!t.hasParam || t.param < 0) return;
   par_.LeftIndent = t.param;
-  if (par_.Start == 0) par_.Start = Here();
+  if (par_.Start == 0) par_.Start = parStart_ != 0 ? parStart_ : Here();
 }
 
 // The head of a one-row table, with an indent cell for an indented
@@ -629,6 +660,7 @@ void TRtfToHtml::TabStop(const RtfToken& t) {
 void TRtfToHtml::Picture(const RtfToken& t) {
   OpenTags();
   out_ += engine_.ConvertEmbeddedPicture(input_, t.text == "object", !options_.Xml.empty());
+  groupRead_ = true;
 }
 
 void TRtfToHtml::Link(const RtfToken& t) {
@@ -636,7 +668,23 @@ void TRtfToHtml::Link(const RtfToken& t) {
   // The link's own element shows it as a link: no underline around it.
   want_.Underline = false;
   OpenTags();
-  out_ += engine_.ConvertRtfLink(input_);
+  // The link's text (markup and ASCII as the link writer made them) shows
+  // its other characters as the text around it does.
+  const std::string html = engine_.ConvertRtfLink(input_);
+  const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  bool inTag = false;
+  for (std::size_t i = 0; i < html.size();) {
+    if (!inTag && high(html[i])) {
+      std::size_t end = i;
+      while (end < html.size() && high(html[end])) ++end;
+      WriteBytes(std::string_view(html).substr(i, end - i), false);
+      i = end;
+      continue;
+    }
+    if (html[i] == '<') inTag = true;
+    if (html[i] == '>') inTag = false;
+    out_ += html[i++];
+  }
 }
 
 // A paragraph with tab stops becomes a table when a tab comes before its end.
@@ -657,26 +705,101 @@ void TRtfToHtml::TextRun(std::string_view text) {
     if (PlainIndented()) {
       out_.insert(static_cast<std::size_t>(par_.Start - 1), StyledDiv());
       divPos_ = 0;
+      parStart_ = 0;  // the paragraph has its div
     }
     par_.Start = 0;
   }
   if (tablePending_ && !text.empty() && tabIndex_ == 0) StartTablePending();
-  if (!lineEnds) OpenTags();
-  out_ += EscapeHtmlText(text);
+  if (lineEnds) {
+    // The stored line end after a paragraph mark stays outside the next
+    // paragraph's div.
+    const bool atStart = parStart_ == Here();
+    out_ += text;
+    if (atStart) parStart_ = Here();
+    return;
+  }
+  OpenTags();
+  WriteBytes(text, false);
 }
 
-// One byte given by its code: in a symbol font the character it shows.
-void TRtfToHtml::Character(unsigned char byte) {
-  OpenTags();
-  const std::size_t font = static_cast<std::size_t>(par_.Font);
+// Text bytes in the font in effect: a symbol font's bytes are the characters
+// it shows, any other font's are characters of its code page.  Typed ASCII
+// stays as it is (escaped); every other character, and every byte given by
+// its code (`byCode`), becomes "&#N;".
+void TRtfToHtml::WriteBytes(std::string_view bytes, bool byCode) {
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!byCode && std::all_of(bytes.begin(), bytes.end(), ascii)) {
+    out_ += EscapeHtmlText(bytes);
+    return;
+  }
+  const int font = want_.Font;
+  const int charset = FontTable.NameCharset(font);
   const SymbolFontKind kind =
-      font < FontTable.Names.size()
-          ? SymbolFontOf(FontTable.Names[font],
-                         font < FontTable.NameCharsets.size() ? FontTable.NameCharsets[font] : -1)
+      font >= 0 && font < static_cast<int>(FontTable.Names.size())
+          ? SymbolFontOf(FontTable.Names[static_cast<std::size_t>(font)], charset)
           : SymbolFontKind::None;
-  const unsigned code =
-      kind == SymbolFontKind::None ? byte : static_cast<unsigned>(SymbolByteToUnicode(kind, byte));
-  out_ += "&#" + std::to_string(code) + ";";
+  const auto reference = [&](char32_t code) {
+    if (code == 0xAE)
+      out_ += "&reg;";
+    else
+      out_ += "&#" + std::to_string(static_cast<unsigned>(code)) + ";";
+  };
+  if (kind != SymbolFontKind::None) {
+    for (const char c : bytes) {
+      if (ascii(c) && !byCode)
+        out_ += EscapeHtmlText(std::string_view(&c, 1));
+      else
+        reference(SymbolByteToUnicode(kind, static_cast<unsigned char>(c)));
+    }
+    return;
+  }
+  // A font that names no character set of its own takes the project's.
+  const int codePage = CodePageOfCharset(charset != 0 ? charset : FontTable.Charset);
+  if (!IsDoubleByteCodePage(codePage)) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80)
+        reference(HighByte(codePage, byte));
+      else if (byCode)
+        reference(byte);
+      else
+        out_ += EscapeHtmlText(std::string_view(&c, 1));
+    }
+    return;
+  }
+  const std::string utf8 = CodePageToUtf8(bytes, codePage);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t from = i;
+    const char32_t code = DecodeUtf8(utf8, i);
+    if (code < 0x80 && !byCode)
+      out_ += EscapeHtmlText(std::string_view(utf8).substr(from, i - from));
+    else
+      reference(code);
+  }
+}
+
+char32_t TRtfToHtml::HighByte(int codePage, unsigned char byte) {
+  if (codePage != highCodePage_) {
+    highCodePage_ = codePage;
+    high_.fill(0);
+  }
+  char32_t& code = high_[byte - 0x80u];
+  if (code == 0) {
+    const std::string utf8 = CodePageToUtf8(std::string(1, static_cast<char>(byte)), codePage);
+    std::size_t i = 0;
+    code = utf8.empty() ? char32_t{0xFFFD} : DecodeUtf8(utf8, i);
+  }
+  return code;
+}
+
+// Writes the "\'xx" bytes read so far (a double-byte code page gives one
+// character for two of them).
+void TRtfToHtml::FlushBytes() {
+  if (bytes_.empty()) return;
+  OpenTags();
+  const std::string bytes = std::move(bytes_);
+  bytes_.clear();
+  WriteBytes(bytes, true);
 }
 
 void TRtfToHtml::Word(const RtfToken& t) {
@@ -687,19 +810,43 @@ void TRtfToHtml::Word(const RtfToken& t) {
 }
 
 void TRtfToHtml::Token(const RtfToken& t) {
+  if (t.type == RtfTokenType::HexByte) {
+    bytes_ += static_cast<char>(t.byte);
+    return;
+  }
+  FlushBytes();
   switch (t.type) {
     case RtfTokenType::Text:
       TextRun(t.text);
       break;
-    case RtfTokenType::HexByte:
-      Character(t.byte);
+    case RtfTokenType::ControlSymbol: {
+      const std::string_view html = RtfControlSymbol(t.text.empty() ? '\0' : t.text[0]);
+      if (!html.empty()) {
+        OpenTags();
+        out_ += html;
+      }
       break;
-    case RtfTokenType::ControlSymbol:
-      OpenTags();
-      out_ += RtfControlSymbol(t.text.empty() ? '\0' : t.text[0]);
-      break;
-    case RtfTokenType::ControlWord:
+    }
+    case RtfTokenType::ControlWord: {
+      // A brace that ended the word (NextToken took it) opens or closes a
+      // group after the word; a word whose handler read its group to the
+      // end closes that group.
+      const char ended = input_.Text[input_.Pos - 1];
+      groupRead_ = false;
       Word(t);
+      if (groupRead_)
+        GroupClose();
+      else if (ended == '{')
+        GroupOpen();
+      else if (ended == '}')
+        GroupClose();
+      break;
+    }
+    case RtfTokenType::GroupOpen:
+      GroupOpen();
+      break;
+    case RtfTokenType::GroupClose:
+      GroupClose();
       break;
     default:
       break;
@@ -725,6 +872,7 @@ std::string TRtfToHtml::XmlParagraphs() const {
 std::string TRtfToHtml::Run() {
   while (!input_.AtEnd()) {
     if (input_.Rest().starts_with("\\{bm")) {
+      FlushBytes();
       OpenTags();
       out_ += engine_.ConvertBitmapRef(THelpHtmlTemplate::ReadRtfControl(input_),
                                        !options_.Xml.empty());
@@ -732,6 +880,7 @@ std::string TRtfToHtml::Run() {
     }
     Token(NextToken(input_));
   }
+  FlushBytes();
   CloseTags();
   if (par_.CodeFont() && !options_.NoPre) out_ += "</PRE>";
   if (options_.Xml.empty()) return std::move(out_);

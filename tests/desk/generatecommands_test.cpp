@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "deskcommands_fixture.h"
 #include "desk/projectcommands.h"
+#include "desk/projectfile.h"
 #include "model/vclhierarchy.h"
 #include "output/helpfile.h"
 #include "output/htmlhelpfile.h"
@@ -223,21 +225,23 @@ std::string ExportedPages(const std::string& folder) {
   return all;
 }
 
+// The shipped template sets, whatever an earlier test left in the variable.
+struct ShippedTemplatesScope {
+  bool had = std::getenv("QUORVELTEMPLATES") != nullptr;
+  std::string saved = had ? std::getenv("QUORVELTEMPLATES") : "";
+  ShippedTemplatesScope() {
+    ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
+  }
+  ~ShippedTemplatesScope() {
+    if (!had)
+      ::unsetenv("QUORVELTEMPLATES");
+    else
+      ::setenv("QUORVELTEMPLATES", saved.c_str(), 1);
+  }
+};
+
 TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTheLastProjectChose) {
-  // The shipped template sets, whatever an earlier test left in the variable.
-  struct TemplatesScope {
-    bool had = std::getenv("QUORVELTEMPLATES") != nullptr;
-    std::string saved = had ? std::getenv("QUORVELTEMPLATES") : "";
-    TemplatesScope() {
-      ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
-    }
-    ~TemplatesScope() {
-      if (!had)
-        ::unsetenv("QUORVELTEMPLATES");
-      else
-        ::setenv("QUORVELTEMPLATES", saved.c_str(), 1);
-    }
-  } templates;
+  ShippedTemplatesScope templates;
   TOptionsForm& o = *OptionsForm;
   // The project open before was a C++ one: its export made C++ pages only.
   const auto cppOnly = [&o] {
@@ -262,6 +266,65 @@ TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTh
     // "FColor" stands only in the property's declaration.
     EXPECT_EQ(pages.find("FColor") != std::string::npos, c.declarationShown);
   }
+}
+
+// The bundled example, Pascal and C++, exported for Delphi and for C++ into
+// one folder: each pass's contents page leads to its own class pages, the
+// Pascal class with its Delphi declaration, the C++ class with its C++ one,
+// and no pass overwrites the other's pages.
+TEST_F(GenerateCommandsTest, TwoLanguagesPublishTheirOwnPages) {
+  ShippedTemplatesScope templates;
+  const std::string examples = std::string(QV_SOURCE_DIR) + "/examples";
+  std::filesystem::copy(examples + "/src", tmp / "src");
+  std::filesystem::copy(examples + "/Example.tpc", tmp / "Example.tpc");
+  ASSERT_TRUE(LoadTopicFile(tmp / "Example.tpc", true));
+  const TOptionsForm& o = *OptionsForm;
+  ASSERT_EQ(o.HtmlFilesCreated.ItemIndex, fcSingleFilePerLanguage);
+  ASSERT_TRUE(o.HtmlDelphiCheck.Checked && o.HtmlCppCheck.Checked);
+  const std::string web = tmp / "Web";
+  ExportHtml(web);
+
+  // The page a pass's contents page links for the class.
+  const auto classPage = [&](const std::string& contents, const std::string& name) {
+    std::string page;
+    EXPECT_TRUE(ReadFileBytes(web + "/" + contents, page)) << contents;
+    const std::size_t text = page.find("\">" + name + "</A>");
+    const std::size_t href = page.rfind("href=\"", text);
+    if (text == std::string::npos || href == std::string::npos) return std::string();
+    std::string linked;
+    EXPECT_TRUE(ReadFileBytes(web + "/" + page.substr(href + 6, text - href - 6), linked));
+    return linked;
+  };
+  EXPECT_NE(classPage("Exampled.htm", "TShape").find("TShape=Class("), std::string::npos);
+  EXPECT_NE(classPage("Exampleb.htm", "TShapeList").find("<b>class</b> TShapeList: <b>public</b>"),
+            std::string::npos);
+  for (const std::string& line : log) EXPECT_EQ(line.find("more than once"), std::string::npos);
+}
+
+// A class deeper than the ancestor lists go: the export says where it cut
+// them, once a class, as the WinHelp pass does.
+TEST_F(GenerateCommandsTest, TheExportSaysWhereItCutAnAncestorList) {
+  ShippedTemplatesScope templates;
+  constexpr int kLast = kMaxAncestorDepth + 2;
+  std::string unit = "unit Deep;\ninterface\ntype\n  TD0 = class(TObject)\n  end;\n";
+  for (int k = 1; k <= kLast; ++k)
+    unit += "  TD" + std::to_string(k) + " = class(TD" + std::to_string(k - 1) + ")\n  end;\n";
+  unit += "implementation\nend.\n";
+  ASSERT_FALSE(ImportFiles({tmp.Write("Deep.pas", unit)}, false));
+  QuorvelForm->ProjectFileName = tmp / "Deep.tpc";
+  ASSERT_FALSE(SaveTopicFile(false));
+  OptionsForm->HtmlFilesCreated.ItemIndex = fcSingleFilePerLanguage;
+  OptionsForm->HtmlDelphiCheck.Checked = true;
+  OptionsForm->HtmlCppCheck.Checked = false;
+  ExportHtml(tmp / "Web");
+  std::vector<std::string> cut;
+  for (const std::string& line : log)
+    if (line.starts_with(kMsgAncestorsCut))
+      cut.push_back(line.substr(std::strlen(kMsgAncestorsCut)));
+  // TD256 on have TObject and 256 classes above them.
+  EXPECT_EQ(cut, (std::vector<std::string>{"TD" + std::to_string(kLast - 2),
+                                           "TD" + std::to_string(kLast - 1),
+                                           "TD" + std::to_string(kLast)}));
 }
 
 TEST_F(GenerateCommandsTest, AnUnsavedProjectGeneratesAndExportsNothing) {

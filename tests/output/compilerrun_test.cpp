@@ -65,6 +65,18 @@ TEST_F(CompilerRunTest, TheFilteredLogFollowsAndTheHelpFileIsMade) {
   EXPECT_FALSE(FileExists(Lib("Comps7.hlp~~")));
 }
 
+// The pass-end line counts the pass's own warnings with the compiler's, and
+// none of an earlier pass.
+TEST_F(CompilerRunTest, ThePassEndCountsThePassesOwnWarnings) {
+  LogTo(worker_.Log, "WARNING: Parent class not found: of an earlier pass");
+  writers_.TopicLog = {"WARNING: Parent class not found: TA", "Loading Hierarchy File: x",
+                       "WARNING: Class hierarchy deeper than 256 levels, ancestors listed up "
+                       "to there: TB"};
+  EXPECT_EQ(Pass(), 0);
+  EXPECT_EQ(LogLines().back(),
+            "Pass ended: Comps7: 4 files written, 0 errors, 3 warnings, compiler run");
+}
+
 TEST_F(CompilerRunTest, TheCompilerReportsFaultsOfTheSources) {
   writers_.TopicRtf =
       "{\\rtf1 #{\\footnote # Main} {\\uldb a}{\\v main>Pme} {\\uldb b}{\\v Other>Nowhere}"

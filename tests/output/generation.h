@@ -39,10 +39,12 @@ class RecordingWriters : public THelpSourceWriters {
   std::string CancelIn;         // step after which the worker is asked to stop
   std::deque<int> TopicErrors;  // errors of the next topic steps (then 0)
   THelpFile* Worker = nullptr;
-  std::string TopicRtf = kTopicRtf;  // what the topic step writes
+  std::string TopicRtf = kTopicRtf;   // what the topic step writes
+  std::vector<std::string> TopicLog;  // lines the topic step logs
 
-  int WriteTopicFile(TWinHelpFile&, const std::string& base) override {
+  int WriteTopicFile(TWinHelpFile& owner, const std::string& base) override {
     Step("rtf", base + ".rtf");
+    for (const std::string& line : TopicLog) LogTo(owner.Log, line);
     WriteFileBytes(base + ".rtf", TopicRtf);
     if (TopicErrors.empty()) return 0;
     const int errors = TopicErrors.front();

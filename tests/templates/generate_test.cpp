@@ -220,6 +220,50 @@ TEST_F(GenerateTest, OutputFilesStayInTheExportFolder) {
   EXPECT_EQ(ReadText(base + "/Out/y.htm"), "y");
 }
 
+// A page written again replaces the first: one line says so, however often
+// it happens in the run's passes; pages of their own names say nothing.
+TEST_F(GenerateTest, APageWrittenTwiceIsLoggedOnce) {
+  AddTopic(topics, nullptr, "TFoo", KindClass, "Lib");
+  AddTopic(topics, nullptr, "TBar", KindClass, "Lib");
+  const std::string out = tmp / "Out";
+  std::filesystem::create_directories(out);
+  const std::string warning =
+      "WARNING: A page is written more than once, the earlier one is lost: ";
+  const auto warnings = [&] {
+    const auto lines = LogLines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.starts_with(warning); });
+  };
+  // One engine a pass, as the export worker makes them, sharing the record.
+  const auto pass = [&](TWrittenPages& run, const std::string& set, const char* base, int mode) {
+    TRecordingTemplate e;
+    e.LogList = &log;
+    e.TopicsTree = &topics;
+    e.ContentsTree = &contents;
+    e.BaseFolder = engine.BaseFolder;
+    e.WrittenPages = &run;
+    return e.Generate(out + "/", out + "/" + base, set, static_cast<TLanguageMode>(mode));
+  };
+  WriteFile(root + "/Own/main.htm",
+            "<#classlist Template=sub NewFile=true Name=\"#projname_#Class\">\r\n");
+  WriteFile(root + "/Own/sub.htm", "x\r\n");
+  TWrittenPages first;
+  EXPECT_EQ(pass(first, "Own", "Libd", 0), 0);
+  EXPECT_EQ(pass(first, "Own", "Libb", 1), 0);
+  EXPECT_EQ(warnings(), 0);
+  EXPECT_EQ(FilesBelow(out).size(), 6u);
+
+  WriteFile(root + "/Shared/main.htm",
+            "<#classlist Template=sub NewFile=true Name=\"#Class\">\r\n");
+  WriteFile(root + "/Shared/sub.htm", "x\r\n");
+  TWrittenPages second;
+  EXPECT_EQ(pass(second, "Shared", "Libd", 0), 0);
+  EXPECT_EQ(warnings(), 0);
+  EXPECT_EQ(pass(second, "Shared", "Libb", 1), 0);
+  EXPECT_EQ(warnings(), 1);
+  EXPECT_TRUE(Logged(warning + "TBar.htm") || Logged(warning + "TFoo.htm"));
+}
+
 TEST_F(GenerateTest, DebugLevelLogsEveryOpenedFile) {
   engine.ExportFolder = engine.BaseFolder + "/";
   engine.PageFolder = engine.ExportFolder;

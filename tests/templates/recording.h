@@ -114,6 +114,7 @@ class EngineFixture : public ::testing::Test {
   std::string Scan(const std::vector<std::string>& lines, TTreeNode* node = nullptr) {
     TStringList list;
     list.AddStrings(lines);
+    engine.WrittenPages->Paths.clear();  // each scan is a run of its own
     engine.NewOutputFile("page", "");
     engine.ScanTemplateLines(list, node);
     engine.CloseOutputFile();

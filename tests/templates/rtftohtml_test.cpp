@@ -1,6 +1,8 @@
 // Stored section RTF and syntax sections as HTML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,10 +99,10 @@ TEST_F(RtfToHtmlTest, Cases) {
        "Use <A href=\"TB.htm\">TB</A> for "},
       {"\\protect gone\\protect0 x", {}, "ERROR: Unknown Link <b>gone</b> x "},
       {"\\protect nothing", {}, "nothing "},
-      // A paragraph end closes exactly what is open in it, innermost first,
-      // and bold, italic and underline end there; a colour carries on into
-      // the next paragraph, opened again inside it.
-      {"\\b a\\par b", {}, "<div><b>a</b></div>b "},
+      // A paragraph end closes exactly what is open in it, innermost first;
+      // the formatting carries on into the next paragraph, opened again
+      // inside it.
+      {"\\b a\\par b", {}, "<div><b>a</b></div><b>b </b>"},
       {"\\i\\ul a\\par", {}, "<div><I><U>a</U></I></div>"},
       {"\\cf2 a\\par b\\par",
        {},
@@ -126,7 +128,7 @@ TEST_F(RtfToHtmlTest, Cases) {
       // definition is not text.
       {"\\pard\\li360{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}Item\\par",
        {},
-       "<div Style=\"margin-left:24px\">&#149;  Item</div>"},
+       "<div Style=\"margin-left:24px\">&#8226;  Item</div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rtf);
@@ -137,6 +139,138 @@ TEST_F(RtfToHtmlTest, Cases) {
   xml.Xml = "para";
   EXPECT_EQ(Convert("a\\qc b", xml), "a<P align=center>b \n");
   EXPECT_EQ(Convert("\\protect TB\\protect0\\v TB\\v0 x", xml), "<A href=\"TB.htm\">TB</A> x \n");
+}
+
+// What a reader sees: each word of the page with the formatting a browser
+// gives it ("b", "i", "u", "a" for a link, "c" and the colour), e.g.
+// "bold:b both:b,i plain:".  The character elements must nest strictly (a
+// browser drops a stray end tag, which would hide the fault) and all close.
+std::string SeenWords(const std::string& html) {
+  std::vector<std::string> open;
+  std::string seen;
+  std::string word;
+  const auto endWord = [&] {
+    if (word.empty()) return;
+    std::vector<std::string> formats;
+    for (const std::string& e : open)
+      if (e != "div") formats.push_back(e);
+    std::sort(formats.begin(), formats.end());
+    seen += (seen.empty() ? "" : " ") + word + ":";
+    for (std::size_t i = 0; i < formats.size(); ++i) seen += (i ? "," : "") + formats[i];
+    word.clear();
+  };
+  for (std::size_t i = 0; i < html.size();) {
+    if (html[i] != '<') {
+      if (html[i] == ' ' || html[i] == '\n')
+        endWord();
+      else
+        word += html[i];
+      ++i;
+      continue;
+    }
+    const std::size_t close = html.find('>', i);
+    std::string tag = html.substr(i + 1, close - i - 1);
+    i = close + 1;
+    const bool end = tag[0] == '/';
+    if (end) tag.erase(0, 1);
+    std::string name = tag.substr(0, tag.find(' '));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "font") name = end ? "c" : "c" + tag.substr(tag.find('#') + 1, 6);
+    if (name != "b" && name != "i" && name != "u" && name != "a" && name[0] != 'c' && name != "div")
+      continue;
+    endWord();
+    if (!end) {
+      open.push_back(name);
+      continue;
+    }
+    const bool colour = name == "c";  // "</Font>" names no colour
+    if (open.empty() || (colour ? open.back()[0] != 'c' : open.back() != name))
+      return "end tag </" + tag + "> does not close " + (open.empty() ? "anything" : open.back());
+    open.pop_back();
+  }
+  endWord();
+  if (!open.empty()) return "unclosed " + open.back();
+  return seen;
+}
+
+TEST_F(RtfToHtmlTest, FormattingAsAReaderSeesIt) {
+  struct Case {
+    const char* Rtf;
+    const char* Seen;
+  };
+  const Case cases[] = {
+      // An inner element ends: the outer one goes on.
+      {"\\b bold \\i both\\i0  bold-again\\b0  plain\\par", "bold:b both:b,i bold-again:b plain:"},
+      {"\\cf2 red \\b red-bold\\b0  red-again\\cf0  plain\\par",
+       "red:c333300 red-bold:b,c333300 red-again:c333300 plain:"},
+      {"\\b bold \\ul both\\ulnone  again\\b0  plain\\par", "bold:b both:b,u again:b plain:"},
+      {"\\b bold \\protect TB\\protect0\\v TB\\v0  again\\b0  plain\\par",
+       "bold:b TB:a,b again:b plain:"},
+      {"\\i a \\b b \\i0 c\\b0  d\\par", "a:i b:b,i c:b d:"},
+      // Formatting carries over one and two paragraph ends.
+      {"\\b First\\par Second\\b0\\par", "First:b Second:b"},
+      {"\\i one\\par two\\par three\\i0  four\\par", "one:i two:i three:i four:"},
+      {"\\cf2\\b a\\par\r\n\\pard b\\par", "a:b,c333300 b:b,c333300"},
+      // \plain resets it; a group gives back what was in effect before it.
+      {"\\b\\i\\ul x \\plain y\\par", "x:b,i,u y:"},
+      {"\\b a {\\i b} c\\b0  d\\par", "a:b b:b,i c:b d:"},
+      {"{\\b x\\i}y\\par", "x:b y:"},
+      {"\\b a{\\b0  b\\par c}d\\par", "a:b b: c: d:b"},
+      // An escaped brace inside a group that is not text ends nothing early.
+      {"{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\{}}Item\\par", "Item:"},
+      {"\\b{\\*\\pn{\\pntxtb\\}}}x\\b0  y\\par", "x:b y:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rtf);
+    EXPECT_EQ(SeenWords(Convert(c.Rtf)), c.Seen);
+  }
+}
+
+// Text bytes are characters of the font's character set, else the
+// project's, raw or given by their code; the page names each by its number.
+TEST_F(RtfToHtmlTest, AnyAlphabet) {
+  const std::string privet = "&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;";
+  const std::string greek = "&#945;&#946;&#947;";
+  struct Case {
+    int FontCharset;     // of the project's font 5
+    int ProjectCharset;  // %CHARSET%
+    const char* Rtf;
+    std::string Html;
+  };
+  const Case cases[] = {
+      {204, 0, "\\f5 \xcf\xf0\xe8\xe2\xe5\xf2\\par", "<div>" + privet + "</div>"},
+      {204, 0, "\\f5 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par", "<div>" + privet + "</div>"},
+      {0, 204, "\xcf\xf0\xe8\xe2\xe5\xf2 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\par",
+       "<div>" + privet + " " + privet + "</div>"},
+      {161, 0, "\\f5 \xe1\xe2\xe3 \\'e1\\'e2\\'e3\\par", "<div>" + greek + " " + greek + "</div>"},
+      {0, 161, "\xe1\\'e2\xe3\\par", "<div>" + greek + "</div>"},
+      // A double-byte code page: two bytes, one character.
+      {128, 0, "\\f5 \\'82\\'a0\x82\xa0\\par", "<div>&#12354;&#12354;</div>"},
+      // The font of a group ends with it.
+      {204, 0, "{\\f5 \\'cf}\\'cf\\par", "<div>&#1055;&#207;</div>"},
+      // The editor's bullet and Windows-1252's other characters of 0x80-0x9F.
+      {0, 0, "\\'95 \x95 \x80\\par", "<div>&#8226; &#8226; &#8364;</div>"},
+      {0, 0, "<&>\\'3c\\par", "<div>&lt;&amp;&gt;&#60;</div>"},
+      // A link's text too.
+      {204, 0, "\\f5\\protect \xcf\xf0\xe8\xe2\xe5\xf2\\protect0\\v TB\\v0 x\\par",
+       "<div><A href=\"TB.htm\">" + privet + "</A> x</div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rtf);
+    FontTable.ResetFontTable();
+    FontTable.AddFont(5, "Times New Roman", c.FontCharset);  // becomes font 5
+    ASSERT_EQ(FontTable.Names.size(), 6u);
+    FontTable.SetCharset(c.ProjectCharset);
+    EXPECT_EQ(Convert(c.Rtf), c.Html);
+  }
+  FontTable.ResetFontTable();
+  FontTable.SetCharset(0);
+}
+
+// A bullet group before the paragraph's indent words stays in its paragraph.
+TEST_F(RtfToHtmlTest, BulletBeforeTheIndentWords) {
+  EXPECT_EQ(Convert("a\\par\r\n\\pard{\\pntext\\f1\\'B7\\tab}\\fi-200\\li200 Item\\par"),
+            "<div>a</div>\n<div Style=\"text-indent:-13px;margin-left:13px\">&#8226;  Item</div>");
 }
 
 // Code typed in a section editor's monospaced font (a font the project's
