@@ -342,6 +342,9 @@ void TCppImport::ProcessToken() {
     const bool operatorChar = TokenText.size() <= 2 && !TokenText.empty() &&
                               kOperatorByte[static_cast<unsigned char>(TokenText[0])];
     joinToPrevious_ = operatorChar && prevOperatorChar_ && TokenPos == prevTokenEnd_;
+    if (!recovering_ && State() == TopLevel && !Stack.IsEmpty() &&
+        rawBraceDepth_ <= FileLevelDepth())
+      LostDeclaration();
     if (recovering_) {
       if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
     } else if (!SkipNoiseToken()) {
@@ -481,6 +484,17 @@ void TCppImport::RecoverFromStackError(const EParserStack& error) {
   if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
 }
 
+void TCppImport::LostDeclaration() {
+  // The parser is at the file level but an entry of an earlier declaration
+  // was left open: what follows would be read as part of it.  It is named
+  // in the log and the file goes on from here.
+  ImportLog(_("Import: a declaration that could not be read ends at line "),
+            std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+  const std::string keep = Namespace;
+  ResetToFileLevel();
+  Namespace = keep;
+}
+
 void TCppImport::ResetToFileLevel() {
   recovering_ = false;
   MemberParamsClosed = false;
@@ -533,7 +547,7 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
        &TCppImport::MatchClassHeadStart,
        &TCppImport::ApplyClassHeadStart,
        {},
-       "cts_"},
+       "ctsu_"},
       // "struct", "class" and "union" left over inside a typedef.
       {"typedef drop", nullptr, &TCppImport::ApplyNothing, S{Typedef}, ""},
       {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
@@ -897,9 +911,12 @@ void TCppImport::ApplyPacked() { SetState(PackedPrefix); }
 
 // 7: the start of a class, struct, interface or template head.
 bool TCppImport::MatchClassHeadStart() const {
+  const std::uint8_t s = State();
+  // A template union is read as a template struct (its members are public
+  // until a label says otherwise).
+  if (Is("union")) return s == TemplateHead && Top().BraceLevel == 0;
   if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"}))
     return false;
-  const std::uint8_t s = State();
   if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst || s == TopLevel ||
         s == ClassBody || s == TemplateHead))
     return false;

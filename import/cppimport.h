@@ -233,6 +233,9 @@ class TCppImport : public TImport {
   std::unordered_map<const TSection*, TPlainSyntax> plainSyntax_;
   void RecoverFromStackError(const EParserStack& error);
   void ResetToFileLevel();
+  // An entry left open at the file level: logged, and the parse goes on
+  // from the file level.
+  void LostDeclaration();
   // The raw brace depth of the innermost open namespace or extern "C"
   // block (0 at the file level).
   int FileLevelDepth() const;

@@ -166,7 +166,8 @@ void TCppImport::ApplyMemberHierarchyOnly() {
 // or ":" inside them is a default argument's or a noexcept expression's).
 bool TCppImport::MatchMemberEnd() const {
   const sParseStackEntry& e = Top();
-  return IsMemberState() && e.BraceLevel == 0 &&
+  // (Nor inside a decltype of the type, "decltype(f(tag {}))".)
+  return IsMemberState() && e.BraceLevel == 0 && typeParens_ == 0 &&
          (Is(";") || (e.ParenLevel == 0 && (Is(":") || (Is("{") && e.MemberKind != KindProperty))));
 }
 void TCppImport::ApplyMemberEnd() {
@@ -409,8 +410,10 @@ void TCppImport::ApplyMemberToken() {
   sParseStackEntry& e = Top();
   ShiftTokenWindow(false);
   // "decltype(...)" before the name is part of the type: no parameter list.
+  // (A trailing return type's comes after the parameter list, which it
+  // leaves the parameter list.)
   if (typeParens_ > 0 || (Is("(") && e.ParenLevel == 0 && e.BraceLevel == 0 &&
-                          window_[1].Text == std::string_view("decltype"))) {
+                          !MemberParamsClosed && window_[1].Text == std::string_view("decltype"))) {
     if (Is("("))
       ++typeParens_;
     else if (Is(")"))

@@ -181,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"structbase.h", 0}, GoldenCase{"memberoperator.h", 0}, GoldenCase{"braces.h", 0},
         GoldenCase{"templateexpr.h", 0}, GoldenCase{"macrowords.h", 0},
         GoldenCase{"namespaceend.h", 0}, GoldenCase{"operators.h", 0}, GoldenCase{"basesexpr.h", 0},
-        GoldenCase{"bodies.h", 0}),
+        GoldenCase{"bodies.h", 0},
+        // Classes and members a C++ reader sees, with names as C++ spells them.
+        GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
@@ -872,6 +874,20 @@ TEST_F(CppImport, StackOverflowSkipsToTheFileLevelAndGoesOn) {
   EXPECT_NE(At("TAfter.Member"), nullptr);
   EXPECT_EQ(At("Globals"), nullptr);
   EXPECT_EQ(At("S29"), nullptr);
+}
+
+TEST_F(CppImport, AnEntryLeftOpenAtTheFileLevelIsLoggedAndTheFileGoesOn) {
+  // A template head before a namespace used to keep its entry open: every
+  // class after it was dropped without a word.
+  ImportText(
+      "template <typename T>\nnamespace q { int z; }\nclass After { public: int kept(); };\n"
+      "int last();\n",
+      "Open.h");
+  EXPECT_EQ(LogCount("Import: a declaration that could not be read ends at line 2 of file Open.h"),
+            1)
+      << ::testing::PrintToString(Log());
+  EXPECT_NE(At("After.kept"), nullptr);
+  EXPECT_NE(At("Globals.last"), nullptr);
 }
 
 TEST_F(CppImport, ClassEndsAreFoundPastUnionsAndDirectives) {
