@@ -218,8 +218,19 @@ TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, 
   return AddTypeTopic(name, isType);
 }
 
+namespace {
+
+// C++ names match only with their own case.  (The tree's look-up prefers
+// a node of the same case, so one of another case is all it found when
+// its text differs.)
+TTreeNode* SameCase(TTreeNode* found, std::string_view name) {
+  return found && found->Text() == name ? found : nullptr;
+}
+
+}  // namespace
+
 TTreeNode* TCppImport::FindTopLevel(const std::string& name) {
-  return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
+  return TopicsTreeView ? SameCase(TopicsTreeView->Items.FindTopLevel(name), name) : nullptr;
 }
 
 TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind,
@@ -227,7 +238,7 @@ TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind,
   if (!TopicsTreeView || !classNode) return nullptr;
   TTreeNode* group = FindChildOfKind(classNode, kind);
   if (!group) return nullptr;
-  return group->FindChild(name);
+  return SameCase(group->FindChild(name), name);
 }
 
 void TCppImport::QualifyName() {
@@ -1343,7 +1354,7 @@ void TCppImport::ApplyAfterClassBody() {
   // class A { ... } B;
   const std::string c = selected->Text();
   TTreeNode* named = FindTopLevel(TokenText);
-  if (!named || named->Text() != TokenText) named = AddTypeTopic(TokenText, false);
+  if (!named) named = AddTypeTopic(TokenText, false);
   if (TSection* rec = named ? named->RecordAs<TSection>() : nullptr) {
     const std::string link = Namespace + "." + c;
     rec->LinkTo = link;

@@ -279,7 +279,7 @@ void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool e
     TTreeNode* member = nullptr;
     bool isNew = false;
     if (classNode && !SkipDecl && !IsDeleted(e.Name, MemberName)) {
-      member = FindTopicNode(MemberName, e.MemberKind, classNode);
+      member = FindMember(MemberName, e.MemberKind, classNode);
       if (!member) {
         member = AddMemberTopic(MemberName, classNode, e.MemberKind);
         isNew = member != nullptr;

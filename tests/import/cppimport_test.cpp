@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"namespaceend.h", 0}, GoldenCase{"operators.h", 0}, GoldenCase{"basesexpr.h", 0},
         GoldenCase{"bodies.h", 0},
         // Classes and members a C++ reader sees, with names as C++ spells them.
-        GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0}),
+        GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0},
+        GoldenCase{"namecase.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
