@@ -274,8 +274,20 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
   Top().NameComplete = false;
 }
 
-void TCppImport::RegisterClassTopic(const std::string& name, const char* message,
+std::string TCppImport::ClassTopicName(const std::string& name) {
+  // Inside a namespace, a class named like one of another namespace is
+  // another class: its topic is named with its namespace.
+  if (Namespace.empty() || Namespace == UnitName) return name;
+  const TTreeNode* found = FindTopLevel(name);
+  const TSection* rec = found ? found->RecordAs<TSection>() : nullptr;
+  if (!rec || rec->Namespace == Namespace || rec->Namespace.empty()) return name;
+  return Namespace + "::" + name;
+}
+
+void TCppImport::RegisterClassTopic(const std::string& given, const char* message,
                                     bool unitOnlyWhenEmpty) {
+  const std::string name = ClassTopicName(given);
+  if (name != given && Top().Name == given) Top().Name = Top().QualifiedName = name;
   SkipDecl = false;
   // A name the rules could not read (the last ">" of template arguments they
   // lost count of): the type and its members make no topics.

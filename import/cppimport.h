@@ -327,7 +327,9 @@ class TCppImport : public TImport {
   void QualifyName();
   // Registers the selected/named class topic; `unitOnlyWhenEmpty` keeps a
   // unit name the topic already has.
-  void RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty);
+  void RegisterClassTopic(const std::string& given, const char* message, bool unitOnlyWhenEmpty);
+  // The topic name of a class named `name` where it is declared now.
+  std::string ClassTopicName(const std::string& name);
   // Steps 3 to 8 of registering, on the selected node.
   void UpdateClassRecord(bool unitOnlyWhenEmpty);
   // Reads the options the per-token steps ask about (once per file).

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"bodies.h", 0},
         // Classes and members a C++ reader sees, with names as C++ spells them.
         GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0},
-        GoldenCase{"namecase.h", 0}),
+        GoldenCase{"namecase.h", 0}, GoldenCase{"namespaceclasses.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
@@ -889,6 +889,21 @@ TEST_F(CppImport, AnEntryLeftOpenAtTheFileLevelIsLoggedAndTheFileGoesOn) {
       << ::testing::PrintToString(Log());
   EXPECT_NE(At("After.kept"), nullptr);
   EXPECT_NE(At("Globals.last"), nullptr);
+}
+
+TEST_F(CppImport, ClassesOfOneNameInTwoNamespacesStayTwoAcrossFilesAndRuns) {
+  // Two files of one run, then the same files again: no class is skipped
+  // as declared again, and no topic is added by the second run.
+  const std::string a =
+      Source("a.h", "namespace one {\nclass Buffer { public: int first(); };\n}\n");
+  const std::string b =
+      Source("b.h", "namespace two {\nclass Buffer { public: int second(); };\n}\n");
+  Import({a, b});
+  Import({a, b});
+  EXPECT_EQ(TopLevel(), (Lines{"Buffer", "two::Buffer"}));
+  EXPECT_NE(At("Buffer.first"), nullptr);
+  EXPECT_NE(At("two::Buffer.second"), nullptr);
+  EXPECT_EQ(LogCount(kMsgClassDeclaredAgain), 0) << ::testing::PrintToString(Log());
 }
 
 TEST_F(CppImport, ClassEndsAreFoundPastUnionsAndDirectives) {
