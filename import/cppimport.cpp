@@ -247,6 +247,40 @@ void TCppImport::QualifyName() {
   if (!e.Name.empty()) e.Name = e.QualifiedName;
 }
 
+std::string TCppImport::ProjectBase(const std::string& ancestors, std::string_view className) {
+  // The first base, its qualifiers joined ("lib::io::base_writer"), without
+  // a leading "::".
+  std::string base;
+  for (std::size_t i = 0; i < ancestors.size(); ++i) {
+    const char c = ancestors[i];
+    if (c != ' ') {
+      base += c;
+      continue;
+    }
+    const bool joins = ancestors.compare(i + 1, 2, "::") == 0 || base.ends_with("::");
+    if (!joins) break;
+  }
+  while (base.starts_with("::")) base.erase(0, 2);
+  if (base.empty() || !TopicsTreeView) return {};
+  // Named from inside the enclosing classes ("Reply" in Mailer::ListReply):
+  // the innermost enclosing class's nested class first.
+  for (std::size_t end = className.rfind("::"); end != std::string_view::npos && end > 0;
+       end = className.rfind("::", end - 1)) {
+    const std::string nested = std::string(className.substr(0, end)) + "::" + base;
+    if (FindTopLevel(nested)) return nested;
+    if (end < 2) break;
+  }
+  // Then the name as written, and without its qualifiers one by one
+  // ("lib::io::base_writer", "io::base_writer", "base_writer").
+  for (std::size_t from = 0;;) {
+    const std::string candidate = base.substr(from);
+    if (FindTopLevel(candidate)) return candidate;
+    const std::size_t next = base.find("::", from);
+    if (next == std::string::npos) return {};
+    from = next + 2;
+  }
+}
+
 void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
   TTreeNode* node = SelectedNode();
   BeginTopic(node);
@@ -256,11 +290,16 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
     KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));
     rec->Imported = 1;
-    std::string derived = Top().Ancestors;
-    const std::size_t scope = derived.find("::");
-    if (scope != std::string::npos) derived.erase(0, scope + 2);
-    const std::size_t blank = derived.find(' ');
-    if (blank != std::string::npos) derived.erase(blank);
+    std::string derived = ProjectBase(Top().Ancestors, node->Text());
+    if (derived.empty()) {
+      // A base the project does not declare keeps what follows its first
+      // qualifier.
+      derived = Top().Ancestors;
+      const std::size_t scope = derived.find("::");
+      if (scope != std::string::npos) derived.erase(0, scope + 2);
+      const std::size_t blank = derived.find(' ');
+      if (blank != std::string::npos) derived.erase(blank);
+    }
     // A specialisation derived from another one of its template
     // ("template <> struct L<half> : L<float>") documents the template:
     // no class derives from itself.

@@ -330,6 +330,10 @@ class TCppImport : public TImport {
   void RegisterClassTopic(const std::string& given, const char* message, bool unitOnlyWhenEmpty);
   // The topic name of a class named `name` where it is declared now.
   std::string ClassTopicName(const std::string& name);
+  // The project's class topic that the first base of `ancestors` names,
+  // however it is qualified, for the class topic `className`; empty when
+  // the project declares no such class.
+  std::string ProjectBase(const std::string& ancestors, std::string_view className);
   // Steps 3 to 8 of registering, on the selected node.
   void UpdateClassRecord(bool unitOnlyWhenEmpty);
   // Reads the options the per-token steps ask about (once per file).
