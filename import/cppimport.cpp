@@ -1175,6 +1175,9 @@ void TCppImport::ApplyClassHead() {
     Append();
     return;
   }
+  if ((e.CodeType == ClassHead || e.CodeType == StructHead) && !e.Name.empty() &&
+      IsCppMemberName(e.Name) && OneOf(TokenText, {"(", "*", "&", "&&"}))
+    return ElaboratedTypeDeclaration();
   if (Is(":") && (e.CodeType != TemplateHead || e.BraceLevel == 0)) {
     // Members before the first access label are public in a struct.
     ancestorVisibility_ =
@@ -1291,6 +1294,32 @@ void TCppImport::ApplyClassHead() {
   const bool specifier = Is("final") && named;
   if ((State() != TemplateHead || !Top().NameComplete) && !specifier) Top().Name = TokenText;
   Append();
+}
+
+void TCppImport::ElaboratedTypeDeclaration() {
+  // "struct timespec stamp(...)", "class Clock* self()": the class head was
+  // the type of a function or variable, whose name (or declarator) follows.
+  const std::string last = Top().Name;
+  Stack.Pop();
+  Select(Top().SavedNode.get());
+  templateClassHead_ = false;
+  if (State() == ClassBody) {
+    SetState(MemberDecl);
+    MemberName = last;
+    LastIdent = Is("(") ? last : std::string();
+    Top().NameComplete = false;
+    Dispatch();
+    return;
+  }
+  if (State() != TopLevel) {
+    SetState(TopLevel);
+    return;
+  }
+  BeginGlobalDecl();
+  DeclaredNames.Clear();
+  MemberName = last;
+  Top().NameComplete = false;
+  GlobalDeclToken();
 }
 
 // 17: the base-class list of a class head.

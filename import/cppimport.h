@@ -372,6 +372,8 @@ class TCppImport : public TImport {
   bool MatchForwardDecl() const;
   void ApplyForwardDecl();
   void ApplyClassHead();
+  // A class head that turned out to be the type of a declaration.
+  void ElaboratedTypeDeclaration();
   void ApplyAncestorList();
   bool MatchAccessColon() const;
   bool MatchAccessLabelWord() const;

@@ -295,6 +295,27 @@ void TCppImport::EnumKeywordToken() {
 }
 
 void TCppImport::EnumBodyToken() {
+  // "enum Mode mode() const;": the enum is the type of a declaration.
+  const std::string& enumName = Top().Name;
+  if ((TokenType == ttIdentifier || Is("*") || Is("&")) && IsCppMemberName(enumName) &&
+      !Contains(Syntax, "{") && !Contains(Syntax, ":")) {
+    Stack.Pop();
+    if (!Stack.IsEmpty()) Select(Top().SavedNode.get());
+    if (State() == ClassBody) {
+      SetState(MemberDecl);
+      MemberName.clear();
+      LastIdent.clear();
+      Top().NameComplete = false;
+      MemberToken();
+    } else if (State() == TopLevel) {
+      BeginGlobalDecl();
+      DeclaredNames.Clear();
+      MemberName = TokenText;
+      Top().NameComplete = false;
+      GlobalDeclToken();
+    }
+    return;
+  }
   Append();
   if (!Is(";")) return;
   const std::string name = Top().Name;

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Classes and members a C++ reader sees, with names as C++ spells them.
         GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0},
         GoldenCase{"namecase.h", 0}, GoldenCase{"namespaceclasses.h", 0},
-        GoldenCase{"qualifiedbases.h", 0}),
+        GoldenCase{"qualifiedbases.h", 0}, GoldenCase{"structreturn.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
