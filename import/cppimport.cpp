@@ -877,6 +877,10 @@ void TCppImport::ApplyNamespaceName() {
     // A namespace alias: no namespace opens; its ";" ends it.
     Namespace = namespaceOuter_;
     usingInBody_ = false;
+    usingName_.clear();
+    usingAlias_ = false;
+    usingWords_ = 2;
+    usingSyntax_ = Syntax;
     SetState(Is(";") ? TopLevel : UsingDecl);
   } else if (!Is("::")) {
     Namespace = TokenText;
@@ -885,14 +889,32 @@ void TCppImport::ApplyNamespaceName() {
 
 // 3, 4: using.
 bool TCppImport::MatchUsing() const {
-  return (AtLineStart || State() == TopLevel || State() == ClassBody) && Is("using");
+  if (!Is("using")) return false;
+  const std::uint8_t s = State();
+  return AtLineStart || s == TopLevel || s == ClassBody ||
+         (s == TemplateHead && Top().BraceLevel == 0);
 }
 void TCppImport::ApplyUsing() {
-  if (State() == TemplateHead) {
+  const bool aliasTemplate = State() == TemplateHead;
+  if (aliasTemplate) {
     // An alias template: the template head is part of it.
     Stack.Pop();
     Select(Top().SavedNode.get());
   }
+  // The line's syntax, kept apart: what came before it goes on after a
+  // line that declares no alias.
+  usingSyntax_.clear();
+  if (!aliasTemplate) {
+    std::swap(usingSyntax_, Syntax);
+  } else {
+    // The alias's own template head, not what an earlier declaration left.
+    const std::size_t head = Syntax.rfind("template");
+    if (head != std::string::npos) Syntax.erase(0, head);
+  }
+  usingName_.clear();
+  usingAlias_ = false;
+  usingWords_ = 0;
+  Append();
   // A using declaration or alias inside a body leaves the body where it was.
   const std::uint8_t s = State();
   usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody ||
@@ -915,7 +937,27 @@ void TCppImport::ApplyUsing() {
 }
 
 void TCppImport::ApplyUsingDecl() {
-  if (Is(";")) SetState(usingInBody_ ? usingBodyState_ : std::uint8_t{TopLevel});
+  // "using name = type;" is a typedef: the name, then "=".
+  ++usingWords_;
+  if (usingWords_ == 1 && TokenType == ttIdentifier) usingName_ = TokenText;
+  if (usingWords_ == 2 && Is("=") && !usingName_.empty()) usingAlias_ = true;
+  if (!Is(";")) {
+    Append();
+    return;
+  }
+  Append();
+  SetState(usingInBody_ ? usingBodyState_ : std::uint8_t{TopLevel});
+  // (Aliases in function bodies declare nothing outside them.)
+  if (usingAlias_ && (!usingInBody_ || usingBodyState_ == ClassBody)) {
+    const TNodeRef saved(SelectedNode());
+    AddTypedefTopic(usingName_);
+    Select(saved.get());
+    Syntax.clear();
+  } else {
+    Syntax = std::move(usingSyntax_);
+  }
+  usingSyntax_.clear();
+  usingAlias_ = false;
 }
 
 // 5: typedefs and enums (cppimport_types.cpp).

@@ -426,6 +426,9 @@ class TCppImport : public TImport {
   void TypedefPointerNameToken();
   void TypedefArrayToken();
   void TypedefToken();
+  // The type topic of a typedef or alias `name` just read (Syntax), where
+  // the enclosing section makes one.
+  void AddTypedefTopic(const std::string& name);
   void ExternToken();
   void MethodDefinitionHead();
   void MethodImplHeadToken();
@@ -533,6 +536,12 @@ class TCppImport : public TImport {
   // A using line started inside a body, in that state.
   bool usingInBody_ = false;
   std::uint8_t usingBodyState_ = TopLevel;
+  // The using line being read: its name, whether "=" followed it (an
+  // alias), its tokens so far, and the syntax from before the line.
+  std::string usingName_;
+  bool usingAlias_ = false;
+  int usingWords_ = 0;
+  std::string usingSyntax_;
 
   // --- Words that are no part of a declaration (cppimport.cpp).
   // The words the files of the run #define: an object-like macro is no

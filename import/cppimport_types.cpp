@@ -198,6 +198,33 @@ void TCppImport::TypedefArrayToken() {
   if (Is("]")) SetState(Typedef);
 }
 
+void TCppImport::AddTypedefTopic(const std::string& name) {
+  const std::uint8_t v = Top().Visibility;
+  if (!(Stack.IsEmpty() || v == VisPublic || v == VisProtected)) return;
+  SkipDecl = false;
+  if (!name.empty() && !IsCppMemberName(name)) {
+    ImportLog(_("Import: a declaration without a name skipped at line "),
+              std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+  } else if (IsDeleted(name)) {
+    SkipDecl = true;
+    Top().Ancestors.clear();
+  } else if (!name.empty()) {
+    bool existed = false;
+    TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
+    if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
+    CompletePendingSyntax();
+    PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
+    BeginTopic(node);
+    KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
+    if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
+      rec->UnitName = UnitName;
+      rec->Namespace = Namespace;
+      rec->Imported = 1;
+    }
+    Top().NameComplete = false;
+  }
+}
+
 void TCppImport::TypedefToken() {
   if (Is("__closure")) {
     SetState(ClosureName);
@@ -209,31 +236,7 @@ void TCppImport::TypedefToken() {
     Stack.Pop();
     MemberAngleDepth = 0;
     angleParens_ = 0;
-    const std::uint8_t v = Top().Visibility;
-    if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
-      SkipDecl = false;
-      if (!name.empty() && !IsCppMemberName(name)) {
-        ImportLog(_("Import: a declaration without a name skipped at line "),
-                  std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
-      } else if (IsDeleted(name)) {
-        SkipDecl = true;
-        Top().Ancestors.clear();
-      } else if (!name.empty()) {
-        bool existed = false;
-        TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
-        if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
-        CompletePendingSyntax();
-        PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
-        BeginTopic(node);
-        KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
-        if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
-          rec->UnitName = UnitName;
-          rec->Namespace = Namespace;
-          rec->Imported = 1;
-        }
-        Top().NameComplete = false;
-      }
-    }
+    AddTypedefTopic(name);
     Select(Top().SavedNode.get());
     return;
   }

@@ -185,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Classes and members a C++ reader sees, with names as C++ spells them.
         GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0},
         GoldenCase{"namecase.h", 0}, GoldenCase{"namespaceclasses.h", 0},
-        GoldenCase{"qualifiedbases.h", 0}, GoldenCase{"structreturn.h", 0}),
+        GoldenCase{"qualifiedbases.h", 0}, GoldenCase{"structreturn.h", 0},
+        GoldenCase{"aliasdecls.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
@@ -418,13 +419,14 @@ TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
 TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
   // A macro call without ";" before a using line, a word between an access
   // keyword and its ":", and a label of its own: none of them ends the body.
+  // (The public alias is a type topic of its own.)
   ImportText(
       "class Q\n{\npublic:\n  Q_DECLARE_FLAGS(Modes, Mode)\n  using Alias = int;\n"
       "  Q &operator=(const Q &o);\n  void A();\npublic Q_SLOTS:\n  void B();\n"
       "Q_SIGNALS:\n  void C();\nprotected slots:\n  void D();\npublic:\n  int E;\n};\n");
   EXPECT_EQ(testing::DumpTree(Topics()),
             (Lines{"Q", "  Methods", "    operator =", "    A", "    B", "    C", "    D",
-                   "  Properties", "    E"}));
+                   "  Properties", "    E", "Alias"}));
   // A using line before the first access label of a class with a base list.
   Fresh();
   ImportText("class L : public B\n{\n  using Data = int;\n  Data d;\npublic:\n  int size();\n};\n");
