@@ -381,7 +381,11 @@ void TCppImport::ProcessToken() {
     InPreprocessor = false;
 
   if (InPreprocessor) {
-    Syntax.clear();
+    // A directive inside a declaration's parameter list ("#ifdef X" before
+    // ", int flags") leaves the declaration as it is.
+    const std::uint8_t s = State();
+    if (Top().ParenLevel == 0 || !(s == MemberDecl || s == MemberInit || s == GlobalDecl))
+      Syntax.clear();
   } else if (AtLineStart && Is("#")) {
     InPreprocessor = true;
     ClearComments();
