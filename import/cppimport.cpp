@@ -2,6 +2,7 @@
 // unions and class bodies.
 #include "import/cppimport.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -63,9 +64,13 @@ std::string CppOperatorName(std::string_view plain) {
         blank = true;
         continue;
       }
-      if (blank && name.back() != ' ') name += ' ';
+      // (Template arguments are written without blanks inside their
+      // brackets: "operator out_t<CharType>".)
+      const char c = plain[i];
+      if (blank && name.back() != ' ' && name.back() != '<' && c != '<' && c != '>' && c != ',')
+        name += ' ';
       blank = false;
-      name += plain[i];
+      name += c;
     }
     return name;
   }
@@ -1199,10 +1204,20 @@ void TCppImport::ApplyForwardDecl() {
     MemberName.clear();
     return;
   }
-  if (State() == ClassBody)
+  // "class Forward;" in a class body declares no member; "struct tm
+  // when;" declares the member "when".
+  const std::string plain = StripRtf(Syntax);
+  const bool typeOnly = std::count(plain.begin(), plain.end(), ' ') <= 1 ||
+                        TrimView(plain).find(' ') == TrimView(plain).rfind(' ');
+  if (State() == ClassBody && !typeOnly) {
     MemberToken();
-  else
+  } else {
     ClearComments();
+    if (State() == ClassBody) {
+      Syntax.clear();
+      MemberName.clear();
+    }
+  }
 }
 
 // 16: a class, struct, interface or template head.

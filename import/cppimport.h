@@ -101,6 +101,10 @@ inline bool ContainsText(std::string_view s, std::string_view part) {
 // front), or an operator.  Keywords of a type or a specifier are no names.
 bool IsCppMemberName(std::string_view name);
 
+// A word of capitals, digits and underscores with an underscore in it: a
+// macro's name ("LIB_NAMESPACE_BEGIN"), which no declaration is named by.
+bool IsMacroLikeWord(std::string_view w);
+
 class TCppImport : public TImport {
  public:
   // The parser states kept in sParseStackEntry::CodeType.

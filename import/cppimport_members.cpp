@@ -202,10 +202,15 @@ void TCppImport::ApplyMemberEnd() {
 bool TCppImport::ClassifyMember(sParseStackEntry& e) {
   bool isOperator = false;
   // (The parentheses of a decltype in the type are no parameter list.)
-  const bool hasParameterList =
+  bool hasParameterList =
       typeEnd_ == 0
           ? HasParameterList(Syntax)
           : HasParameterList(std::string_view(Syntax).substr(std::min(typeEnd_, Syntax.size())));
+  if (hasParameterList && e.CodeType == MemberInit && !Contains(Syntax, "operator")) {
+    // "kMax = max(a, b)": the parentheses of the initializer are none.
+    const std::size_t init = Syntax.find('=');
+    if (init != std::string::npos && init < Syntax.find('(')) hasParameterList = false;
+  }
   if (Contains(Syntax, "operator")) {
     std::string op = CppOperatorName(StripRtf(Syntax));
     isOperator = !op.empty() && hasParameterList;
@@ -239,6 +244,8 @@ bool TCppImport::MemberImported(const sParseStackEntry& e, bool isMethod, bool i
     return false;
   }
   if (MemberName.empty()) return false;
+  // "friend class Sink;" declares no member.
+  if (!isMethod && TrimView(StripRtf(Syntax)).starts_with("friend ")) return false;
   switch (e.Visibility) {
     case VisPublic:
     case VisPublished:
@@ -405,9 +412,26 @@ void TCppImport::EndDeclaration(sParseStackEntry& e) {
   e.NameComplete = false;
 }
 
+bool IsMacroLikeWord(std::string_view w) {
+  if (w.size() < 3 || w.find('_') == std::string_view::npos || !IsAsciiUpper(w[0])) return false;
+  for (char c : w)
+    if (!IsAsciiUpper(c) && !IsAsciiDigit(c) && c != '_') return false;
+  return true;
+}
+
 // A token inside a declaration.
 void TCppImport::ApplyMemberToken() {
   sParseStackEntry& e = Top();
+  if (AtLineStart && e.CodeType == MemberDecl && e.ParenLevel == 0 && e.BraceLevel == 0 &&
+      DeclaredNames.Count() == 0 && IsMacroLikeWord(MemberName) && TrimView(Syntax) == MemberName) {
+    // A macro's word alone on its line declares nothing; the declaration
+    // starts on this line.
+    Syntax.clear();
+    MemberName.clear();
+    LastIdent.clear();
+    e.NameComplete = false;
+    SetState(ClassBody);
+  }
   ShiftTokenWindow(false);
   // "decltype(...)" before the name is part of the type: no parameter list.
   // (A trailing return type's comes after the parameter list, which it
@@ -473,6 +497,11 @@ void TCppImport::ApplyMemberToken() {
     // new one ("noexcept(true)" does not).
     const bool specifier = MemberParamsClosed && !pointerName;
     if (Is("(") && e.BraceLevel == 0 && specifier) {
+      ++e.ParenLevel;
+    } else if (Is("(") && e.BraceLevel == 0 && e.CodeType == MemberInit && e.ParenLevel == 0 &&
+               !MemberName.starts_with("operator")) {
+      // A call in the initializer ("= max(a, b)"): the name stays the
+      // variable's.
       ++e.ParenLevel;
     } else if (Is("(") && e.BraceLevel == 0) {
       MemberParamsClosed = false;

@@ -438,6 +438,13 @@ void TCppImport::MethodImplBodyToken() {
 
 void TCppImport::GlobalDeclToken() {
   sParseStackEntry& e = Top();
+  if (AtLineStart && e.ParenLevel == 0 && e.BraceLevel == 0 && IsMacroLikeWord(MemberName) &&
+      TrimView(Syntax) == MemberName) {
+    // A macro's word alone on its line declares nothing: the declaration
+    // starts on this line.
+    GlobalDeclStart();
+    return;
+  }
   ShiftTokenWindow(true);
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
@@ -561,7 +568,11 @@ void TCppImport::EndGlobalDecl() {
   operatorName_ = false;
   const bool isStatic = Contains(Syntax, "static");
   const std::string& owner = isStatic ? LocalsName : GlobalsName;
-  if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
+  // "MY_TEST_P(Suite, Case)": a macro called at the file level, no
+  // function (a function has a type before its name).
+  const bool macroCall = IsMacroLikeWord(MemberName) && DeclaredNames.Count() == 0 &&
+                         StripRtf(Syntax).starts_with(MemberName + "(");
+  if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner) || macroCall) {
     SkipDecl = true;
     ClearComments();
   } else {
