@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Classes and members a C++ reader sees, with names as C++ spells them.
         GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0},
         GoldenCase{"namecase.h", 0}, GoldenCase{"namespaceclasses.h", 0},
-        GoldenCase{"qualifiedbases.h", 0}, GoldenCase{"structreturn.h", 0},
-        GoldenCase{"aliasdecls.h", 0}, GoldenCase{"paramifdef.h", 0},
+        GoldenCase{"structreturn.h", 0}, GoldenCase{"aliasdecls.h", 0},
+        GoldenCase{"qualifiedbases.h", 0}, GoldenCase{"paramifdef.h", 0},
         GoldenCase{"notdeclarations.h", 0}, GoldenCase{"conversions.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
