@@ -537,6 +537,8 @@ class TCppImport : public TImport {
   bool messageMapEnd_ = false;
   // Depth of the template arguments after a class head's name.
   int headArgDepth_ = 0;
+  // The enum's name was the last token read.
+  bool enumNameLast_ = false;
   // A using line started inside a body, in that state.
   bool usingInBody_ = false;
   std::uint8_t usingBodyState_ = TopLevel;

@@ -294,14 +294,17 @@ void TCppImport::EnumKeywordToken() {
     return;
   }
   Top().Name = TokenText;  // "{" for an anonymous enum
+  enumNameLast_ = TokenType == ttIdentifier;
   SetState(EnumBody);
 }
 
 void TCppImport::EnumBodyToken() {
-  // "enum Mode mode() const;": the enum is the type of a declaration.
-  const std::string& enumName = Top().Name;
-  if ((TokenType == ttIdentifier || Is("*") || Is("&")) && IsCppMemberName(enumName) &&
-      !Contains(Syntax, "{") && !Contains(Syntax, ":")) {
+  // "enum Mode mode() const;": the enum is the type of a declaration (a
+  // word right after its name).
+  const bool afterName = enumNameLast_;
+  enumNameLast_ = false;
+  if (afterName && (TokenType == ttIdentifier || Is("*") || Is("&")) &&
+      IsCppMemberName(Top().Name)) {
     Stack.Pop();
     if (!Stack.IsEmpty()) Select(Top().SavedNode.get());
     if (State() == ClassBody) {
