@@ -573,6 +573,7 @@ void TCppImport::ResetToFileLevel() {
   angleParens_ = 0;
   typeParens_ = 0;
   typeEnd_ = 0;
+  initAt_ = std::string::npos;
   Stack.Reset();
   Select(nullptr);
   ClearComments();

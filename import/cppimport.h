@@ -204,6 +204,8 @@ class TCppImport : public TImport {
   // the open parentheses inside them.
   int MemberAngleDepth = 0;
   int angleParens_ = 0;
+  // Where the member's initializer begins in its syntax (npos: none yet).
+  std::size_t initAt_ = std::string::npos;
   // Open parentheses of a "decltype(...)" in a member's type.
   int typeParens_ = 0;
   // The length of the member's syntax up to the end of that decltype (0: none).

@@ -206,11 +206,9 @@ bool TCppImport::ClassifyMember(sParseStackEntry& e) {
       typeEnd_ == 0
           ? HasParameterList(Syntax)
           : HasParameterList(std::string_view(Syntax).substr(std::min(typeEnd_, Syntax.size())));
-  if (hasParameterList && e.CodeType == MemberInit && !Contains(Syntax, "operator")) {
-    // "kMax = max(a, b)": the parentheses of the initializer are none.
-    const std::size_t init = Syntax.find('=');
-    if (init != std::string::npos && init < Syntax.find('(')) hasParameterList = false;
-  }
+  // "kMax = max(a, b)": the parentheses of the initializer are none.
+  if (hasParameterList && initAt_ != std::string::npos)
+    hasParameterList = HasParameterList(std::string_view(Syntax).substr(0, initAt_));
   if (Contains(Syntax, "operator")) {
     std::string op = CppOperatorName(StripRtf(Syntax));
     isOperator = !op.empty() && hasParameterList;
@@ -397,6 +395,7 @@ void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member,
 
 // Nothing of the declaration just ended reaches the next one.
 void TCppImport::EndDeclaration(sParseStackEntry& e) {
+  initAt_ = std::string::npos;
   typeParens_ = 0;
   typeEnd_ = 0;
   MemberParamsClosed = false;
@@ -484,6 +483,11 @@ void TCppImport::ApplyMemberToken() {
     --e.ParenLevel;
   } else if (Is("(") || Is("=") || Is("[")) {
     if (Is("=")) SetState(MemberInit);
+    // Where a variable's initializer begins ("= max(a, b)"): not inside a
+    // parameter list (a default argument), nor an operator's "=".
+    if (Is("=") && e.ParenLevel == 0 && e.BraceLevel == 0 && MemberAngleDepth == 0 &&
+        !MemberName.starts_with("operator") && initAt_ == std::string::npos)
+      initAt_ = Syntax.size();
     if (Is("=") || Is("[")) {
       e.NameComplete = true;
       if (Same(MemberName, "operator")) MemberName += " " + TokenText;
@@ -498,8 +502,7 @@ void TCppImport::ApplyMemberToken() {
     const bool specifier = MemberParamsClosed && !pointerName;
     if (Is("(") && e.BraceLevel == 0 && specifier) {
       ++e.ParenLevel;
-    } else if (Is("(") && e.BraceLevel == 0 && e.CodeType == MemberInit && e.ParenLevel == 0 &&
-               !MemberName.starts_with("operator")) {
+    } else if (Is("(") && e.BraceLevel == 0 && initAt_ != std::string::npos && e.ParenLevel == 0) {
       // A call in the initializer ("= max(a, b)"): the name stays the
       // variable's.
       ++e.ParenLevel;
