@@ -486,7 +486,8 @@ void TCppImport::ApplyMemberToken() {
     // Where a variable's initializer begins ("= max(a, b)"): not inside a
     // parameter list (a default argument), nor an operator's "=".
     if (Is("=") && e.ParenLevel == 0 && e.BraceLevel == 0 && MemberAngleDepth == 0 &&
-        !MemberName.starts_with("operator") && initAt_ == std::string::npos)
+        !MemberName.starts_with("operator") && !Contains(Syntax, "operator") &&
+        initAt_ == std::string::npos)
       initAt_ = Syntax.size();
     if (Is("=") || Is("[")) {
       e.NameComplete = true;
