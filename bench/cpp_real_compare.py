@@ -41,6 +41,10 @@ def op_name(name):
     return "operator " + rest.replace(" ", "")
 
 
+# How many examples of each fault are printed (QV_CPP_REAL_ALL=1: all).
+LIMIT = None if os.environ.get("QV_CPP_REAL_ALL") else 15
+
+
 def main():
     topics_file, log_file, xml_dir = sys.argv[1:4]
     headers = sys.argv[4:]
@@ -149,7 +153,7 @@ def main():
                          ("class missing", missing), ("recovery", recovery),
                          ("aliases without a topic", alias_missing)):
         if items:
-            print("  %s (%d), e.g.: %s" % (title, len(items), "; ".join(items[:15])))
+            print("  %s (%d), e.g.: %s" % (title, len(items), "; ".join(items[:LIMIT])))
 
 
 if __name__ == "__main__":
