@@ -388,8 +388,11 @@ void TCppImport::ProcessToken() {
   if (InPreprocessor) {
     // A directive inside a declaration's parameter list ("#ifdef X" before
     // ", int flags") leaves the declaration as it is.
+    // Nor does one between a class head and its body.
     const std::uint8_t s = State();
-    if (Top().ParenLevel == 0 || !(s == MemberDecl || s == MemberInit || s == GlobalDecl))
+    const bool head = s == ClassHead || s == StructHead || s == AncestorList;
+    if (!head &&
+        (Top().ParenLevel == 0 || !(s == MemberDecl || s == MemberInit || s == GlobalDecl)))
       Syntax.clear();
   } else if (AtLineStart && Is("#")) {
     InPreprocessor = true;
@@ -1031,6 +1034,9 @@ bool TCppImport::MatchClassHeadStart() const {
   if (Is("union")) return s == TemplateHead && Top().BraceLevel == 0;
   if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"}))
     return false;
+  // A second head of the class being read ("#else" before "class QFoo"
+  // without a base list): the same class, not a class inside its head.
+  if (s == ClassHead || s == StructHead || s == AncestorList) return false;
   if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst || s == TopLevel ||
         s == ClassBody || s == TemplateHead))
     return false;

@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"namecase.h", 0}, GoldenCase{"namespaceclasses.h", 0},
         GoldenCase{"structreturn.h", 0}, GoldenCase{"aliasdecls.h", 0},
         GoldenCase{"qualifiedbases.h", 0}, GoldenCase{"paramifdef.h", 0},
-        GoldenCase{"notdeclarations.h", 0}, GoldenCase{"conversions.h", 0}),
+        GoldenCase{"notdeclarations.h", 0}, GoldenCase{"conversions.h", 0},
+        GoldenCase{"alternativeheads.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
