@@ -5,10 +5,11 @@
 #   e.g. bench/cpp_real.sh build/release/bin /tmp/cpp_real
 #
 # BIN_DIR holds import_bench and quorveldesk.  Libraries: the Qt 6 Core and
-# Widgets headers, GLM (libglm-dev) and Catch2 (catch2); one missing is left
-# out.  Prints per library the figures of bench/cpp_real_compare.py, the
-# import's seconds and MB/s, and the error lines of a WinHelp generation in
-# C++ mode (all, and those other than "Parent class not found").
+# Widgets headers, GLM (libglm-dev), Catch2 (catch2), pugixml
+# (libpugixml-dev) and yaml-cpp (libyaml-cpp-dev); one missing is left out.
+# Prints per library the figures of bench/cpp_real_compare.py, the import's
+# seconds and MB/s, and the error lines of a WinHelp generation in C++ mode
+# (all, and those other than "Parent class not found").
 set -euo pipefail
 BIN="$(realpath "$1")"
 mkdir -p "$2"
@@ -71,4 +72,13 @@ if [ -d /usr/include/glm ]; then
 fi
 if [ -f /usr/include/catch2/catch.hpp ]; then
   run catch2 /usr/include/catch2/catch.hpp
+fi
+# Two more: a classic class library (libpugixml-dev) and one of templates
+# and aliases (libyaml-cpp-dev).
+if [ -f /usr/include/pugixml.hpp ]; then
+  run pugixml /usr/include/pugixml.hpp /usr/include/pugiconfig.hpp
+fi
+if [ -d /usr/include/yaml-cpp ]; then
+  mapfile -t files < <(find /usr/include/yaml-cpp -type f -name '*.h' | sort)
+  run yaml-cpp "${files[@]}"
 fi

@@ -41,6 +41,10 @@ def op_name(name):
     return "operator " + rest.replace(" ", "")
 
 
+# How many examples of each fault are printed (QV_CPP_REAL_ALL=1: all).
+LIMIT = None if os.environ.get("QV_CPP_REAL_ALL") else 15
+
+
 def main():
     topics_file, log_file, xml_dir = sys.argv[1:4]
     headers = sys.argv[4:]
@@ -117,14 +121,39 @@ def main():
                 else:
                     lost.append(where)
 
-    recovery = [l for l in log if "Parser Stack" in l or "without a name skipped" in l]
+    # Alias declarations ("using name = type;") Doxygen lists, in any scope,
+    # and those the import made a type topic for.
+    aliases, alias_missing = set(), []
+    for path in glob.glob(os.path.join(xml_dir, "*.xml")):
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError:
+            continue
+        for md in root.iter("memberdef"):
+            if md.get("kind") != "typedef" or md.get("prot", "public") not in ("public", "protected"):
+                continue
+            if not (md.findtext("definition") or "").lstrip().startswith("using"):
+                continue
+            loc = md.find("location")
+            if loc is not None and headers and not any(
+                    loc.get("file", "").endswith(os.path.basename(h)) for h in headers):
+                continue
+            aliases.add(md.findtext("name") or "")
+    for a in sorted(aliases):
+        if a not in classes:
+            alias_missing.append(a)
+
+    recovery = [l for l in log if "Parser Stack" in l or "without a name skipped" in l
+                or "could not be read" in l]
     print("topics=%d bad_names=%d doxy_members=%d in_globals=%d lost=%d class_missing=%d recovery=%d"
+          " aliases=%d aliases_found=%d"
           % (len(topics), len(bad), doxy, len(in_globals), len(lost) + len(missing), len(missing),
-             len(recovery)))
+             len(recovery), len(aliases), len(aliases) - len(alias_missing)))
     for title, items in (("bad names", bad), ("under Globals", in_globals), ("lost", lost),
-                         ("class missing", missing), ("recovery", recovery)):
+                         ("class missing", missing), ("recovery", recovery),
+                         ("aliases without a topic", alias_missing)):
         if items:
-            print("  %s (%d), e.g.: %s" % (title, len(items), "; ".join(items[:15])))
+            print("  %s (%d), e.g.: %s" % (title, len(items), "; ".join(items[:LIMIT])))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // unions and class bodies.
 #include "import/cppimport.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -63,9 +64,13 @@ std::string CppOperatorName(std::string_view plain) {
         blank = true;
         continue;
       }
-      if (blank && name.back() != ' ') name += ' ';
+      // (Template arguments are written without blanks inside their
+      // brackets: "operator out_t<CharType>".)
+      const char c = plain[i];
+      if (blank && name.back() != ' ' && name.back() != '<' && c != '<' && c != '>' && c != ',')
+        name += ' ';
       blank = false;
-      name += plain[i];
+      name += c;
     }
     return name;
   }
@@ -218,8 +223,19 @@ TTreeNode* TCppImport::FindOrAddTypeTopic(const std::string& name, bool isType, 
   return AddTypeTopic(name, isType);
 }
 
+namespace {
+
+// C++ names match only with their own case.  (The tree's look-up prefers
+// a node of the same case, so one of another case is all it found when
+// its text differs.)
+TTreeNode* SameCase(TTreeNode* found, std::string_view name) {
+  return found && found->Text() == name ? found : nullptr;
+}
+
+}  // namespace
+
 TTreeNode* TCppImport::FindTopLevel(const std::string& name) {
-  return TopicsTreeView ? TopicsTreeView->Items.FindTopLevel(name) : nullptr;
+  return TopicsTreeView ? SameCase(TopicsTreeView->Items.FindTopLevel(name), name) : nullptr;
 }
 
 TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind,
@@ -227,13 +243,47 @@ TTreeNode* TCppImport::FindMember(const std::string& name, std::uint8_t kind,
   if (!TopicsTreeView || !classNode) return nullptr;
   TTreeNode* group = FindChildOfKind(classNode, kind);
   if (!group) return nullptr;
-  return group->FindChild(name);
+  return SameCase(group->FindChild(name), name);
 }
 
 void TCppImport::QualifyName() {
   sParseStackEntry& e = Top();
   e.QualifiedName = e.QualifiedName.empty() ? e.Name : e.QualifiedName + "::" + e.Name;
   if (!e.Name.empty()) e.Name = e.QualifiedName;
+}
+
+std::string TCppImport::ProjectBase(const std::string& ancestors, std::string_view className) {
+  // The first base, its qualifiers joined ("lib::io::base_writer"), without
+  // a leading "::".
+  std::string base;
+  for (std::size_t i = 0; i < ancestors.size(); ++i) {
+    const char c = ancestors[i];
+    if (c != ' ') {
+      base += c;
+      continue;
+    }
+    const bool joins = ancestors.compare(i + 1, 2, "::") == 0 || base.ends_with("::");
+    if (!joins) break;
+  }
+  while (base.starts_with("::")) base.erase(0, 2);
+  if (base.empty() || !TopicsTreeView) return {};
+  // Named from inside the enclosing classes ("Reply" in Mailer::ListReply):
+  // the innermost enclosing class's nested class first.
+  for (std::size_t end = className.rfind("::"); end != std::string_view::npos && end > 0;
+       end = className.rfind("::", end - 1)) {
+    const std::string nested = std::string(className.substr(0, end)) + "::" + base;
+    if (FindTopLevel(nested)) return nested;
+    if (end < 2) break;
+  }
+  // Then the name as written, and without its qualifiers one by one
+  // ("lib::io::base_writer", "io::base_writer", "base_writer").
+  for (std::size_t from = 0;;) {
+    const std::string candidate = base.substr(from);
+    if (FindTopLevel(candidate)) return candidate;
+    const std::size_t next = base.find("::", from);
+    if (next == std::string::npos) return {};
+    from = next + 2;
+  }
 }
 
 void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
@@ -245,11 +295,16 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
     rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
     KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));
     rec->Imported = 1;
-    std::string derived = Top().Ancestors;
-    const std::size_t scope = derived.find("::");
-    if (scope != std::string::npos) derived.erase(0, scope + 2);
-    const std::size_t blank = derived.find(' ');
-    if (blank != std::string::npos) derived.erase(blank);
+    std::string derived = ProjectBase(Top().Ancestors, node->Text());
+    if (derived.empty()) {
+      // A base the project does not declare keeps what follows its first
+      // qualifier.
+      derived = Top().Ancestors;
+      const std::size_t scope = derived.find("::");
+      if (scope != std::string::npos) derived.erase(0, scope + 2);
+      const std::size_t blank = derived.find(' ');
+      if (blank != std::string::npos) derived.erase(blank);
+    }
     // A specialisation derived from another one of its template
     // ("template <> struct L<half> : L<float>") documents the template:
     // no class derives from itself.
@@ -263,8 +318,20 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
   Top().NameComplete = false;
 }
 
-void TCppImport::RegisterClassTopic(const std::string& name, const char* message,
+std::string TCppImport::ClassTopicName(const std::string& name) {
+  // Inside a namespace, a class named like one of another namespace is
+  // another class: its topic is named with its namespace.
+  if (Namespace.empty() || Namespace == UnitName) return name;
+  const TTreeNode* found = FindTopLevel(name);
+  const TSection* rec = found ? found->RecordAs<TSection>() : nullptr;
+  if (!rec || rec->Namespace == Namespace || rec->Namespace.empty()) return name;
+  return Namespace + "::" + name;
+}
+
+void TCppImport::RegisterClassTopic(const std::string& given, const char* message,
                                     bool unitOnlyWhenEmpty) {
+  const std::string name = ClassTopicName(given);
+  if (name != given && Top().Name == given) Top().Name = Top().QualifiedName = name;
   SkipDecl = false;
   // A name the rules could not read (the last ">" of template arguments they
   // lost count of): the type and its members make no topics.
@@ -319,7 +386,14 @@ void TCppImport::ProcessToken() {
     InPreprocessor = false;
 
   if (InPreprocessor) {
-    Syntax.clear();
+    // A directive inside a declaration's parameter list ("#ifdef X" before
+    // ", int flags") leaves the declaration as it is.
+    // Nor does one between a class head and its body.
+    const std::uint8_t s = State();
+    const bool head = s == ClassHead || s == StructHead || s == AncestorList;
+    if (!head &&
+        (Top().ParenLevel == 0 || !(s == MemberDecl || s == MemberInit || s == GlobalDecl)))
+      Syntax.clear();
   } else if (AtLineStart && Is("#")) {
     InPreprocessor = true;
     ClearComments();
@@ -342,6 +416,9 @@ void TCppImport::ProcessToken() {
     const bool operatorChar = TokenText.size() <= 2 && !TokenText.empty() &&
                               kOperatorByte[static_cast<unsigned char>(TokenText[0])];
     joinToPrevious_ = operatorChar && prevOperatorChar_ && TokenPos == prevTokenEnd_;
+    if (!recovering_ && State() == TopLevel && !Stack.IsEmpty() &&
+        rawBraceDepth_ <= FileLevelDepth())
+      LostDeclaration();
     if (recovering_) {
       if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
     } else if (!SkipNoiseToken()) {
@@ -481,6 +558,17 @@ void TCppImport::RecoverFromStackError(const EParserStack& error) {
   if (rawBraceDepth_ <= FileLevelDepth()) ResetToFileLevel();
 }
 
+void TCppImport::LostDeclaration() {
+  // The parser is at the file level but an entry of an earlier declaration
+  // was left open: what follows would be read as part of it.  It is named
+  // in the log and the file goes on from here.
+  ImportLog(_("Import: a declaration that could not be read ends at line "),
+            std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+  const std::string keep = Namespace;
+  ResetToFileLevel();
+  Namespace = keep;
+}
+
 void TCppImport::ResetToFileLevel() {
   recovering_ = false;
   MemberParamsClosed = false;
@@ -488,6 +576,7 @@ void TCppImport::ResetToFileLevel() {
   angleParens_ = 0;
   typeParens_ = 0;
   typeEnd_ = 0;
+  initAt_ = std::string::npos;
   Stack.Reset();
   Select(nullptr);
   ClearComments();
@@ -533,7 +622,7 @@ std::span<const TCppImport::TRule> TCppImport::DispatchRules() {
        &TCppImport::MatchClassHeadStart,
        &TCppImport::ApplyClassHeadStart,
        {},
-       "cts_"},
+       "ctsu_"},
       // "struct", "class" and "union" left over inside a typedef.
       {"typedef drop", nullptr, &TCppImport::ApplyNothing, S{Typedef}, ""},
       {"access label", &TCppImport::MatchAccessLabel, &TCppImport::ApplyAccessLabel, {}, "p_"},
@@ -801,6 +890,10 @@ void TCppImport::ApplyNamespaceName() {
     // A namespace alias: no namespace opens; its ";" ends it.
     Namespace = namespaceOuter_;
     usingInBody_ = false;
+    usingName_.clear();
+    usingAlias_ = false;
+    usingWords_ = 2;
+    usingSyntax_ = Syntax;
     SetState(Is(";") ? TopLevel : UsingDecl);
   } else if (!Is("::")) {
     Namespace = TokenText;
@@ -809,14 +902,32 @@ void TCppImport::ApplyNamespaceName() {
 
 // 3, 4: using.
 bool TCppImport::MatchUsing() const {
-  return (AtLineStart || State() == TopLevel || State() == ClassBody) && Is("using");
+  if (!Is("using")) return false;
+  const std::uint8_t s = State();
+  return AtLineStart || s == TopLevel || s == ClassBody ||
+         (s == TemplateHead && Top().BraceLevel == 0);
 }
 void TCppImport::ApplyUsing() {
-  if (State() == TemplateHead) {
+  const bool aliasTemplate = State() == TemplateHead;
+  if (aliasTemplate) {
     // An alias template: the template head is part of it.
     Stack.Pop();
     Select(Top().SavedNode.get());
   }
+  // The line's syntax, kept apart: what came before it goes on after a
+  // line that declares no alias.
+  usingSyntax_.clear();
+  if (!aliasTemplate) {
+    std::swap(usingSyntax_, Syntax);
+  } else {
+    // The alias's own template head, not what an earlier declaration left.
+    const std::size_t head = Syntax.rfind("template");
+    if (head != std::string::npos) Syntax.erase(0, head);
+  }
+  usingName_.clear();
+  usingAlias_ = false;
+  usingWords_ = 0;
+  Append();
   // A using declaration or alias inside a body leaves the body where it was.
   const std::uint8_t s = State();
   usingInBody_ = s == ClassBody || s == InlineBody || s == GlobalFuncBody || s == MethodImplBody ||
@@ -839,7 +950,27 @@ void TCppImport::ApplyUsing() {
 }
 
 void TCppImport::ApplyUsingDecl() {
-  if (Is(";")) SetState(usingInBody_ ? usingBodyState_ : std::uint8_t{TopLevel});
+  // "using name = type;" is a typedef: the name, then "=".
+  ++usingWords_;
+  if (usingWords_ == 1 && TokenType == ttIdentifier) usingName_ = TokenText;
+  if (usingWords_ == 2 && Is("=") && !usingName_.empty()) usingAlias_ = true;
+  if (!Is(";")) {
+    Append();
+    return;
+  }
+  Append();
+  SetState(usingInBody_ ? usingBodyState_ : std::uint8_t{TopLevel});
+  // (Aliases in function bodies declare nothing outside them.)
+  if (usingAlias_ && (!usingInBody_ || usingBodyState_ == ClassBody)) {
+    const TNodeRef saved(SelectedNode());
+    AddTypedefTopic(usingName_);
+    Select(saved.get());
+    Syntax.clear();
+  } else {
+    Syntax = std::move(usingSyntax_);
+  }
+  usingSyntax_.clear();
+  usingAlias_ = false;
 }
 
 // 5: typedefs and enums (cppimport_types.cpp).
@@ -897,9 +1028,15 @@ void TCppImport::ApplyPacked() { SetState(PackedPrefix); }
 
 // 7: the start of a class, struct, interface or template head.
 bool TCppImport::MatchClassHeadStart() const {
+  const std::uint8_t s = State();
+  // A template union is read as a template struct (its members are public
+  // until a label says otherwise).
+  if (Is("union")) return s == TemplateHead && Top().BraceLevel == 0;
   if (!OneOf(TokenText, {"class", "template", "struct", "__interface", "__dispinterface"}))
     return false;
-  const std::uint8_t s = State();
+  // A second head of the class being read ("#else" before "class QFoo"
+  // without a base list): the same class, not a class inside its head.
+  if (s == ClassHead || s == StructHead || s == AncestorList) return false;
   if (!(AtLineStart || s == PackedPrefix || s == Typedef || s == StaticOrConst || s == TopLevel ||
         s == ClassBody || s == TemplateHead))
     return false;
@@ -1074,10 +1211,20 @@ void TCppImport::ApplyForwardDecl() {
     MemberName.clear();
     return;
   }
-  if (State() == ClassBody)
+  // "class Forward;" in a class body declares no member; "struct tm
+  // when;" declares the member "when".
+  const std::string plain = StripRtf(Syntax);
+  const bool typeOnly = std::count(plain.begin(), plain.end(), ' ') <= 1 ||
+                        TrimView(plain).find(' ') == TrimView(plain).rfind(' ');
+  if (State() == ClassBody && !typeOnly) {
     MemberToken();
-  else
+  } else {
     ClearComments();
+    if (State() == ClassBody) {
+      Syntax.clear();
+      MemberName.clear();
+    }
+  }
 }
 
 // 16: a class, struct, interface or template head.
@@ -1096,6 +1243,9 @@ void TCppImport::ApplyClassHead() {
     Append();
     return;
   }
+  if ((e.CodeType == ClassHead || e.CodeType == StructHead) && !e.Name.empty() &&
+      IsCppMemberName(e.Name) && OneOf(TokenText, {"(", "*", "&", "&&"}))
+    return ElaboratedTypeDeclaration();
   if (Is(":") && (e.CodeType != TemplateHead || e.BraceLevel == 0)) {
     // Members before the first access label are public in a struct.
     ancestorVisibility_ =
@@ -1214,6 +1364,32 @@ void TCppImport::ApplyClassHead() {
   Append();
 }
 
+void TCppImport::ElaboratedTypeDeclaration() {
+  // "struct timespec stamp(...)", "class Clock* self()": the class head was
+  // the type of a function or variable, whose name (or declarator) follows.
+  const std::string last = Top().Name;
+  Stack.Pop();
+  Select(Top().SavedNode.get());
+  templateClassHead_ = false;
+  if (State() == ClassBody) {
+    SetState(MemberDecl);
+    MemberName = last;
+    LastIdent = Is("(") ? last : std::string();
+    Top().NameComplete = false;
+    Dispatch();
+    return;
+  }
+  if (State() != TopLevel) {
+    SetState(TopLevel);
+    return;
+  }
+  BeginGlobalDecl();
+  DeclaredNames.Clear();
+  MemberName = last;
+  Top().NameComplete = false;
+  GlobalDeclToken();
+}
+
 // 17: the base-class list of a class head.
 void TCppImport::ApplyAncestorList() {
   sParseStackEntry& e = Top();
@@ -1326,7 +1502,7 @@ void TCppImport::ApplyAfterClassBody() {
   // class A { ... } B;
   const std::string c = selected->Text();
   TTreeNode* named = FindTopLevel(TokenText);
-  if (!named || named->Text() != TokenText) named = AddTypeTopic(TokenText, false);
+  if (!named) named = AddTypeTopic(TokenText, false);
   if (TSection* rec = named ? named->RecordAs<TSection>() : nullptr) {
     const std::string link = Namespace + "." + c;
     rec->LinkTo = link;

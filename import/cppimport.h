@@ -101,6 +101,10 @@ inline bool ContainsText(std::string_view s, std::string_view part) {
 // front), or an operator.  Keywords of a type or a specifier are no names.
 bool IsCppMemberName(std::string_view name);
 
+// A word of capitals, digits and underscores with an underscore in it: a
+// macro's name ("LIB_NAMESPACE_BEGIN"), which no declaration is named by.
+bool IsMacroLikeWord(std::string_view w);
+
 class TCppImport : public TImport {
  public:
   // The parser states kept in sParseStackEntry::CodeType.
@@ -200,6 +204,8 @@ class TCppImport : public TImport {
   // the open parentheses inside them.
   int MemberAngleDepth = 0;
   int angleParens_ = 0;
+  // Where the member's initializer begins in its syntax (npos: none yet).
+  std::size_t initAt_ = std::string::npos;
   // Open parentheses of a "decltype(...)" in a member's type.
   int typeParens_ = 0;
   // The length of the member's syntax up to the end of that decltype (0: none).
@@ -233,6 +239,9 @@ class TCppImport : public TImport {
   std::unordered_map<const TSection*, TPlainSyntax> plainSyntax_;
   void RecoverFromStackError(const EParserStack& error);
   void ResetToFileLevel();
+  // An entry left open at the file level: logged, and the parse goes on
+  // from the file level.
+  void LostDeclaration();
   // The raw brace depth of the innermost open namespace or extern "C"
   // block (0 at the file level).
   int FileLevelDepth() const;
@@ -324,7 +333,13 @@ class TCppImport : public TImport {
   void QualifyName();
   // Registers the selected/named class topic; `unitOnlyWhenEmpty` keeps a
   // unit name the topic already has.
-  void RegisterClassTopic(const std::string& name, const char* message, bool unitOnlyWhenEmpty);
+  void RegisterClassTopic(const std::string& given, const char* message, bool unitOnlyWhenEmpty);
+  // The topic name of a class named `name` where it is declared now.
+  std::string ClassTopicName(const std::string& name);
+  // The project's class topic that the first base of `ancestors` names,
+  // however it is qualified, for the class topic `className`; empty when
+  // the project declares no such class.
+  std::string ProjectBase(const std::string& ancestors, std::string_view className);
   // Steps 3 to 8 of registering, on the selected node.
   void UpdateClassRecord(bool unitOnlyWhenEmpty);
   // Reads the options the per-token steps ask about (once per file).
@@ -363,6 +378,8 @@ class TCppImport : public TImport {
   bool MatchForwardDecl() const;
   void ApplyForwardDecl();
   void ApplyClassHead();
+  // A class head that turned out to be the type of a declaration.
+  void ElaboratedTypeDeclaration();
   void ApplyAncestorList();
   bool MatchAccessColon() const;
   bool MatchAccessLabelWord() const;
@@ -415,6 +432,9 @@ class TCppImport : public TImport {
   void TypedefPointerNameToken();
   void TypedefArrayToken();
   void TypedefToken();
+  // The type topic of a typedef or alias `name` just read (Syntax), where
+  // the enclosing section makes one.
+  void AddTypedefTopic(const std::string& name);
   void ExternToken();
   void MethodDefinitionHead();
   void MethodImplHeadToken();
@@ -519,9 +539,17 @@ class TCppImport : public TImport {
   bool messageMapEnd_ = false;
   // Depth of the template arguments after a class head's name.
   int headArgDepth_ = 0;
+  // The enum's name was the last token read.
+  bool enumNameLast_ = false;
   // A using line started inside a body, in that state.
   bool usingInBody_ = false;
   std::uint8_t usingBodyState_ = TopLevel;
+  // The using line being read: its name, whether "=" followed it (an
+  // alias), its tokens so far, and the syntax from before the line.
+  std::string usingName_;
+  bool usingAlias_ = false;
+  int usingWords_ = 0;
+  std::string usingSyntax_;
 
   // --- Words that are no part of a declaration (cppimport.cpp).
   // The words the files of the run #define: an object-like macro is no

@@ -166,7 +166,8 @@ void TCppImport::ApplyMemberHierarchyOnly() {
 // or ":" inside them is a default argument's or a noexcept expression's).
 bool TCppImport::MatchMemberEnd() const {
   const sParseStackEntry& e = Top();
-  return IsMemberState() && e.BraceLevel == 0 &&
+  // (Nor inside a decltype of the type, "decltype(f(tag {}))".)
+  return IsMemberState() && e.BraceLevel == 0 && typeParens_ == 0 &&
          (Is(";") || (e.ParenLevel == 0 && (Is(":") || (Is("{") && e.MemberKind != KindProperty))));
 }
 void TCppImport::ApplyMemberEnd() {
@@ -201,10 +202,13 @@ void TCppImport::ApplyMemberEnd() {
 bool TCppImport::ClassifyMember(sParseStackEntry& e) {
   bool isOperator = false;
   // (The parentheses of a decltype in the type are no parameter list.)
-  const bool hasParameterList =
+  bool hasParameterList =
       typeEnd_ == 0
           ? HasParameterList(Syntax)
           : HasParameterList(std::string_view(Syntax).substr(std::min(typeEnd_, Syntax.size())));
+  // "kMax = max(a, b)": the parentheses of the initializer are none.
+  if (hasParameterList && initAt_ != std::string::npos)
+    hasParameterList = HasParameterList(std::string_view(Syntax).substr(0, initAt_));
   if (Contains(Syntax, "operator")) {
     std::string op = CppOperatorName(StripRtf(Syntax));
     isOperator = !op.empty() && hasParameterList;
@@ -238,6 +242,8 @@ bool TCppImport::MemberImported(const sParseStackEntry& e, bool isMethod, bool i
     return false;
   }
   if (MemberName.empty()) return false;
+  // "friend class Sink;" declares no member.
+  if (!isMethod && TrimView(StripRtf(Syntax)).starts_with("friend ")) return false;
   switch (e.Visibility) {
     case VisPublic:
     case VisPublished:
@@ -278,7 +284,7 @@ void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool e
     TTreeNode* member = nullptr;
     bool isNew = false;
     if (classNode && !SkipDecl && !IsDeleted(e.Name, MemberName)) {
-      member = FindTopicNode(MemberName, e.MemberKind, classNode);
+      member = FindMember(MemberName, e.MemberKind, classNode);
       if (!member) {
         member = AddMemberTopic(MemberName, classNode, e.MemberKind);
         isNew = member != nullptr;
@@ -389,6 +395,7 @@ void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member,
 
 // Nothing of the declaration just ended reaches the next one.
 void TCppImport::EndDeclaration(sParseStackEntry& e) {
+  initAt_ = std::string::npos;
   typeParens_ = 0;
   typeEnd_ = 0;
   MemberParamsClosed = false;
@@ -404,13 +411,32 @@ void TCppImport::EndDeclaration(sParseStackEntry& e) {
   e.NameComplete = false;
 }
 
+bool IsMacroLikeWord(std::string_view w) {
+  if (w.size() < 3 || w.find('_') == std::string_view::npos || !IsAsciiUpper(w[0])) return false;
+  for (char c : w)
+    if (!IsAsciiUpper(c) && !IsAsciiDigit(c) && c != '_') return false;
+  return true;
+}
+
 // A token inside a declaration.
 void TCppImport::ApplyMemberToken() {
   sParseStackEntry& e = Top();
+  if (AtLineStart && e.CodeType == MemberDecl && e.ParenLevel == 0 && e.BraceLevel == 0 &&
+      DeclaredNames.Count() == 0 && IsMacroLikeWord(MemberName) && TrimView(Syntax) == MemberName) {
+    // A macro's word alone on its line declares nothing; the declaration
+    // starts on this line.
+    Syntax.clear();
+    MemberName.clear();
+    LastIdent.clear();
+    e.NameComplete = false;
+    SetState(ClassBody);
+  }
   ShiftTokenWindow(false);
   // "decltype(...)" before the name is part of the type: no parameter list.
+  // (A trailing return type's comes after the parameter list, which it
+  // leaves the parameter list.)
   if (typeParens_ > 0 || (Is("(") && e.ParenLevel == 0 && e.BraceLevel == 0 &&
-                          window_[1].Text == std::string_view("decltype"))) {
+                          !MemberParamsClosed && window_[1].Text == std::string_view("decltype"))) {
     if (Is("("))
       ++typeParens_;
     else if (Is(")"))
@@ -457,6 +483,12 @@ void TCppImport::ApplyMemberToken() {
     --e.ParenLevel;
   } else if (Is("(") || Is("=") || Is("[")) {
     if (Is("=")) SetState(MemberInit);
+    // Where a variable's initializer begins ("= max(a, b)"): not inside a
+    // parameter list (a default argument), nor an operator's "=".
+    if (Is("=") && e.ParenLevel == 0 && e.BraceLevel == 0 && MemberAngleDepth == 0 &&
+        !MemberName.starts_with("operator") && !Contains(Syntax, "operator") &&
+        initAt_ == std::string::npos)
+      initAt_ = Syntax.size();
     if (Is("=") || Is("[")) {
       e.NameComplete = true;
       if (Same(MemberName, "operator")) MemberName += " " + TokenText;
@@ -470,6 +502,10 @@ void TCppImport::ApplyMemberToken() {
     // new one ("noexcept(true)" does not).
     const bool specifier = MemberParamsClosed && !pointerName;
     if (Is("(") && e.BraceLevel == 0 && specifier) {
+      ++e.ParenLevel;
+    } else if (Is("(") && e.BraceLevel == 0 && initAt_ != std::string::npos && e.ParenLevel == 0) {
+      // A call in the initializer ("= max(a, b)"): the name stays the
+      // variable's.
       ++e.ParenLevel;
     } else if (Is("(") && e.BraceLevel == 0) {
       MemberParamsClosed = false;

@@ -198,6 +198,33 @@ void TCppImport::TypedefArrayToken() {
   if (Is("]")) SetState(Typedef);
 }
 
+void TCppImport::AddTypedefTopic(const std::string& name) {
+  const std::uint8_t v = Top().Visibility;
+  if (!(Stack.IsEmpty() || v == VisPublic || v == VisProtected)) return;
+  SkipDecl = false;
+  if (!name.empty() && !IsCppMemberName(name)) {
+    ImportLog(_("Import: a declaration without a name skipped at line "),
+              std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
+  } else if (IsDeleted(name)) {
+    SkipDecl = true;
+    Top().Ancestors.clear();
+  } else if (!name.empty()) {
+    bool existed = false;
+    TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
+    if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
+    CompletePendingSyntax();
+    PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
+    BeginTopic(node);
+    KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
+    if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
+      rec->UnitName = UnitName;
+      rec->Namespace = Namespace;
+      rec->Imported = 1;
+    }
+    Top().NameComplete = false;
+  }
+}
+
 void TCppImport::TypedefToken() {
   if (Is("__closure")) {
     SetState(ClosureName);
@@ -209,31 +236,7 @@ void TCppImport::TypedefToken() {
     Stack.Pop();
     MemberAngleDepth = 0;
     angleParens_ = 0;
-    const std::uint8_t v = Top().Visibility;
-    if (Stack.IsEmpty() || v == VisPublic || v == VisProtected) {
-      SkipDecl = false;
-      if (!name.empty() && !IsCppMemberName(name)) {
-        ImportLog(_("Import: a declaration without a name skipped at line "),
-                  std::to_string(LineNo) + " of file " + ExtractFileName(FileName));
-      } else if (IsDeleted(name)) {
-        SkipDecl = true;
-        Top().Ancestors.clear();
-      } else if (!name.empty()) {
-        bool existed = false;
-        TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
-        if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
-        CompletePendingSyntax();
-        PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
-        BeginTopic(node);
-        KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
-        if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
-          rec->UnitName = UnitName;
-          rec->Namespace = Namespace;
-          rec->Imported = 1;
-        }
-        Top().NameComplete = false;
-      }
-    }
+    AddTypedefTopic(name);
     Select(Top().SavedNode.get());
     return;
   }
@@ -291,10 +294,34 @@ void TCppImport::EnumKeywordToken() {
     return;
   }
   Top().Name = TokenText;  // "{" for an anonymous enum
+  enumNameLast_ = TokenType == ttIdentifier;
   SetState(EnumBody);
 }
 
 void TCppImport::EnumBodyToken() {
+  // "enum Mode mode() const;": the enum is the type of a declaration (a
+  // word right after its name).
+  const bool afterName = enumNameLast_;
+  enumNameLast_ = false;
+  if (afterName && (TokenType == ttIdentifier || Is("*") || Is("&")) &&
+      IsCppMemberName(Top().Name)) {
+    Stack.Pop();
+    if (!Stack.IsEmpty()) Select(Top().SavedNode.get());
+    if (State() == ClassBody) {
+      SetState(MemberDecl);
+      MemberName.clear();
+      LastIdent.clear();
+      Top().NameComplete = false;
+      MemberToken();
+    } else if (State() == TopLevel) {
+      BeginGlobalDecl();
+      DeclaredNames.Clear();
+      MemberName = TokenText;
+      Top().NameComplete = false;
+      GlobalDeclToken();
+    }
+    return;
+  }
   Append();
   if (!Is(";")) return;
   const std::string name = Top().Name;
@@ -414,6 +441,13 @@ void TCppImport::MethodImplBodyToken() {
 
 void TCppImport::GlobalDeclToken() {
   sParseStackEntry& e = Top();
+  if (AtLineStart && e.ParenLevel == 0 && e.BraceLevel == 0 && IsMacroLikeWord(MemberName) &&
+      TrimView(Syntax) == MemberName) {
+    // A macro's word alone on its line declares nothing: the declaration
+    // starts on this line.
+    GlobalDeclStart();
+    return;
+  }
   ShiftTokenWindow(true);
 
   // Template arguments of a type before the name ("std::map<int, T> Find();").
@@ -537,7 +571,11 @@ void TCppImport::EndGlobalDecl() {
   operatorName_ = false;
   const bool isStatic = Contains(Syntax, "static");
   const std::string& owner = isStatic ? LocalsName : GlobalsName;
-  if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner)) {
+  // "MY_TEST_P(Suite, Case)": a macro called at the file level, no
+  // function (a function has a type before its name).
+  const bool macroCall = IsMacroLikeWord(MemberName) && DeclaredNames.Count() == 0 &&
+                         StripRtf(Syntax).starts_with(MemberName + "(");
+  if (OptImportHierarchyOnly || (isStatic && !OptLocalFuncs) || IsDeleted(owner) || macroCall) {
     SkipDecl = true;
     ClearComments();
   } else {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -178,7 +179,61 @@ std::string EncodeMacroTarget(std::string_view name) {
 
 }  // namespace
 
+namespace {
+thread_local const TDistinctContextCase* tContextCase = nullptr;
+
+std::string FoldAsciiCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (IsAsciiUpper(c)) c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+}  // namespace
+
+TDistinctContextCase::TDistinctContextCase(const std::vector<std::string>& contexts) {
+  std::unordered_map<std::string, std::string> first;  // folded -> the first exact form
+  std::unordered_map<std::string, int> taken;          // folded -> forms so far
+  for (const std::string& c : contexts) {
+    const std::string folded = FoldAsciiCase(c);
+    const auto [at, added] = first.try_emplace(folded, c);
+    if (added || at->second == c) continue;
+    bool known = false;
+    for (const TRename& r : renames_) known = known || r.From == c;
+    if (known) continue;
+    // A suffix no other topic's context string takes.
+    int n = ++taken[folded] + 1;
+    while (first.contains(folded + "_" + std::to_string(n))) ++n;
+    renames_.push_back({c, "_" + std::to_string(n)});
+  }
+  outer_ = const_cast<TDistinctContextCase*>(tContextCase);
+  tContextCase = this;
+}
+
+TDistinctContextCase::~TDistinctContextCase() { tContextCase = outer_; }
+
+std::string TDistinctContextCase::Apply(std::string s) const {
+  for (const TRename& r : renames_) {
+    for (std::size_t at = s.find(r.From); at != std::string::npos;
+         at = s.find(r.From, at + r.From.size())) {
+      const std::size_t end = at + r.From.size();
+      const bool before = at == 0 || s[at - 1] == '_';
+      const bool after = end == s.size() || s[end] == '_' || s[end] == '>';
+      if (!before || !after) continue;
+      s.insert(end, r.Suffix);
+      at += r.Suffix.size();
+    }
+  }
+  return s;
+}
+
 std::string EncodeContextString(std::string_view name) {
+  if (tContextCase != nullptr && !name.starts_with("!Alink(")) {
+    const TDistinctContextCase* scope = tContextCase;
+    tContextCase = nullptr;
+    std::string out = scope->Apply(EncodeContextString(name));
+    tContextCase = scope;
+    return out;
+  }
   if (name.starts_with("!Alink(")) return EncodeMacroTarget(name);
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -27,6 +28,33 @@ class TStringList;
 // a help macro: only "#" "%" "*" "+" "<" "=" "@" and a ">" that begins no
 // window suffix are replaced, so its punctuation survives.
 std::string EncodeContextString(std::string_view name);
+
+// The help compiler takes context strings ignoring letter case, but C++
+// topics may be named alike but for case ("x_flag" and "X_flag", the
+// constructor "Digest_Digest" and the method "Digest_digest").  While one
+// of these lives on a thread, EncodeContextString writes every topic
+// context string that equals an earlier topic's but for case with "_2"
+// ("_3", ...) after it, wherever it stands in a context string
+// ("X_flag_2__Example"); the first topic in tree order keeps its own.
+// Without such pairs nothing changes.
+class TDistinctContextCase {
+ public:
+  // `contexts`: the encoded topic context strings in tree order.
+  explicit TDistinctContextCase(const std::vector<std::string>& contexts);
+  ~TDistinctContextCase();
+  TDistinctContextCase(const TDistinctContextCase&) = delete;
+  TDistinctContextCase& operator=(const TDistinctContextCase&) = delete;
+  // `encoded` with the suffixes of the renamed contexts inserted.
+  std::string Apply(std::string encoded) const;
+
+ private:
+  struct TRename {
+    std::string From;
+    std::string Suffix;
+  };
+  std::vector<TRename> renames_;
+  TDistinctContextCase* outer_ = nullptr;
+};
 
 // A name as a file name of the exported pages: "<" ">" "\" "/" "?" "*" "#" "&"
 // ":" become "_LT_" "_GT_" "_BSL_" "_SL_" "_Q_" "_ST_" "_" "_AMP_" "_COL_".

@@ -85,6 +85,8 @@ THelpRtfFile::THelpRtfFile(THelpFile* owner) : Owner(owner) {
   ListedNames.SetSorted(true);
   PublishedNames.SetSorted(true);
   TopLevelTopics.SetSorted(true);
+  TopLevelCased.SetCaseSensitive(true);
+  TopLevelCased.SetSorted(true);
   KnownUnits.SetSorted(true);
   const std::string folder = DataFolder();
   ProtectedBitmap = CompilerBitmapPath(folder + kProtectedBitmapName);
@@ -161,9 +163,12 @@ int THelpRtfFile::GenerateRtf(const std::string& baseName, TLanguageMode mode) {
       }
 
       TopLevelTopics.Clear();
+      TopLevelCased.Clear();
       HierarchyPages.Clear();
-      for (TTreeNode* n = TopicsTree->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling())
+      for (TTreeNode* n = TopicsTree->Items.GetFirstNode(); n != nullptr; n = n->getNextSibling()) {
         TopLevelTopics.AddObject(n->Text(), n);
+        if (mode == kModeCpp || mode == kModeCombined) TopLevelCased.AddObject(n->Text(), n);
+      }
 
       CollectGlobalSections(GlobalsName);
       CollectGlobalSections(LocalsName);

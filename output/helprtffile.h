@@ -271,6 +271,7 @@ class THelpRtfFile {
   std::unique_ptr<TRtfSink> RtfStream;
   TLanguageMode LanguageMode = kModeDelphi;
   TStringList TopLevelTopics;  // sorted, duplicates ignored; object: the node
+  TStringList TopLevelCased;   // the same, told apart by letter case (C++ syntax links)
   TStringList KnownUnits;      // sorted
   std::string ProtectedBitmap;
   std::string PrivateBitmap;

@@ -187,6 +187,9 @@ void THelpRtfFile::OutputSyntaxParagraph(const TSection* record, TLanguageMode l
       WriteRtf("\\fs20\\sa80\\b\\s5 C# Syntax\\b0\\par\n");
   }
 
+  // In C++ syntax a word names only a topic of its own case ("void" is no
+  // class "Void").
+  const TStringList& topics = language == kModeCpp ? TopLevelCased : TopLevelTopics;
   std::string out;
   // Project topics are linked only in the syntax font (from "\f4" until
   // "\f0"): a text that never selects font 4 links none.  Classes of the
@@ -215,16 +218,16 @@ void THelpRtfFile::OutputSyntaxParagraph(const TSection* record, TLanguageMode l
 
     int index = 0;
     if (links && record->Kind == KindEvent && AddEventTypes && !t.empty() &&
-        TopLevelTopics.Find(t, index)) {
-      if (const TTreeNode* n = TopLevelTopics.ObjectAs<TTreeNode>(index); n != nullptr) {
+        topics.Find(t, index)) {
+      if (const TTreeNode* n = topics.ObjectAs<TTreeNode>(index); n != nullptr) {
         if (const TSection* type = NodeSection(n)) OutputSyntaxParagraph(type, language, false);
       }
     }
     if (t == "f4") linking = true;
     if (t == "f0") linking = false;
 
-    if (linking && links && !t.empty() && t != ClassName && TopLevelTopics.Find(t, index)) {
-      const TSection* s = NodeSection(TopLevelTopics.ObjectAs<TTreeNode>(index));
+    if (linking && links && !t.empty() && t != ClassName && topics.Find(t, index)) {
+      const TSection* s = NodeSection(topics.ObjectAs<TTreeNode>(index));
       out += s != nullptr && s->NoHelp != 0 ? t : MakeJump(t, t);
     } else if (linking && links && (t == "TNotifyEvent" || t == "THelpEvent")) {
       out += MakeALink(t, t, 1);

@@ -11,6 +11,7 @@
 #include "platform/i18n.h"
 #include "platform/registry.h"
 #include "platform/treeview.h"
+#include "model/misc.h"
 
 namespace qv {
 
@@ -52,6 +53,20 @@ bool PathExists(const std::string& path) { return FileExists(path) || DirectoryE
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The context strings of the topics' pages in tree order: a class's name,
+// a member's class name, "_" and its name.
+std::vector<std::string> TopicContextStrings(const TTreeView* topics) {
+  std::vector<std::string> contexts;
+  if (topics == nullptr) return contexts;
+  for (TTreeNode* c = topics->Items.GetFirstNode(); c != nullptr; c = c->getNextSibling()) {
+    contexts.push_back(EncodeContextString(c->Text()));
+    for (TTreeNode* g = c->getFirstChild(); g != nullptr; g = g->getNextSibling())
+      for (TTreeNode* m = g->getFirstChild(); m != nullptr; m = m->getNextSibling())
+        contexts.push_back(EncodeContextString(c->Text() + "_" + m->Text()));
+  }
+  return contexts;
+}
+
 }  // namespace
 
 THelpSourceWriters& DefaultHelpSourceWriters() {
@@ -73,6 +88,8 @@ int TWinHelpFile::GenerateSource() {
     ThreadLog(_("Can't create new WinHelp file - is the File already Open? "), hlp);
     return 1;
   }
+  // Topics named alike but for case get context strings of their own.
+  const TDistinctContextCase distinctCase(TopicContextStrings(TopicsTree));
   int errors = Writers->WriteTopicFile(*this, base);
   if (TopicsTree != nullptr && TopicsTree->Items.GetFirstNode() == nullptr) {
     // No topic file was written: a help project naming it would only make

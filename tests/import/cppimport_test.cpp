@@ -181,7 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"structbase.h", 0}, GoldenCase{"memberoperator.h", 0}, GoldenCase{"braces.h", 0},
         GoldenCase{"templateexpr.h", 0}, GoldenCase{"macrowords.h", 0},
         GoldenCase{"namespaceend.h", 0}, GoldenCase{"operators.h", 0}, GoldenCase{"basesexpr.h", 0},
-        GoldenCase{"bodies.h", 0}),
+        GoldenCase{"bodies.h", 0},
+        // Classes and members a C++ reader sees, with names as C++ spells them.
+        GoldenCase{"trailingreturn.h", 0}, GoldenCase{"templateunion.h", 0},
+        GoldenCase{"namecase.h", 0}, GoldenCase{"namespaceclasses.h", 0},
+        GoldenCase{"structreturn.h", 0}, GoldenCase{"aliasdecls.h", 0},
+        GoldenCase{"qualifiedbases.h", 0}, GoldenCase{"paramifdef.h", 0},
+        GoldenCase{"notdeclarations.h", 0}, GoldenCase{"conversions.h", 0},
+        GoldenCase{"alternativeheads.h", 0}),
     [](const auto& testCase) {
       std::string name = testCase.param.file;
       name = name.substr(0, name.find('.'));
@@ -414,13 +421,14 @@ TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
 TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
   // A macro call without ";" before a using line, a word between an access
   // keyword and its ":", and a label of its own: none of them ends the body.
+  // (The public alias is a type topic of its own.)
   ImportText(
       "class Q\n{\npublic:\n  Q_DECLARE_FLAGS(Modes, Mode)\n  using Alias = int;\n"
       "  Q &operator=(const Q &o);\n  void A();\npublic Q_SLOTS:\n  void B();\n"
       "Q_SIGNALS:\n  void C();\nprotected slots:\n  void D();\npublic:\n  int E;\n};\n");
   EXPECT_EQ(testing::DumpTree(Topics()),
             (Lines{"Q", "  Methods", "    operator =", "    A", "    B", "    C", "    D",
-                   "  Properties", "    E"}));
+                   "  Properties", "    E", "Alias"}));
   // A using line before the first access label of a class with a base list.
   Fresh();
   ImportText("class L : public B\n{\n  using Data = int;\n  Data d;\npublic:\n  int size();\n};\n");
@@ -872,6 +880,35 @@ TEST_F(CppImport, StackOverflowSkipsToTheFileLevelAndGoesOn) {
   EXPECT_NE(At("TAfter.Member"), nullptr);
   EXPECT_EQ(At("Globals"), nullptr);
   EXPECT_EQ(At("S29"), nullptr);
+}
+
+TEST_F(CppImport, AnEntryLeftOpenAtTheFileLevelIsLoggedAndTheFileGoesOn) {
+  // A template head before a namespace used to keep its entry open: every
+  // class after it was dropped without a word.
+  ImportText(
+      "template <typename T>\nnamespace q { int z; }\nclass After { public: int kept(); };\n"
+      "int last();\n",
+      "Open.h");
+  EXPECT_EQ(LogCount("Import: a declaration that could not be read ends at line 2 of file Open.h"),
+            1)
+      << ::testing::PrintToString(Log());
+  EXPECT_NE(At("After.kept"), nullptr);
+  EXPECT_NE(At("Globals.last"), nullptr);
+}
+
+TEST_F(CppImport, ClassesOfOneNameInTwoNamespacesStayTwoAcrossFilesAndRuns) {
+  // Two files of one run, then the same files again: no class is skipped
+  // as declared again, and no topic is added by the second run.
+  const std::string a =
+      Source("a.h", "namespace one {\nclass Buffer { public: int first(); };\n}\n");
+  const std::string b =
+      Source("b.h", "namespace two {\nclass Buffer { public: int second(); };\n}\n");
+  Import({a, b});
+  Import({a, b});
+  EXPECT_EQ(TopLevel(), (Lines{"Buffer", "two::Buffer"}));
+  EXPECT_NE(At("Buffer.first"), nullptr);
+  EXPECT_NE(At("two::Buffer.second"), nullptr);
+  EXPECT_EQ(LogCount(kMsgClassDeclaredAgain), 0) << ::testing::PrintToString(Log());
 }
 
 TEST_F(CppImport, ClassEndsAreFoundPastUnionsAndDirectives) {

@@ -45,6 +45,31 @@ TEST(NameEncodings, ContextStrings) {
   for (const auto& c : cases) EXPECT_EQ(EncodeContextString(c.in), c.out) << c.in;
 }
 
+TEST(NameEncodings, ContextStringsAlikeButForCaseAreKeptApart) {
+  // Topic contexts in tree order: the first of each case pair keeps its own.
+  const TDistinctContextCase scope({"x_flag", "x_flag_lower", "X_flag", "X_flag_upper", "Digest",
+                                    "Digest_Digest", "Digest_digest", "Plain"});
+  const std::pair<const char*, const char*> cases[] = {
+      {"x_flag", "x_flag"},
+      {"X_flag", "X_flag_2"},
+      {"X_flag_upper", "X_flag_2_upper"},
+      {"X_flag__Example>Example", "X_flag_2__Example>Example"},
+      {"X_flag_Properties>pme", "X_flag_2_Properties>pme"},
+      {"Digest_Digest", "Digest_Digest"},
+      {"Digest_digest", "Digest_digest_2"},
+      {"__POPUP__Digest_digest", "__POPUP__Digest_digest_2"},
+      {"AX_flag", "AX_flag"},  // another name that holds it
+      {"X_flags", "X_flags"},  // another name it begins
+      {"Plain", "Plain"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(EncodeContextString(in), out) << in;
+}
+
+TEST(NameEncodings, ContextStringsKeepTheirCaseOutsideAScope) {
+  { const TDistinctContextCase scope({"a", "A"}); }
+  EXPECT_EQ(EncodeContextString("A"), "A");
+}
+
 TEST(NameEncodings, FileNames) {
   EXPECT_EQ(EncodeFileName("a<b>:c"), "a_LT_b_GT__COL_c");
   EXPECT_EQ(EncodeFileName("x\\y/z?*#&"), "x_BSL_y_SL_z_Q__ST___AMP_");

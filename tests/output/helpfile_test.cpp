@@ -15,7 +15,9 @@
 #include "platform/files.h"
 #include "platform/stringlist.h"
 #include "services/globals.h"
+#include "model/misc.h"
 #include "tests/output/generation.h"
+#include "tests/output/outputtrees.h"
 
 namespace qv {
 namespace {
@@ -407,6 +409,24 @@ TEST_F(GenerateSourceTest, WritersInOrderAndTheKeywordFileBackup) {
   Pass(kModeDelphi, 5);
   Pass(kModeApplication, 7);
   EXPECT_EQ(writers_.Calls, (std::vector<std::string>{"rtf", "cnt", "hpj", "rtf", "cnt", "hpj"}));
+}
+
+TEST_F(GenerateSourceTest, TopicsAlikeButForCaseGetContextStringsOfTheirOwn) {
+  // The help compiler ignores case: "X_flag" would be a second "x_flag".
+  testing::OutputTrees trees;
+  trees.Rec(trees.AddClass("x_flag"))->TopicId = 1;
+  trees.Rec(trees.AddClass("X_flag"))->TopicId = 2;
+  GenerationSetup s = MakeSetup(kModeCpp);
+  s.DontRunCompiler = true;
+  s.TopicsTree = &trees.topics;
+  worker_.Setup(s);
+  worker_.LanguageMode = kModeCpp;
+  EXPECT_EQ(worker_.CompileHelp(7), 0);
+  const std::string hpj = Slurp(Base("Compsb7.hpj"));
+  EXPECT_NE(hpj.find("x_flag=1"), std::string::npos) << hpj;
+  EXPECT_NE(hpj.find("X_flag_2=2"), std::string::npos) << hpj;
+  // Outside the generation the names are encoded as they are.
+  EXPECT_EQ(EncodeContextString("X_flag"), "X_flag");
 }
 
 TEST_F(GenerateSourceTest, AProjectBelowADottedFolderKeepsItsKeywordFileThere) {

@@ -499,6 +499,20 @@ TEST_F(GenerateRtfTest, ExternalBasesOfCppClassesAreWarnings) {
   }
 }
 
+TEST_F(GenerateRtfTest, CppSyntaxLinksOnlyTopicsOfTheWordsOwnCase) {
+  trees_.AddClass("Void");
+  trees_.AddClass("String");
+  trees_.AddClass("string");
+  TTreeNode* box = trees_.AddClass("Box");
+  const std::string syntax = "\\f4\\s2 void put(string s, String t)\\f0\\s0 ";
+  trees_.Rec(trees_.AddMember(box, KindMethod, "put"))->CppSyntax.Text = syntax;
+  EXPECT_EQ(rtf_->GenerateRtf(Base(), kModeCpp), 0);
+  const std::string cpp = Slurp(Base() + ".rtf");
+  EXPECT_EQ(cpp.find("\\uldb void}"), std::string::npos);
+  EXPECT_NE(cpp.find("\\uldb string}{\\v string\\v0}"), std::string::npos);
+  EXPECT_NE(cpp.find("\\uldb String}{\\v String\\v0}"), std::string::npos);
+}
+
 TEST_F(GenerateRtfTest, LoadIntoTheTopicTreeIsRefused) {
   trees_.AddClass("TFoo");
   trees_.AddMember(trees_.AddClass("TBar"), KindMethod, "Go");
