@@ -379,6 +379,8 @@ bool TImport::ImportFile(const std::string& path) {
       failed = true;
     }
   }
+  SettleHeldTexts();
+  SettleHeldStates();
   BusyProgressVisible(false);
   return failed;
 }

@@ -411,6 +411,46 @@ TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
   EXPECT_EQ(Syntax("TRe.Methods.Run"), run);
 }
 
+// Re-importing an unchanged header changes no text, names no replacement and
+// asks nothing: overloads in different access sections, with comments
+// before and after them.
+TEST_F(CppImport, ReimportOfAnUnchangedHeaderChangesNothing) {
+  const std::string header =
+      "class TPen {\npublic:\n  // Draws a line.\n  void Draw(int x);\n"
+      "protected:\n  // Draws a point.\n  void Draw(int x, int y);\n"
+      "  void Fill(); // Fills.\npublic:\n  void Fill(int c); // Fills with c.\n};\n";
+  for (const int pos : {0, 1}) {
+    SCOPED_TRACE(pos);
+    OptionsForm->CommentPos.ItemIndex = pos;
+    Topics().Items.Clear();
+    QuorvelForm->HierarchyTree.Items.Clear();
+    QuorvelForm->ContentsTree.Items.Clear();
+    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    const std::string path = Source("Pen.h", header);
+    Import({path});
+    // The trees and records, without the log.
+    const auto records = [this] {
+      std::string d = Dump();
+      const std::size_t log = d.find("== log\n");
+      return d.erase(log, d.find("== c++\n") - log);
+    };
+    const std::string first = records();
+    for (int run = 0; run < 2; ++run) {
+      for (TTreeNode* n = Topics().Items.GetFirstNode(); n; n = n->GetNext())
+        if (TSection* r = n->RecordAs<TSection>()) r->Imported = 0;
+      QuorvelForm->ErrorLog.Clear();
+      dialogs->ClearAsked();
+      auto again = MakeImporter();
+      again->AskBeforeReplacingText = true;
+      Import({path}, again.get());
+      EXPECT_EQ(records(), first) << run;
+      EXPECT_EQ(again->ReplacedSections, 0) << run;
+      EXPECT_EQ(LogCount("Import: "), 0) << run;
+      EXPECT_TRUE(dialogs->Asked().empty()) << run << " " << dialogs->Asked().front().Text;
+    }
+  }
+}
+
 TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
   // A macro call without ";" before a using line, a word between an access
   // keyword and its ":", and a label of its own: none of them ends the body.
