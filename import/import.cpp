@@ -379,6 +379,7 @@ bool TImport::ImportFile(const std::string& path) {
       failed = true;
     }
   }
+  SettleHeldSyntax();
   SettleHeldTexts();
   SettleHeldStates();
   BusyProgressVisible(false);

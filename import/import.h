@@ -426,6 +426,15 @@ class TImport : public TSrcParser {
   // log (asked about first where the import asks), or the earlier text
   // comes back.
   void SettleHeldTexts();
+  // A method's syntax that the run builds afresh from its declarations:
+  // once the file is read, a text that says what the earlier one said gets
+  // the earlier bytes back.  `logged`: its change is named in the log
+  // already.
+  void HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged);
+  // True (once per record) when the earlier text of a syntax being built
+  // afresh lacks the plain declaration `plain`: a changed overload.
+  bool EarlierSyntaxLacks(const TSection& record, const std::string& plain);
+  void SettleHeldSyntax();
   // A record about to be freed is no longer held.
   void ForgetHeldTexts(const TSection* record);
   void ForgetHeldStates(const TSection* record);
@@ -556,6 +565,12 @@ class TImport : public TSrcParser {
     int line;             // where the file's first comment for it ended
   };
   std::vector<THeldText> heldTexts_;
+  struct THeldSyntax {
+    TRtfProps* syntax;
+    std::string earlier;
+    bool logged;
+  };
+  std::unordered_map<const TSection*, THeldSyntax> heldSyntax_;
   struct THeldState {
     TSection* record;
     TNodeRef member;

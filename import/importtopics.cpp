@@ -80,6 +80,7 @@ void TImport::DeleteTopicNode(TTreeNode* node) {
       Marks().Forget(rec);
       ForgetHeldTexts(rec);
       ForgetHeldStates(rec);
+      heldSyntax_.erase(rec);
     }
   });
   for (TNodeRef& twin : twins)
@@ -438,6 +439,27 @@ void TImport::SettleHeldStates() {
     }
     ShowMemberState(record, member);
   }
+}
+
+void TImport::HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged) {
+  heldSyntax_.insert_or_assign(&record, THeldSyntax{&syntax, syntax.Text.str(), logged});
+}
+
+bool TImport::EarlierSyntaxLacks(const TSection& record, const std::string& plain) {
+  const auto it = heldSyntax_.find(&record);
+  if (it == heldSyntax_.end() || it->second.logged) return false;
+  const std::string_view wanted = TrimView(plain);
+  if (wanted.empty() || StripRtf(it->second.earlier).find(wanted) != std::string::npos)
+    return false;
+  it->second.logged = true;
+  return true;
+}
+
+void TImport::SettleHeldSyntax() {
+  for (auto& [record, h] : heldSyntax_)
+    if (h.syntax->Text != h.earlier && StripRtf(h.syntax->Text.str()) == StripRtf(h.earlier))
+      h.syntax->Text = std::move(h.earlier);
+  heldSyntax_.clear();
 }
 
 void TImport::ForgetHeldStates(const TSection* record) {

@@ -411,6 +411,35 @@ TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
   EXPECT_EQ(Syntax("TRe.Methods.Run"), run);
 }
 
+// The second of two overloads changes: it replaces its own earlier
+// declaration, and no stale one stays beside it.
+TEST_F(CppImport, ReimportReplacesAChangedSecondOverload) {
+  const std::string path = Source("Pen.h",
+                                  "class TPen {\npublic:\n  void Draw(int x);\n"
+                                  "  void Draw(int x, int y);\n};\n");
+  Import({path});
+  const std::string before = Syntax("TPen.Methods.Draw");
+  WriteFileBytes(path,
+                 "class TPen {\npublic:\n  void Draw(int x);\n  void Draw(long x, long y);\n};\n");
+  QuorvelForm->ErrorLog.Clear();
+  Import({path});
+  const std::string draw = Syntax("TPen.Methods.Draw");
+  EXPECT_EQ(draw.find("\\b int\\b0  y"), std::string::npos) << draw;  // the stale one
+  EXPECT_NE(draw.find("\\b long\\b0  y"), std::string::npos) << draw;
+  EXPECT_EQ(draw.find("\\par\\par"), std::string::npos) << draw;
+  std::size_t declarations = 0;
+  for (std::size_t at = draw.find("Draw"); at != std::string::npos; at = draw.find("Draw", at + 1))
+    ++declarations;
+  EXPECT_EQ(declarations, 2u) << draw;
+  EXPECT_NE(before.find("\\b int\\b0  y"), std::string::npos) << before;
+  EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TPen.Draw"), 1);
+  // The same header again: nothing changes, nothing is logged.
+  QuorvelForm->ErrorLog.Clear();
+  Import({path});
+  EXPECT_EQ(Syntax("TPen.Methods.Draw"), draw);
+  EXPECT_EQ(LogCount("Import: a changed declaration"), 0);
+}
+
 // Re-importing an unchanged header changes no text, names no replacement and
 // asks nothing: overloads in different access sections, with comments
 // before and after them.
