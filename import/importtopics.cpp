@@ -456,9 +456,11 @@ bool TImport::EarlierSyntaxLacks(const TSection& record, const std::string& plai
 }
 
 void TImport::SettleHeldSyntax() {
-  for (auto& [record, h] : heldSyntax_)
+  for (auto& entry : heldSyntax_) {
+    THeldSyntax& h = entry.second;
     if (h.syntax->Text != h.earlier && StripRtf(h.syntax->Text.str()) == StripRtf(h.earlier))
       h.syntax->Text = std::move(h.earlier);
+  }
   heldSyntax_.clear();
 }
 
