@@ -192,7 +192,8 @@ void TImport::CommentsToTopic(TSection& record) {
       // Judged once the file is read: what the other declarations of the
       // file (overloads, the implementation) store for the section may well
       // give the earlier text again.
-      heldTexts_.push_back({&record, t.mark, t.section.Text.str(), TopicNameOf(record), LineNo});
+      heldTexts_.push_back(
+          {&record, t.mark, t.section.Text.str(), TopicNameOf(record), FileName, LineNo});
     }
     t.section.Text = t.buffer.Text;
     marks.FirstStore(&record, t.mark);
@@ -291,6 +292,7 @@ void TImport::SettleHeldTexts() {
   std::vector<THeldText> held = std::move(heldTexts_);
   heldTexts_.clear();
   const int fileEnd = LineNo;
+  const std::string fileName = FileName;
   for (THeldText& h : held) {
     // (A record freed since is no longer held: DeleteTopicNode drops it.)
     TSection& record = *h.record;
@@ -302,8 +304,10 @@ void TImport::SettleHeldTexts() {
       continue;
     }
     LineNo = h.line;  // the question names where the comment stands
+    FileName = h.file;
     const bool replace = MayReplaceText(h.topic, name);
     LineNo = fileEnd;
+    FileName = fileName;
     if (!replace) {
       section->Text = std::move(h.earlier);
       ++KeptSections;

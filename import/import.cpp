@@ -380,7 +380,7 @@ bool TImport::ImportFile(const std::string& path) {
     }
   }
   SettleHeldSyntax();
-  SettleHeldTexts();
+  if (SettleTextsPerFile) SettleHeldTexts();
   SettleHeldStates();
   BusyProgressVisible(false);
   return failed;

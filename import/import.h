@@ -419,8 +419,9 @@ class TImport : public TSrcParser {
   // (`section` names it) of the topic `topic`: asks when
   // AskBeforeReplacingText is set.
   bool MayReplaceText(const std::string& topic, const char* section);
-  // The sections whose earlier text differed from this file's first comment
-  // for them: each is judged once the file is read, as a whole against its
+  // The sections whose earlier text differed from this file's (or run's)
+  // first comment for them: each is judged once the file is read (or the
+  // run is done, see SettleTextsPerFile), as a whole against its
   // earlier text (the file's overloads and implementations store theirs as
   // well).  The same text keeps its earlier bytes; another is named in the
   // log (asked about first where the import asks), or the earlier text
@@ -487,6 +488,11 @@ class TImport : public TSrcParser {
   // else's (the window's imports; a script's run replaces without asking, and
   // logs each section).  The answers to all last for the run.
   bool AskBeforeReplacingText = false;
+  // Held section texts are judged at the end of each file; a worker that
+  // runs many files judges them once the run is done (SettleHeldTexts), as
+  // the overloads of a global routine are stored by every file that
+  // declares one.
+  bool SettleTextsPerFile = true;
   bool YesToAllReplace = false, NoToAllReplace = false;
 
   // --- Per-file and parser state.
@@ -562,7 +568,8 @@ class TImport : public TSrcParser {
     TStoreMark mark;
     std::string earlier;  // the section's text before this file's store
     std::string topic;    // the topic's name for the log and the question
-    int line;             // where the file's first comment for it ended
+    std::string file;     // where the first comment for it stands
+    int line;
   };
   std::vector<THeldText> heldTexts_;
   struct THeldSyntax {
