@@ -29,14 +29,31 @@ const char* TypeCaption(TMsgDlgType type) {
   return "Quorvel";
 }
 
-std::string FirstLine(const std::string& text) {
-  const std::size_t end = text.find_first_of("\r\n");
-  return end == std::string::npos ? text : text.substr(0, end);
+// The whole question on one log line: each line break (CR LF, LF or CR, a
+// run of them, and the blanks around it) becomes one blank.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool lineEnd = false;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      lineEnd = true;
+      continue;
+    }
+    if (lineEnd) {
+      if (c == ' ' || c == '\t') continue;
+      if (!out.empty()) out += ' ';
+      lineEnd = false;
+    }
+    out += c;
+  }
+  return out;
 }
 
 // Logs the question with its answer; a Cancel fails the script's run.
 int Answered(const std::string& caption, const std::string& text, int answer) {
-  LogMessage("BATCH: " + caption + ": " + FirstLine(text) + " -> ", ModalResultName(answer));
+  LogMessage("BATCH: " + caption + ": " + OneLine(text) + " -> ", ModalResultName(answer));
   if (answer == mrCancel) ScriptOutcome().Failed = true;
   return answer;
 }

@@ -1,7 +1,8 @@
 // The unattended road: a run of the program with no one at the screen
 // ("quorveldesk --batch @script", or any run on the offscreen or minimal Qt
 // platform).  Every question is answered at once and logged as
-// "BATCH: " + caption + ": " + first line + " -> " + answer; message-log
+// "BATCH: " + caption + ": " + question + " -> " + answer (the question's
+// lines joined by blanks, so the line names what was asked); message-log
 // lines are echoed to standard output; the program closes when the
 // top-level script ends and its exit code is ScriptExitCode().
 //

@@ -36,22 +36,24 @@ bool IsDirective(std::string_view line, std::string_view directive) {
   return line.size() >= directive.size() && SameText(line.substr(0, directive.size()), directive);
 }
 
-// Two section texts say the same: they differ only in line ends, blanks and
-// the paragraph marks at their end (what a save and a load change).
+// What a section text says: without line ends, and without the blanks and
+// paragraph marks at its end (what a save and a load change).
+std::string SectionCore(std::string_view t) {
+  std::string out;
+  out.reserve(t.size());
+  for (char c : t)
+    if (c != '\r' && c != '\n') out += c;
+  for (;;) {
+    while (!out.empty() && IsTrimmedByte(out.back())) out.pop_back();
+    if (!out.ends_with("\\par")) break;
+    out.resize(out.size() - 4);
+  }
+  return out;
+}
+
+// Two section texts say the same.
 bool SameSectionText(std::string_view a, std::string_view b) {
-  auto core = [](std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (char c : t)
-      if (c != '\r' && c != '\n') out += c;
-    for (;;) {
-      while (!out.empty() && IsTrimmedByte(out.back())) out.pop_back();
-      if (!out.ends_with("\\par")) break;
-      out.resize(out.size() - 4);
-    }
-    return out;
-  };
-  return core(a) == core(b);
+  return SectionCore(a) == SectionCore(b);
 }
 
 // The texts an importer gives a section of its own accord: no one's words.
@@ -187,17 +189,11 @@ void TImport::CommentsToTopic(TSection& record) {
     if (const char* section = AuthorSectionName(t.mark);
         section != nullptr && !t.section.Text.empty() && !marks.Stored(&record, t.mark) &&
         !IsImporterText(t.section.Text) && !SameSectionText(t.section.Text, t.buffer.Text)) {
-      if (!MayReplaceText(record, section)) {
-        // Kept: the section stays unmarked, so a later comment of this run
-        // for it is asked about again rather than appended to the author's text.
-        ++KeptSections;
-        ImportLog(_("Import: the earlier text was kept, not the source comment, for "),
-                  TopicNameOf(record) + " (" + section + ")");
-        return;
-      }
-      ++ReplacedSections;
-      ImportLog(_("Import: the source comment replaced the text of "),
-                TopicNameOf(record) + " (" + section + ")");
+      // Judged once the file is read: what the other declarations of the
+      // file (overloads, the implementation) store for the section may well
+      // give the earlier text again.
+      heldTexts_.push_back(
+          {&record, t.mark, t.section.Text.str(), TopicNameOf(record), FileName, LineNo});
     }
     t.section.Text = t.buffer.Text;
     marks.FirstStore(&record, t.mark);
@@ -273,6 +269,59 @@ void TImport::CommentsToTopic(TSection& record) {
     replaceText(t);
   }
   if (!InImplementation) record.DeclarationComment = 1;
+}
+
+TRtfProps* TImport::HeldSection(TSection& record, TStoreMark mark) {
+  switch (mark) {
+    case smOverview:
+      return &record.Overview;
+    case smDescription:
+      return &record.Description;
+    case smCppExample:
+      return &record.CppExample;
+    case smCsExample:
+      return &record.CsExample;
+    case smDelphiExample:
+      return &record.DelphiExample;
+    default:
+      return nullptr;
+  }
+}
+
+void TImport::SettleHeldTexts() {
+  std::vector<THeldText> held = std::move(heldTexts_);
+  heldTexts_.clear();
+  const int fileEnd = LineNo;
+  const std::string fileName = FileName;
+  for (THeldText& h : held) {
+    // (A record freed since is no longer held: DeleteTopicNode drops it.)
+    TSection& record = *h.record;
+    TRtfProps* section = HeldSection(record, h.mark);
+    const char* name = AuthorSectionName(h.mark);
+    if (section == nullptr || name == nullptr) continue;
+    if (SameSectionText(section->Text, h.earlier)) {
+      section->Text = std::move(h.earlier);  // byte for byte as it was
+      continue;
+    }
+    LineNo = h.line;  // the question names where the comment stands
+    FileName = h.file;
+    const bool replace = MayReplaceText(h.topic, name);
+    LineNo = fileEnd;
+    FileName = fileName;
+    if (!replace) {
+      section->Text = std::move(h.earlier);
+      ++KeptSections;
+      ImportLog(_("Import: the earlier text was kept, not the source comment, for "),
+                h.topic + " (" + name + ")");
+      continue;
+    }
+    ++ReplacedSections;
+    ImportLog(_("Import: the source comment replaced the text of "), h.topic + " (" + name + ")");
+  }
+}
+
+void TImport::ForgetHeldTexts(const TSection* record) {
+  std::erase_if(heldTexts_, [record](const THeldText& h) { return h.record == record; });
 }
 
 // ---------------------------------------------------------------------------

@@ -365,13 +365,21 @@ void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member,
     const std::string stripped = StripRtf(d);
     holds = Contains(PlainCppSyntax(&rec, rec.CppSyntax.Text), TrimView(stripped));
   }
-  // When the record does not hold it, the file changed the method's
-  // signature: the new declaration replaces what the file gave
-  // before.  Overloads read later in the run go beside it.
-  const bool replaced = firstInRun && !holds;
-  if (replaced)
+  // The run's first declaration of a method starts its text afresh (with a
+  // syntax comment the comment's store did): overloads read later in the run
+  // go beside it, so an overload the file no longer declares goes.  A
+  // declaration the earlier text lacks is a changed one.
+  if (isMethod && !holds && !firstInRun && EarlierSyntaxLacks(rec, StripRtf(d)))
     ImportLog(_("Import: a changed declaration replaces the earlier one: "),
               e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
+  const bool replaced = firstInRun && (!holds || PendingCppSyntax.Text.empty());
+  if (replaced) {
+    if (!holds)
+      ImportLog(_("Import: a changed declaration replaces the earlier one: "),
+                e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
+    HoldEarlierSyntax(rec, rec.CppSyntax, !holds);
+    holds = false;
+  }
   if (!holds) {
     auto& text = rec.CppSyntax.Text;
     if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();

@@ -379,6 +379,9 @@ bool TImport::ImportFile(const std::string& path) {
       failed = true;
     }
   }
+  SettleHeldSyntax();
+  if (SettleTextsPerFile) SettleHeldTexts();
+  SettleHeldStates();
   BusyProgressVisible(false);
   return failed;
 }

@@ -394,14 +394,52 @@ class TImport : public TSrcParser {
   void SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished,
                       bool isReadOnly, bool isInherited, bool isPrivate,
                       TTreeNode* memberNode = nullptr);
+  // The states a member met again by this run lost to its first declaration
+  // of the run, which a later declaration (an overload in another access
+  // section) may give back: each is asked about once the file is read, when
+  // the run's state still differs from the earlier one; the earlier state
+  // comes back where the answer is no.
+  void SettleHeldStates();
+  // One of the four states a question may be about, in the order they are asked.
+  struct TStateRow {
+    const char* name;
+    std::uint8_t& field;
+    bool& yesToAll;
+    bool& noToAll;
+  };
+  std::array<TStateRow, 4> StateRows(TSection& record);
+  bool StateMayChange(TStateRow& s, bool old, bool value, const TSection& record,
+                      TTreeNode* memberNode);
   // The state of a member this run created, met again in this run.
   static void SettleRunState(TSection& record, bool isProtected, bool isPublished, bool isReadOnly,
                              bool isInherited, bool isPrivate);
   // The state image of the member's node and its twins.
   static void ShowMemberState(const TSection& record, TTreeNode* memberNode);
   // Whether the source comment may replace the earlier text of a section
-  // (`section` names it): asks when AskBeforeReplacingText is set.
-  bool MayReplaceText(const TSection& record, const char* section);
+  // (`section` names it) of the topic `topic`: asks when
+  // AskBeforeReplacingText is set.
+  bool MayReplaceText(const std::string& topic, const char* section);
+  // The sections whose earlier text differed from this file's (or run's)
+  // first comment for them: each is judged once the file is read (or the
+  // run is done, see SettleTextsPerFile), as a whole against its
+  // earlier text (the file's overloads and implementations store theirs as
+  // well).  The same text keeps its earlier bytes; another is named in the
+  // log (asked about first where the import asks), or the earlier text
+  // comes back.
+  void SettleHeldTexts();
+  // A method's syntax that the run builds afresh from its declarations:
+  // once the file is read, a text that says what the earlier one said gets
+  // the earlier bytes back.  `logged`: its change is named in the log
+  // already.
+  void HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged);
+  // True (once per record) when the earlier text of a syntax being built
+  // afresh lacks the plain declaration `plain`: a changed overload.
+  bool EarlierSyntaxLacks(const TSection& record, const std::string& plain);
+  void SettleHeldSyntax();
+  // A record about to be freed is no longer held.
+  void ForgetHeldTexts(const TSection* record);
+  void ForgetHeldStates(const TSection* record);
+  static TRtfProps* HeldSection(TSection& record, TStoreMark mark);
   // The state question; returns the modal result of the answer.
   int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                         const TSection& record, TTreeNode* memberNode = nullptr);
@@ -441,14 +479,20 @@ class TImport : public TSrcParser {
   bool YesToAllPublished = false, NoToAllPublished = false;
   bool YesToAllReadOnly = false, NoToAllReadOnly = false;
   bool YesToAllInherited = false, NoToAllInherited = false;
-  // The members this run created: a second declaration of one of them in
-  // the same run (an overload in another access section) settles its state
-  // without a question.
+  // The members this run created or set the state of: a second declaration
+  // of one of them in the same run (an overload in another access section)
+  // settles its state without a question.
   std::unordered_set<const TSection*> CreatedMembers;
+  std::unordered_set<const TSection*> StatedMembers;
   // Asks before a source comment replaces a section whose text is someone
   // else's (the window's imports; a script's run replaces without asking, and
   // logs each section).  The answers to all last for the run.
   bool AskBeforeReplacingText = false;
+  // Held section texts are judged at the end of each file; a worker that
+  // runs many files judges them once the run is done (SettleHeldTexts), as
+  // the overloads of a global routine are stored by every file that
+  // declares one.
+  bool SettleTextsPerFile = true;
   bool YesToAllReplace = false, NoToAllReplace = false;
 
   // --- Per-file and parser state.
@@ -519,6 +563,29 @@ class TImport : public TSrcParser {
   TTreeNode* FirstTopicNode() const;
 
   TStoreMarks ownMarks_;
+  struct THeldText {
+    TSection* record;
+    TStoreMark mark;
+    std::string earlier;  // the section's text before this file's store
+    std::string topic;    // the topic's name for the log and the question
+    std::string file;     // where the first comment for it stands
+    int line;
+  };
+  std::vector<THeldText> heldTexts_;
+  struct THeldSyntax {
+    TRtfProps* syntax;
+    std::string earlier;
+    bool logged;
+  };
+  std::unordered_map<const TSection*, THeldSyntax> heldSyntax_;
+  struct THeldState {
+    TSection* record;
+    TNodeRef member;
+    int line;
+    // The earlier value of each state the question waits for (-1: none).
+    std::int8_t earlier[4];
+  };
+  std::vector<THeldState> heldStates_;
   // Log lines not yet handed to the message log, and whether ImportLog
   // collects them (inside ImportFile) or hands each on at once.
   std::vector<std::string> pendingLog_;

@@ -131,6 +131,7 @@ void TImportThread::Execute() {
       importer->FileList = FileList;
       importer->ExamplesMode = ExamplesMode;
       importer->HoldFileLog = true;
+      importer->SettleTextsPerFile = false;
     }
     lastLogFlush_ = std::chrono::steady_clock::now();
     ImportFiles();
@@ -141,6 +142,18 @@ void TImportThread::Execute() {
   }
   FinishRun();
 }
+
+namespace {
+
+std::string ReplacedLine(const TImport& importer) {
+  std::string line =
+      _("... Import completed") + (": " + std::to_string(importer.ReplacedSections) +
+                                   _(" section(s) of earlier text replaced by source comments"));
+  if (importer.KeptSections > 0) line += ", " + std::to_string(importer.KeptSections) + _(" kept");
+  return line;
+}
+
+}  // namespace
 
 void TImportThread::ImportFiles() {
   const int count = FileList != nullptr ? FileList->Count() : 0;
@@ -186,15 +199,19 @@ void TImportThread::ImportFiles() {
       abortLogged = true;
     } else if (parsed && !failed &&
                (importer->ReplacedSections > 0 || importer->KeptSections > 0)) {
-      std::string line = _("... Import completed") +
-                         (": " + std::to_string(importer->ReplacedSections) +
-                          _(" section(s) of earlier text replaced by source comments"));
-      if (importer->KeptSections > 0)
-        line += ", " + std::to_string(importer->KeptSections) + _(" kept");
-      LogFileOutcome(importer, line);
+      LogFileOutcome(importer, ReplacedLine(*importer));
     } else if (parsed && !failed) {
       LogFileOutcome(importer, _("... Import completed"));
     }
+  }
+  // The sections whose earlier text a comment of the run replaced, judged
+  // now that every file of the run stored what it has for them.
+  for (TImport* importer : {CppImporter.get(), PasImporter.get()}) {
+    if (importer == nullptr) continue;
+    importer->ReplacedSections = importer->KeptSections = 0;
+    importer->SettleHeldTexts();
+    if (importer->ReplacedSections > 0 || importer->KeptSections > 0)
+      LogFileOutcome(importer, ReplacedLine(*importer));
   }
   FlushHeldLogs();
   // Stopped between two files (Esc or Cancel while no file was being read):

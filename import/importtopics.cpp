@@ -1,4 +1,5 @@
 // Topic creation and re-import: the topic operations of TImport.
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "model/messages.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"
+#include "platform/textutil.h"
 #include "services/options.h"
 
 namespace qv {
@@ -76,6 +78,9 @@ void TImport::DeleteTopicNode(TTreeNode* node) {
       twins.emplace_back(rec->HierarchyNode);
       twins.emplace_back(rec->ContentsNode);
       Marks().Forget(rec);
+      ForgetHeldTexts(rec);
+      ForgetHeldStates(rec);
+      heldSyntax_.erase(rec);
     }
   });
   for (TNodeRef& twin : twins)
@@ -336,61 +341,137 @@ void TImport::MergeTopic(TTreeNode* target, TTreeNode* source) {
   }
 }
 
+namespace {
+
+// private < protected < public < published
+int Visibility(bool isPrivate, bool isProtected, bool isPublished) {
+  return isPublished ? 3 : isProtected ? 1 : isPrivate ? 0 : 2;
+}
+
+}  // namespace
+
+std::array<TImport::TStateRow, 4> TImport::StateRows(TSection& record) {
+  return {{{"Protected", record.Protected, YesToAllProtected, NoToAllProtected},
+           {"Published", record.Published, YesToAllPublished, NoToAllPublished},
+           {"ReadOnly", record.ReadOnly, YesToAllReadOnly, NoToAllReadOnly},
+           {"Inherited", record.Inherited, YesToAllInherited, NoToAllInherited}}};
+}
+
+// Asks whether a state changes to `value`; true when it does.
+bool TImport::StateMayChange(TStateRow& s, bool old, bool value, const TSection& record,
+                             TTreeNode* memberNode) {
+  if (s.yesToAll) return true;
+  if (s.noToAll) return false;
+  switch (AskStateOverwrite(s.name, old, value, record, memberNode)) {
+    case mrYesToAll:
+      s.yesToAll = true;
+      return true;
+    case mrYes:
+      return true;
+    case mrNoToAll:
+      s.noToAll = true;
+      return false;
+    default:
+      return false;
+  }
+}
+
 void TImport::SetMemberState(TSection& record, bool isNew, bool isProtected, bool isPublished,
                              bool isReadOnly, bool isInherited, bool isPrivate,
                              TTreeNode* memberNode) {
   record.MsSdk = OptImportSDKHierarchyOnly;
-  if (!isNew && CreatedMembers.contains(&record)) {
+  const bool metBefore = !StatedMembers.insert(&record).second;
+  if (!isNew && (metBefore || CreatedMembers.contains(&record))) {
     SettleRunState(record, isProtected, isPublished, isReadOnly, isInherited, isPrivate);
     ShowMemberState(record, memberNode);
     return;
   }
+  // A state this declaration lowers (less visible, or read-only or inherited
+  // where it was not) may come back with a later declaration of the run:
+  // its question waits for the end of the file.
+  const bool lowered =
+      Visibility(isPrivate, isProtected, isPublished) <
+      Visibility(record.Private != 0, record.Protected != 0, record.Published != 0);
   record.Private = isPrivate;
-  struct State {
-    const char* name;
-    std::uint8_t& field;
-    bool value;
-    bool& yesToAll;
-    bool& noToAll;
-  };
-  State states[] = {
-      {"Protected", record.Protected, isProtected, YesToAllProtected, NoToAllProtected},
-      {"Published", record.Published, isPublished, YesToAllPublished, NoToAllPublished},
-      {"ReadOnly", record.ReadOnly, isReadOnly, YesToAllReadOnly, NoToAllReadOnly},
-      {"Inherited", record.Inherited, isInherited, YesToAllInherited, NoToAllInherited},
-  };
-  for (State& s : states) {
+  const bool values[] = {isProtected, isPublished, isReadOnly, isInherited};
+  const bool mayComeBack[] = {lowered, lowered, isReadOnly, isInherited};
+  THeldState held{&record, memberNode, LineNo, {-1, -1, -1, -1}};
+  bool holds = false;
+  std::array<TStateRow, 4> rows = StateRows(record);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    TStateRow& s = rows[i];
     const bool old = s.field != 0;
-    if (isNew || old == s.value || s.yesToAll) {
-      s.field = s.value;
+    if (isNew || old == values[i] || s.yesToAll) {
+      s.field = values[i];
       continue;
     }
     if (s.noToAll) continue;
-    switch (AskStateOverwrite(s.name, old, s.value, record, memberNode)) {
-      case mrYesToAll:
-        s.yesToAll = true;
-        [[fallthrough]];
-      case mrYes:
-        s.field = s.value;
-        break;
-      case mrNoToAll:
-        s.noToAll = true;
-        break;
-      default:
-        break;
+    if (mayComeBack[i]) {
+      held.earlier[i] = static_cast<std::int8_t>(old);
+      holds = true;
+      s.field = values[i];
+      continue;
     }
+    if (StateMayChange(s, old, values[i], record, memberNode)) s.field = values[i];
   }
+  if (holds) heldStates_.push_back(std::move(held));
   ShowMemberState(record, memberNode);
+}
+
+void TImport::SettleHeldStates() {
+  std::vector<THeldState> held = std::move(heldStates_);
+  heldStates_.clear();
+  const int fileEnd = LineNo;
+  for (THeldState& h : held) {
+    TSection& record = *h.record;
+    TTreeNode* member = h.member.get();
+    std::array<TStateRow, 4> rows = StateRows(record);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (h.earlier[i] < 0) continue;
+      TStateRow& s = rows[i];
+      const bool old = h.earlier[i] != 0;
+      const bool now = s.field != 0;
+      if (old == now) continue;  // a later declaration gave it back
+      LineNo = h.line;           // the question names the declaration
+      const bool change = StateMayChange(s, old, now, record, member);
+      LineNo = fileEnd;
+      if (!change) s.field = old;
+    }
+    ShowMemberState(record, member);
+  }
+}
+
+void TImport::HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged) {
+  heldSyntax_.insert_or_assign(&record, THeldSyntax{&syntax, syntax.Text.str(), logged});
+}
+
+bool TImport::EarlierSyntaxLacks(const TSection& record, const std::string& plain) {
+  const auto it = heldSyntax_.find(&record);
+  if (it == heldSyntax_.end() || it->second.logged) return false;
+  const std::string_view wanted = TrimView(plain);
+  if (wanted.empty() || StripRtf(it->second.earlier).find(wanted) != std::string::npos)
+    return false;
+  it->second.logged = true;
+  return true;
+}
+
+void TImport::SettleHeldSyntax() {
+  for (auto& entry : heldSyntax_) {
+    THeldSyntax& h = entry.second;
+    if (h.syntax->Text != h.earlier && StripRtf(h.syntax->Text.str()) == StripRtf(h.earlier))
+      h.syntax->Text = std::move(h.earlier);
+  }
+  heldSyntax_.clear();
+}
+
+void TImport::ForgetHeldStates(const TSection* record) {
+  std::erase_if(heldStates_, [record](const THeldState& h) { return h.record == record; });
 }
 
 void TImport::SettleRunState(TSection& record, bool isProtected, bool isPublished, bool isReadOnly,
                              bool isInherited, bool isPrivate) {
-  // private < protected < public < published
-  const auto visibility = [](bool priv, bool prot, bool pub) {
-    return pub ? 3 : prot ? 1 : priv ? 0 : 2;
-  };
-  if (visibility(isPrivate, isProtected, isPublished) >
-      visibility(record.Private != 0, record.Protected != 0, record.Published != 0)) {
+  if (Visibility(isPrivate, isProtected, isPublished) >
+      Visibility(record.Private != 0, record.Protected != 0, record.Published != 0)) {
     record.Private = isPrivate;
     record.Protected = isProtected;
     record.Published = isPublished;
@@ -429,12 +510,12 @@ std::string TImport::StateQuestion(const std::string& stateName, bool oldValue, 
   return text;
 }
 
-bool TImport::MayReplaceText(const TSection& record, const char* section) {
+bool TImport::MayReplaceText(const std::string& topic, const char* section) {
   if (!AskBeforeReplacingText || YesToAllReplace) return true;
   if (NoToAllReplace) return false;
   FlushLog();  // the log shows what led up to the question
-  const std::string text = "The source comment differs from the text of\n" + TopicNameOf(record) +
-                           " (" + section + ")\non line " + std::to_string(LineNo) + " of file \"" +
+  const std::string text = "The source comment differs from the text of\n" + topic + " (" +
+                           section + ")\non line " + std::to_string(LineNo) + " of file \"" +
                            FileName + "\"\nOk to replace the text with the comment?";
   const TMsgDlgButtons buttons = mbYes | mbNo | mbNoToAll | mbYesToAll;
   int answer;

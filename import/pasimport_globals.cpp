@@ -315,9 +315,13 @@ void TPasImport::CompleteTypeAlias() {
 void TPasImport::NoteDeclaration(TSection& record, bool isNew) {
   overloadRecord_ = nullptr;
   if (!isNew && storedInFile_.contains(&record)) {
+    // What this run stored for the earlier overloads; an earlier run's text
+    // is no part of the new one.
+    const TStoreMarks& marks = Marks();
     overloadRecord_ = &record;
-    overloadOverview_ = record.Overview.Text;
-    overloadDescription_ = record.Description.Text;
+    overloadOverview_ = marks.Stored(&record, smOverview) ? record.Overview.Text.str() : "";
+    overloadDescription_ =
+        marks.Stored(&record, smDescription) ? record.Description.Text.str() : "";
   }
   storedInFile_.insert(&record);
 }
@@ -361,14 +365,17 @@ void TPasImport::PrepareImplementationTopic(TTreeNode* node) {
   // (so nothing is doubled, and nothing is lost when no store follows).
   if (!IgnoreAllComments()) {
     // (A paragraph break only between two texts: an empty one adds no
-    // empty paragraph.)
-    const auto join = [](TRtfProps& pending, const TRtfProps& section) {
-      if (section.Text.empty()) return;
+    // empty paragraph.)  Only what this run's declarations stored joins: an
+    // earlier run's text is what the store compares with, never a part of
+    // the new text (joined, it would come back once more on every run).
+    const TStoreMarks& marks = Marks();
+    const auto join = [&](TRtfProps& pending, const TRtfProps& section, TStoreMark mark) {
+      if (section.Text.empty() || !marks.Stored(rec, mark)) return;
       pending.Text += pending.Text.empty() ? section.Text : "\\par " + section.Text;
     };
-    join(PendingOverview, rec->Overview);
-    join(PendingDescription, rec->Description);
-    join(PendingDelphiExample, rec->DelphiExample);
+    join(PendingOverview, rec->Overview, smOverview);
+    join(PendingDescription, rec->Description, smDescription);
+    join(PendingDelphiExample, rec->DelphiExample, smDelphiExample);
   }
   PendingDelphiSyntax.Text = rec->DelphiSyntax.Text;
   rec->DeclarationComment = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/rtfcontrols.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/textutil.h"
@@ -87,7 +88,17 @@ bool DeleteLeadingWord(std::string& s, std::string_view word) {
     if (end < rest.size()) {
       const char c = rest[end];
       if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-') break;
-      n += c == ' ' ? end + 1 : end;
+      // A line end after the word is no text either (an RTF reader skips
+      // it): left behind, it would be a leading empty line of the section.
+      size_t after = end;
+      if (c == ' ') {
+        after = end + 1;
+      } else if (c == '\r') {
+        after = rest.substr(end + 1).starts_with('\n') ? end + 2 : end + 1;
+      } else if (c == '\n') {
+        after = end + 1;
+      }
+      n += after;
     } else {
       n += end;
     }
@@ -96,25 +107,41 @@ bool DeleteLeadingWord(std::string& s, std::string_view word) {
   return n > 0;
 }
 
+// True when the control word (its letters, without backslash or number)
+// stands for a character: "\rquote", "\emdash", "\tab", "\line", "\u8364".
+// Such a word is text, however the section ends.
+bool IsCharacterWord(std::string_view word) {
+  if (word.empty()) return false;
+  const RtfControl* row = FindRtfControl(word);
+  return row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode);
+}
+
 // True when the run of control words that starts at the backslash `p` and
 // runs to the end of `s` holds text.
 bool TextFollows(std::string_view s, size_t p) {
-  bool inWord = false;
+  size_t word = std::string_view::npos;  // the first letter of the word being read
+  auto wordIsText = [&](size_t end) {
+    size_t letters = word;
+    while (letters < end && IsAsciiLetter(s[letters])) ++letters;
+    return IsCharacterWord(s.substr(word, letters - word));
+  };
   for (size_t i = p; i < s.size(); ++i) {
     char c = s[i];
     if (c == '\\') {
-      inWord = true;
+      if (word != std::string_view::npos && wordIsText(i)) return true;
+      word = i + 1;
       continue;
     }
-    if (inWord) {
+    if (word != std::string_view::npos) {
       if (IsAsciiAlnum(c)) continue;
-      inWord = false;
+      if (i > word && wordIsText(i)) return true;
+      word = std::string_view::npos;
       if (c == ' ' || c == '\r' || c == '\n') continue;
       return true;  // "{", "}" and any other character
     }
     return true;
   }
-  return false;
+  return word != std::string_view::npos && wordIsText(s.size());
 }
 
 }  // namespace

@@ -149,7 +149,9 @@ SectionEditor::SectionEditor(QWidget* parent) : QTextEdit(parent) {
   document()->setUndoRedoEnabled(true);
   RegisterObjects();
   urls_ = new UrlHighlighter(document());
-  connect(document(), &QTextDocument::contentsChanged, this, [this] { changedSinceLoad_ = true; });
+  connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    if (!document()->isUndoRedoEnabled()) changedOutsideUndo_ = true;
+  });
 }
 
 SectionEditor::~SectionEditor() = default;
@@ -174,8 +176,16 @@ RtfReadResult SectionEditor::LoadRtf(std::string_view rtf) {
   RegisterObjects();
   setTextCursor(QTextCursor(document()));
   ClearUndo();
-  changedSinceLoad_ = false;
+  changedOutsideUndo_ = false;
   return r;
+}
+
+// The load clears the undo history, so an edit the history still holds is
+// one away from the loaded text, and with every edit undone the text is the
+// loaded one.  (The document's modified mark cannot tell: the editor's
+// commands reset it to keep typing from merging into them.)
+bool SectionEditor::SectionChanged() const {
+  return changedOutsideUndo_ || document()->isUndoAvailable();
 }
 
 std::string SectionEditor::SaveRtf(std::vector<std::string>* log) const {
@@ -656,7 +666,10 @@ bool SectionEditor::FindText(const QString& text, bool wholeWord, bool matchCase
   return true;
 }
 
-void SectionEditor::ClearUndo() { document()->clearUndoRedoStacks(); }
+void SectionEditor::ClearUndo() {
+  if (document()->isUndoAvailable()) changedOutsideUndo_ = true;
+  document()->clearUndoRedoStacks();
+}
 
 // ---------------------------------------------------------------------------
 // find and insert field

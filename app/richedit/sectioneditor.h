@@ -60,7 +60,7 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
   // --- the section store (TSectionEditor) -----------------------------------
   void LoadSection(TRtfProps& props) override;   // LoadEditorRtf
   void StoreSection(TRtfProps& props) override;  // StoreEditorRtf
-  bool SectionChanged() const override { return changedSinceLoad_; }
+  bool SectionChanged() const override;
   void StoreSectionView(TRtfProps& props) override;
   void ClearSection() override;
   bool SectionEnabled() const override { return isEnabled(); }
@@ -227,8 +227,11 @@ class SectionEditor : public QTextEdit, public TSectionEditor {
 
   bool plain_ = false;
   bool template_ = false;
-  // The content changed since the last LoadRtf (SectionChanged).
-  bool changedSinceLoad_ = false;
+  // The content was changed since the last LoadRtf by an edit the undo
+  // history no longer holds (made with the history off, or before it was
+  // cleared).  Edits it holds count while they are applied: undone back to
+  // the loaded text, the section is unchanged again (SectionChanged).
+  bool changedOutsideUndo_ = false;
   QObject* objects_ = nullptr;  // draws pictures, hides hidden text
   QObject* urls_ = nullptr;     // shows web addresses as links
 };

@@ -4,6 +4,7 @@
 // byte; a hand-written one is normalised by its first save and never again.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTreeView>
 
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "../model/projectfile_fixture.h"
 #include "app/mainwindow.h"
+#include "app/richedit/sectioneditor.h"
 #include "app/treemodel.h"
 #include "desk/commandscript.h"
 #include "desk/mainform.h"
@@ -150,6 +152,55 @@ TEST(SaveRoundTrip, ScriptLoadAndSaveInTheWindowChangeNoByte) {
     ResetTopicPanel();
     SetCurrentDir(savedDir);
   }
+}
+
+// An edit undone back to the loaded text is no edit: the topic is not
+// stored again when the author goes on to another one, so the save writes
+// what a save without that edit writes.
+TEST(SaveRoundTrip, AnEditUndoneIsNotStored) {
+  UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  const std::string savedDir = GetCurrentDir();
+  // The overview as an older editor wrote it: its line end before "\par"
+  // is not how ours writes it.
+  const std::string project =
+      "%FILE_VERSION%\n3\n%RICH_TEXT%\n%COMPONENT%\nTFoo\n%OVERVIEW%\nFirst words\n"
+      "\\par Second words\\par\r\n%COMPONENT%\nTBar\n%OVERVIEW%\nBar words\\par\r\n"
+      "%CONTENTS%\n";
+  std::string saves[2];
+  for (const bool undoneEdit : {true, false}) {
+    SCOPED_TRACE(undoneEdit);
+    GlobalsScope globals;
+    TOpenProject project_;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    window.show();
+    ASSERT_TRUE(LoadTopicFile(tmp.Write("p.tpc", project), true));
+    TQuorvelForm& w = *QuorvelForm;
+    QTreeView* tree = window.topicsView();
+    SectionEditor* overview = window.sectionEditor("OverviewSectionRtf");
+    ASSERT_NE(overview, nullptr);
+    if (undoneEdit) {
+      tree->setCurrentIndex(
+          window.topicsModel()->indexOf(FindTopicByPath(w.TopicsTreeView, "TFoo")));
+      overview->setFocus();
+      QTest::keyClicks(overview, "typed");
+      while (overview->document()->isUndoAvailable()) overview->undo();
+    }
+    tree->setCurrentIndex(window.topicsModel()->indexOf(FindTopicByPath(w.TopicsTreeView, "TBar")));
+    overview->setFocus();
+    QTest::keyClicks(overview, "More ");
+    tree->setCurrentIndex(window.topicsModel()->indexOf(FindTopicByPath(w.TopicsTreeView, "TFoo")));
+    w.ProjectFileName = tmp / "saved.tpc";
+    EXPECT_FALSE(SaveTopicFile(false));
+    saves[undoneEdit ? 0 : 1] = ReadBytes(tmp / "saved.tpc");
+    w.ProjectModified = false;
+    ResetTopicPanel();
+  }
+  EXPECT_NE(saves[1].find("First words\n\\par Second words"), std::string::npos) << saves[1];
+  EXPECT_TRUE(saves[0] == saves[1]) << FirstDifference(saves[1], saves[0]);
+  SetCurrentDir(savedDir);
 }
 
 }  // namespace

@@ -505,8 +505,9 @@ TEST(SectionEditor, LinkOpensWithAllItsWords) {
             "TFoo\\v0\\par");
 }
 
-// Loading is no change; typing, a formatting command, a link and undo are.
-// (The topic panel stores only a changed section.)
+// Loading is no change; typing, a formatting command and a link are, until
+// they are undone back to the loaded text.  (The topic panel stores only a
+// changed section.)
 TEST(SectionEditor, OnlyTheAuthorsEditsCountAsAChange) {
   struct Case {
     const char* name;
@@ -524,6 +525,41 @@ TEST(SectionEditor, OnlyTheAuthorsEditsCountAsAChange) {
        true},
       {"indent", [](SectionEditor& e) { e.IndentParagraphs(); }, true},
       {"link", [](SectionEditor& e) { e.InsertLink("Bar", "Unit.TBar"); }, true},
+      {"typing undone",
+       [](SectionEditor& e) {
+         QTest::keyClicks(&e, "xy");
+         while (e.document()->isUndoAvailable()) e.undo();
+       },
+       false},
+      {"bold and link undone",
+       [](SectionEditor& e) {
+         e.SelectVisibleText(0, 3);
+         e.SetSelStyle(TFontStyle::Bold, true);
+         e.InsertLink("Bar", "Unit.TBar");
+         e.undo();
+         e.undo();
+       },
+       false},
+      {"undone, then typed again",
+       [](SectionEditor& e) {
+         QTest::keyClicks(&e, "x");
+         e.undo();
+         QTest::keyClicks(&e, "y");
+       },
+       true},
+      {"undone and redone",
+       [](SectionEditor& e) {
+         QTest::keyClicks(&e, "x");
+         e.undo();
+         e.redo();
+       },
+       true},
+      {"undo history cleared after typing",
+       [](SectionEditor& e) {
+         QTest::keyClicks(&e, "x");
+         e.ClearSectionUndo();
+       },
+       true},
       {"load again",
        [](SectionEditor& e) {
          QTest::keyClicks(&e, "x");

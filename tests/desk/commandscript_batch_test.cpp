@@ -1,5 +1,6 @@
 // The batch road's answers: every question answered at once, logged as
-// "BATCH: caption: first line -> answer", and a Cancel fails the run.
+// "BATCH: caption: question -> answer" with the whole question on the line,
+// and a Cancel fails the run.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,6 +38,11 @@ TEST(BatchDialogs, LogsEveryQuestionAndFailsTheRunOnCancel) {
                              MB_YESNOCANCEL | MB_ICONWARNING),
             mrNo);
   EXPECT_EQ(Dlg().MessageDlg("Hierarchy File saved as: x", mtInformation, mbOK, 0), mrOk);
+  EXPECT_EQ(Dlg().MessageDlg("Published state different to existing one for\nTS.P\r\non line 6 "
+                             "of file \"a.pas\"\nOk to overwrite?\n\n  Existing Published "
+                             "state=True\r  New Published state=False",
+                             mtConfirmation, mbYes | mbNo | mbYesToAll | mbNoToAll, 0),
+            mrNoToAll);
   EXPECT_FALSE(ScriptOutcome().Failed);
   FileDialogRequest save;
   save.Title = "Save Quorvel Topic File";
@@ -46,10 +52,14 @@ TEST(BatchDialogs, LogsEveryQuestionAndFailsTheRunOnCancel) {
   EndBatchRun(std::move(previous));
 
   const TMessageLog& log = QuorvelForm->ErrorLog;
-  ASSERT_EQ(log.Count(), 3);
-  EXPECT_EQ(log.Line(0), "BATCH: Exiting: File not saved. -> No");
+  ASSERT_EQ(log.Count(), 4);
+  EXPECT_EQ(log.Line(0), "BATCH: Exiting: File not saved. Do you want to save? -> No");
   EXPECT_EQ(log.Line(1), "BATCH: Information: Hierarchy File saved as: x -> OK");
-  EXPECT_EQ(log.Line(2), "BATCH: Save Quorvel Topic File: Untitled.tpc -> Cancel");
+  EXPECT_EQ(log.Line(2),
+            "BATCH: Confirm: Published state different to existing one for TS.P on line 6 of "
+            "file \"a.pas\" Ok to overwrite? Existing Published state=True New Published "
+            "state=False -> No to all");
+  EXPECT_EQ(log.Line(3), "BATCH: Save Quorvel Topic File: Untitled.tpc -> Cancel");
   EXPECT_FALSE(BatchRunning());
 }
 

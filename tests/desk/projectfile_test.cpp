@@ -311,6 +311,36 @@ TEST_F(ProjectFileCommands, CutProjectWarnsAndIsNotSavedOverUnasked) {
   ScriptActions() = {};
 }
 
+// An older project without a contents record is whole: a script loads it
+// without a warning and saves over it, and the saved file has the contents
+// built from its topics.
+TEST_F(ProjectFileCommands, OlderProjectWithoutContentsSavesFromAScript) {
+  ScriptActions() = {};
+  ScriptActions().LoadTopicFile = [](const std::string& f, bool clear) {
+    return LoadTopicFile(f, clear);
+  };
+  ScriptActions().SaveTopicFile = [] { return SaveTopicFile(false); };
+  for (const char* version : {"0", "1", "2"}) {
+    const std::string old = std::string("%FILE_VERSION%\r\n") + version +
+                            "\r\n%RICH_TEXT%\r\n%COMPONENT%\r\nTFoo\r\n%OVERVIEW%\r\nText\\par\r\n";
+    const std::string path = tmp_.Write("old.tpc", old);
+    const std::string script = tmp_.Write("s.tpcc", "LOAD old.tpc\r\nSAVE\r\n");
+    RunTopLevelScript(script);
+    EXPECT_EQ(ScriptExitCode(), 0) << version;
+    EXPECT_EQ(QuorvelForm->ErrorLog.Items().Text().find("cut short"), std::string::npos)
+        << version << "\n"
+        << QuorvelForm->ErrorLog.Items().Text();
+    const std::string saved = ReadBytes(path);
+    EXPECT_NE(saved, old) << version;
+    EXPECT_NE(saved.find("%CONTENTS%\n0,Types\r\n1,TFoo\tTFoo\r\n"), std::string::npos)
+        << version << "\n"
+        << saved;
+    EXPECT_TRUE(dialogs_->Asked().empty()) << version;
+  }
+  ScriptActions() = {};
+  QuorvelForm->ProjectModified = false;
+}
+
 TEST(CommandLine, FirstArgumentOnly) {
   MainThreadQueue::Instance().SetMainThread();
   UseHeadlessDialogs();

@@ -418,6 +418,75 @@ TEST_F(CppImport, ReimportReplacesAChangedDeclaration) {
   EXPECT_EQ(Syntax("TRe.Methods.Run"), run);
 }
 
+// The second of two overloads changes: it replaces its own earlier
+// declaration, and no stale one stays beside it.
+TEST_F(CppImport, ReimportReplacesAChangedSecondOverload) {
+  const std::string path = Source("Pen.h",
+                                  "class TPen {\npublic:\n  void Draw(int x);\n"
+                                  "  void Draw(int x, int y);\n};\n");
+  Import({path});
+  const std::string before = Syntax("TPen.Methods.Draw");
+  WriteFileBytes(path,
+                 "class TPen {\npublic:\n  void Draw(int x);\n  void Draw(long x, long y);\n};\n");
+  QuorvelForm->ErrorLog.Clear();
+  Import({path});
+  const std::string draw = Syntax("TPen.Methods.Draw");
+  EXPECT_EQ(draw.find("\\b int\\b0  y"), std::string::npos) << draw;  // the stale one
+  EXPECT_NE(draw.find("\\b long\\b0  y"), std::string::npos) << draw;
+  EXPECT_EQ(draw.find("\\par\\par"), std::string::npos) << draw;
+  std::size_t declarations = 0;
+  for (std::size_t at = draw.find("Draw"); at != std::string::npos; at = draw.find("Draw", at + 1))
+    ++declarations;
+  EXPECT_EQ(declarations, 2u) << draw;
+  EXPECT_NE(before.find("\\b int\\b0  y"), std::string::npos) << before;
+  EXPECT_EQ(LogCount("Import: a changed declaration replaces the earlier one: TPen.Draw"), 1);
+  // The same header again: nothing changes, nothing is logged.
+  QuorvelForm->ErrorLog.Clear();
+  Import({path});
+  EXPECT_EQ(Syntax("TPen.Methods.Draw"), draw);
+  EXPECT_EQ(LogCount("Import: a changed declaration"), 0);
+}
+
+// Re-importing an unchanged header changes no text, names no replacement and
+// asks nothing: overloads in different access sections, with comments
+// before and after them.
+TEST_F(CppImport, ReimportOfAnUnchangedHeaderChangesNothing) {
+  const std::string header =
+      "class TPen {\npublic:\n  // Draws a line.\n  void Draw(int x);\n"
+      "protected:\n  // Draws a point.\n  void Draw(int x, int y);\n"
+      "  void Fill(); // Fills.\npublic:\n  void Fill(int c); // Fills with c.\n};\n";
+  for (const int pos : {0, 1}) {
+    SCOPED_TRACE(pos);
+    OptionsForm->CommentPos.ItemIndex = pos;
+    Topics().Items.Clear();
+    QuorvelForm->HierarchyTree.Items.Clear();
+    QuorvelForm->ContentsTree.Items.Clear();
+    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    const std::string path = Source("Pen.h", header);
+    Import({path});
+    // The trees and records, without the log.
+    const auto records = [this] {
+      std::string d = Dump();
+      const std::size_t log = d.find("== log\n");
+      return d.erase(log, d.find("== c++\n") - log);
+    };
+    const std::string first = records();
+    for (int run = 0; run < 2; ++run) {
+      for (TTreeNode* n = Topics().Items.GetFirstNode(); n; n = n->GetNext())
+        if (TSection* r = n->RecordAs<TSection>()) r->Imported = 0;
+      QuorvelForm->ErrorLog.Clear();
+      dialogs->ClearAsked();
+      auto again = MakeImporter();
+      again->AskBeforeReplacingText = true;
+      Import({path}, again.get());
+      EXPECT_EQ(records(), first) << run;
+      EXPECT_EQ(again->ReplacedSections, 0) << run;
+      EXPECT_EQ(LogCount("Import: "), 0) << run;
+      EXPECT_TRUE(dialogs->Asked().empty()) << run << " " << dialogs->Asked().front().Text;
+    }
+  }
+}
+
 TEST_F(CppImport, MembersAfterMacrosAndLabelsStayInTheirClass) {
   // A macro call without ";" before a using line, a word between an access
   // keyword and its ":", and a label of its own: none of them ends the body.

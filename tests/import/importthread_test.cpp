@@ -15,12 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "model/helptopic.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/stringlist.h"
 #include "platform/thread.h"
 #include "platform/treeview.h"
 #include "services/globals.h"
+#include "services/options.h"
 #include "tests/platform/tempfolder.h"
 #include "tests/platform/watchdog.h"
 
@@ -335,6 +337,41 @@ TEST_F(ImportThreadTest, ProgramImportersTakeTheirFiles) {
   EXPECT_GT(QuorvelForm->TopicsTreeView.Items.Count(), 0);
   EXPECT_EQ(thread.CppImporter, nullptr) << "the importers live for one run";
   EXPECT_EQ(thread.PasImporter, nullptr);
+}
+
+// A global routine whose overloads several headers declare, each with its
+// comment: every file stores its own, so only the run's last text counts.
+// Run again unchanged, it names no replacement.
+TEST_F(ImportThreadTest, OverloadsOfAGlobalInSeveralFilesAreJudgedOnceTheRunIsDone) {
+  OptionsForm->IgnoreAllComments.Checked = false;
+  OptionsForm->DefaultSection.ItemIndex = 1;  // Overview
+  OptionsForm->CommentPos.ItemIndex = 0;      // comments before declarations
+  tmp.Write("a.h", "// Hashes an int.\nint Hash(int a);\n");
+  tmp.Write("b.h", "// Hashes a double.\nint Hash(double d);\n");
+  files.Clear();
+  files.Add(tmp / "a.h");
+  files.Add(tmp / "b.h");
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    log.clear();
+    TImportThread thread;
+    SetupImportThread(thread, files, false);
+    {
+      test::Watchdog watchdog("import run");
+      EXPECT_EQ(RunImport(thread), mrOk);
+    }
+    const TTreeNode* hash = FindTopicByPath(QuorvelForm->TopicsTreeView, "Globals.Methods.Hash");
+    ASSERT_NE(hash, nullptr);
+    const std::string text = hash->RecordAs<TSection>()->Overview.Text.str();
+    if (run == 0) first = text;
+    EXPECT_EQ(text, first);
+    for (const std::string& line : log) {
+      EXPECT_EQ(line.find("replaced"), std::string::npos) << run << ": " << line;
+      EXPECT_EQ(line.find("kept"), std::string::npos) << run << ": " << line;
+    }
+    EXPECT_EQ(Count("... Import completed"), 2) << ::testing::PrintToString(log);
+  }
+  rec.offMainThread = true;  // no fake importer ran
 }
 
 TEST_F(ImportThreadTest, LinesOfFilesHeldTogetherKeepTheirOrder) {

@@ -190,6 +190,7 @@ TEST_F(ImportTopics, MemberStateQuestions) {
     TTestImport imp;  // a new run
     for (int a : c.answers) dialogs->PushAnswer(a);
     for (TTreeNode* n : p) imp.SetMemberState(Rec(n), c.isNew, false, false, false, false, false);
+    imp.SettleHeldStates();  // as at the end of the file
     EXPECT_EQ(dialogs->Asked().size(), c.questions);
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(Rec(p[i]).Published != 0, c.published[static_cast<std::size_t>(i)]) << i;
@@ -213,6 +214,8 @@ TEST_F(ImportTopics, StateQuestionTextAndOtherStatesStillAsked) {
   dialogs->PushAnswer(mrYes);
   dialogs->PushAnswer(mrNo);
   imp.SetMemberState(Rec(p1), false, true, false, true, false, true);
+  imp.LineNo = 40;  // the end of the file: the question names the declaration's line
+  imp.SettleHeldStates();
 
   std::vector<DialogQuestion> asked = dialogs->Asked();
   ASSERT_EQ(asked.size(), 2u);  // Protected and ReadOnly; Published goes without a question
@@ -231,9 +234,10 @@ TEST_F(ImportTopics, StateQuestionTextAndOtherStatesStillAsked) {
   EXPECT_TRUE(r.Private);
 }
 
-// Overloads of one name in different access sections: the run that creates
-// the member asks nothing and keeps the more visible state; a later run
-// asks before it changes what the earlier one stored.
+// Overloads of one name in different access sections: a run keeps the more
+// visible state and asks nothing, whether it creates the member or meets it
+// again unchanged; a later run asks before it changes what the earlier one
+// stored, once the file is read.
 TEST_F(ImportTopics, StateOfAMemberThisRunCreatedIsNotAsked) {
   testing::TempFolder temp;
   const struct {
@@ -272,16 +276,31 @@ TEST_F(ImportTopics, StateOfAMemberThisRunCreatedIsNotAsked) {
       EXPECT_EQ(m[i]->StateIndex(), isProtected[i] ? 1 : -1) << m[i]->Text();
     }
 
-    // A second run meets members of the first: the protected overloads ask.
+    // A second run of the same file asks nothing and changes nothing.
+    run()->ImportFile(file);
+    EXPECT_TRUE(dialogs->Asked().empty()) << dialogs->Asked().front().Text;
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(Rec(const_cast<TTreeNode*>(m[i])).Protected != 0, isProtected[i]) << m[i]->Text();
+
+    // Without their public overloads Go and Run are protected: asked.
+    std::string changed = c.text;
+    for (const char* gone : {"  void Go();\n", "  void Run();\n", "    procedure Go; overload;\n",
+                             "    procedure Run; overload;\n"})
+      if (const std::size_t at = changed.find(gone); at != std::string::npos)
+        changed.erase(at, std::string_view(gone).size());
+    WriteFileBytes(file, changed);
     dialogs->PushAnswer(mrNo);
-    dialogs->PushAnswer(mrNo);
+    dialogs->PushAnswer(mrYes);
     run()->ImportFile(file);
     ASSERT_EQ(dialogs->Asked().size(), 2u);
     EXPECT_EQ(dialogs->Asked()[0].Text.substr(0, 53),
               "Protected state different to existing one for\nTFoo.Go");
     EXPECT_EQ(dialogs->Asked()[1].Text.substr(0, 54),
               "Protected state different to existing one for\nTFoo.Run");
-    EXPECT_EQ(Rec(const_cast<TTreeNode*>(m[0])).Protected, 0);
+    EXPECT_EQ(Rec(const_cast<TTreeNode*>(m[0])).Protected, 0);  // No
+    EXPECT_EQ(Rec(const_cast<TTreeNode*>(m[1])).Protected, 1);  // Yes
+    EXPECT_EQ(m[0]->StateIndex(), -1);
+    EXPECT_EQ(m[1]->StateIndex(), 1);
     EXPECT_TRUE(Consistent());
   }
 }
@@ -450,6 +469,7 @@ TEST_F(ImportTopics, AccessorMethodsLeaveTheHierarchy) {
   dialogs->PushAnswer(mrYes);
   TTestImport nextRun;
   nextRun.SetMemberState(Rec(later), false, false, false, false, false, false);
+  nextRun.SettleHeldStates();
   EXPECT_EQ(dialogs->Asked().at(0).Text.substr(0, 51),
             "Published state different to existing one for\n.\non ");
   imp.AddMemberContentsNode(Rec(later));

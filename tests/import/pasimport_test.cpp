@@ -286,14 +286,14 @@ TEST_F(PasImport, ReimportUpdatesTopicsAndTheUnitRecord) {
   auto again = MakeImporter();
   Import({path}, again.get());  // a new run
   EXPECT_EQ(DumpTree(Topics()), first);
-  // The earlier text the changed comment replaces is named in the log.
+  // The earlier text the changed comment replaces is named in the log, once
+  // the file is read.
   EXPECT_EQ(again->ReplacedSections, 1);
-  EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas",
-                          "Import: the source comment replaced the text of Again (Overview)",
-                          "Set already exists: TColor2 @ Line 5",
+  EXPECT_EQ(Log(), (Lines{"Importing from file: again.pas", "Set already exists: TColor2 @ Line 5",
                           "Component or type already exists: TFoo @ Line 6",
                           "Global function/procedure/variable already exists: Again.Go @ Line 9",
-                          "Global Resource already exists: SText @ Line 11"}));
+                          "Global Resource already exists: SText @ Line 11",
+                          "Import: the source comment replaced the text of Again (Overview)"}));
   ASSERT_EQ(units.Count(), 1);
   EXPECT_EQ(units.FindUnit("Again"), unit);
   EXPECT_EQ(unit->Overview.Text, "Second comment\r");
@@ -316,6 +316,67 @@ TEST_F(PasImport, ReimportUpdatesTopicsAndTheUnitRecord) {
   EXPECT_EQ(LogCount("Import: the source comment replaced the text of TFoo.Methods.Run (Overview)"),
             1);
   EXPECT_EQ(At("TFoo.Methods.Run")->Overview.Text, "Runs.\r");
+}
+
+// Every topic's texts, for comparing two imports.
+Lines TopicTexts(TTreeView& topics) {
+  Lines out;
+  for (TTreeNode* n = topics.Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+    if (const TSection* rec = n->RecordAs<TSection>())
+      out.push_back(n->Text() + "|" + rec->Overview.Text.str() + "|" + rec->Description.Text.str() +
+                    "|" + rec->DelphiSyntax.Text.str());
+  return out;
+}
+
+// Re-importing an unchanged unit changes no text, names no replacement and
+// asks nothing: overloads with comments before and after their declarations
+// and implementations, and a comment after a class's "end;".
+TEST_F(PasImport, ReimportOfAnUnchangedUnitChangesNothing) {
+  const char* const sources[] = {
+      "unit P;\ninterface\ntype\n  TPen = class(TObject)\n  public\n"
+      "    // Draws a line.\n    procedure Draw(X: Integer); overload;\n"
+      "    // Draws a point.\n    procedure Draw(X, Y: Integer); overload;\n"
+      "    procedure Fill;\n  end;\nimplementation\n"
+      "// Line drawing.\nprocedure TPen.Draw(X: Integer);\nbegin\nend;\n"
+      "// Point drawing.\nprocedure TPen.Draw(X, Y: Integer);\nbegin\nend;\n"
+      "procedure TPen.Fill;\nbegin\nend;\nend.\n",
+      "unit G;\ninterface\ntype\n  TBox<T> = class(TObject)\n  public\n"
+      "    procedure Put(const A: T); overload;\n"
+      "    procedure Put(const A, B: T); overload;\n"
+      "  end; // will be renamed (bug #1234)\n"
+      "  TOther = class(TObject)\n  end;\nimplementation\n"
+      "procedure TBox<T>.Put(const A: T);\nbegin\nend;\n"
+      "procedure TBox<T>.Put(const A, B: T);\nbegin\nend;\nend.\n",
+  };
+  for (const int pos : {0, 1}) {
+    for (const char* unit : sources) {
+      SCOPED_TRACE(std::to_string(pos) + "\n" + unit);
+      OptionsForm->CommentPos.ItemIndex = pos;
+      Topics().Items.Clear();
+      QuorvelForm->HierarchyTree.Items.Clear();
+      QuorvelForm->ContentsTree.Items.Clear();
+      QuorvelForm->SeeAlsoEdit.Items.Clear();
+      units.Clear();
+      const std::string path = Source("u.pas", unit);
+      Import({path});
+      const Lines first = TopicTexts(Topics());
+      for (int run = 0; run < 3; ++run) {
+        for (TTreeNode* n = Topics().Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+          if (TSection* rec = n->RecordAs<TSection>()) rec->Mark = 0;  // as after an import
+        QuorvelForm->ErrorLog.Clear();
+        dialogs->ClearAsked();
+        auto again = MakeImporter();
+        again->AskBeforeReplacingText = true;
+        Import({path}, again.get());
+        EXPECT_EQ(TopicTexts(Topics()), first) << "run " << run;
+        EXPECT_EQ(again->ReplacedSections, 0) << "run " << run;
+        EXPECT_EQ(LogCount("Import: the source comment replaced"), 0)
+            << "run " << run << "\n"
+            << ::testing::PrintToString(Log()) << ::testing::PrintToString(first);
+        EXPECT_TRUE(dialogs->Asked().empty()) << "run " << run;
+      }
+    }
+  }
 }
 
 TEST_F(PasImport, ResourceStringTakesOverTheUnderscoreFormOfAHeader) {

@@ -128,11 +128,39 @@ TEST(ProjectFileFormat, SectionNormalisation) {
       {"Caf\\'e9\\par", "Caf\\'e9\\par\r\n"},  // "'" inside a control word is text
       {"Line one\\par\r\nLine two\\par\r\n", "Line one\\par\r\nLine two\\par\r\n"},
       {"Line one\\par\nLine two\\par", "Line one\\par\nLine two\\par\r\n"},
+      // A line end after a leading paragraph word goes with it.
+      {"\\pard\r\nSome text\\par", "Some text\\par\r\n"},
+      {"\\sa80\nSome text\\par", "Some text\\par\r\n"},
+      {"\\pard\r\\sa80\r\n\\f0 Some text\\par", "Some text\\par\r\n"},
+      {"\\pard\r\n Some text\\par", " Some text\\par\r\n"},  // the blank on the next line is text
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NormaliseSectionRtf(c.text), c.stored) << c.text;
     EXPECT_EQ(NormaliseSectionRtf(c.stored), c.stored) << c.text;
   }
+}
+
+// A control word that stands for a character is text: the trim of trailing
+// control words never takes it, whatever follows it.
+TEST(ProjectFileFormat, CharacterWordsAtTheEndAreKept) {
+  for (const char* word : {"\\rquote", "\\lquote", "\\rdblquote", "\\ldblquote", "\\endash",
+                           "\\emdash", "\\bullet", "\\tab", "\\line", "\\emspace", "\\enspace",
+                           "\\uc0\\u8364", "\\u8364", "\\u-3913", "\\~", "\\'e9"}) {
+    for (const char* tail : {"", " ", "\\par", "\\par\r\n", "\\par\\par ", "\\b0\\par"}) {
+      const std::string text = std::string("She wrote done") + word + tail;
+      const std::string stored = NormaliseSectionRtf(text);
+      EXPECT_TRUE(stored.starts_with(std::string("She wrote done") + word))
+          << text << " -> " << stored;
+      EXPECT_TRUE(stored.ends_with("\\par\r\n")) << text;
+      EXPECT_EQ(NormaliseSectionRtf(stored), stored) << text;
+    }
+  }
+  EXPECT_EQ(NormaliseSectionRtf("She wrote \\ldblquote done\\rdblquote\\par"),
+            "She wrote \\ldblquote done\\rdblquote\\par\r\n");
+  EXPECT_EQ(NormaliseSectionRtf("\\rquote"), "\\rquote\\par\r\n");  // a section of one character
+  EXPECT_EQ(NormaliseSectionRtf("\\pard\\tab\\par"), "\\tab");      // 6 characters or fewer
+  // Words that stand for no character still go.
+  EXPECT_EQ(NormaliseSectionRtf("All done\\b0\\par\\page\\row "), "All done\\par\r\n");
 }
 
 TEST(ProjectFileFormat, SyntaxLinesAreTightened) {

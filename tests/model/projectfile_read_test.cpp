@@ -325,6 +325,30 @@ TEST(ProjectFileRead, CutShortIsToldByStructure) {
   }
 }
 
+// Files older than version 3 had no "%CONTENTS%" record: without one they are
+// whole, and their contents are built from the topics.  Version 3 always
+// ends with it.
+TEST(ProjectFileRead, OnlyVersionThreeNeedsItsContentsRecord) {
+  const struct {
+    const char* version;
+    bool cut;
+  } cases[] = {{"0", false}, {"1", false}, {"2", false}, {"3", true}};
+  for (const auto& c : cases) {
+    TpcProject p;
+    p.LoadText(std::string("%FILE_VERSION%\n") + c.version +
+               "\n%RICH_TEXT%\n%COMPONENT%\nTFoo\n%OVERVIEW%\nText\\par\n");
+    const bool warned =
+        p.LogText().find("WARNING: The project file ends in the middle of a record (cut short?)") !=
+        std::string::npos;
+    EXPECT_EQ(warned, c.cut) << c.version << "\n" << p.LogText();
+    EXPECT_EQ(p.fileVersion, c.version[0] - '0');
+    bool listed = false;  // the contents are built from the topics
+    for (TTreeNode* n = p.contents.Items.GetFirstNode(); n != nullptr; n = n->GetNext())
+      listed = listed || n->Text() == "TFoo";
+    EXPECT_TRUE(listed) << c.version;
+  }
+}
+
 // The disabling words go wherever they stand, in a file of any length (a
 // long one is searched for them in one pass before its lines are read).
 TEST(ProjectFileRead, DisablingWordsGoInFilesOfAnyLength) {

@@ -144,6 +144,38 @@ TEST(ProjectFileRoundTrip, NamesWithPercentAndBackslash) {
   EXPECT_EQ(second.SaveText(tmp, "twice.tpc"), once);
 }
 
+// A hand-made or older section reaches its stored form with the first save
+// and keeps it: every character it holds survives, and no line comes or goes
+// on a later save.
+TEST(ProjectFileRoundTrip, SectionsAreAFixedPointAfterTheFirstSave) {
+  struct Case {
+    const char* lines;  // the section's lines in the file
+    const char* kept;   // what the first save writes for them
+  } cases[] = {
+      {"She wrote \\ldblquote done\\rdblquote\\par", "She wrote \\ldblquote done\\rdblquote\\par"},
+      {"It\\rquote s\\rquote", "It\\rquote s\\rquote\\par"},
+      {"\\rquote", "\\rquote\\par"},
+      {"Price \\uc0\\u8364\\par", "Price \\uc0\\u8364\\par"},
+      {"\\pard\nFirst line\\par\nSecond\\par", "First line\\par\nSecond\\par"},
+      {"\\sa80\r\nSome text\\par", "Some text\\par"},
+  };
+  TempFolder tmp;
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string("%FILE_VERSION%\n3\n%RICH_TEXT%\n%COMPONENT%\nTFoo\n%OVERVIEW%\n") + c.lines +
+        "\n%CONTENTS%\n";
+    TpcProject first;
+    first.LoadText(text);
+    const std::string once = first.SaveText(tmp, "once.tpc");
+    EXPECT_NE(once.find(std::string("%OVERVIEW%\n") + c.kept + "\r\n%"), std::string::npos)
+        << c.lines << "\n"
+        << once;
+    TpcProject second;
+    second.LoadFile(tmp / "once.tpc");
+    EXPECT_EQ(second.SaveText(tmp, "twice.tpc"), once) << c.lines;
+  }
+}
+
 // A file read piece by piece gives what the same bytes in memory give, also
 // where a line end falls on the edge of a piece.
 TEST(ProjectFileRoundTrip, FileReadInPiecesEqualsBytesInMemory) {
