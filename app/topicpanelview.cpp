@@ -316,6 +316,16 @@ void TopicPanelView::refresh() {
   }
   FillList(window_.findChild<QListWidget*>("SeeAlsoList"), panel.SeeAlsoList);
   FillList(window_.findChild<QListWidget*>("KeyWordList"), panel.KeyWordList);
+  // The lists' entry lines, which another topic empties.  Their own view
+  // (app/linkviews) follows the change and sets the group's buttons.
+  if (QuorvelForm != nullptr) {
+    for (const auto& [name, entry] : {std::pair{"SeeAlsoEdit", &TQuorvelForm::SeeAlsoEdit},
+                                      std::pair{"KeyWordEdit", &TQuorvelForm::KeyWordEdit}}) {
+      auto* combo = window_.findChild<QComboBox*>(name);
+      const QString text = FromAnsi((QuorvelForm->*entry).Text);
+      if (combo != nullptr && combo->currentText() != text) combo->setEditText(text);
+    }
+  }
   if (QTabWidget* pages = window_.treePages();
       pages != nullptr && pages->currentIndex() != panel.Layout.ActiveTreePage)
     pages->setCurrentIndex(panel.Layout.ActiveTreePage);
