@@ -376,14 +376,14 @@ TEST_F(WindowCommands, TheToolButtonsRunTheirCommands) {
   auto* viewHelp = help->findChild<QMenu*>("ViewHelpFileMenu");
   ASSERT_NE(viewHelp, nullptr);
   EXPECT_EQ(ShownItems(viewHelp),
-            (std::vector<std::string>{kViewHelpBcb1, kViewHelpDelphi1, kViewHelpCs1,
+            (std::vector<std::string>{kViewHelpDelphi1, kViewHelpBcb1, kViewHelpCs1,
                                       kViewHelpNormal1, kViewHelpCombined1}));
   const std::vector<std::string> top = ShownItems(help);
   EXPECT_EQ(std::find(top.begin(), top.end(), kViewHelpBcb1), top.end());
 }
 
-// Every dialog's Help button opens its page and leaves the dialog open.
-TEST_F(WindowCommands, TheDialogsHelpButtonsOpenTheirPages) {
+// Every dialog's Help button and F1 open its page and leave the dialog open.
+TEST_F(WindowCommands, TheDialogsHelpButtonsAndF1OpenTheirPages) {
   struct Launcher : THelpLauncher {
     std::vector<int> shown;
     void ShowContext(int context) override { shown.push_back(context); }
