@@ -72,6 +72,11 @@ TEST(TopicPanelView, ClassMemberClassThroughTheWidgets) {
     EXPECT_EQ(TopicPanel().CurrentNode.get(), node("TFoo"));
     EXPECT_EQ(view->field("ComponentUnit")->text(), "Comps");
     EXPECT_EQ(view->field("TopicId")->text(), "12");
+    // The parent field reads a class name at the window's smallest size, from
+    // its start.
+    QLineEdit* parent = view->field("ComponentParent");
+    EXPECT_GE(parent->minimumWidth(), parent->fontMetrics().horizontalAdvance("TComponent"));
+    EXPECT_EQ(parent->cursorPosition(), 0);
     SectionEditor* description = window.sectionEditor("DescriptionSectionRtf");
     ASSERT_TRUE(description->isEnabled());
     EXPECT_FALSE(w.ProjectModified);
@@ -80,6 +85,7 @@ TEST(TopicPanelView, ClassMemberClassThroughTheWidgets) {
     description->setFocus();
     QTest::keyClicks(description, "Typed");
     EXPECT_TRUE(w.ProjectModified);
+    view->field("NameSpace")->end(false);  // a field shows its text from the start
     QTest::keyClicks(view->field("NameSpace"), "X");
     EXPECT_EQ(TopicPanel().NameSpace.Text, "NX");
 
