@@ -541,16 +541,17 @@ void TopicsTreeViewChanging(TTreeNode* /*node*/, bool& /*allowChange*/) {
   // The link box of an inherited member is hidden and never filled: its
   // record keeps the link it had.
   const std::string hiddenLinkTo = panel.LinkedToCompVisible ? std::string() : old->LinkTo;
-  const bool seeAlsoKept = ShowsUnchanged(panel.SeeAlsoList, *old->SeeAlso);
-  const bool keywordsKept = ShowsUnchanged(panel.KeyWordList, *old->Keywords);
+  const TSection& stored = *old;
+  const bool seeAlsoKept = ShowsUnchanged(panel.SeeAlsoList, *stored.SeeAlso);
+  const bool keywordsKept = ShowsUnchanged(panel.KeyWordList, *stored.Keywords);
   auto copy = std::make_unique<TSection>(*old);
   TSection& r = *copy;
   // The copy starts with the stored texts: an editor the author did not
   // change gives its view state back only, and its section stays as it was.
   for (int slot = 0; slot < kSectionEditorCount; ++slot)
     SlotSection(r, slot)->AssignText(*SlotSection(*old, slot));
-  if (seeAlsoKept) r.SeeAlso->Assign(*old->SeeAlso);
-  if (keywordsKept) r.Keywords->Assign(*old->Keywords);
+  if (seeAlsoKept && !stored.SeeAlso->Empty()) r.SeeAlso->Assign(*stored.SeeAlso);
+  if (keywordsKept && !stored.Keywords->Empty()) r.Keywords->Assign(*stored.Keywords);
   n->SetRecord(std::move(copy));  // frees the old record
 
   {
