@@ -1,14 +1,18 @@
 #include "app/bulletform.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
+#include "app/qtdialogs.h"
 #include "desk/bullets.h"
+#include "desk/mainform.h"
 #include "model/rtfsymbols.h"
 #include "platform/codepage.h"
 
@@ -57,8 +61,8 @@ TBulletForm::TBulletForm(QWidget* parent) : QDialog(parent) {
   form->addRow(tr("Font"), FontComboBox);
   form->addRow(tr("Bullet"), BulletChar);
   form->addRow(tr("Menu Caption"), BulletMenuCaption);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                       QDialogButtonBox::Help);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  AddHelpButton(buttons, kBulletHelp);
   OkButton = buttons->button(QDialogButtonBox::Ok);
   OkButton->setDefault(true);
   auto* layout = new QVBoxLayout(this);
@@ -76,6 +80,15 @@ TBulletForm::TBulletForm(QWidget* parent) : QDialog(parent) {
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   FontChanged();
+}
+
+bool TBulletForm::event(QEvent* event) {
+  if (event->type() == QEvent::EnterWhatsThisMode) {
+    QWhatsThis::leaveWhatsThisMode();
+    if (THelpLauncher* launcher = HelpLauncher()) launcher->ShowContext(kBulletHelp);
+    return true;
+  }
+  return QDialog::event(event);
 }
 
 std::string TBulletForm::FontName() const {

@@ -36,6 +36,10 @@ class TBulletForm : public QDialog {
   // Adds the bullet; false (and the dialog stays) when it cannot be stored.
   bool Apply();
 
+ protected:
+  // The caption bar's help button opens the dialog's page, as Help does.
+  bool event(QEvent* event) override;
+
  private:
   void FontChanged();
   void UpdateOk();

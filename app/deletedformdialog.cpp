@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,6 +33,7 @@ DeletedForm::DeletedForm(TDeletedForm& form, QWidget* parent) : QDialog(parent),
   close_->setDefault(true);
   auto* help = new QPushButton(tr("&Help"), this);
   help->setObjectName("DeletedTopicHelp");
+  help->setShortcut(QKeySequence(Qt::Key_F1));  // F1 in the dialog opens the page too
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(remove_);
   buttons->addStretch();

@@ -3,9 +3,11 @@
 // page.  It is the launcher behind every Help button and What's this?
 // (context numbers through the help map) and the view of the Help menu's
 // Contents and Search commands.  One window for the run; showing a page
-// raises it.
+// raises it.  Opened from a modal dialog it opens beside the dialog and takes
+// input while the dialog waits.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -17,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QTabWidget;
 class QTextBrowser;
+class QUrl;
 
 namespace qv {
 
@@ -41,14 +44,28 @@ class HelpBrowser : public QWidget, public THelpLauncher, public TProgramHelpVie
   // case ignored), by title.
   void runSearch();
 
+  QListWidget* contents() const { return contents_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showPage(const std::string& page);
+  // Makes the window a companion of the modal dialog in front (so that it
+  // takes input while the dialog waits), or of the main window when none is.
+  const QWidget* attachToModal();
+  // A window that fits the screen, and beside `dialog` rather than over it.
+  void placeBeside(const QWidget* dialog);
+  // The contents line of the page shown is the current one.
+  void markContents(const QUrl& source);
 
   QTabWidget* tabs_ = nullptr;
   QListWidget* contents_ = nullptr;
   QLineEdit* searchEdit_ = nullptr;
   QListWidget* results_ = nullptr;
   QTextBrowser* browser_ = nullptr;
+  QPointer<QWidget> attached_;  // the modal dialog it went with
 };
 
 }  // namespace qv

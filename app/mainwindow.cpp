@@ -844,7 +844,7 @@ const std::vector<SubMenu>& SubMenus() {
       {"ViewHelpFileMenu",
        QT_TR_NOOP("&View Help File"),
        nullptr,
-       {"ViewHelpBCB1", "ViewHelpDelphi1", "ViewHelpCs1", "ViewHelpNormal1", "ViewHelpCombined1"}},
+       {"ViewHelpDelphi1", "ViewHelpBCB1", "ViewHelpCs1", "ViewHelpNormal1", "ViewHelpCombined1"}},
       {"HierarchyMenu",
        QT_TR_NOOP("&Hierarchy"),
        nullptr,

@@ -114,7 +114,18 @@ QPushButton* AddHelpButton(QDialogButtonBox* buttons, int context) {
 
 int QtDialogs::Ask(const QString& caption, const std::string& text, TMsgDlgType type,
                    TMsgDlgButtons buttons, int helpCtx) {
-  QMessageBox box(TypeIcon(type), caption, Q(text), QMessageBox::NoButton, parent_);
+  // A question asked while a dialog waits (an import's progress) belongs to
+  // that dialog and stands centred over it once its size is known, so that
+  // none of the dialog's buttons shows beside the question's.
+  const QPointer<QWidget> modal = QApplication::activeModalWidget();
+  QMessageBox box(TypeIcon(type), caption, Q(text), QMessageBox::NoButton,
+                  modal != nullptr ? modal.data() : parent_.data());
+  if (modal != nullptr) {
+    QTimer::singleShot(0, &box, [&box, modal] {
+      if (modal != nullptr)
+        box.move(modal->frameGeometry().center() - box.frameGeometry().center() + box.pos());
+    });
+  }
   struct Choice {
     TMsgDlgButtons bit;
     const char* label;

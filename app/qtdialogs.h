@@ -12,6 +12,7 @@ class QPushButton;
 namespace qv {
 
 // The program's help pages (data/help/help.map) that the dialogs open.
+inline constexpr int kBulletHelp = 8;
 inline constexpr int kTopicIdMapHelp = 9;
 inline constexpr int kFindHelp = 31;
 inline constexpr int kTopicGroupsHelp = 62;

@@ -234,9 +234,14 @@ void TopicPanelView::addField(QWidget* row, const char* name, const char* captio
   edit->setObjectName(name);
   edit->setToolTip(tr(hint));
   label->setBuddy(edit);
-  // Wide enough to read a unit or class name; the ID is a number.
-  const bool number = std::string_view(name) == "TopicId";
-  edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (number ? 4 : 8));
+  // Wide enough to read a unit name, and the parent a class name of the
+  // class library ("TComponent") also at the window's smallest size; the ID
+  // is a number.
+  const std::string_view id = name;
+  const QFontMetrics metrics = edit->fontMetrics();
+  edit->setMinimumWidth(id == "ComponentParent"
+                            ? metrics.horizontalAdvance(QStringLiteral("TComponent")) + 12
+                            : metrics.averageCharWidth() * (id == "TopicId" ? 4 : 8));
   row->layout()->addWidget(label);
   row->layout()->addWidget(edit);
   fields_[name] = {edit, &field};
@@ -288,7 +293,10 @@ void TopicPanelView::refresh() {
   }
   for (auto& [name, pair] : fields_) {
     auto [edit, field] = pair;
-    if (edit->text() != FromAnsi(field->Text)) edit->setText(FromAnsi(field->Text));
+    if (edit->text() != FromAnsi(field->Text)) {
+      edit->setText(FromAnsi(field->Text));
+      edit->setCursorPosition(0);  // a name too long for the field shows its start
+    }
     // The groups field goes with the see-also box it stands on.
     edit->setEnabled(name == "TopicGroups" ? panel.SeeAlsoBoxEnabled : field->Enabled);
     edit->setVisible(field->Visible);
@@ -316,6 +324,16 @@ void TopicPanelView::refresh() {
   }
   FillList(window_.findChild<QListWidget*>("SeeAlsoList"), panel.SeeAlsoList);
   FillList(window_.findChild<QListWidget*>("KeyWordList"), panel.KeyWordList);
+  // The lists' entry lines, which another topic empties.  Their own view
+  // (app/linkviews) follows the change and sets the group's buttons.
+  if (QuorvelForm != nullptr) {
+    for (const auto& [name, entry] : {std::pair{"SeeAlsoEdit", &TQuorvelForm::SeeAlsoEdit},
+                                      std::pair{"KeyWordEdit", &TQuorvelForm::KeyWordEdit}}) {
+      auto* combo = window_.findChild<QComboBox*>(name);
+      const QString text = FromAnsi((QuorvelForm->*entry).Text);
+      if (combo != nullptr && combo->currentText() != text) combo->setEditText(text);
+    }
+  }
   if (QTabWidget* pages = window_.treePages();
       pages != nullptr && pages->currentIndex() != panel.Layout.ActiveTreePage)
     pages->setCurrentIndex(panel.Layout.ActiveTreePage);

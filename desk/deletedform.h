@@ -68,7 +68,4 @@ class TDeletedForm {
   int closeResult_ = 2;
 };
 
-// The key code of Delete.
-inline constexpr int kDeleteKey = 0x2E;
-
 }  // namespace qv

@@ -127,7 +127,10 @@ FileDialogRequest& ImportDialog() {
   static FileDialogRequest request = [] {
     FileDialogRequest r;
     r.Title = _("Import Pascal / C++ Header files");
-    r.Filter = _("C++ Header files") + "|*.hpp;*.h|" + _("C/C++ Source files") + "|*.cpp;*.c|" +
+    // It opens on every kind the importers read, until the author picks one;
+    // the kind picked last is stored with the window's settings.
+    r.Filter = _("Pascal and C/C++ source files") + "|*.pas;*.pp;*.hpp;*.h;*.cpp;*.c;*.cs|" +
+               _("C++ Header files") + "|*.hpp;*.h|" + _("C/C++ Source files") + "|*.cpp;*.c|" +
                _("C/C++ Source/Header files") + "|*.cpp;*.c;*.hpp;*.h|" + _("Pascal files") +
                "|*.pas;*.pp|" + _("C# files") + "|*.cs";
     r.DefaultExt = "*.hpp";

@@ -13,7 +13,6 @@ namespace qv {
 namespace {
 
 constexpr int kEnterKey = 13;
-constexpr int kDeleteKey = 46;
 
 bool SameFolded(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

@@ -1,6 +1,6 @@
 // The see-also and keyword lists of the topic shown: each group is an entry
 // line with a drop-down (the main window's SeeAlsoEdit / KeyWordEdit), the
-// topic panel's list of the topic's lines and three buttons.  Equal lines are
+// topic panel's list of the topic's lines, kept sorted, and three buttons.  Equal lines are
 // allowed; "in the list" is an exact look-up of the whole text ignoring letter
 // case.
 //
@@ -40,7 +40,7 @@ struct TListGroup {
 
   // The list holds `text` (whole text, letter case ignored).
   bool InList(const std::string& text) const;
-  // Adds a line and selects it.
+  // Adds a line at its sorted place and selects it.
   void AddLine(const std::string& text);
 
  private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desk/bookmarks.h"
+#include "desk/importcommands.h"
 #include "desk/mainform.h"
 #include "desk/projectcommands.h"
 #include "desk/topicpanel.h"
@@ -292,10 +293,12 @@ void AddStoredProperty(TFormStorage& storage, const TStoredProperty& p) {
       {"LhPagedPanel_Width", []() -> int& { return TopicPanel().Layout.TreeWidth; }},
       {"OverviewPanel_Height", []() -> int& { return TopicPanel().Layout.OverviewHeight; }},
       {"OpenDialog_FilterIndex", []() -> int& { return OpenDialog().FilterIndex; }},
+      {"ImportDialog_FilterIndex", []() -> int& { return ImportDialog().FilterIndex; }},
   };
   static const std::map<std::string, TextRef> texts = {
       {"OpenDialog_InitialDir", []() -> std::string& { return OpenDialog().InitialDir; }},
       {"SaveDialog_InitialDir", []() -> std::string& { return SaveDialog().InitialDir; }},
+      {"ImportDialog_InitialDir", []() -> std::string& { return ImportDialog().InitialDir; }},
   };
   static const std::map<std::string, BoolRef> twins = {
       {"IgnorePropFuncs_Checked", []() -> bool& { return QuorvelForm->IgnorePropFuncs.Checked; }},

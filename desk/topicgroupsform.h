@@ -52,9 +52,8 @@ class TTopicGroupsForm {
   void RebuildText();
 };
 
-// Key codes of the two key handlers.
+// Key codes of the two key handlers (Delete is kDeleteKey).
 inline constexpr int kReturnKey = 0x0D;
-inline constexpr int kDeleteKey = 0x2E;
 
 // What app/ provides.  ExecuteTopicGroupsDialog shows the dialog (already
 // filled and FormShow run) modally and returns true on OK.  The two field

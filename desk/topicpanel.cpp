@@ -179,6 +179,13 @@ bool ExcludeChecked(const TTopicPanel& panel) {
 
 }  // namespace
 
+TTopicPanel::TTopicPanel() {
+  for (TListBox* list : {&SeeAlsoList, &KeyWordList}) {
+    list->Items.SetSorted(true);
+    list->Items.SetDuplicates(TDuplicates::dupAccept);
+  }
+}
+
 TTopicPanel& TopicPanel() { return *PanelSlot(); }
 
 void ResetTopicPanel() { PanelSlot() = std::make_unique<TTopicPanel>(); }
@@ -501,6 +508,23 @@ void TopicsTreeViewChange(TTreeNode* node) {
 // ---------------------------------------------------------------------------
 // Storing
 
+namespace {
+
+// The sorted list box still shows exactly the stored lines: the author did
+// not change the list, and the record keeps the order it was stored in.
+bool ShowsUnchanged(const TListBox& shown, const TStringList& stored) {
+  if (shown.Items.Count() != stored.Count()) return false;
+  TStringList sorted;
+  sorted.SetSorted(true);
+  sorted.SetDuplicates(shown.Items.Duplicates());
+  sorted.AddStrings(stored);
+  for (int i = 0; i < sorted.Count(); ++i)
+    if (sorted.Strings(i) != shown.Items.Strings(i)) return false;
+  return true;
+}
+
+}  // namespace
+
 void TopicsTreeViewChanging(TTreeNode* /*node*/, bool& /*allowChange*/) {
   TTopicPanel& panel = TopicPanel();
   if (QuorvelForm == nullptr) return;
@@ -517,12 +541,17 @@ void TopicsTreeViewChanging(TTreeNode* /*node*/, bool& /*allowChange*/) {
   // The link box of an inherited member is hidden and never filled: its
   // record keeps the link it had.
   const std::string hiddenLinkTo = panel.LinkedToCompVisible ? std::string() : old->LinkTo;
+  const TSection& stored = *old;
+  const bool seeAlsoKept = ShowsUnchanged(panel.SeeAlsoList, *stored.SeeAlso);
+  const bool keywordsKept = ShowsUnchanged(panel.KeyWordList, *stored.Keywords);
   auto copy = std::make_unique<TSection>(*old);
   TSection& r = *copy;
   // The copy starts with the stored texts: an editor the author did not
   // change gives its view state back only, and its section stays as it was.
   for (int slot = 0; slot < kSectionEditorCount; ++slot)
     SlotSection(r, slot)->AssignText(*SlotSection(*old, slot));
+  if (seeAlsoKept && !stored.SeeAlso->Empty()) r.SeeAlso->Assign(*stored.SeeAlso);
+  if (keywordsKept && !stored.Keywords->Empty()) r.Keywords->Assign(*stored.Keywords);
   n->SetRecord(std::move(copy));  // frees the old record
 
   {
@@ -536,8 +565,8 @@ void TopicsTreeViewChanging(TTreeNode* /*node*/, bool& /*allowChange*/) {
         e->StoreSectionView(*SlotSection(r, slot));
     }
   }
-  r.SeeAlso->Assign(panel.SeeAlsoList.Items);
-  r.Keywords->Assign(panel.KeyWordList.Items);
+  if (!seeAlsoKept) r.SeeAlso->Assign(panel.SeeAlsoList.Items);
+  if (!keywordsKept) r.Keywords->Assign(panel.KeyWordList.Items);
 
   r.ReadOnly = panel.ReadOnlyButton.Down ? 1 : 0;
   r.Protected = panel.ProtectedButton.Down ? 1 : 0;

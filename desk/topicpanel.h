@@ -96,6 +96,8 @@ struct TTopicLayout {
 };
 
 struct TTopicPanel {
+  TTopicPanel();
+
   // Installed by the window (app/) or by a script/test run; not owned.  A
   // null slot is skipped by every load and store.
   std::array<TSectionEditor*, kSectionEditorCount> Editors{};
@@ -141,7 +143,9 @@ struct TTopicPanel {
   bool DelphiSyntaxTitleEnabled = false;  // the flag buttons' panel
 
   // The see-also and keyword boxes (their edits are the main window's
-  // SeeAlsoEdit and KeyWordEdit).
+  // SeeAlsoEdit and KeyWordEdit).  The lists keep their lines sorted, letter
+  // case ignored, equal lines in the order they came; a list the author did
+  // not change goes back to the record in the order it was stored.
   TListBox SeeAlsoList;
   TListBox KeyWordList;
   bool SeeAlsoBoxEnabled = false;

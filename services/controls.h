@@ -39,6 +39,9 @@ class TSignal {
   int nextId_ = 1;
 };
 
+// The key code of Delete, as the controls' key handlers test it.
+inline constexpr int kDeleteKey = 0x2E;
+
 // Colours as the stored settings keep them: 0x00BBGGRR.
 using TColor = std::uint32_t;
 constexpr TColor clRed = 0x000000FF;

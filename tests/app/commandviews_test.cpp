@@ -5,14 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -157,6 +160,71 @@ TEST_F(CommandViewsTest, TheHelpWindowShowsContextsContentsAndTheSearch) {
   EXPECT_TRUE(help.browser()->source().toLocalFile().endsWith("index.html"));
   SetProgramHelpView(nullptr);
   help.close();
+}
+
+// Clicks the contents line of `page` as the user would: through the window
+// system, where a window blocked by a modal dialog loses the click.
+void ClickContents(HelpBrowser& help, const QString& page) {
+  QListWidget* list = help.contents();
+  for (int i = 0; i < list->count(); ++i) {
+    QListWidgetItem* item = list->item(i);
+    if (item->data(Qt::UserRole).toString() != page) continue;
+    list->scrollToItem(item);
+    const QPoint at = list->viewport()->mapTo(&help, list->visualItemRect(item).center());
+    QTest::mouseClick(help.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    return;
+  }
+  ADD_FAILURE() << "no contents line for " << page.toStdString();
+}
+
+std::string ShownPage(const HelpBrowser& help) {
+  return help.browser()->source().fileName().toStdString();
+}
+
+// Help asked for in a modal dialog: the window opens beside the dialog, on
+// the screen, with the page shown marked in its contents, and takes clicks
+// while the dialog waits; also when a further dialog opens after it (a
+// question asked again after its Help).
+TEST_F(CommandViewsTest, TheHelpWindowOpensBesideAModalDialogAndTakesInput) {
+  QWidget mainWindow;
+  mainWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+  const QRect room = mainWindow.screen()->availableGeometry();
+  for (bool dialogOnLeft : {true, false}) {
+    HelpBrowser help(&mainWindow);
+    QDialog dialog(&mainWindow);
+    dialog.resize(300, 200);
+    dialog.move(dialogOnLeft ? room.left() + 10 : room.right() - 310, room.top() + 10);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    help.ShowContext(kDeletedTopicsHelpContext);  // the dialog's Help button
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    EXPECT_FALSE(help.frameGeometry().intersects(dialog.frameGeometry())) << dialogOnLeft;
+    EXPECT_TRUE(room.contains(help.frameGeometry())) << dialogOnLeft;
+    EXPECT_EQ(ShownPage(help), "importing.html");
+    ASSERT_NE(help.contents()->currentItem(), nullptr);
+    EXPECT_EQ(help.contents()->currentItem()->data(Qt::UserRole).toString().toStdString(),
+              "importing.html");
+
+    ClickContents(help, "writing.html");
+    EXPECT_EQ(ShownPage(help), "writing.html") << "the help window took the click";
+    EXPECT_EQ(help.contents()->currentItem()->data(Qt::UserRole).toString().toStdString(),
+              "writing.html");
+
+    QDialog question(&dialog);
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+    QCoreApplication::processEvents();
+    ClickContents(help, "links.html");
+    EXPECT_EQ(ShownPage(help), "links.html") << "beside a dialog opened after it";
+    question.hide();
+    dialog.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(help.windowHandle()->transientParent(), mainWindow.windowHandle());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/qtdialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -55,6 +56,37 @@ TEST(QtDialogs, ButtonsGiveTheirModalResults) {
   AnswerNextBox("Cancel");
   EXPECT_EQ(d.MessageBox("Topic file could not be written", "Error", MB_OKCANCEL | MB_ICONERROR),
             mrCancel);
+}
+
+// A question asked while another dialog waits (an import's progress) stands
+// centred over that dialog: none of the dialog's buttons shows beside the
+// question's own.
+TEST(QtDialogs, AQuestionStandsCentredOverTheDialogThatWaits) {
+  QWidget mainWindow;
+  mainWindow.resize(1000, 700);
+  mainWindow.show();
+  QDialog progress(&mainWindow);
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setGeometry(420, 330, 300, 150);
+  progress.show();
+  QRect question;
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || ++ticks < 2) return;
+    timer.stop();
+    question = box->frameGeometry();
+    box->reject();
+  });
+  timer.start();
+  QtDialogs d(&mainWindow);
+  d.MessageDlg("Protected state different to existing one for\nTShape.Kind\nOk to overwrite?",
+               mtConfirmation, mbYes | mbNo | mbNoToAll | mbYesToAll, 0);
+  ASSERT_FALSE(question.isNull());
+  EXPECT_LE((question.center() - progress.frameGeometry().center()).manhattanLength(), 2)
+      << question.x() << "," << question.y();
 }
 
 }  // namespace

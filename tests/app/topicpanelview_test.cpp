@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -69,6 +72,11 @@ TEST(TopicPanelView, ClassMemberClassThroughTheWidgets) {
     EXPECT_EQ(TopicPanel().CurrentNode.get(), node("TFoo"));
     EXPECT_EQ(view->field("ComponentUnit")->text(), "Comps");
     EXPECT_EQ(view->field("TopicId")->text(), "12");
+    // The parent field reads a class name at the window's smallest size, from
+    // its start.
+    QLineEdit* parent = view->field("ComponentParent");
+    EXPECT_GE(parent->minimumWidth(), parent->fontMetrics().horizontalAdvance("TComponent"));
+    EXPECT_EQ(parent->cursorPosition(), 0);
     SectionEditor* description = window.sectionEditor("DescriptionSectionRtf");
     ASSERT_TRUE(description->isEnabled());
     EXPECT_FALSE(w.ProjectModified);
@@ -77,6 +85,7 @@ TEST(TopicPanelView, ClassMemberClassThroughTheWidgets) {
     description->setFocus();
     QTest::keyClicks(description, "Typed");
     EXPECT_TRUE(w.ProjectModified);
+    view->field("NameSpace")->end(false);  // a field shows its text from the start
     QTest::keyClicks(view->field("NameSpace"), "X");
     EXPECT_EQ(TopicPanel().NameSpace.Text, "NX");
 
@@ -91,6 +100,58 @@ TEST(TopicPanelView, ClassMemberClassThroughTheWidgets) {
     EXPECT_EQ(NodeSection(node("TFoo.Prop"))->ReadOnly, 0);
     EXPECT_NE(description->toPlainText().indexOf("Typed"), -1);
     EXPECT_FALSE(view->button("ReadOnlyButton")->isChecked());
+    w.ProjectModified = false;
+  }
+  ResetTopicPanel();
+  SetCurrentDir(savedDir);
+}
+
+// The see-also and keyword widgets: lines show sorted whatever the order of
+// adding, and text typed into an entry line stays with the topic it was
+// typed for.
+TEST(TopicPanelView, ListsShowSortedAndAnotherTopicEmptiesTheEntryLines) {
+  UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  const std::string savedDir = GetCurrentDir();
+  {
+    GlobalsScope globals;
+    TOpenProject project;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    window.show();
+    const std::string path =
+        tmp.Write("Lib.tpc", ReadBytes(std::string(QV_FIXTURES_DIR) + "/panel/panel.tpc"));
+    ASSERT_TRUE(LoadTopicFile(path, true));
+    TQuorvelForm& w = *QuorvelForm;
+    auto node = [&w](const char* p) { return FindTopicByPath(w.TopicsTreeView, p); };
+    QTreeView* tree = window.topicsView();
+    tree->setCurrentIndex(window.topicsModel()->indexOf(node("TFoo")));
+
+    auto* keywordEntry = window.findChild<QComboBox*>("KeyWordEdit");
+    auto* seeAlsoEntry = window.findChild<QComboBox*>("SeeAlsoEdit");
+    auto* keywords = window.findChild<QListWidget*>("KeyWordList");
+    auto* add = window.findChild<QPushButton*>("AddKeyWord");
+    ASSERT_TRUE(keywordEntry && seeAlsoEntry && keywords && add);
+    for (const char* k : {"shapes", "area"}) {
+      keywordEntry->setEditText(k);
+      add->click();
+    }
+    std::vector<std::string> shown;
+    for (int i = 0; i < keywords->count(); ++i)
+      shown.push_back(keywords->item(i)->text().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"area", "Foo", "shapes"}));
+    EXPECT_EQ(keywords->currentItem()->text(), "area");
+
+    keywordEntry->setEditText("draft");
+    seeAlsoEntry->setEditText("TChi");
+    EXPECT_TRUE(add->isEnabled());
+    tree->setCurrentIndex(window.topicsModel()->indexOf(node("TFoo.Prop")));
+    EXPECT_EQ(keywordEntry->currentText(), "");
+    EXPECT_EQ(seeAlsoEntry->currentText(), "");
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(window.findChild<QPushButton*>("AddSeeAlso")->isEnabled());
+    EXPECT_EQ(NodeSection(node("TFoo"))->Keywords->Text(), "area\r\nFoo\r\nshapes\r\n");
     w.ProjectModified = false;
   }
   ResetTopicPanel();

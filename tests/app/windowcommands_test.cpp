@@ -31,6 +31,8 @@
 #include <string>
 
 #include "../platform/tempfolder.h"
+#include "app/bulletform.h"
+#include "app/deletedformdialog.h"
 #include "app/finddlg.h"
 #include "app/insertfieldfrm.h"
 #include "app/mainwindow.h"
@@ -40,6 +42,7 @@
 #include "app/topicidsdialog.h"
 #include "app/treemodel.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/deletedform.h"
 #include "desk/editcommands.h"
 #include "desk/findtopics.h"
 #include "desk/generatecommands.h"
@@ -376,14 +379,14 @@ TEST_F(WindowCommands, TheToolButtonsRunTheirCommands) {
   auto* viewHelp = help->findChild<QMenu*>("ViewHelpFileMenu");
   ASSERT_NE(viewHelp, nullptr);
   EXPECT_EQ(ShownItems(viewHelp),
-            (std::vector<std::string>{kViewHelpBcb1, kViewHelpDelphi1, kViewHelpCs1,
+            (std::vector<std::string>{kViewHelpDelphi1, kViewHelpBcb1, kViewHelpCs1,
                                       kViewHelpNormal1, kViewHelpCombined1}));
   const std::vector<std::string> top = ShownItems(help);
   EXPECT_EQ(std::find(top.begin(), top.end(), kViewHelpBcb1), top.end());
 }
 
-// Every dialog's Help button opens its page and leaves the dialog open.
-TEST_F(WindowCommands, TheDialogsHelpButtonsOpenTheirPages) {
+// Every dialog's Help button and F1 open its page and leave the dialog open.
+TEST_F(WindowCommands, TheDialogsHelpButtonsAndF1OpenTheirPages) {
   struct Launcher : THelpLauncher {
     std::vector<int> shown;
     void ShowContext(int context) override { shown.push_back(context); }
@@ -392,25 +395,39 @@ TEST_F(WindowCommands, TheDialogsHelpButtonsOpenTheirPages) {
   TTopicGroupsForm groups;
   TViewTopicIds ids;
   TInsertFieldFrm fields;
-  std::vector<std::unique_ptr<QDialog>> dialogs;
-  dialogs.emplace_back(new TopicGroupsDialog(groups));
-  dialogs.emplace_back(new TopicIdsDialog(ids));
-  dialogs.emplace_back(new TInsertFieldDialog(fields));
-  dialogs.emplace_back(new TFindDlg);
-  std::vector<int> expected = {kTopicGroupsHelp, kTopicIdMapHelp, kInsertFieldHelp, kFindHelp};
-  for (auto& dialog : dialogs) {
+  TStringList deletedNames;
+  TDeletedForm deleted(deletedNames);
+  struct Row {
+    std::unique_ptr<QDialog> dialog;
+    int context;
+  };
+  Row rows[] = {
+      {std::make_unique<TopicGroupsDialog>(groups), kTopicGroupsHelp},
+      {std::make_unique<TopicIdsDialog>(ids), kTopicIdMapHelp},
+      {std::make_unique<TInsertFieldDialog>(fields), kInsertFieldHelp},
+      {std::make_unique<TFindDlg>(), kFindHelp},
+      {std::make_unique<DeletedForm>(deleted), kDeletedTopicsHelpContext},
+      {std::make_unique<TBulletForm>(), kBulletHelp},
+  };
+  for (Row& row : rows) {
+    QDialog* dialog = row.dialog.get();
+    const std::string name = dialog->objectName().toStdString();
     QPushButton* button = nullptr;
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
-      if (b->text() == "Help") button = b;
-    ASSERT_NE(button, nullptr) << dialog->objectName().toStdString();
-    EXPECT_TRUE(button->isEnabled()) << dialog->objectName().toStdString();
+      if (b->text().remove('&') == "Help") button = b;
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_TRUE(button->isEnabled()) << name;
+    // The offscreen platform delivers no shortcuts: the key is checked on the
+    // button, which a display's F1 presses.
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::Key_F1)) << name;
     dialog->show();
+    launcher.shown.clear();
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(launcher.shown, std::vector<int>{row.context}) << name;
+    EXPECT_TRUE(dialog->isVisible()) << name;
     dialog->hide();
   }
   SetHelpLauncher(nullptr);
-  EXPECT_EQ(launcher.shown, expected);
 }
 
 // The See Also / Keywords tab: each list in its labelled box, its buttons

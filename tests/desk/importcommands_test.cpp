@@ -184,6 +184,13 @@ TEST_F(ImportCommandsTest, TheHierarchyOnlyTicksFormOneRadioGroup) {
 TEST_F(ImportCommandsTest, ImportFilesTakesTheChosenFilesAndRemembersTheirFolder) {
   // Free Pascal's own units end in ".pp": the Pascal filter shows them too.
   EXPECT_NE(ImportDialog().Filter.find("|*.pas;*.pp|"), std::string::npos);
+  // The chooser opens on a filter that shows every kind the importers read.
+  EXPECT_EQ(ImportDialog().FilterIndex, 1);
+  const std::string& filter = ImportDialog().Filter;
+  const std::size_t from = filter.find('|') + 1;
+  const std::string first = filter.substr(from, filter.find('|', from) - from);
+  for (const char* kind : {"*.pas", "*.pp", "*.hpp", "*.h", "*.cpp", "*.c", "*.cs"})
+    EXPECT_NE((";" + first + ";").find(std::string(";") + kind + ";"), std::string::npos) << kind;
   const std::string a = tmp.Write("src/a.pas", ShapesUnit());
   std::string saveFolder;
   ProjectFileSeams().SetSaveFolder = [&saveFolder](const std::string& f) { saveFolder = f; };

@@ -313,31 +313,31 @@ TEST_F(ListGroups, ButtonsFollowTheEntryAndTheList) {
   ComboEditKeyDown(g, 13);  // Enter adds
   Type(g, "gamma");
   AddListClick(g);
-  EXPECT_EQ(Lines(g), "beta,alpha,gamma");  // the topic's own order: new lines go last
+  EXPECT_EQ(Lines(g), "alpha,beta,gamma");  // sorted, whatever the order of adding
   // Replace the selected line (gamma).
   Type(g, "delta");
   ReplaceListClick(g);
-  EXPECT_EQ(Lines(g), "beta,alpha,delta");
+  EXPECT_EQ(Lines(g), "alpha,beta,delta");
   EXPECT_EQ(g.List().Items[g.List().ItemIndex], "delta");
 
   // Blanks add nothing, yet mark the project.
   QuorvelForm->ProjectModified = false;
   Type(g, "   ");
   AddListClick(g);
-  EXPECT_EQ(Lines(g), "beta,alpha,delta");
+  EXPECT_EQ(Lines(g), "alpha,beta,delta");
   EXPECT_TRUE(QuorvelForm->ProjectModified);
 
   // Delete: the middle line gives its place to the next, the bottom line to
   // the new bottom, the last line empties the entry and disables Delete.
   g.List().ItemIndex = 1;
   DeleteListClick(g);
-  EXPECT_EQ(Lines(g), "beta,delta");
+  EXPECT_EQ(Lines(g), "alpha,delta");
   EXPECT_EQ(g.Entry().Text, "delta");
   DeleteListClick(g);
   EXPECT_EQ(g.List().ItemIndex, 0);
-  EXPECT_EQ(g.Entry().Text, "beta");
+  EXPECT_EQ(g.Entry().Text, "alpha");
   ComboListKeyDown(g, 13);  // Enter with a selected line: nothing
-  EXPECT_EQ(Lines(g), "beta");
+  EXPECT_EQ(Lines(g), "alpha");
   ComboListKeyDown(g, 46);
   EXPECT_EQ(Lines(g), "");
   EXPECT_EQ(g.Entry().Text, "");
@@ -350,7 +350,7 @@ TEST_F(ListGroups, DroppedTopicsAndKeywordsFromTheEditor) {
   SeeAlsoListDragDrop(bar_);
   SeeAlsoListDragDrop(bar_);                               // dropped twice: two equal lines
   SeeAlsoListDragDrop(FindChildOfKind(foo_, KindMethod));  // a group arrives as its caption
-  EXPECT_EQ(Lines(s), "TFoo.Bar,TFoo.Bar,Methods");
+  EXPECT_EQ(Lines(s), "Methods,TFoo.Bar,TFoo.Bar");
   EXPECT_EQ(s.Entry().Items.IndexOf("TFoo.Bar"), -1);  // the drop-down is left alone
 
   TListGroup& k = KeyWordGroup();
@@ -362,10 +362,10 @@ TEST_F(ListGroups, DroppedTopicsAndKeywordsFromTheEditor) {
   EXPECT_EQ(Lines(k), "");
   AddAsKeywordActionExecute(" Zeta ");
   AddAsKeywordActionExecute("alpha");
-  EXPECT_EQ(Lines(k), "Zeta,alpha");
+  EXPECT_EQ(Lines(k), "alpha,Zeta");  // letter case ignored
   // A listed keyword leaves the selection where it was.
   AddAsKeywordActionExecute("ZETA");
-  EXPECT_EQ(Lines(k), "Zeta,alpha");
+  EXPECT_EQ(Lines(k), "alpha,Zeta");
   EXPECT_EQ(k.Entry().Text, "alpha");
 }
 

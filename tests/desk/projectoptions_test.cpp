@@ -8,6 +8,7 @@
 
 #include "../model/projectfile_fixture.h"
 #include "../platform/tempfolder.h"
+#include "desk/importcommands.h"
 #include "desk/mainform.h"
 #include "desk/projectcommands.h"
 #include "desk/projectfile.h"
@@ -201,6 +202,8 @@ TEST(MainFormStorage, SavedAndRestored) {
   TopicPanel().Layout.TreeWidth = 321;
   TopicPanel().Layout.ActiveTreePage = 2;
   OpenDialog().InitialDir = "C:\\Lib";
+  ImportDialog().FilterIndex = 5;  // the import kind picked last
+  ImportDialog().InitialDir = "/src/pas";
   s.Values["ShowCpp_Down"] = "False";
   s.Geometry = "01d9d0cb";
   s.Placement = {10, 20, 800, 600, true};
@@ -224,6 +227,8 @@ TEST(MainFormStorage, SavedAndRestored) {
   w.IgnorePropFuncs.Checked = false;
   TopicPanel().Layout = {};
   OpenDialog().InitialDir.clear();
+  ImportDialog().FilterIndex = 1;
+  ImportDialog().InitialDir.clear();
   s = TMainFormSettings{};
   std::vector<std::string> menu;
   int checked = -1;
@@ -240,6 +245,8 @@ TEST(MainFormStorage, SavedAndRestored) {
   EXPECT_EQ(TopicPanel().Layout.TreeWidth, 321);
   EXPECT_EQ(TopicPanel().Layout.ActiveTreePage, 2);
   EXPECT_EQ(OpenDialog().InitialDir, "C:\\Lib");
+  EXPECT_EQ(ImportDialog().FilterIndex, 5);
+  EXPECT_EQ(ImportDialog().InitialDir, "/src/pas");
   EXPECT_EQ(s.Values["ShowCpp_Down"], "False");
   EXPECT_EQ(s.Geometry, "01d9d0cb");
   EXPECT_EQ(s.Placement.Width, 800);
@@ -248,6 +255,8 @@ TEST(MainFormStorage, SavedAndRestored) {
   EXPECT_EQ(checked, 2);
   EXPECT_EQ(w.MRUManager.Items(), (std::vector<std::string>{"/a", "/b", "/c"}));
   OpenDialog().InitialDir.clear();
+  ImportDialog().FilterIndex = 1;
+  ImportDialog().InitialDir.clear();
   MainFormSettings() = TMainFormSettings{};
   ResetTopicPanel();
 }

@@ -178,7 +178,7 @@ TEST_F(TopicPanelTest, LeavingATopicStoresEveryControl) {
     const TSection& foo = Record("TFoo");
     EXPECT_EQ(foo.Description.Text, "New description.\\par");
     EXPECT_EQ(foo.SeeAlso->Text(), "TBase\r\nTChild\r\n");
-    EXPECT_EQ(foo.Keywords->Text(), "Foo\r\nBar\r\n");
+    EXPECT_EQ(foo.Keywords->Text(), "Bar\r\nFoo\r\n");
     EXPECT_EQ(foo.Context, 1);
     EXPECT_EQ(foo.NoHelp, 1);
     EXPECT_EQ(foo.TopicId, 0);
@@ -210,6 +210,28 @@ TEST_F(TopicPanelTest, LeavingATopicStoresEveryControl) {
   EXPECT_TRUE(TopicPanel().TopicId.Text.empty());
   EXPECT_EQ(Editor(kDescriptionEditor).Text, "New description.\\par");
   EXPECT_FALSE(w.ProjectModified);
+}
+
+// The lists show their lines sorted; a list left as it was keeps the order
+// it was stored in, so clicking through a project changes nothing in it.
+TEST_F(TopicPanelTest, ListsShowSortedAndAnUnchangedListKeepsItsStoredOrder) {
+  TTopicPanel& p = TopicPanel();
+  Record("TFoo").Keywords->SetText("shapes\r\narea\r\nArea\r\n");
+  Record("TFoo").SeeAlso->SetText("TChild\r\nTBase\r\n");
+  Select("TFoo");
+  EXPECT_EQ(p.KeyWordList.Items.Text(), "area\r\nArea\r\nshapes\r\n");
+  EXPECT_EQ(p.SeeAlsoList.Items.Text(), "TBase\r\nTChild\r\n");
+  Select("TFoo.Prop");
+  EXPECT_EQ(Record("TFoo").Keywords->Text(), "shapes\r\narea\r\nArea\r\n");
+  EXPECT_EQ(Record("TFoo").SeeAlso->Text(), "TChild\r\nTBase\r\n");
+
+  // An edited list goes back as shown.
+  Select("TFoo");
+  p.KeyWordList.Items.Delete(1);
+  p.KeyWordList.Items.Add("middle");
+  Select("TFoo.Prop");
+  EXPECT_EQ(Record("TFoo").Keywords->Text(), "area\r\nmiddle\r\nshapes\r\n");
+  EXPECT_EQ(Record("TFoo").SeeAlso->Text(), "TChild\r\nTBase\r\n");
 }
 
 TEST_F(TopicPanelTest, NameFieldsOfMembersGoWhereTheyBelong) {
