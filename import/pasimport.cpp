@@ -769,7 +769,11 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       if (raw_.open.empty() || raw_.open.back() != Opener::Record)
         raw_.open.push_back(Opener::Block);
     } else if (w == nwRecord) {
-      raw_.open.push_back(Opener::Record);
+      // A "record" constraint of a type parameter ("<K: record>") or in a
+      // routine heading opens nothing.
+      if (!In({psGenericParams, psRoutineName, psMemberTail, psMemberParams, psGlobalRoutine,
+               psGlobalParams}))
+        raw_.open.push_back(Opener::Record);
     } else if (w == nwHelper && prev == nwType) {
       raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
     } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface ||

@@ -362,6 +362,7 @@ class TPasImport : public TImport {
   void ApplyOtherTypeOrConstant();
   void ApplyTypeAlias();
   bool MatchExternalClassName() const;
+  void ApplyClassReference();
   void ApplyForwardClass();
   void ApplyDeclarationWithoutType();
   void ApplyAnythingElse();
@@ -460,6 +461,8 @@ class TPasImport : public TImport {
   // ("private type" opens nested types as a line's "type" does).
   std::uint64_t tokenNumber_ = 0;
   std::uint64_t visibilityToken_ = 0;
+  // The values being read are a set's ("set of (A, B)" or "set of TEnum").
+  bool setOf_ = false;
   // In an enumeration: the ordinal value after "=" is being read.
   bool enumOrdinal_ = false;
   // In a record: the number of field names before the ":" (-1: no ":" yet).

@@ -228,8 +228,7 @@ void TPasImport::EnumArrayRule() {
   if (comma && State() == psEnumFirst) {
     SetState(psEnumNext);
   } else if (TokenText == ";"sv) {
-    if (State() == psArrayType || Syntax.find(',') != std::string::npos ||
-        Syntax.find("set") != std::string::npos)
+    if (State() == psArrayType || Syntax.find(',') != std::string::npos || setOf_)
       CompleteType(tkSet, false);
     SetState(psIdle);
   }

@@ -116,6 +116,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
       {"class modifier", nullptr, &P::ApplyNothing, S{psClassHeader}, "abstract sealed external"},
       // Objective-Pascal: "external name 'NSCopying'".
       {"external class name", &P::MatchExternalClassName, &P::ApplyNothing, S{psClassHeader}, ""},
+      {"class reference", nullptr, &P::ApplyClassReference, S{psClassHeader}, "of"},
       {"forward class", nullptr, &P::ApplyForwardClass, S{psClassHeader}, ""},
       {"declaration without type", nullptr, &P::ApplyDeclarationWithoutType, S{psDeclName}, ";"},
       {"anything else", nullptr, &P::ApplyAnythingElse, kAnyState, ""},
@@ -518,6 +519,7 @@ bool TPasImport::MatchSet() const {
 void TPasImport::ApplySet() {
   Append();
   if (State() == psSetOf) {
+    setOf_ = true;
     CommentOrder = 0;
     enumOrdinal_ = false;
     SetState(psEnumFirst);
@@ -535,6 +537,7 @@ void TPasImport::ApplyEnumeration() {
   EnumHeading();
   EnumComment.clear();
   enumOrdinal_ = false;
+  setOf_ = false;
   SetState(psEnumFirst);
 }
 
@@ -592,6 +595,15 @@ void TPasImport::ApplyTypeAlias() {
 }
 
 bool TPasImport::MatchExternalClassName() const { return TokenIs("name") || TokenType == ttString; }
+
+void TPasImport::ApplyClassReference() {
+  // "TFooClass = class of TFoo;": a type of its own, completed as an alias.
+  Top().Ancestors.clear();
+  Syntax = Top().Name + " = ";
+  AppendSyntaxToken("class");
+  Append();
+  SetState(psTypeAlias);
+}
 
 void TPasImport::ApplyForwardClass() {
   SetState(psIdle);

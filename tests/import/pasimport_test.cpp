@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                                            GoldenCase{"dialects2", 0}, GoldenCase{"procfields", 0},
                                            GoldenCase{"variants", 0}, GoldenCase{"conditionals", 0},
                                            GoldenCase{"idioms", 0}, GoldenCase{"idioms", 1},
-                                           GoldenCase{"nesting", 0}),
+                                           GoldenCase{"nesting", 0}, GoldenCase{"generics", 0}),
                          [](const auto& testCase) {
                            return std::string(testCase.param.unit) +
                                   (testCase.param.commentPos == 0 ? "Before" : "After");
@@ -188,6 +188,8 @@ TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
       {true, psImplBody, "VAR", false, "local variables"},
       {false, psDeclEquals, "packet", false, "other type or constant"},
       {false, psClassHeader, "SealedAndMuchLongerThanAnyWord", false, "forward class"},
+      {false, psDeclEquals, "Set", false, "set"},
+      {false, psSetOf, "OF", false, "set"},
   };
   TPasImport imp(nullptr);
   for (const Case& c : cases) {
