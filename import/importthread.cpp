@@ -184,16 +184,17 @@ void TImportThread::ImportFiles() {
     if (Terminated()) {
       ImportThreadLog(_("... Import ABORTED!"));
       abortLogged = true;
-    } else if (parsed && !failed &&
-               (importer->ReplacedSections > 0 || importer->KeptSections > 0)) {
-      std::string line = _("... Import completed") +
-                         (": " + std::to_string(importer->ReplacedSections) +
-                          _(" section(s) of earlier text replaced by source comments"));
-      if (importer->KeptSections > 0)
-        line += ", " + std::to_string(importer->KeptSections) + _(" kept");
-      LogFileOutcome(importer, line);
     } else if (parsed && !failed) {
-      LogFileOutcome(importer, _("... Import completed"));
+      std::string line = _("... Import completed");
+      if (importer->FileErrors > 0)
+        line += _(" with errors: ") + std::to_string(importer->FileErrors);
+      if (importer->ReplacedSections > 0 || importer->KeptSections > 0) {
+        line += ": " + std::to_string(importer->ReplacedSections) +
+                _(" section(s) of earlier text replaced by source comments");
+        if (importer->KeptSections > 0)
+          line += ", " + std::to_string(importer->KeptSections) + _(" kept");
+      }
+      LogFileOutcome(importer, line);
     }
   }
   FlushHeldLogs();

@@ -795,9 +795,14 @@ int TPasImport::BodyLevels() const {
 }
 
 void TPasImport::BeginRecovery(bool overflow) {
-  ImportLog(StackErrorLine(
-      EParserStack(overflow ? kParserStackOverflow : kParserStackUnderflow, overflow)));
+  // Declarations up to the next point where the unit level is certain are
+  // lost: an ERROR line, so that a script's exit code tells.
+  ImportLog(kMsgErrorPrefix +
+            StackErrorLine(
+                EParserStack(overflow ? kParserStackOverflow : kParserStackUnderflow, overflow)) +
+            ": declarations skipped up to the next section");
   ++RecoveryCount;
+  ++FileErrors;
   recovering_ = true;
   inlineRecord_ = false;
   if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";"sv) ResetToUnitLevel();

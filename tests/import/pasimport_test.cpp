@@ -585,9 +585,11 @@ TEST_F(PasImport, AStrayEndIsSkippedAndTheUnitGoesOn) {
   auto imp = MakeImporter();
   EXPECT_FALSE(imp->ImportFile(kFixtures + "recovery.pas"));
   EXPECT_TRUE(Consistent());
-  EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 1);
-  EXPECT_EQ(LogCount("Parser Stack underflow at line: 30 of file recovery.pas"), 1);
+  // The recovery is an ERROR line (a script fails on it) and the file counts it.
+  EXPECT_EQ(LogCount("ERROR: Parser Stack"), 1);
+  EXPECT_EQ(LogCount("ERROR: Parser Stack underflow at line: 30 of file recovery.pas"), 1);
   EXPECT_EQ(imp->RecoveryCount, 1);
+  EXPECT_EQ(imp->FileErrors, 1);
   for (const char* p : {"TBefore.Run", "TBefore.Help", "TOld.Method", "TOuter.Z", "TBroken.Broken",
                         "TAfter.Done", "Globals.GlobalAfter"})
     EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
@@ -643,7 +645,7 @@ TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
   for (int i = 0; i < 32; ++i) text += "[A" + std::to_string(i) + "\n";
   text += "procedure Later;\nimplementation\nend.\n";
   Import({Source("deep.pas", text)});
-  EXPECT_EQ(LogCount(kMsgParserStackFull), 1);
+  EXPECT_EQ(LogCount(std::string(kMsgErrorPrefix) + kMsgParserStackFull), 1);
 }
 
 // --- Real code ------------------------------------------------------------------
@@ -741,8 +743,8 @@ TEST(PasImportRealCode, CorpusFolderImportsWithFewRecoveries) {
   int recoveries = 0;
   for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i) {
     const std::string& line = QuorvelForm->ErrorLog.Line(i);
-    recoveries +=
-        line.starts_with(kMsgParserStackUnderflow) || line.starts_with(kMsgParserStackFull);
+    recoveries += line.starts_with(std::string(kMsgErrorPrefix) + kMsgParserStackUnderflow) ||
+                  line.starts_with(std::string(kMsgErrorPrefix) + kMsgParserStackFull);
   }
   std::printf("files=%d recovery_lines=%d topics=%d\n", files, recoveries,
               QuorvelForm->TopicsTreeView.Items.Count());
