@@ -395,7 +395,10 @@ bool TPasImport::ImportFile(const std::string& path) {
   skip_ = TSkip::None;
   fileBeforeMode_ = BeforeMode();
   stopCheck_ = 31;  // the first token of a file looks
+  includeFolders_.clear();
+  includedFiles_.clear();
   const bool failed = TImport::ImportFile(path);
+  includeTexts_.clear();
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
   return failed;
@@ -537,7 +540,8 @@ void TPasImport::Redispatch() {
 }
 
 void TPasImport::ReportProgress() {
-  if (AtLineStart) ShowProgress();
+  // (An include file's positions are not the unit's.)
+  if (AtLineStart && includeFolders_.size() <= 1) ShowProgress();
 }
 
 void TPasImport::ClearImages(TTreeNode* node) {

@@ -25,11 +25,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "import/dispatchrule.h"
@@ -99,6 +101,10 @@ enum TPasState : std::uint8_t {
   psGuid = 51,  // an interface's GUID in square brackets, on its head line or after it
 };
 
+// The file name of an include directive's text ("$I name", "$INCLUDE
+// 'name'"); empty for any other directive, "$I+"/"$I-" and "$I %DATE%".
+std::string_view IncludeDirectiveName(std::string_view directive);
+
 // Every declaration of an overloaded routine, in source order: the earlier
 // syntax (its closing CR dropped), a paragraph break, the added one.
 std::string OverloadSyntax(std::string_view earlier, const std::string& added);
@@ -116,6 +122,12 @@ class TPasImport : public TImport {
   // Stores the example collected from an example file: its description
   // (ExampleHeader) and its code (Syntax) as the Delphi example.
   void AppendCommentToTopic(TSection& record) override;
+  // Reads the unit; its include files are read where they are included
+  // (pasimport_includes.cpp): a name is looked up in the folder of the
+  // including file (links followed), then in the unit's, letter case
+  // ignored; a name without extension tries ".inc", ".pp" and ".pas"; each
+  // file is read once per unit, and only a regular file; a file not found or
+  // not read is one warning line.
   bool ImportFile(const std::string& path) override;
 
   // One rule of the token tables (import/dispatchrule.h): it takes the
@@ -378,6 +390,19 @@ class TPasImport : public TImport {
   void ApplyImplAfterEnd();
   bool MatchImplHeaderName() const;
   void ApplyImplHeaderName();
+
+  // Include files (pasimport_includes.cpp).
+  void Directive(std::string_view text) override;
+  // The include file's native path; empty when not found.
+  std::string FindInclude(std::string_view name) const;
+  // The folders of the files being read, the unit's first (links followed).
+  std::vector<std::string> includeFolders_;
+  std::string unitFolder_;
+  std::string unitRealFolder_;
+  // The files read in this unit (device, inode), and their texts (kept until
+  // the unit is done: tokens view them).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> includedFiles_;
+  std::deque<std::string> includeTexts_;
 
   // Comments (pasimport_comments.cpp).
   void RouteLine(const std::string& line);

@@ -10,7 +10,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "import/pasimport.h"
 #include "model/helptopic.h"
@@ -146,6 +149,36 @@ TEST_F(PasImport, AnAliasInAnotherUnitLeavesTheClassAlone) {
   Import({kFixtures + "aliasbase.pas", kFixtures + "aliasuser.pas"});
   EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units),
                                      kFixtures + "aliasuser.before.dump"));
+}
+
+// --- Include files --------------------------------------------------------------
+
+TEST(PasIncludeDirective, NamesTheFileOfAnIncludeOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"$I inc\\decls.inc", "inc\\decls.inc"},
+      {"$include  'my file.inc' ", "my file.inc"},
+      {"$INCLUDE nested", "nested"},
+      {"$i+", ""},
+      {"$I -", ""},
+      {"$I %DATE%", ""},
+      {"$IFDEF FPC", ""},
+      {"$INLINE ON", ""},
+      {"$I", ""},
+  };
+  for (const auto& [directive, name] : cases)
+    EXPECT_EQ(IncludeDirectiveName(directive), name) << directive;
+}
+
+// A unit read through a link (as pascal-corpus.sh links them): its include
+// files are found beside the real file, in a sub-folder, ignoring letter
+// case, without an extension, and from a nested include in the unit's
+// folder; one included twice is read once; a missing one is one warning.
+TEST_F(PasImport, IncludeFilesAreReadInPlaceAsTheUnits) {
+  const std::string link = tempDir + "/lib.pas";
+  ASSERT_EQ(::symlink((kFixtures + "includes/lib.pas").c_str(), link.c_str()), 0);
+  Import({link});
+  EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units),
+                                     kFixtures + "includes/lib.before.dump"));
 }
 
 // --- Rule tables ----------------------------------------------------------------
@@ -627,8 +660,8 @@ TEST_F(PasImport, AGlobalWithoutANameIsSkippedWithOneLine) {
 }
 
 TEST_F(PasImport, AMethodHeadingAtTheUnitLevelStartsTheImplementationPart) {
-  // The implementation keyword stands in an include file the importer does
-  // not read: the method's local variable must not become a global.
+  // The implementation keyword stands in an include file that is missing:
+  // the method's local variable must not become a global.
   Import({Source("i.pas",
                  "unit I;\ninterface\ntype\n  TFoo = class abstract(TObject)\n"
                  "    procedure Bar;\n  end;\n  generic TBox<T>=class sealed\n"
@@ -636,8 +669,10 @@ TEST_F(PasImport, AMethodHeadingAtTheUnitLevelStartsTheImplementationPart) {
                  "{$i impl.inc}\nprocedure TFoo.Bar;\nvar\n  X: Integer;\nbegin\nend;\nend.\n")});
   EXPECT_EQ(DumpTree(Topics()),
             (Lines{"TFoo", "  Methods", "    Bar", "TBox<T>", "  Methods", "    Put"}));
-  EXPECT_EQ(Log(), (Lines{"Importing from file: i.pas",
-                          "Implementation part assumed at line: 14 of file i.pas"}));
+  EXPECT_EQ(Log(),
+            (Lines{"Importing from file: i.pas",
+                   "Import WARNING: Include file not found: impl.inc at line 13 of file i.pas",
+                   "Implementation part assumed at line: 14 of file i.pas"}));
 }
 
 TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
