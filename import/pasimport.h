@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -463,9 +464,29 @@ class TPasImport : public TImport {
   std::string helperTarget_;
   int helperLine_ = 0;
 
-  // Generic type names: the parameter list is part of the name ("TBox<T>").
+  // Generic type names: the parameter names are part of the name
+  // ("TBox<T, K>"), the constraints only of the declaration
+  // ("TBox<T: class; K: record>", genericText_; empty for other names).
   void GenericParameterRule();
+  // The declared name as the declaration writes it.
+  const std::string& DeclaredText() const;
+  // A topic of the name an earlier import gave the generic type being
+  // declared (with its constraints) takes the new name.
+  void TakeOverOldGenericName();
   int genericDepth_ = 0;
+  bool genericConstraint_ = false;
+  std::string genericText_;
+  // The generic types of this run by lower-case name and number of
+  // parameters ("tlist/1" -> "TList<T>"): an ancestor "TList<Integer>" is
+  // the topic "TList<T>".
+  void NoteGenericTopic(const TTreeNode* node);
+  std::string GenericAncestor(const std::string& written) const;
+  static int GenericArity(std::string_view text, std::size_t open);
+  static std::string GenericKey(std::string_view base, int arity);
+  std::unordered_map<std::string, std::string> genericTopics_;
+  // In an ancestor list: open "<" and whether the first ancestor is read.
+  int ancestorAngles_ = 0;
+  bool firstAncestor_ = false;
 
   // What the raw nesting said of the current token.
   bool lastClosedByEnd_ = false;

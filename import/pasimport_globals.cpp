@@ -262,6 +262,7 @@ void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
   }
   if (kind != tkPointer) SkipDecl = false;
   if (!OptImportHierarchyOnly && !Deleted(name)) {
+    TakeOverOldGenericName();
     TTreeNode* node = FindTopLevelType(name);
     if (node) {
       Select(node);
@@ -301,6 +302,7 @@ void TPasImport::CompleteTypeAlias() {
               ": the class of unit " + clsRec->UnitName + " keeps its declaration");
     ClearComments();
   } else if (wanted && !Deleted(Top().Name)) {
+    TakeOverOldGenericName();
     AddTypeTopicFromStack(LineNo, true);
     AppendSyntaxToken(";");
     if (TSection* rec = SelectedTopic()) rec->DelphiSyntax.Text = Wrapped(Syntax);

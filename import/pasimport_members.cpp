@@ -35,8 +35,10 @@ bool TPasImport::PasDocOn() const {
 }
 
 TTreeNode* TPasImport::CreateClassTopic() {
+  TakeOverOldGenericName();
   AddTypeTopicFromStack(LineNo, false);
   TTreeNode* node = SelectedNode();
+  NoteGenericTopic(node);
   if (TSection* rec = RecordOf(node)) rec->DelphiSyntax.Text = Wrapped(Syntax);
   return node;
 }
@@ -76,16 +78,30 @@ void TPasImport::AncestorRule() {
     Syntax += t;
     return;
   }
+  if (s == psAncestorStart && TokenIs("specialize")) {
+    Syntax += t + " ";
+    return;
+  }
   if (s == psAncestorStart && t != ")"sv) {
     SetState(psAncestors);
     e.Ancestors = t;
     Syntax += t;
+    ancestorAngles_ = 0;
+    firstAncestor_ = true;
     return;
   }
-  if (s == psAncestors && t != ")"sv) {
+  if (s == psAncestors && (t != ")"sv || ancestorAngles_ > 0)) {
+    // The first ancestor's type arguments are part of its name.
+    if (t == "<"sv) ++ancestorAngles_;
+    const bool closes = t == ">"sv && ancestorAngles_ > 0;
+    if (ancestorAngles_ == 0 && t == ","sv) firstAncestor_ = false;
+    if (firstAncestor_ && (ancestorAngles_ > 0 || closes))
+      e.Ancestors += t == ","sv ? std::string(", ") : std::string(t);
+    if (closes) --ancestorAngles_;
     Syntax += t;
     return;
   }
+  e.Ancestors = GenericAncestor(e.Ancestors);
   // The header ends.
   const bool atMember = s == psClassHeader && AtLineStart;
   const bool memberKeyword = TokenIs("property") || IsRoutineKeyword();

@@ -172,6 +172,8 @@ void TPasImport::ApplyHelperHeader() {
 
 void TPasImport::ApplyGenericParameters() {
   Top().Name += "<";
+  genericText_ = Top().Name;
+  genericConstraint_ = false;
   genericDepth_ = 1;
   SetState(psGenericParams);
 }
@@ -180,7 +182,10 @@ bool TPasImport::MatchGenericKeyword() const {
   return TokenType == ttIdentifier && SameText(Top().Name, "generic");
 }
 
-void TPasImport::ApplyGenericKeyword() { Top().Name = TokenText; }
+void TPasImport::ApplyGenericKeyword() {
+  Top().Name = TokenText;
+  genericText_.clear();
+}
 
 void TPasImport::ApplyRecordHelper() { BeginHelper("record helper"); }
 
@@ -440,7 +445,7 @@ bool TPasImport::MatchTypeDeclaration() const { return Top().Visibility != 4; }
 
 void TPasImport::ApplyTypeDeclaration() {
   SetState(psDeclEquals);
-  Syntax = Top().Name + " = ";
+  Syntax = DeclaredText() + " = ";
 }
 
 bool TPasImport::MatchPrivateTypeDeclaration() const {
@@ -449,12 +454,12 @@ bool TPasImport::MatchPrivateTypeDeclaration() const {
 
 void TPasImport::ApplyPrivateTypeDeclaration() {
   SetState(psDeclEquals);
-  Syntax += Top().Name + " = ";
+  Syntax += DeclaredText() + " = ";
 }
 
 void TPasImport::ApplyPointerType() {
   SetState(psPointer);
-  Syntax = Top().Name + "=^";
+  Syntax = DeclaredText() + "=^";
 }
 
 void TPasImport::ApplyArrayType() {
@@ -573,6 +578,7 @@ bool TPasImport::MatchDeclarationName() const {
 void TPasImport::ApplyDeclarationName() {
   SetState(psDeclName);
   Top().Name = TokenText;
+  genericText_.clear();
 }
 
 void TPasImport::ApplyOtherTypeOrConstant() {

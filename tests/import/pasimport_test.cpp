@@ -151,6 +151,33 @@ TEST_F(PasImport, AnAliasInAnotherUnitLeavesTheClassAlone) {
                                      kFixtures + "aliasuser.before.dump"));
 }
 
+// A project of an earlier import named a generic type with its constraints:
+// the type's new name finds that topic, which keeps the author's text.
+TEST_F(PasImport, AGenericTopicOfTheOldNameTakesTheNewOne) {
+  const std::string unit = Source("g.pas",
+                                  "unit G;\ninterface\ntype\n  TObjectList<T: class> = class\n"
+                                  "    procedure Clear;\n  end;\nimplementation\nend.\n");
+  Import({unit});
+  TTreeNode* node = FindTopicByPath(Topics(), "TObjectList<T>");
+  ASSERT_NE(node, nullptr);
+  TSection* rec = node->RecordAs<TSection>();
+  const std::string old = "TObjectList<T: class>";
+  node->SetText(old);
+  rec->HierarchyNode->SetText(old);
+  rec->ContentsNode->SetText(old);
+  rec->Description.Text = "Written by the author.";
+  const int count = Topics().Items.Count();
+  Import({unit});
+  EXPECT_EQ(Topics().Items.Count(), count);
+  EXPECT_EQ(FindTopicByPath(Topics(), old), nullptr);
+  ASSERT_EQ(At("TObjectList<T>"), rec);
+  EXPECT_EQ(rec->Description.Text, "Written by the author.");
+  EXPECT_EQ(rec->HierarchyNode->Text(), "TObjectList<T>");
+  EXPECT_EQ(rec->ContentsNode->Text(), "TObjectList<T>");
+  EXPECT_NE(At("TObjectList<T>.Clear"), nullptr);
+  EXPECT_TRUE(Consistent());
+}
+
 // --- Include files --------------------------------------------------------------
 
 TEST(PasIncludeDirective, NamesTheFileOfAnIncludeOnly) {
