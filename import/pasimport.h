@@ -294,6 +294,7 @@ class TPasImport : public TImport {
   void Append() { AppendSyntaxToken(TokenText); }
   void ApplyNothing() {}
   void ApplyInlineRecord();
+  bool MatchFieldLeftOut() const;
   void ApplyTypeHelper();
   void ApplyDistinctTypeName();
   void ApplyClassHelper();

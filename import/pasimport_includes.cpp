@@ -71,8 +71,11 @@ std::string TPasImport::FindInclude(std::string_view name) const {
 }
 
 void TPasImport::Directive(std::string_view text) {
+  // (The implementation part's include files hold routine bodies, which
+  // declare nothing: they are not read.)
+  if (InImplementation || NoImportDepth > 0 || StopParsing) return;
   const std::string_view name = IncludeDirectiveName(text);
-  if (name.empty() || NoImportDepth > 0 || StopParsing) return;
+  if (name.empty()) return;
   if (includeFolders_.empty()) {
     const std::string unit = ToNativePath(FileName);
     unitFolder_ = ExtractFileDir(unit);

@@ -33,6 +33,8 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
   // clang-format off
   static const TRule rules[] = {
       {"inline record", nullptr, &P::ApplyInlineRecord, S{psGlobalVar, psGlobalConst, psField}, "record"},
+      // ... the type of a field of a section whose fields are not imported.
+      {"record of a field left out", &P::MatchFieldLeftOut, &P::ApplyInlineRecord, S{psMemberIdle, psClassBody}, "record"},
       // Rows of the states that only last for a token or two of a header:
       // they see every token first.
       {"type helper", nullptr, &P::ApplyTypeHelper, S{psTypeKeyword}, "helper"},
@@ -153,6 +155,8 @@ void TPasImport::ApplyInlineRecord() {
   inlineRecord_ = true;
   inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
 }
+
+bool TPasImport::MatchFieldLeftOut() const { return Stack.Level > 0 && !FieldsImported(); }
 
 void TPasImport::ApplyTypeHelper() { BeginHelper("type helper"); }
 

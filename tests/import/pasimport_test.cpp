@@ -655,6 +655,20 @@ TEST_F(PasImport, AStrayEndIsSkippedAndTheUnitGoesOn) {
     EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
 }
 
+TEST_F(PasImport, ARecordFieldOfASectionLeftOutIsReadPast) {
+  // Private fields are not imported: the anonymous record of one is still
+  // a record, not a stray "end".
+  OptionsForm->ImportPrivateVars.Checked = false;
+  Import({Source("f.pas",
+                 "unit F;\ninterface\ntype\n  TFlags = class\n  private\n"
+                 "    FBits: bitpacked record\n      case Byte of\n        0: (A: Cardinal);\n"
+                 "      end;\n  public\n    procedure Run;\n  end;\n"
+                 "  TAfter = class\n  end;\nimplementation\nend.\n")});
+  EXPECT_EQ(LogCount(kMsgErrorPrefix), 0);
+  EXPECT_NE(At("TFlags.Run"), nullptr);
+  EXPECT_NE(At("TAfter"), nullptr);
+}
+
 TEST_F(PasImport, AHelperOfATypeWithoutTopicIsSkippedWithOneLine) {
   Import({Source("h.pas",
                  "unit H;\ninterface\ntype\n  TStrHelper = type helper for string\n"
