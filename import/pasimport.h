@@ -255,6 +255,12 @@ class TPasImport : public TImport {
   // the options).
   bool FieldsImported() const;
   void MemberDirectiveRule();
+  // The directive being read after a member's ";", and where the next one
+  // goes in the declaration of directiveRecord_ (none: after the member's
+  // syntax).
+  std::vector<std::string> directiveTokens_;
+  const TSection* directiveRecord_ = nullptr;
+  std::size_t directiveAt_ = 0;
   void FieldRule();
   void ClearFieldNames();
   void MemberTailRule();

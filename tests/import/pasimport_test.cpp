@@ -178,6 +178,35 @@ TEST_F(PasImport, AGenericTopicOfTheOldNameTakesTheNewOne) {
   EXPECT_TRUE(Consistent());
 }
 
+// Each directive joins its member where the source writes it; a second run
+// over the same unit leaves every declaration as the first made it.
+TEST_F(PasImport, AReimportKeepsEachMembersDeclaration) {
+  const std::string unit =
+      Source("d.pas",
+             "unit D;\ninterface\ntype\n  TFoo = class\n  public\n"
+             "    procedure Run; virtual; abstract;\n"
+             "    procedure Add(X: Integer); overload;\n    procedure Add(S: string); overload;\n"
+             "    function Count: Integer; inline;\n"
+             "    property Items[I: Integer]: Integer read Get; default;\n  end;\n"
+             "implementation\nend.\n");
+  const char* const paths[] = {"TFoo.Run", "TFoo.Add", "TFoo.Count", "TFoo.Items"};
+  auto plain = [strip = MakeImporter()](const TSection* rec) {
+    return strip->StripRtf(rec->DelphiSyntax.Text);
+  };
+  Import({unit});
+  std::vector<std::string> first;
+  for (const char* p : paths) {
+    ASSERT_NE(At(p), nullptr) << p;
+    first.push_back(plain(At(p)));
+  }
+  EXPECT_EQ(first[0], "procedure Run; virtual; abstract;");
+  EXPECT_EQ(first[2], "function Count: Integer; inline;");
+  EXPECT_EQ(first[3], "property Items[I: Integer]: Integer read Get; default;");
+  Import({unit});
+  for (std::size_t i = 0; i < std::size(paths); ++i)
+    EXPECT_EQ(plain(At(paths[i])), first[i]) << paths[i];
+}
+
 // --- Include files --------------------------------------------------------------
 
 TEST(PasIncludeDirective, NamesTheFileOfAnIncludeOnly) {
