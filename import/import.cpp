@@ -329,6 +329,7 @@ bool TImport::ImportFile(const std::string& path) {
   CurrentTopic.reset();  // a comment of this file never reaches a topic of the last one
   ReplacedSections = 0;
   KeptSections = 0;
+  FileErrors = 0;
   PendingTrailing = false;
   FileName = path;
   UnitName = ChangeFileExt(ExtractFileName(path), "");

@@ -532,6 +532,9 @@ class TImport : public TSrcParser {
   // those the author chose to keep.
   int ReplacedSections = 0;
   int KeptSections = 0;
+  // ERROR lines of this file that did not end its import (a parser's
+  // recovery from a construct it does not know): counted in its closing line.
+  int FileErrors = 0;
   std::string LastParamToken;
   std::string TagLinePrefix;
   std::string TagLineSeparator;

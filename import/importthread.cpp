@@ -145,11 +145,17 @@ void TImportThread::Execute() {
 
 namespace {
 
-std::string ReplacedLine(const TImport& importer) {
-  std::string line =
-      _("... Import completed") + (": " + std::to_string(importer.ReplacedSections) +
-                                   _(" section(s) of earlier text replaced by source comments"));
-  if (importer.KeptSections > 0) line += ", " + std::to_string(importer.KeptSections) + _(" kept");
+// "... Import completed", with the file's errors and the sections whose
+// earlier text source comments replaced (or the author kept).
+std::string CompletedLine(const TImport& importer, int errors) {
+  std::string line = _("... Import completed");
+  if (errors > 0) line += _(" with errors: ") + std::to_string(errors);
+  if (importer.ReplacedSections > 0 || importer.KeptSections > 0) {
+    line += ": " + std::to_string(importer.ReplacedSections) +
+            _(" section(s) of earlier text replaced by source comments");
+    if (importer.KeptSections > 0)
+      line += ", " + std::to_string(importer.KeptSections) + _(" kept");
+  }
   return line;
 }
 
@@ -197,11 +203,8 @@ void TImportThread::ImportFiles() {
     if (Terminated()) {
       ImportThreadLog(_("... Import ABORTED!"));
       abortLogged = true;
-    } else if (parsed && !failed &&
-               (importer->ReplacedSections > 0 || importer->KeptSections > 0)) {
-      LogFileOutcome(importer, ReplacedLine(*importer));
     } else if (parsed && !failed) {
-      LogFileOutcome(importer, _("... Import completed"));
+      LogFileOutcome(importer, CompletedLine(*importer, importer->FileErrors));
     }
   }
   // The sections whose earlier text a comment of the run replaced, judged
@@ -211,7 +214,7 @@ void TImportThread::ImportFiles() {
     importer->ReplacedSections = importer->KeptSections = 0;
     importer->SettleHeldTexts();
     if (importer->ReplacedSections > 0 || importer->KeptSections > 0)
-      LogFileOutcome(importer, ReplacedLine(*importer));
+      LogFileOutcome(importer, CompletedLine(*importer, 0));
   }
   FlushHeldLogs();
   // Stopped between two files (Esc or Cancel while no file was being read):

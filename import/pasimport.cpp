@@ -395,7 +395,10 @@ bool TPasImport::ImportFile(const std::string& path) {
   skip_ = TSkip::None;
   fileBeforeMode_ = BeforeMode();
   stopCheck_ = 31;  // the first token of a file looks
+  includeFolders_.clear();
+  includedFiles_.clear();
   const bool failed = TImport::ImportFile(path);
+  includeTexts_.clear();
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
   return failed;
@@ -537,7 +540,8 @@ void TPasImport::Redispatch() {
 }
 
 void TPasImport::ReportProgress() {
-  if (AtLineStart) ShowProgress();
+  // (An include file's positions are not the unit's.)
+  if (AtLineStart && includeFolders_.size() <= 1) ShowProgress();
 }
 
 void TPasImport::ClearImages(TTreeNode* node) {
@@ -769,7 +773,11 @@ TPasImport::Opener TPasImport::TrackNesting(bool& closedByEnd) {
       if (raw_.open.empty() || raw_.open.back() != Opener::Record)
         raw_.open.push_back(Opener::Block);
     } else if (w == nwRecord) {
-      raw_.open.push_back(Opener::Record);
+      // A "record" constraint of a type parameter ("<K: record>") or in a
+      // routine heading opens nothing.
+      if (!In({psGenericParams, psRoutineName, psMemberTail, psMemberParams, psGlobalRoutine,
+               psGlobalParams}))
+        raw_.open.push_back(Opener::Record);
     } else if (w == nwHelper && prev == nwType) {
       raw_.open.push_back(Opener::Class);  // "type helper for": no "type" opens a body
     } else if ((w == nwClass || w == nwObject || w == nwInterface || w == nwDispinterface ||
@@ -791,9 +799,14 @@ int TPasImport::BodyLevels() const {
 }
 
 void TPasImport::BeginRecovery(bool overflow) {
-  ImportLog(StackErrorLine(
-      EParserStack(overflow ? kParserStackOverflow : kParserStackUnderflow, overflow)));
+  // Declarations up to the next point where the unit level is certain are
+  // lost: an ERROR line, so that a script's exit code tells.
+  ImportLog(kMsgErrorPrefix +
+            StackErrorLine(
+                EParserStack(overflow ? kParserStackOverflow : kParserStackUnderflow, overflow)) +
+            ": declarations skipped up to the next section");
   ++RecoveryCount;
+  ++FileErrors;
   recovering_ = true;
   inlineRecord_ = false;
   if (raw_.Depth() == 0 && raw_.Settled() && TokenText == ";"sv) ResetToUnitLevel();
@@ -892,24 +905,95 @@ void TPasImport::HelperTargetRule() {
 }
 
 void TPasImport::GenericParameterRule() {
+  // The topic's name takes the parameters' names ("TBox<T, K>"); the text as
+  // written, constraints and all, is the declaration's.
   std::string& name = Top().Name;
   const TTokenText& t = TokenText;
+  const int depth = genericDepth_;
   if (t == "<"sv) ++genericDepth_;
   if (t == ">"sv || t == ">="sv) --genericDepth_;
   if (t == ">="sv) {
-    name += ">";
+    genericText_ += ">";
   } else if (t == ","sv || t == ":"sv || t == ";"sv) {
-    name += t + " ";
+    genericText_ += t + " ";
   } else {
-    name += t;
+    genericText_ += t;
+  }
+  if (depth == 1) {
+    if (t == ","sv || t == ";"sv) {
+      name += ", ";
+      genericConstraint_ = false;
+    } else if (t == ":"sv) {
+      genericConstraint_ = true;
+    } else if (genericDepth_ == 0) {
+      name += ">";
+    } else if (!genericConstraint_ && t != "<"sv) {
+      name += t;
+    }
   }
   if (genericDepth_ > 0) return;
   SetState(psDeclName);
   if (t == ">="sv) {
     // "TBox<T>= class": the "=" of the declaration came with the ">".
     SetState(psDeclEquals);
-    Syntax = name + " = ";
+    Syntax = genericText_ + " = ";
   }
+}
+
+const std::string& TPasImport::DeclaredText() const {
+  return genericText_.empty() ? Top().Name : genericText_;
+}
+
+void TPasImport::TakeOverOldGenericName() {
+  // Earlier imports named a generic type with its constraints
+  // ("TObjectList<T: class>"): that topic is the type's.
+  if (genericText_.empty() || genericText_ == Top().Name || !TopicsTreeView) return;
+  TTreeNode* first = TopicsTreeView->Items.GetFirstNode();
+  if (FindTopicNode(Top().Name, KindClass, first)) return;
+  TTreeNode* old = FindTopicNode(genericText_, KindClass, first);
+  if (!old) return;
+  old->SetText(Top().Name);
+  if (TSection* rec = RecordOf(old)) {
+    if (rec->HierarchyNode) rec->HierarchyNode->SetText(Top().Name);
+    if (rec->ContentsNode) rec->ContentsNode->SetText(Top().Name);
+  }
+  ImportLog("Generic type renamed: " + genericText_ + " is now " + Top().Name);
+}
+
+void TPasImport::NoteGenericTopic(const TTreeNode* node) {
+  if (!node) return;
+  const std::string& text = node->Text();
+  const std::size_t open = text.find('<');
+  if (open == std::string::npos || open == 0) return;
+  genericTopics_.emplace(GenericKey(text.substr(0, open), GenericArity(text, open)), text);
+}
+
+int TPasImport::GenericArity(std::string_view text, std::size_t open) {
+  int depth = 0;
+  int arity = 1;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '<') ++depth;
+    if (text[i] == '>') --depth;
+    if (depth == 1 && (text[i] == ',' || text[i] == ';')) ++arity;
+  }
+  return arity;
+}
+
+std::string TPasImport::GenericKey(std::string_view base, int arity) {
+  std::string key(base);
+  for (char& c : key)
+    if (IsAsciiUpper(c)) c = static_cast<char>(c + 32);
+  return key + "/" + std::to_string(arity);
+}
+
+std::string TPasImport::GenericAncestor(const std::string& written) const {
+  // "TCustomList<T>", "TList<Integer>": the generic topic of that name and
+  // number of parameters, when this run knows one.
+  const std::size_t open = written.find('<');
+  if (open == std::string::npos || open == 0) return written;
+  const auto it = genericTopics_.find(
+      GenericKey(std::string_view(written).substr(0, open), GenericArity(written, open)));
+  return it == genericTopics_.end() ? written : it->second;
 }
 
 void TPasImport::ResetToUnitLevel() {

@@ -25,11 +25,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "import/dispatchrule.h"
@@ -99,6 +102,10 @@ enum TPasState : std::uint8_t {
   psGuid = 51,  // an interface's GUID in square brackets, on its head line or after it
 };
 
+// The file name of an include directive's text ("$I name", "$INCLUDE
+// 'name'"); empty for any other directive, "$I+"/"$I-" and "$I %DATE%".
+std::string_view IncludeDirectiveName(std::string_view directive);
+
 // Every declaration of an overloaded routine, in source order: the earlier
 // syntax (its closing CR dropped), a paragraph break, the added one.
 std::string OverloadSyntax(std::string_view earlier, const std::string& added);
@@ -116,6 +123,12 @@ class TPasImport : public TImport {
   // Stores the example collected from an example file: its description
   // (ExampleHeader) and its code (Syntax) as the Delphi example.
   void AppendCommentToTopic(TSection& record) override;
+  // Reads the unit; its include files are read where they are included
+  // (pasimport_includes.cpp): a name is looked up in the folder of the
+  // including file (links followed), then in the unit's, letter case
+  // ignored; a name without extension tries ".inc", ".pp" and ".pas"; each
+  // file is read once per unit, and only a regular file; a file not found or
+  // not read is one warning line.
   bool ImportFile(const std::string& path) override;
 
   // One rule of the token tables (import/dispatchrule.h): it takes the
@@ -242,6 +255,12 @@ class TPasImport : public TImport {
   // the options).
   bool FieldsImported() const;
   void MemberDirectiveRule();
+  // The directive being read after a member's ";", and where the next one
+  // goes in the declaration of directiveRecord_ (none: after the member's
+  // syntax).
+  std::vector<std::string> directiveTokens_;
+  const TSection* directiveRecord_ = nullptr;
+  std::size_t directiveAt_ = 0;
   void FieldRule();
   void ClearFieldNames();
   void MemberTailRule();
@@ -281,6 +300,7 @@ class TPasImport : public TImport {
   void Append() { AppendSyntaxToken(TokenText); }
   void ApplyNothing() {}
   void ApplyInlineRecord();
+  bool MatchFieldLeftOut() const;
   void ApplyTypeHelper();
   void ApplyDistinctTypeName();
   void ApplyClassHelper();
@@ -362,6 +382,7 @@ class TPasImport : public TImport {
   void ApplyOtherTypeOrConstant();
   void ApplyTypeAlias();
   bool MatchExternalClassName() const;
+  void ApplyClassReference();
   void ApplyForwardClass();
   void ApplyDeclarationWithoutType();
   void ApplyAnythingElse();
@@ -377,6 +398,19 @@ class TPasImport : public TImport {
   void ApplyImplAfterEnd();
   bool MatchImplHeaderName() const;
   void ApplyImplHeaderName();
+
+  // Include files (pasimport_includes.cpp).
+  void Directive(std::string_view text) override;
+  // The include file's native path; empty when not found.
+  std::string FindInclude(std::string_view name) const;
+  // The folders of the files being read, the unit's first (links followed).
+  std::vector<std::string> includeFolders_;
+  std::string unitFolder_;
+  std::string unitRealFolder_;
+  // The files read in this unit (device, inode), and their texts (kept until
+  // the unit is done: tokens view them).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> includedFiles_;
+  std::deque<std::string> includeTexts_;
 
   // Comments (pasimport_comments.cpp).
   void RouteLine(const std::string& line);
@@ -437,9 +471,29 @@ class TPasImport : public TImport {
   std::string helperTarget_;
   int helperLine_ = 0;
 
-  // Generic type names: the parameter list is part of the name ("TBox<T>").
+  // Generic type names: the parameter names are part of the name
+  // ("TBox<T, K>"), the constraints only of the declaration
+  // ("TBox<T: class; K: record>", genericText_; empty for other names).
   void GenericParameterRule();
+  // The declared name as the declaration writes it.
+  const std::string& DeclaredText() const;
+  // A topic of the name an earlier import gave the generic type being
+  // declared (with its constraints) takes the new name.
+  void TakeOverOldGenericName();
   int genericDepth_ = 0;
+  bool genericConstraint_ = false;
+  std::string genericText_;
+  // The generic types of this run by lower-case name and number of
+  // parameters ("tlist/1" -> "TList<T>"): an ancestor "TList<Integer>" is
+  // the topic "TList<T>".
+  void NoteGenericTopic(const TTreeNode* node);
+  std::string GenericAncestor(const std::string& written) const;
+  static int GenericArity(std::string_view text, std::size_t open);
+  static std::string GenericKey(std::string_view base, int arity);
+  std::unordered_map<std::string, std::string> genericTopics_;
+  // In an ancestor list: open "<" and whether the first ancestor is read.
+  int ancestorAngles_ = 0;
+  bool firstAncestor_ = false;
 
   // What the raw nesting said of the current token.
   bool lastClosedByEnd_ = false;
@@ -460,6 +514,8 @@ class TPasImport : public TImport {
   // ("private type" opens nested types as a line's "type" does).
   std::uint64_t tokenNumber_ = 0;
   std::uint64_t visibilityToken_ = 0;
+  // The values being read are a set's ("set of (A, B)" or "set of TEnum").
+  bool setOf_ = false;
   // In an enumeration: the ordinal value after "=" is being read.
   bool enumOrdinal_ = false;
   // In a record: the number of field names before the ":" (-1: no ":" yet).

@@ -228,8 +228,7 @@ void TPasImport::EnumArrayRule() {
   if (comma && State() == psEnumFirst) {
     SetState(psEnumNext);
   } else if (TokenText == ";"sv) {
-    if (State() == psArrayType || Syntax.find(',') != std::string::npos ||
-        Syntax.find("set") != std::string::npos)
+    if (State() == psArrayType || Syntax.find(',') != std::string::npos || setOf_)
       CompleteType(tkSet, false);
     SetState(psIdle);
   }
@@ -263,6 +262,7 @@ void TPasImport::CompleteType(TTypeKind kind, bool fromEnumNext) {
   }
   if (kind != tkPointer) SkipDecl = false;
   if (!OptImportHierarchyOnly && !Deleted(name)) {
+    TakeOverOldGenericName();
     TTreeNode* node = FindTopLevelType(name);
     if (node) {
       Select(node);
@@ -302,6 +302,7 @@ void TPasImport::CompleteTypeAlias() {
               ": the class of unit " + clsRec->UnitName + " keeps its declaration");
     ClearComments();
   } else if (wanted && !Deleted(Top().Name)) {
+    TakeOverOldGenericName();
     AddTypeTopicFromStack(LineNo, true);
     AppendSyntaxToken(";");
     if (TSection* rec = SelectedTopic()) rec->DelphiSyntax.Text = Wrapped(Syntax);

@@ -35,8 +35,10 @@ bool TPasImport::PasDocOn() const {
 }
 
 TTreeNode* TPasImport::CreateClassTopic() {
+  TakeOverOldGenericName();
   AddTypeTopicFromStack(LineNo, false);
   TTreeNode* node = SelectedNode();
+  NoteGenericTopic(node);
   if (TSection* rec = RecordOf(node)) rec->DelphiSyntax.Text = Wrapped(Syntax);
   return node;
 }
@@ -76,16 +78,30 @@ void TPasImport::AncestorRule() {
     Syntax += t;
     return;
   }
+  if (s == psAncestorStart && TokenIs("specialize")) {
+    Syntax += t + " ";
+    return;
+  }
   if (s == psAncestorStart && t != ")"sv) {
     SetState(psAncestors);
     e.Ancestors = t;
     Syntax += t;
+    ancestorAngles_ = 0;
+    firstAncestor_ = true;
     return;
   }
-  if (s == psAncestors && t != ")"sv) {
+  if (s == psAncestors && (t != ")"sv || ancestorAngles_ > 0)) {
+    // The first ancestor's type arguments are part of its name.
+    if (t == "<"sv) ++ancestorAngles_;
+    const bool closes = t == ">"sv && ancestorAngles_ > 0;
+    if (ancestorAngles_ == 0 && t == ","sv) firstAncestor_ = false;
+    if (firstAncestor_ && (ancestorAngles_ > 0 || closes))
+      e.Ancestors += t == ","sv ? std::string(", ") : std::string(t);
+    if (closes) --ancestorAngles_;
     Syntax += t;
     return;
   }
+  e.Ancestors = GenericAncestor(e.Ancestors);
   // The header ends.
   const bool atMember = s == psClassHeader && AtLineStart;
   const bool memberKeyword = TokenIs("property") || IsRoutineKeyword();
@@ -204,6 +220,8 @@ bool TPasImport::FieldsImported() const {
 
 void TPasImport::MemberStartRule() {
   ClearFieldNames();
+  directiveRecord_ = nullptr;
+  directiveTokens_.clear();
   sParseStackEntry& e = Top();
   if (!(BeforeMode() && !PendingTrailing && State() == psMemberIdle)) ClearComments();
   if (IsRoutineKeyword()) {
@@ -244,25 +262,42 @@ void TPasImport::MemberStartRule() {
 }
 
 void TPasImport::MemberDirectiveRule() {
+  // The directives after a member's ";" ("virtual; abstract;", "default;",
+  // "inline;", "message 'x';"): each joins the member's declaration, in the
+  // source's order, when its ";" is read.
   SetState(psMemberIdle);
   TSection* rec = RecordOf(CurrentTopic.get());
-  if (!rec) return;
-  const bool overload = TokenIs("overload");
-  if (!overload &&
-      !(TokenIs("virtual") || TokenIs("abstract") || TokenIs("static") || TokenIs("reintroduce") ||
-        TokenIs("override") || TokenIs("final") || TokenIs("safecall") || TokenIs("deprecated")))
+  if (!rec) {
+    directiveTokens_.clear();
     return;
+  }
+  if (!Tok(";")) {
+    if (directiveTokens_.empty() && (TokenType != ttIdentifier || IsRoutineKeyword() ||
+                                     TokenIs("property") || TokenIs("class") || TokenIs("end")))
+      return;
+    directiveTokens_.emplace_back(TokenText);
+    return;
+  }
+  if (directiveTokens_.empty()) return;
+  const bool overload = SameText(directiveTokens_.front(), "overload");
   const std::string saved = Syntax;
   Syntax.clear();
-  AppendSyntaxToken(TokenText);
+  for (const std::string& t : directiveTokens_) AppendSyntaxToken(t);
   AppendSyntaxToken(";");
   const std::string directive = Syntax;
   Syntax = saved;
+  directiveTokens_.clear();
   auto& text = rec->DelphiSyntax.Text;
-  if (!Syntax.empty()) {
+  if (directiveRecord_ != rec || directiveAt_ > text.size()) {
+    directiveRecord_ = nullptr;
+    if (Syntax.empty()) return;
     const std::size_t at = text.find(Syntax);
-    if (at != std::string::npos) text.insert(at + Syntax.size(), directive);
+    if (at == std::string::npos) return;
+    directiveRecord_ = rec;
+    directiveAt_ = at + Syntax.size();
   }
+  text.insert(directiveAt_, directive);
+  directiveAt_ += directive.size();
   if (overload) rec->Mark = 1;
   PendingDelphiSyntax.Text = text;
 }
@@ -282,6 +317,8 @@ TTreeNode* TPasImport::FindOrAddMember(const std::string& name, std::uint8_t kin
 }
 
 void TPasImport::StoreMember(bool inherited) {
+  directiveRecord_ = nullptr;
+  directiveTokens_.clear();
   const sParseStackEntry& e = Top();
   bool isNew = false;
   TTreeNode* member = FindOrAddMember(MemberName, e.MemberKind, isNew);

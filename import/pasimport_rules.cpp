@@ -33,6 +33,8 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
   // clang-format off
   static const TRule rules[] = {
       {"inline record", nullptr, &P::ApplyInlineRecord, S{psGlobalVar, psGlobalConst, psField}, "record"},
+      // ... the type of a field of a section whose fields are not imported.
+      {"record of a field left out", &P::MatchFieldLeftOut, &P::ApplyInlineRecord, S{psMemberIdle, psClassBody}, "record"},
       // Rows of the states that only last for a token or two of a header:
       // they see every token first.
       {"type helper", nullptr, &P::ApplyTypeHelper, S{psTypeKeyword}, "helper"},
@@ -116,6 +118,7 @@ std::span<const TPasImport::TRule> TPasImport::InterfaceRules() {
       {"class modifier", nullptr, &P::ApplyNothing, S{psClassHeader}, "abstract sealed external"},
       // Objective-Pascal: "external name 'NSCopying'".
       {"external class name", &P::MatchExternalClassName, &P::ApplyNothing, S{psClassHeader}, ""},
+      {"class reference", nullptr, &P::ApplyClassReference, S{psClassHeader}, "of"},
       {"forward class", nullptr, &P::ApplyForwardClass, S{psClassHeader}, ""},
       {"declaration without type", nullptr, &P::ApplyDeclarationWithoutType, S{psDeclName}, ";"},
       {"anything else", nullptr, &P::ApplyAnythingElse, kAnyState, ""},
@@ -153,6 +156,8 @@ void TPasImport::ApplyInlineRecord() {
   inlineDepth_ = raw_.Depth() > 0 ? raw_.Depth() - 1 : 0;
 }
 
+bool TPasImport::MatchFieldLeftOut() const { return Stack.Level > 0 && !FieldsImported(); }
+
 void TPasImport::ApplyTypeHelper() { BeginHelper("type helper"); }
 
 void TPasImport::ApplyDistinctTypeName() {
@@ -171,6 +176,8 @@ void TPasImport::ApplyHelperHeader() {
 
 void TPasImport::ApplyGenericParameters() {
   Top().Name += "<";
+  genericText_ = Top().Name;
+  genericConstraint_ = false;
   genericDepth_ = 1;
   SetState(psGenericParams);
 }
@@ -179,7 +186,10 @@ bool TPasImport::MatchGenericKeyword() const {
   return TokenType == ttIdentifier && SameText(Top().Name, "generic");
 }
 
-void TPasImport::ApplyGenericKeyword() { Top().Name = TokenText; }
+void TPasImport::ApplyGenericKeyword() {
+  Top().Name = TokenText;
+  genericText_.clear();
+}
 
 void TPasImport::ApplyRecordHelper() { BeginHelper("record helper"); }
 
@@ -439,7 +449,7 @@ bool TPasImport::MatchTypeDeclaration() const { return Top().Visibility != 4; }
 
 void TPasImport::ApplyTypeDeclaration() {
   SetState(psDeclEquals);
-  Syntax = Top().Name + " = ";
+  Syntax = DeclaredText() + " = ";
 }
 
 bool TPasImport::MatchPrivateTypeDeclaration() const {
@@ -448,12 +458,12 @@ bool TPasImport::MatchPrivateTypeDeclaration() const {
 
 void TPasImport::ApplyPrivateTypeDeclaration() {
   SetState(psDeclEquals);
-  Syntax += Top().Name + " = ";
+  Syntax += DeclaredText() + " = ";
 }
 
 void TPasImport::ApplyPointerType() {
   SetState(psPointer);
-  Syntax = Top().Name + "=^";
+  Syntax = DeclaredText() + "=^";
 }
 
 void TPasImport::ApplyArrayType() {
@@ -518,6 +528,7 @@ bool TPasImport::MatchSet() const {
 void TPasImport::ApplySet() {
   Append();
   if (State() == psSetOf) {
+    setOf_ = true;
     CommentOrder = 0;
     enumOrdinal_ = false;
     SetState(psEnumFirst);
@@ -535,6 +546,7 @@ void TPasImport::ApplyEnumeration() {
   EnumHeading();
   EnumComment.clear();
   enumOrdinal_ = false;
+  setOf_ = false;
   SetState(psEnumFirst);
 }
 
@@ -570,6 +582,7 @@ bool TPasImport::MatchDeclarationName() const {
 void TPasImport::ApplyDeclarationName() {
   SetState(psDeclName);
   Top().Name = TokenText;
+  genericText_.clear();
 }
 
 void TPasImport::ApplyOtherTypeOrConstant() {
@@ -592,6 +605,15 @@ void TPasImport::ApplyTypeAlias() {
 }
 
 bool TPasImport::MatchExternalClassName() const { return TokenIs("name") || TokenType == ttString; }
+
+void TPasImport::ApplyClassReference() {
+  // "TFooClass = class of TFoo;": a type of its own, completed as an alias.
+  Top().Ancestors.clear();
+  Syntax = Top().Name + " = ";
+  AppendSyntaxToken("class");
+  Append();
+  SetState(psTypeAlias);
+}
 
 void TPasImport::ApplyForwardClass() {
   SetState(psIdle);

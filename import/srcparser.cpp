@@ -817,11 +817,58 @@ void TSrcParser::ReadBraceComment() {
   }
   // A one-line directive that sets the mode changes the nesting of the
   // comments after it.
+  std::string directive;
   if (firstLine && CommentLine.starts_with('$')) {
     const int nesting = NestingOfDirective(CommentLine);
     if (nesting >= 0) NestedBraceComments = nesting == 1;
+    directive = CommentLine;
   }
   EndComment(!AnyCommentMode() || DocComment);
+  if (!directive.empty()) Directive(directive);
+}
+
+void TSrcParser::ParseIncluded(std::string_view text) {
+  // The reading position in the text that holds the directive; the comment
+  // state is clear there (the directive's comment has ended).
+  struct Saved {
+    TSrcParser& p;
+    const unsigned char* buffer = p.buffer_;
+    int pos = p.bufferPos_;
+    int end = p.bufferEnd_;
+    std::istream* stream = p.stream_;
+    std::int64_t streamPos = p.streamPos_;
+    std::int32_t tokenPos = p.TokenPos;
+    std::int32_t line = p.LineNo;
+    bool atLineStart = p.AtLineStart;
+    bool nested = p.NestedBraceComments;
+    std::size_t lossAt = p.lossAt_;
+    ~Saved() {
+      p.buffer_ = buffer;
+      p.bufferPos_ = pos;
+      p.bufferEnd_ = end;
+      p.stream_ = stream;
+      p.streamPos_ = streamPos;
+      p.TokenPos = tokenPos;
+      p.LineNo = line;
+      p.AtLineStart = atLineStart;
+      p.NestedBraceComments = nested;
+      p.lossAt_ = lossAt;
+      p.TokenText = std::string_view();
+    }
+  } saved{*this};
+  stream_ = nullptr;
+  buffer_ = reinterpret_cast<const unsigned char*>(text.data());
+  bufferPos_ = 0;
+  bufferEnd_ = static_cast<int>(text.size());
+  streamPos_ = static_cast<std::int64_t>(text.size());
+  TokenPos = 0;
+  LineNo = 1;
+  AtLineStart = true;
+  lossAt_ = 0;
+  while (!StopParsing && NextToken()) {
+    ProcessToken();
+    AtLineStart = false;
+  }
 }
 
 void TSrcParser::ReadLineComment() {

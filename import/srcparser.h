@@ -244,6 +244,11 @@ class TSrcParser {
   // When a parse ends (however it ends), while the parsed text is still
   // there: a view of it that is kept longer must be copied now.
   virtual void EndOfText() {}
+  // After a one-line brace comment that is a compiler directive ("{$I
+  // name}") was handed on, whatever the comment mode: its text from the "$"
+  // to the closing brace.  An importer may read another text in its place
+  // (ParseIncluded).
+  virtual void Directive(std::string_view /*text*/) {}
 
   // TokenText views the text parsed in memory, which stays for the whole
   // parse (not a stream's buffer, nor text the tokenizer built).
@@ -301,6 +306,11 @@ class TSrcParser {
   void EndCommentText();
 
  protected:
+  // Tokenizes `text` where the tokenizer stands (inside Directive), with
+  // its own line numbers and positions from 1 and 0, then goes on with the
+  // text that holds it where it stopped.  text must outlive the parse of the
+  // text that holds it (an importer may keep views of it until EndOfText).
+  void ParseIncluded(std::string_view text);
   // Stream offset of the next byte Parse would read (for progress).
   std::int64_t StreamPosition() const { return streamPos_ - (bufferEnd_ - bufferPos_); }
 

@@ -42,6 +42,7 @@ const std::array<TMessageHelpRow, kMessageHelpRows> MessageHelpTable = {{
 }};
 
 int GetMessageHelpContext(std::string_view line) {
+  if (line.starts_with(kMsgErrorPrefix)) line.remove_prefix(std::size(kMsgErrorPrefix) - 1);
   for (const TMessageHelpRow& row : MessageHelpTable) {
     std::string_view message = row.Message;
     if (line.starts_with(message)) return row.HelpContext;

@@ -36,6 +36,8 @@ inline constexpr char kMsgVariableWithoutExtern[] = "Variable without 'extern' a
 inline constexpr char kMsgInternalError[] = "Internal ERROR: ";
 inline constexpr char kMsgParserStackFull[] = "Parser Stack full at line: ";
 inline constexpr char kMsgParserStackUnderflow[] = "Parser Stack underflow at line: ";
+// Begins a line that makes a script fail; the message after it keeps its help.
+inline constexpr char kMsgErrorPrefix[] = "ERROR: ";
 
 // --- Generation, loading and import runs
 inline constexpr char kMsgErrorsNoHelpFile[] = "Errors found so help file not created";

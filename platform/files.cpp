@@ -990,6 +990,14 @@ TFileStamp FileStampOf(const std::string& nativePath) {
   return s;
 }
 
+std::string RealPath(const std::string& nativePath) {
+  char* real = ::realpath(nativePath.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
 FileTime FileClockNow() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);

@@ -297,6 +297,9 @@ struct TFileStamp {
   }
 };
 TFileStamp FileStampOf(const std::string& nativePath);
+// The path of the file or folder a native path names, symbolic links
+// followed, absolute; empty when it does not exist.
+std::string RealPath(const std::string& nativePath);
 
 struct FoundFile {
   std::string Name;  // name only, as on disk

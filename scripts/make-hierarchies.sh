@@ -11,9 +11,11 @@
 # Installs the two source packages when they are missing.  The files are data:
 # read their diff before committing a new one.
 #
-# Headers that the libraries keep in include files (the RTL's system, classes
-# and sysutils interfaces) are wrapped into one unit file each; every other
-# unit is imported from a renamed copy (.pp becomes .pas).
+# Every unit is imported through a link named .pas (.pp units too); the
+# import follows the link to the unit's real folder and reads the include
+# files found there (generics.collections' dictionaries, ...).  Only the
+# RTL's system, classes and sysutils interfaces, whose include files the
+# compiler finds through its search path, are wrapped into one unit file each.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -62,8 +64,8 @@ wrap() {
   } >"$dir/$unit.pas"
 }
 
-# copy_units DIR SOURCE...: renamed copies of the unit files found directly
-# in each SOURCE folder (no platform sub-folders).
+# copy_units DIR SOURCE...: links (named .pas) to the unit files found
+# directly in each SOURCE folder (no platform sub-folders).
 copy_units() {
   local dir="$1"
   shift
@@ -74,7 +76,7 @@ copy_units() {
       [ -f "$f" ] || continue
       base="$(basename "$f")"
       base="${base%.*}"
-      [ -e "$dir/$base.pas" ] || cp "$f" "$dir/$base.pas"
+      [ -e "$dir/$base.pas" ] || ln -s "$(realpath "$f")" "$dir/$base.pas"
     done
   done
 }

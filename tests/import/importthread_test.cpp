@@ -189,6 +189,25 @@ TEST_F(ImportThreadTest, TheClosingLineCountsEarlierTextsReplaced) {
                  }));
 }
 
+TEST_F(ImportThreadTest, TheClosingLineCountsTheFilesErrors) {
+  tmp.Write("a.pas", "unit a;");
+  tmp.Write("b.pas", "unit b;");
+  rec.onFile = [](TImport& imp, const std::string& path) {
+    imp.FileErrors = path.ends_with("a.pas") ? 2 : 0;
+    imp.ReplacedSections = 1;
+    return false;
+  };
+  EXPECT_EQ(Run({"a.pas", "b.pas"}), mrOk);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Importing from file: a.pas",
+                     "... Import completed with errors: 2: 1 section(s) of earlier text replaced "
+                     "by source comments",
+                     "Importing from file: b.pas",
+                     "... Import completed: 1 section(s) of earlier text replaced by source "
+                     "comments",
+                 }));
+}
+
 TEST_F(ImportThreadTest, EmptyListAndFailedFile) {
   EXPECT_EQ(Run({}), mrOk);
   EXPECT_TRUE(log.empty());

@@ -10,7 +10,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "import/pasimport.h"
 #include "model/helptopic.h"
@@ -134,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Units, PasImportGolden,
                                            GoldenCase{"dialects2", 0}, GoldenCase{"procfields", 0},
                                            GoldenCase{"variants", 0}, GoldenCase{"conditionals", 0},
                                            GoldenCase{"idioms", 0}, GoldenCase{"idioms", 1},
-                                           GoldenCase{"nesting", 0}),
+                                           GoldenCase{"nesting", 0}, GoldenCase{"generics", 0}),
                          [](const auto& testCase) {
                            return std::string(testCase.param.unit) +
                                   (testCase.param.commentPos == 0 ? "Before" : "After");
@@ -146,6 +149,92 @@ TEST_F(PasImport, AnAliasInAnotherUnitLeavesTheClassAlone) {
   Import({kFixtures + "aliasbase.pas", kFixtures + "aliasuser.pas"});
   EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units),
                                      kFixtures + "aliasuser.before.dump"));
+}
+
+// A project of an earlier import named a generic type with its constraints:
+// the type's new name finds that topic, which keeps the author's text.
+TEST_F(PasImport, AGenericTopicOfTheOldNameTakesTheNewOne) {
+  const std::string unit = Source("g.pas",
+                                  "unit G;\ninterface\ntype\n  TObjectList<T: class> = class\n"
+                                  "    procedure Clear;\n  end;\nimplementation\nend.\n");
+  Import({unit});
+  TTreeNode* node = FindTopicByPath(Topics(), "TObjectList<T>");
+  ASSERT_NE(node, nullptr);
+  TSection* rec = node->RecordAs<TSection>();
+  const std::string old = "TObjectList<T: class>";
+  node->SetText(old);
+  rec->HierarchyNode->SetText(old);
+  rec->ContentsNode->SetText(old);
+  rec->Description.Text = "Written by the author.";
+  const int count = Topics().Items.Count();
+  Import({unit});
+  EXPECT_EQ(Topics().Items.Count(), count);
+  EXPECT_EQ(FindTopicByPath(Topics(), old), nullptr);
+  ASSERT_EQ(At("TObjectList<T>"), rec);
+  EXPECT_EQ(rec->Description.Text, "Written by the author.");
+  EXPECT_EQ(rec->HierarchyNode->Text(), "TObjectList<T>");
+  EXPECT_EQ(rec->ContentsNode->Text(), "TObjectList<T>");
+  EXPECT_NE(At("TObjectList<T>.Clear"), nullptr);
+  EXPECT_TRUE(Consistent());
+}
+
+// Each directive joins its member where the source writes it; a second run
+// over the same unit leaves every declaration as the first made it.
+TEST_F(PasImport, AReimportKeepsEachMembersDeclaration) {
+  const std::string unit =
+      Source("d.pas",
+             "unit D;\ninterface\ntype\n  TFoo = class\n  public\n"
+             "    procedure Run; virtual; abstract;\n"
+             "    procedure Add(X: Integer); overload;\n    procedure Add(S: string); overload;\n"
+             "    function Count: Integer; inline;\n"
+             "    property Items[I: Integer]: Integer read Get; default;\n  end;\n"
+             "implementation\nend.\n");
+  const char* const paths[] = {"TFoo.Run", "TFoo.Add", "TFoo.Count", "TFoo.Items"};
+  auto plain = [strip = MakeImporter()](const TSection* rec) {
+    return strip->StripRtf(rec->DelphiSyntax.Text);
+  };
+  Import({unit});
+  std::vector<std::string> first;
+  for (const char* p : paths) {
+    ASSERT_NE(At(p), nullptr) << p;
+    first.push_back(plain(At(p)));
+  }
+  EXPECT_EQ(first[0], "procedure Run; virtual; abstract;");
+  EXPECT_EQ(first[2], "function Count: Integer; inline;");
+  EXPECT_EQ(first[3], "property Items[I: Integer]: Integer read Get; default;");
+  Import({unit});
+  for (std::size_t i = 0; i < std::size(paths); ++i)
+    EXPECT_EQ(plain(At(paths[i])), first[i]) << paths[i];
+}
+
+// --- Include files --------------------------------------------------------------
+
+TEST(PasIncludeDirective, NamesTheFileOfAnIncludeOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"$I inc\\decls.inc", "inc\\decls.inc"},
+      {"$include  'my file.inc' ", "my file.inc"},
+      {"$INCLUDE nested", "nested"},
+      {"$i+", ""},
+      {"$I -", ""},
+      {"$I %DATE%", ""},
+      {"$IFDEF FPC", ""},
+      {"$INLINE ON", ""},
+      {"$I", ""},
+  };
+  for (const auto& [directive, name] : cases)
+    EXPECT_EQ(IncludeDirectiveName(directive), name) << directive;
+}
+
+// A unit read through a link (as pascal-corpus.sh links them): its include
+// files are found beside the real file, in a sub-folder, ignoring letter
+// case, without an extension, and from a nested include in the unit's
+// folder; one included twice is read once; a missing one is one warning.
+TEST_F(PasImport, IncludeFilesAreReadInPlaceAsTheUnits) {
+  const std::string link = tempDir + "/lib.pas";
+  ASSERT_EQ(::symlink((kFixtures + "includes/lib.pas").c_str(), link.c_str()), 0);
+  Import({link});
+  EXPECT_TRUE(testing::MatchesGolden(DumpImport(*QuorvelForm, &units),
+                                     kFixtures + "includes/lib.before.dump"));
 }
 
 // --- Rule tables ----------------------------------------------------------------
@@ -188,6 +277,8 @@ TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
       {true, psImplBody, "VAR", false, "local variables"},
       {false, psDeclEquals, "packet", false, "other type or constant"},
       {false, psClassHeader, "SealedAndMuchLongerThanAnyWord", false, "forward class"},
+      {false, psDeclEquals, "Set", false, "set"},
+      {false, psSetOf, "OF", false, "set"},
   };
   TPasImport imp(nullptr);
   for (const Case& c : cases) {
@@ -644,12 +735,28 @@ TEST_F(PasImport, AStrayEndIsSkippedAndTheUnitGoesOn) {
   auto imp = MakeImporter();
   EXPECT_FALSE(imp->ImportFile(kFixtures + "recovery.pas"));
   EXPECT_TRUE(Consistent());
-  EXPECT_EQ(LogCount(kMsgParserStackUnderflow) + LogCount(kMsgParserStackFull), 1);
-  EXPECT_EQ(LogCount("Parser Stack underflow at line: 30 of file recovery.pas"), 1);
+  // The recovery is an ERROR line (a script fails on it) and the file counts it.
+  EXPECT_EQ(LogCount("ERROR: Parser Stack"), 1);
+  EXPECT_EQ(LogCount("ERROR: Parser Stack underflow at line: 30 of file recovery.pas"), 1);
   EXPECT_EQ(imp->RecoveryCount, 1);
+  EXPECT_EQ(imp->FileErrors, 1);
   for (const char* p : {"TBefore.Run", "TBefore.Help", "TOld.Method", "TOuter.Z", "TBroken.Broken",
                         "TAfter.Done", "Globals.GlobalAfter"})
     EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
+}
+
+TEST_F(PasImport, ARecordFieldOfASectionLeftOutIsReadPast) {
+  // Private fields are not imported: the anonymous record of one is still
+  // a record, not a stray "end".
+  OptionsForm->ImportPrivateVars.Checked = false;
+  Import({Source("f.pas",
+                 "unit F;\ninterface\ntype\n  TFlags = class\n  private\n"
+                 "    FBits: bitpacked record\n      case Byte of\n        0: (A: Cardinal);\n"
+                 "      end;\n  public\n    procedure Run;\n  end;\n"
+                 "  TAfter = class\n  end;\nimplementation\nend.\n")});
+  EXPECT_EQ(LogCount(kMsgErrorPrefix), 0);
+  EXPECT_NE(At("TFlags.Run"), nullptr);
+  EXPECT_NE(At("TAfter"), nullptr);
 }
 
 TEST_F(PasImport, AHelperOfATypeWithoutTopicIsSkippedWithOneLine) {
@@ -684,8 +791,8 @@ TEST_F(PasImport, AGlobalWithoutANameIsSkippedWithOneLine) {
 }
 
 TEST_F(PasImport, AMethodHeadingAtTheUnitLevelStartsTheImplementationPart) {
-  // The implementation keyword stands in an include file the importer does
-  // not read: the method's local variable must not become a global.
+  // The implementation keyword stands in an include file that is missing:
+  // the method's local variable must not become a global.
   Import({Source("i.pas",
                  "unit I;\ninterface\ntype\n  TFoo = class abstract(TObject)\n"
                  "    procedure Bar;\n  end;\n  generic TBox<T>=class sealed\n"
@@ -693,8 +800,10 @@ TEST_F(PasImport, AMethodHeadingAtTheUnitLevelStartsTheImplementationPart) {
                  "{$i impl.inc}\nprocedure TFoo.Bar;\nvar\n  X: Integer;\nbegin\nend;\nend.\n")});
   EXPECT_EQ(DumpTree(Topics()),
             (Lines{"TFoo", "  Methods", "    Bar", "TBox<T>", "  Methods", "    Put"}));
-  EXPECT_EQ(Log(), (Lines{"Importing from file: i.pas",
-                          "Implementation part assumed at line: 14 of file i.pas"}));
+  EXPECT_EQ(Log(),
+            (Lines{"Importing from file: i.pas",
+                   "Import WARNING: Include file not found: impl.inc at line 13 of file i.pas",
+                   "Implementation part assumed at line: 14 of file i.pas"}));
 }
 
 TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
@@ -702,7 +811,7 @@ TEST_F(PasImport, DeepNestingOverflowsOnceAndTheFileCompletes) {
   for (int i = 0; i < 32; ++i) text += "[A" + std::to_string(i) + "\n";
   text += "procedure Later;\nimplementation\nend.\n";
   Import({Source("deep.pas", text)});
-  EXPECT_EQ(LogCount(kMsgParserStackFull), 1);
+  EXPECT_EQ(LogCount(std::string(kMsgErrorPrefix) + kMsgParserStackFull), 1);
 }
 
 // --- Real code ------------------------------------------------------------------
@@ -800,8 +909,8 @@ TEST(PasImportRealCode, CorpusFolderImportsWithFewRecoveries) {
   int recoveries = 0;
   for (int i = 0; i < QuorvelForm->ErrorLog.Count(); ++i) {
     const std::string& line = QuorvelForm->ErrorLog.Line(i);
-    recoveries +=
-        line.starts_with(kMsgParserStackUnderflow) || line.starts_with(kMsgParserStackFull);
+    recoveries += line.starts_with(std::string(kMsgErrorPrefix) + kMsgParserStackUnderflow) ||
+                  line.starts_with(std::string(kMsgErrorPrefix) + kMsgParserStackFull);
   }
   std::printf("files=%d recovery_lines=%d topics=%d\n", files, recoveries,
               QuorvelForm->TopicsTreeView.Items.Count());

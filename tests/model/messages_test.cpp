@@ -77,6 +77,7 @@ TEST(MessageHelp, LookUpLogLines) {
       {kRtfValueTableHeading, 0},
       {std::string(kMsgGlobalPropertyExists) + "Foo @ Line 3", 22},
       {std::string(kMsgParserStackUnderflow) + "12", 25},
+      {std::string(kMsgErrorPrefix) + kMsgParserStackUnderflow + "12", 25},
       {"Errors found", 0},  // a beginning shorter than the row's text
   };
   for (const Case& c : cases) EXPECT_EQ(GetMessageHelpContext(c.line), c.context) << c.line;

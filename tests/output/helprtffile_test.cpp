@@ -442,6 +442,23 @@ TEST_F(GenerateRtfTest, UnknownParentsAreErrorsOnlyWithTheVersionsHierarchy) {
   }
 }
 
+// A Pascal generic hierarchy as the import stores it: each parent names the
+// generic topic it derives from.
+TEST_F(GenerateRtfTest, GenericParentsAreFound) {
+  TTreeNode* base = trees_.AddClass("TCustomList<T>");
+  TTreeNode* list = trees_.AddClass("TList<T>", {}, "TCustomList<T>");
+  TTreeNode* objects = trees_.AddClass("TObjectList<T>", {}, "TList<T>");
+  TTreeNode* ints = trees_.AddClass("TIntList", {}, "TList<T>");
+  // (As the hierarchy is built from the parents' names.)
+  trees_.Rec(list)->HierarchyNode->MoveTo(trees_.Rec(base)->HierarchyNode, naAddChild);
+  trees_.Rec(objects)->HierarchyNode->MoveTo(trees_.Rec(list)->HierarchyNode, naAddChild);
+  trees_.Rec(ints)->HierarchyNode->MoveTo(trees_.Rec(list)->HierarchyNode, naAddChild);
+  rtf_->VclVersion = 7;
+  EXPECT_EQ(rtf_->GenerateRtf(Base(), kModeDelphi), 0);
+  for (const std::string& line : LogLines())
+    EXPECT_EQ(line.find("Parent class not found"), std::string::npos) << line;
+}
+
 // C++ libraries derive from classes of other libraries and from template
 // parameters: with the reference hierarchy loaded such a base is warned
 // about, once per class, and is no error; a base the project's own
