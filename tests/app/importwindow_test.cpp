@@ -107,22 +107,22 @@ TEST(ImportWhileRepainting, ViewsLetGoOfTheTreesWhileTheWorkerChangesThem) {
     {
       TImportThread thread;
       SetupImportThread(thread, files, false);
-      thread.ImporterFactory = [&look](TImporterKind kind, TImportThread& t)
-          -> std::unique_ptr<TImport> {
+      thread.ImporterFactory = [&look](TImporterKind kind,
+                                       TImportThread& t) -> std::unique_ptr<TImport> {
         if (kind != TImporterKind::Pascal) return nullptr;
         return std::make_unique<TreeChangingImport>(t, look);
       };
       EXPECT_EQ(RunImport(thread), mrOk);
     }
     repaint.stop();
-    EXPECT_EQ(rowsMidway, (std::vector<int>{0, 0, 0})) << "no view shows rows of the worker's trees";
+    EXPECT_EQ(rowsMidway, (std::vector<int>{0, 0, 0}))
+        << "no view shows rows of the worker's trees";
 
     // Afterwards the views follow the trees again, expanded rows included.
     QApplication::processEvents();
     for (QTreeView* view : views) {
       auto* model = static_cast<TreeModel*>(view->model());
-      EXPECT_EQ(model->rowCount(), model->tree()->Items.TopLevelCount())
-          << model->tree()->Name;
+      EXPECT_EQ(model->rowCount(), model->tree()->Items.TopLevelCount()) << model->tree()->Name;
     }
     EXPECT_EQ(window.topicsModel()->rowCount(), 2001);
     const QModelIndex keptRow = window.topicsModel()->indexOf(kept);
