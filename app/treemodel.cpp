@@ -65,25 +65,25 @@ TTreeNode* TreeModel::nodeOf(const QModelIndex& index) {
 }
 
 QModelIndex TreeModel::indexOf(TTreeNode* node) const {
-  if (!node || !tree_ || node->TreeView() != tree_) return {};
+  if (!node || !readable() || node->TreeView() != tree_) return {};
   return createIndex(node->Index(), 0, node);
 }
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const {
-  if (!tree_ || column != 0 || row < 0) return {};
+  if (!readable() || column != 0 || row < 0) return {};
   TTreeNode* p = nodeOf(parent);
   TTreeNode* node = p ? p->Item(row) : tree_->Items.TopLevelItem(row);
   return node ? createIndex(row, 0, node) : QModelIndex();
 }
 
 QModelIndex TreeModel::parent(const QModelIndex& child) const {
-  TTreeNode* node = nodeOf(child);
+  TTreeNode* node = readable() ? nodeOf(child) : nullptr;
   TTreeNode* p = node ? node->Parent() : nullptr;
   return p ? createIndex(p->Index(), 0, p) : QModelIndex();
 }
 
 int TreeModel::rowCount(const QModelIndex& parent) const {
-  if (!tree_ || parent.column() > 0) return 0;
+  if (!readable() || parent.column() > 0) return 0;
   TTreeNode* p = nodeOf(parent);
   return p ? p->Count() : tree_->Items.TopLevelCount();
 }
@@ -93,7 +93,7 @@ int TreeModel::columnCount(const QModelIndex& parent) const { return parent.colu
 bool TreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const {
-  TTreeNode* node = nodeOf(index);
+  TTreeNode* node = readable() ? nodeOf(index) : nullptr;
   if (!node) return {};
   switch (role) {
     case Qt::DisplayRole:
@@ -254,6 +254,7 @@ void TreeModel::TreeAboutToBeReset() {
 void TreeModel::TreeReset() {
   if (!resetting_) return;
   resetting_ = false;
+  detached_ = false;
   endResetModel();
   End();
   emit treeReset();
@@ -269,6 +270,17 @@ void TreeModel::SelectionChanged(TTreeNode* node) {
     return;
   }
   emit treeSelectionChanged(indexOf(node));
+}
+
+void TreeModel::TreeDetached() {
+  // The views drop their rows now, on the GUI thread, before the tree changes
+  // hands; the reset that attaches the model again brings them back.
+  Begin();
+  beginResetModel();
+  detached_ = true;
+  selectionPending_ = false;
+  endResetModel();
+  End();
 }
 
 void TreeModel::TreeDestroyed() {

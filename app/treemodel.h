@@ -5,6 +5,11 @@
 // the model follows the tree through its observer notifications.  Texts are
 // Windows-1252 in the tree and UTF-8 in Qt.
 //
+// Detached from its tree (while the import worker owns the trees) the model
+// is empty: it has told its views to drop every row and answers no question
+// from the tree, so no paint, timer or view reads the tree off its owner's
+// hands.  Attached again it starts afresh with a reset.
+//
 // Views: expand a whole tree by expanding the nodes that have children.
 // QTreeView::expandAll marks every row, leaves included, as a persistent
 // index, and Qt then visits all of them on each row removal.
@@ -96,6 +101,9 @@ class TreeModel : public QAbstractItemModel, private TTreeObserver {
   void TreeReset() override;
   void SelectionChanged(TTreeNode* node) override;
   void TreeDestroyed() override;
+  void TreeDetached() override;
+  // The tree to read, null while there is none or it is not ours to read.
+  TTreeView* readable() const { return detached_ ? nullptr : tree_; }
 
   TTreeView* tree_;
   void Begin() { changing_ = true; }
@@ -104,6 +112,7 @@ class TreeModel : public QAbstractItemModel, private TTreeObserver {
   bool changing_ = false;
   bool moving_ = false;
   bool resetting_ = false;
+  bool detached_ = false;          // from TreeDetached to the next reset's end
   bool selectionPending_ = false;  // a selection change came during a reset
   QModelIndexList layoutBefore_;
   QList<TTreeNode*> layoutNodes_;

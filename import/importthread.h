@@ -27,7 +27,9 @@
 // file's own and its closing line) are held and handed on in one go every
 // few dozen milliseconds, before any other log line or question, and when
 // the files are done.  Between the brackets the importers change the
-// headless trees directly on the worker: no view or handler is attached then.
+// headless trees directly on the worker: no view or handler is attached then,
+// and each view let go of its rows when it was detached (TreeDetached), so no
+// paint or timer of the window reads a tree until the run gave it back.
 #pragma once
 
 #include <chrono>

@@ -119,23 +119,6 @@ namespace {
 
 enum class TopicKind { None, Class, Unit, Property, Method, Event };
 
-// A control word that a line loses before it is read.
-// Records whose first line names them: a file never ends right after one.
-bool NeedsNameLine(TTpcToken t) {
-  switch (t) {
-    case TTpcToken::Component:
-    case TTpcToken::TempUnit:
-    case TTpcToken::Property:
-    case TTpcToken::Method:
-    case TTpcToken::Event:
-    case TTpcToken::DerivedFrom:
-    case TTpcToken::Glyph:
-      return true;
-    default:
-      return false;
-  }
-}
-
 constexpr std::string_view kDisabledWord = "\\disabled";
 
 // Gives the memory pages that lie wholly inside [from, to) back to the
@@ -191,10 +174,10 @@ class TpcParser {
   bool Line(std::string_view raw);
   void Token(TTpcToken t);
   bool Value(std::string_view line);
-  void Setting(std::string_view line);
   void ClassLine(std::string_view line);
   void UnitLine(std::string_view line);
   void MemberLine(std::string_view line);
+  void MemberValue(TopicKind kind, std::string_view line);
   void FinishRecord();
   void FinalSteps();
 
@@ -202,7 +185,35 @@ class TpcParser {
     if (rec_ == nullptr) throw TReadFault{"a topic line before any topic"};
     return *rec_;
   }
-  TRtfProps& Section(TTpcToken t);
+
+  // What each record token does, one row per token (kRecordRows below): its
+  // token line opens its record or only sets a flag, and each value line of
+  // the record goes to its handler.  A token without a row opens its record
+  // and ignores its value lines.
+  enum : std::uint8_t {
+    kOpens = 1,       // the token line starts the token's record
+    kNeedsName = 2,   // a name line must follow: a file never ends right after it
+    kNeedsTopic = 4,  // its value lines need a topic record before them
+  };
+  struct TRecordRow {
+    TTpcToken token;
+    std::uint8_t flags;
+    void (*onToken)(TpcParser&, TTpcToken);         // after the opening; null: nothing
+    void (*onValue)(TpcParser&, std::string_view);  // null: the line is ignored
+  };
+  static const TRecordRow kRecordRows[];
+  static const TRecordRow& RowOf(TTpcToken t);
+  // The token-line steps the rows share.
+  void RecordInClassOnly(TTpcToken t);
+  void ClassFlag(TTpcToken t);
+  void MemberFlag(TTpcToken t);
+  // The value-line steps the rows share.
+  void SyntaxLine(TRtfProps& section, std::string_view line);
+  static void SettingLines(std::string& target, std::string_view line, bool first);
+  static void SettingNumber(int& target, std::string_view line);
+  void FontLine(std::string_view line);
+  void JumpLine(std::string_view line);
+  void ImportedFileLine(TStringList* list, std::string_view line);
   // Appends a value line of a section record, after `separator` unless the
   // text is empty.  `lineGrowth`: how much longer the caller may make each
   // later line of the record before it is appended.
@@ -389,7 +400,7 @@ bool TpcParser::Line(std::string_view raw) {
     if (t != TTpcToken::None) {
       if (t == TTpcToken::Contents) sawContents_ = true;
       Token(t);
-      awaitingName_ = NeedsNameLine(t);
+      awaitingName_ = (RowOf(t).flags & kNeedsName) != 0;
       return true;
     }
     f_.LogParseError("ERROR: Illegal token: " + std::string(line));
@@ -415,157 +426,380 @@ void TpcParser::FinishRecord() {
 
 void TpcParser::Token(TTpcToken t) {
   FinishRecord();
-  const bool isClass = kind_ == TopicKind::Class;
-  auto record = [&] {
+  const TRecordRow& row = RowOf(t);
+  if ((row.flags & kOpens) != 0) {
     record_ = t;
     firstLine_ = true;
     // A record of the project's own ends the skipping of a duplicate class.
     if (t != TTpcToken::Component && !IsTopicRecord(t)) skip_ = false;
-  };
-  auto tokenName = [&] { return std::string(TpcTokenText(t)); };
-  auto classSection = [] { return std::string(TpcTokenText(TTpcToken::Component)) + " section"; };
+  }
+  if (row.onToken != nullptr) row.onToken(*this, t);
+}
 
-  switch (t) {
-    case TTpcToken::Unsorted:
-      if (f_.TopicsTreeView != nullptr) f_.TopicsTreeView->SetSortType(stNone);
-      if (f_.HierarchyTree != nullptr) f_.HierarchyTree->SetSortType(stNone);
-      break;
-    case TTpcToken::Component:
-      record();
-      kind_ = TopicKind::Class;
-      f_.LegacyQueued = false;
-      break;
-    case TTpcToken::Fonts:
-      record();
-      if (f_.FontCount == 0) FontTable.ForgetEditorFonts();
-      break;
-    case TTpcToken::TempUnit:
-      record();
-      kind_ = TopicKind::Unit;
-      break;
-    case TTpcToken::DerivedFrom:
-      record();
-      if (!isClass)
-        f_.LogParseError("ERROR: Can only use " + tokenName() + " in " + classSection());
-      break;
-    case TTpcToken::Glyph:
-      record();
-      if (!isClass)
-        f_.LogParseError("ERROR: Can only use " + tokenName() + " in " + classSection());
-      break;
-    case TTpcToken::Delegate:
-    case TTpcToken::MsSdk:
-      if (skip_) break;
-      if (!isClass) {
-        f_.LogParseError("ERROR: Can't use " + tokenName() +
-                         " in Property,Method or Event section");
-      } else if (t == TTpcToken::Delegate) {
-        Rec().Delegate = 1;
-      } else {
-        Rec().MsSdk = 1;
-      }
-      break;
-    case TTpcToken::Inherited:
-      if (skip_) break;
-      if (isClass) {
-        f_.LogParseError("ERROR: Can't use " + tokenName() + " in " + classSection());
-      } else if (rec_ != nullptr && lastMember_ != nullptr &&
-                 lastMember_->RecordAs<TSection>() == rec_) {
-        rec_->Inherited = 1;
-      }
-      break;
-    case TTpcToken::Protected:
-    case TTpcToken::Private:
-    case TTpcToken::Published:
-    case TTpcToken::ReadOnly:
-      if (skip_) break;
-      if (isClass) {
-        f_.LogParseError("ERROR: Can't use " + tokenName() + " in " + classSection());
-      } else {
-        TSection& r = Rec();
-        (t == TTpcToken::Protected   ? r.Protected
-         : t == TTpcToken::Private   ? r.Private
-         : t == TTpcToken::Published ? r.Published
-                                     : r.ReadOnly) = 1;
-        SetProtectionImage(r);
-      }
-      break;
-    case TTpcToken::Context:
-      if (skip_) break;
-      if (isClass)
-        Rec().Context = 1;
-      else
-        f_.LogParseError("ERROR: Can only use " + tokenName() + " in " + classSection());
-      break;
-    case TTpcToken::NoHelp:
-      if (!skip_) Rec().NoHelp = 1;
-      break;
-    case TTpcToken::Property:
-    case TTpcToken::Method:
-    case TTpcToken::Event:
-      record();
-      f_.LegacyQueued = false;
-      break;
-    case TTpcToken::SeeAlso:
-    case TTpcToken::LinkTo:
-    case TTpcToken::LinkExample:
-    case TTpcToken::JumpLinks:
-      record();
-      f_.QueueLegacyRecord(rec_);
-      break;
-    case TTpcToken::Example:
-      record();
-      if (f_.CurrentClass.empty())
-        f_.LogParseError("ERROR: No component or property for " + tokenName());
-      else
-        f_.LogParseError("ERROR: Can't have " + tokenName() + " token in topic file");
-      break;
-    case TTpcToken::RichText:
-      f_.RichText = true;
-      break;
-    case TTpcToken::Contents:
-      record();
-      f_.ContentsCursor = nullptr;
-      f_.ContentsRead = true;
-      break;
-    case TTpcToken::IgSymbols:
-      f_.Settings.IgnoreSymbols = true;
-      break;
-    case TTpcToken::IgNonSpace:
-      f_.Settings.IgnoreNonSpacing = true;
-      break;
-    case TTpcToken::DontCompress:
-      f_.Settings.DontCompress = true;
-      break;
-    case TTpcToken::NoVclVersion:
-      f_.Settings.NoVclVersion = true;
-      break;
-    default:
-      record();
-      break;
+// %DERIVED_FROM% and %GLYPH%: records of a class.
+void TpcParser::RecordInClassOnly(TTpcToken t) {
+  if (kind_ != TopicKind::Class)
+    f_.LogParseError("ERROR: Can only use " + std::string(TpcTokenText(t)) + " in " +
+                     std::string(TpcTokenText(TTpcToken::Component)) + " section");
+}
+
+// %DELEGATE% and %MSSDK%: flags of a class record.
+void TpcParser::ClassFlag(TTpcToken t) {
+  if (skip_) return;
+  if (kind_ != TopicKind::Class)
+    f_.LogParseError("ERROR: Can't use " + std::string(TpcTokenText(t)) +
+                     " in Property,Method or Event section");
+  else
+    (t == TTpcToken::Delegate ? Rec().Delegate : Rec().MsSdk) = 1;
+}
+
+// %PROTECTED%, %PRIVATE%, %PUBLISHED% and %READONLY%: flags of a member record.
+void TpcParser::MemberFlag(TTpcToken t) {
+  if (skip_) return;
+  if (kind_ == TopicKind::Class) {
+    f_.LogParseError("ERROR: Can't use " + std::string(TpcTokenText(t)) + " in " +
+                     std::string(TpcTokenText(TTpcToken::Component)) + " section");
+    return;
+  }
+  TSection& r = Rec();
+  (t == TTpcToken::Protected   ? r.Protected
+   : t == TTpcToken::Private   ? r.Private
+   : t == TTpcToken::Published ? r.Published
+                               : r.ReadOnly) = 1;
+  SetProtectionImage(r);
+}
+
+void TpcParser::SyntaxLine(TRtfProps& section, std::string_view line) {
+  syntaxLine_.assign(line);
+  StripProtect(syntaxLine_);
+  TightenSyntaxLine(syntaxLine_);
+  AppendSection(section, syntaxLine_, "\r\n", kSyntaxLineLead.size());
+}
+
+// Multi-line texts: the record replaces the setting, one line after another.
+void TpcParser::SettingLines(std::string& target, std::string_view line, bool first) {
+  if (first) target.clear();
+  target.append(line);
+  target += '\n';
+}
+
+void TpcParser::SettingNumber(int& target, std::string_view line) {
+  int v = 0;
+  target = ParseTpcInt(line, v) ? v : 0;
+}
+
+// Every line takes the next font number, an empty one too: the sections' font
+// numbers count its place.
+void TpcParser::FontLine(std::string_view line) {
+  std::string_view name = line;
+  int charset = 0;
+  if (size_t comma = line.rfind(',');
+      comma != std::string_view::npos && ParseTpcInt(line.substr(comma + 1), charset))
+    name = line.substr(0, comma);
+  else
+    charset = 0;
+  const int fontNumber = f_.FontCount++;
+  FontTable.AddFont(fontNumber, name, charset);
+  if (fontNumber < FontTable.Capacity && FontTable.MapFont(fontNumber) != fontNumber)
+    remapFonts_ = true;
+}
+
+void TpcParser::JumpLine(std::string_view line) {
+  size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) {
+    f_.LogParseError("ERROR: Jump topic corrupt: (text <tab> link)");
+  } else if (tab == 0 || tab + 1 == line.size()) {
+    f_.LogParseError("ERROR: Jump topic corrupt: No link (text <tab> link)");
+  } else {
+    TSection& r = Rec();
+    if (!r.JumpList) r.JumpList = std::make_unique<TJumpList>();
+    r.JumpList->AddJump(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
+    f_.QueueLegacyRecord(rec_);
   }
 }
 
-TRtfProps& TpcParser::Section(TTpcToken t) {
-  TSection& r = Rec();
-  switch (t) {
-    case TTpcToken::Overview:
-      return r.Overview;
-    case TTpcToken::DelphiSyntax:
-      return r.DelphiSyntax;
-    case TTpcToken::BcbSyntax:
-      return r.CppSyntax;
-    case TTpcToken::CsSyntax:
-      return r.CsSyntax;
-    case TTpcToken::BcbExample:
-      return r.CppExample;
-    case TTpcToken::CsExample:
-      return r.CsExample;
-    case TTpcToken::DelphiExample:
-      return r.DelphiExample;
-    default:
-      return r.Description;  // %DESCRIPTION% and %TABLE%
-  }
+void TpcParser::ImportedFileLine(TStringList* list, std::string_view line) {
+  if (line.empty() || list == nullptr) return;
+  list->Add(AbsoluteProjectPath(f_.ProjectFolder, line));
+}
+
+using P = TpcParser;
+using T = TTpcToken;
+using L = std::string_view;
+
+const TpcParser::TRecordRow TpcParser::kRecordRows[] = {
+    // --- The project's settings and lists.
+    {T::Unsorted, 0,
+     [](P& p, T) {
+       if (p.f_.TopicsTreeView != nullptr) p.f_.TopicsTreeView->SetSortType(stNone);
+       if (p.f_.HierarchyTree != nullptr) p.f_.HierarchyTree->SetSortType(stNone);
+     },
+     nullptr},
+    {T::Title, kOpens, nullptr, [](P& p, L l) { p.f_.Settings.HelpTitle = std::string(l); }},
+    {T::Copyright, kOpens, nullptr,
+     [](P& p, L l) { p.f_.Settings.HelpCopyright = std::string(l); }},
+    {T::Citation, kOpens, nullptr, [](P& p, L l) { p.f_.Settings.Citation = std::string(l); }},
+    {T::Default, kOpens, nullptr, [](P& p, L l) { p.f_.Settings.DefaultTopic = std::string(l); }},
+    {T::WinHelpTemplate, kOpens, nullptr,
+     [](P& p, L l) { p.f_.Settings.WinHelpTemplate = std::string(l); }},
+    {T::ManualTemplate, kOpens, nullptr,
+     [](P& p, L l) { p.f_.Settings.ManualTemplate = std::string(l); }},
+    {T::HtmlHelpTemplate, kOpens, nullptr,
+     [](P& p, L l) { p.f_.Settings.HtmlHelpTemplate = std::string(l); }},
+    {T::HtmlTemplate, kOpens, nullptr,
+     [](P& p, L l) { p.f_.Settings.HtmlTemplate = std::string(l); }},
+    {T::HtmlHelpVersion, kOpens, nullptr,
+     [](P& p, L l) { p.f_.Settings.HtmlHelpVersion = std::string(l); }},
+    {T::IndexSeparators, kOpens, nullptr,
+     [](P& p, L l) { p.f_.Settings.IndexSeparators = std::string(l); }},
+    {T::WindowSizes, kOpens, nullptr,
+     [](P& p, L l) {
+       if (!l.empty()) SettingLines(p.f_.Settings.WindowSizes, l, p.FirstLine());
+     }},
+    {T::HtmlWindowSizes, kOpens, nullptr,
+     [](P& p, L l) {
+       if (!l.empty()) SettingLines(p.f_.Settings.HtmlWindowSizes, l, p.FirstLine());
+     }},
+    {T::TemplateVars, kOpens, nullptr,
+     [](P& p, L l) {
+       if (!l.empty()) SettingLines(p.f_.Settings.TemplateVars, l, p.FirstLine());
+     }},
+    // The footer's lines, empty ones included, joined by CR LF.
+    {T::Footer, kOpens, nullptr,
+     [](P& p, L l) {
+       std::string& footer = p.f_.Settings.Footer;
+       if (p.FirstLine())
+         footer.clear();
+       else
+         footer += "\r\n";
+       footer.append(l);
+     }},
+    {T::FileVersion, kOpens, nullptr,
+     [](P& p, L l) {
+       if (!l.empty()) SettingNumber(p.f_.FileVersion, l);
+     }},
+    {T::VclVersionMask, kOpens, nullptr,
+     [](P& p, L l) {
+       if (!l.empty()) SettingNumber(p.f_.Settings.VclVersionMask, l);
+     }},
+    {T::DotNetVersionMask, kOpens, nullptr,
+     [](P& p, L l) {
+       if (!l.empty()) SettingNumber(p.f_.Settings.DotNetVersionMask, l);
+     }},
+    {T::Charset, kOpens, nullptr,
+     [](P& p, L l) {
+       if (l.empty()) return;
+       SettingNumber(p.f_.Settings.Charset, l);
+       FontTable.SetCharset(p.f_.Settings.Charset);
+     }},
+    {T::HelpLang, kOpens, nullptr,
+     [](P& p, L l) {
+       if (l.empty()) return;
+       int v = 0;
+       p.f_.Settings.HelpLanguage = ParseTpcInt(l, v) ? v : kDefaultHelpLanguage;
+     }},
+    {T::WinHelpFileType, kOpens, nullptr,
+     [](P& p, L l) { ReadFilesCreated(p.f_.Settings.WinFilesCreated, l); }},
+    {T::HtmlHelpFileType, kOpens, nullptr,
+     [](P& p, L l) { ReadFilesCreated(p.f_.Settings.HtmlHlpFilesCreated, l); }},
+    {T::HtmlFileType, kOpens, nullptr,
+     [](P& p, L l) { ReadFilesCreated(p.f_.Settings.HtmlFilesCreated, l); }},
+    {T::ManFileType, kOpens, nullptr,
+     [](P& p, L l) { ReadFilesCreated(p.f_.Settings.ManFilesCreated, l); }},
+    // The old single kind: the leading whole number, its low byte.
+    {T::HelpFileType, kOpens, nullptr,
+     [](P& p, L l) {
+       size_t i = 0;
+       while (i < l.size() && l[i] == ' ') ++i;
+       size_t start = i;
+       if (i < l.size() && (l[i] == '-' || l[i] == '+')) ++i;
+       while (i < l.size() && l[i] >= '0' && l[i] <= '9') ++i;
+       int v = 0;
+       if (ParseTpcInt(l.substr(start, i - start), v))
+         p.f_.Settings.WinFilesCreated.Kind =
+             static_cast<std::int8_t>(static_cast<std::uint8_t>(v & 0xFF));
+     }},
+    {T::VclVersions, kOpens, nullptr,
+     [](P& p, L l) {
+       for (char c : l)
+         if (c >= '0' && c <= '9') p.f_.Settings.VclVersionMask |= 1 << (c - '0');
+     }},
+    {T::Fonts, kOpens,
+     [](P& p, T) {
+       if (p.f_.FontCount == 0) FontTable.ForgetEditorFonts();
+     },
+     [](P& p, L l) { p.FontLine(l); }},
+    {T::ImportedFiles, kOpens, nullptr, [](P& p, L l) { p.ImportedFileLine(p.f_.ImportedFiles, l); }},
+    {T::ImportedExampleFiles, kOpens, nullptr,
+     [](P& p, L l) { p.ImportedFileLine(p.f_.ImportedExampleFiles, l); }},
+    {T::TopicGroupList, kOpens, nullptr,
+     [](P& p, L l) {
+       if (p.f_.FileVersion < 3)
+         p.heldGroupLines_.emplace_back(l);
+       else if (p.f_.TopicGroupList != nullptr)
+         ReadTopicGroupLine(*p.f_.TopicGroupList, l);
+     }},
+    {T::HelpFiles, kOpens, nullptr,
+     [](P& p, L l) {
+       if (!l.empty() && p.f_.HelpFiles != nullptr) p.f_.HelpFiles->Add(std::string(l));
+     }},
+    {T::Deleted, kOpens, nullptr,
+     [](P& p, L l) {
+       if (p.f_.DeletedTopics != nullptr) p.f_.DeletedTopics->Add(std::string(l));
+     }},
+    {T::RichText, 0, [](P& p, T) { p.f_.RichText = true; }, nullptr},
+    {T::IgSymbols, 0, [](P& p, T) { p.f_.Settings.IgnoreSymbols = true; }, nullptr},
+    {T::IgNonSpace, 0, [](P& p, T) { p.f_.Settings.IgnoreNonSpacing = true; }, nullptr},
+    {T::DontCompress, 0, [](P& p, T) { p.f_.Settings.DontCompress = true; }, nullptr},
+    {T::NoVclVersion, 0, [](P& p, T) { p.f_.Settings.NoVclVersion = true; }, nullptr},
+    {T::Contents, kOpens,
+     [](P& p, T) {
+       p.f_.ContentsCursor = nullptr;
+       p.f_.ContentsRead = true;
+     },
+     [](P& p, L l) { p.f_.ReadContentsLine(l); }},
+
+    // --- Topics: classes, units and members, and their flags.
+    {T::Component, kOpens | kNeedsName,
+     [](P& p, T) {
+       p.kind_ = TopicKind::Class;
+       p.f_.LegacyQueued = false;
+     },
+     [](P& p, L l) {
+       p.skip_ = false;
+       p.ClassLine(l);
+     }},
+    {T::TempUnit, kOpens | kNeedsName, [](P& p, T) { p.kind_ = TopicKind::Unit; },
+     [](P& p, L l) { p.UnitLine(l); }},
+    {T::Property, kOpens | kNeedsName, [](P& p, T) { p.f_.LegacyQueued = false; },
+     [](P& p, L l) { p.MemberValue(TopicKind::Property, l); }},
+    {T::Method, kOpens | kNeedsName, [](P& p, T) { p.f_.LegacyQueued = false; },
+     [](P& p, L l) { p.MemberValue(TopicKind::Method, l); }},
+    {T::Event, kOpens | kNeedsName, [](P& p, T) { p.f_.LegacyQueued = false; },
+     [](P& p, L l) { p.MemberValue(TopicKind::Event, l); }},
+    {T::Delegate, 0, [](P& p, T t) { p.ClassFlag(t); }, nullptr},
+    {T::MsSdk, 0, [](P& p, T t) { p.ClassFlag(t); }, nullptr},
+    {T::Protected, 0, [](P& p, T t) { p.MemberFlag(t); }, nullptr},
+    {T::Private, 0, [](P& p, T t) { p.MemberFlag(t); }, nullptr},
+    {T::Published, 0, [](P& p, T t) { p.MemberFlag(t); }, nullptr},
+    {T::ReadOnly, 0, [](P& p, T t) { p.MemberFlag(t); }, nullptr},
+    {T::Inherited, 0,
+     [](P& p, T t) {
+       if (p.skip_) return;
+       if (p.kind_ == TopicKind::Class)
+         p.f_.LogParseError("ERROR: Can't use " + std::string(TpcTokenText(t)) + " in " +
+                            std::string(TpcTokenText(T::Component)) + " section");
+       else if (p.rec_ != nullptr && p.lastMember_ != nullptr &&
+                p.lastMember_->RecordAs<TSection>() == p.rec_)
+         p.rec_->Inherited = 1;
+     },
+     nullptr},
+    {T::Context, 0,
+     [](P& p, T t) {
+       if (p.skip_) return;
+       if (p.kind_ == TopicKind::Class)
+         p.Rec().Context = 1;
+       else
+         p.RecordInClassOnly(t);
+     },
+     nullptr},
+    {T::NoHelp, 0,
+     [](P& p, T) {
+       if (!p.skip_) p.Rec().NoHelp = 1;
+     },
+     nullptr},
+
+    // --- Fields of a topic record.
+    {T::Unit, kOpens, nullptr,
+     [](P& p, L l) {
+       TSection& r = p.Rec();
+       r.UnitName = StripFirstPar(l);
+       if (p.f_.FileVersion == 0) r.Namespace = r.UnitName;
+     }},
+    {T::Namespace, kOpens, nullptr,
+     [](P& p, L l) {
+       p.Rec().Namespace = StripFirstPar(l);
+       p.QualifyCurrentSeeAlsoEntry(p.rec_->Namespace);
+     }},
+    {T::DerivedFrom, kOpens | kNeedsName, [](P& p, T t) { p.RecordInClassOnly(t); },
+     [](P& p, L l) {
+       p.Rec().DerivedFrom = StripFirstPar(l);
+       p.f_.QueueLegacyRecord(p.rec_);
+     }},
+    // Held absolute, so that a save into another folder still names it.
+    {T::Glyph, kOpens | kNeedsName, [](P& p, T t) { p.RecordInClassOnly(t); },
+     [](P& p, L l) {
+       std::string glyph = StripFirstPar(l);
+       p.Rec().GlyphFile = glyph.empty() ? glyph : AbsoluteProjectPath(p.f_.ProjectFolder, glyph);
+     }},
+    {T::LinkTo, kOpens, [](P& p, T) { p.f_.QueueLegacyRecord(p.rec_); },
+     [](P& p, L l) { p.Rec().LinkTo = StripFirstPar(l); }},
+    {T::LinkExample, kOpens, [](P& p, T) { p.f_.QueueLegacyRecord(p.rec_); },
+     [](P& p, L l) { p.Rec().LinkExample = StripFirstPar(l); }},
+    {T::TopicGroups, kOpens, nullptr, [](P& p, L l) { p.Rec().TopicGroups = std::string(l); }},
+    {T::Keywords, kOpens, nullptr,
+     [](P& p, L l) {
+       if (l.empty()) return;
+       std::string keyword(l);
+       p.Rec().Keywords->Add(keyword);
+       p.AddKeywordName(keyword);
+     }},
+    {T::TopicId, kOpens, nullptr,
+     [](P& p, L l) {
+       int id = 0;
+       if (!ParseTpcInt(l, id)) id = 0;
+       p.Rec().TopicId = id;
+       if (p.highest_ != nullptr && id > *p.highest_) *p.highest_ = id;
+     }},
+    {T::SeeAlso, kOpens | kNeedsTopic, [](P& p, T) { p.f_.QueueLegacyRecord(p.rec_); },
+     [](P& p, L l) {
+       if (l.empty()) return;
+       std::string entry(l);
+       if (entry.find('\t') != std::string::npos)
+         p.f_.LogParseError("ERROR: Can't have tabs in see-also topic. (One topic per line)");
+       if (size_t at = entry.find("::"); at != std::string::npos) entry.replace(at, 2, ".");
+       p.Rec().SeeAlso->Add(entry);
+     }},
+    {T::JumpLinks, kOpens, [](P& p, T) { p.f_.QueueLegacyRecord(p.rec_); },
+     [](P& p, L l) { p.JumpLine(l); }},
+    {T::Example, kOpens,
+     [](P& p, T t) {
+       if (p.f_.CurrentClass.empty())
+         p.f_.LogParseError("ERROR: No component or property for " +
+                            std::string(TpcTokenText(t)));
+       else
+         p.f_.LogParseError("ERROR: Can't have " + std::string(TpcTokenText(t)) +
+                            " token in topic file");
+     },
+     nullptr},
+
+    // --- The sections of a topic record.
+    {T::Overview, kOpens | kNeedsTopic, nullptr,
+     [](P& p, L l) { p.AppendSection(p.Rec().Overview, l, "\n"); }},
+    {T::Description, kOpens | kNeedsTopic, nullptr,
+     [](P& p, L l) { p.AppendSection(p.Rec().Description, l, "\n"); }},
+    {T::Table, kOpens, nullptr, [](P& p, L l) { p.AppendSection(p.Rec().Description, l, "\n"); }},
+    {T::BcbExample, kOpens, nullptr,
+     [](P& p, L l) { p.AppendSection(p.Rec().CppExample, l, "\n"); }},
+    {T::CsExample, kOpens, nullptr, [](P& p, L l) { p.AppendSection(p.Rec().CsExample, l, "\n"); }},
+    {T::DelphiExample, kOpens, nullptr,
+     [](P& p, L l) { p.AppendSection(p.Rec().DelphiExample, l, "\n"); }},
+    {T::DelphiSyntax, kOpens | kNeedsTopic, nullptr,
+     [](P& p, L l) { p.SyntaxLine(p.Rec().DelphiSyntax, l); }},
+    {T::BcbSyntax, kOpens | kNeedsTopic, nullptr,
+     [](P& p, L l) { p.SyntaxLine(p.Rec().CppSyntax, l); }},
+    {T::CsSyntax, kOpens, nullptr, [](P& p, L l) { p.SyntaxLine(p.Rec().CsSyntax, l); }},
+};
+
+const TpcParser::TRecordRow& TpcParser::RowOf(TTpcToken t) {
+  static constexpr TRecordRow kPlain{TTpcToken::None, kOpens, nullptr, nullptr};
+  static const auto rows = [] {
+    std::array<const TRecordRow*, static_cast<std::size_t>(TTpcToken::Count_)> byToken{};
+    byToken.fill(&kPlain);
+    for (const TRecordRow& row : kRecordRows) byToken[static_cast<std::size_t>(row.token)] = &row;
+    return byToken;
+  }();
+  return *rows[static_cast<std::size_t>(t)];
 }
 
 void TpcParser::AppendSection(TRtfProps& section, std::string_view line, std::string_view separator,
@@ -640,19 +874,9 @@ bool TpcParser::Value(std::string_view line) {
     f_.LogLine("ERROR: No component name specified at line: ", std::to_string(f_.LineNumber));
     return false;
   }
-  switch (record_) {
-    case TTpcToken::Overview:
-    case TTpcToken::DelphiSyntax:
-    case TTpcToken::BcbSyntax:
-    case TTpcToken::Description:
-    case TTpcToken::SeeAlso:
-      if (rec_ == nullptr) {
-        f_.LogLine("ERROR: No property/Method/Event!");
-        return false;
-      }
-      break;
-    default:
-      break;
+  if ((RowOf(record_).flags & kNeedsTopic) != 0 && rec_ == nullptr) {
+    f_.LogLine("ERROR: No property/Method/Event!");
+    return false;
   }
 
   std::string braced;
@@ -664,271 +888,15 @@ bool TpcParser::Value(std::string_view line) {
     line = braced;
   }
 
-  switch (record_) {
-    case TTpcToken::Component:
-      skip_ = false;
-      ClassLine(line);
-      break;
-    case TTpcToken::TempUnit:
-      UnitLine(line);
-      break;
-    case TTpcToken::Property:
-    case TTpcToken::Method:
-    case TTpcToken::Event:
-      f_.CurrentMember = std::string(line);
-      kind_ = record_ == TTpcToken::Property ? TopicKind::Property
-              : record_ == TTpcToken::Method ? TopicKind::Method
-                                             : TopicKind::Event;
-      if (!line.empty()) MemberLine(line);
-      break;
-    case TTpcToken::Unit: {
-      TSection& r = Rec();
-      r.UnitName = StripFirstPar(line);
-      if (f_.FileVersion == 0) r.Namespace = r.UnitName;
-      break;
-    }
-    case TTpcToken::Namespace:
-      Rec().Namespace = StripFirstPar(line);
-      QualifyCurrentSeeAlsoEntry(rec_->Namespace);
-      break;
-    case TTpcToken::DerivedFrom:
-      Rec().DerivedFrom = StripFirstPar(line);
-      f_.QueueLegacyRecord(rec_);
-      break;
-    case TTpcToken::LinkTo:
-      Rec().LinkTo = StripFirstPar(line);
-      break;
-    case TTpcToken::LinkExample:
-      Rec().LinkExample = StripFirstPar(line);
-      break;
-    case TTpcToken::Glyph: {
-      // Held absolute, so that a save into another folder still names it.
-      std::string glyph = StripFirstPar(line);
-      Rec().GlyphFile = glyph.empty() ? glyph : AbsoluteProjectPath(f_.ProjectFolder, glyph);
-      break;
-    }
-    case TTpcToken::TopicGroups:
-      Rec().TopicGroups = std::string(line);
-      break;
-    case TTpcToken::Keywords:
-      if (!line.empty()) {
-        std::string keyword(line);
-        Rec().Keywords->Add(keyword);
-        AddKeywordName(keyword);
-      }
-      break;
-    case TTpcToken::TopicId: {
-      int id = 0;
-      if (!ParseTpcInt(line, id)) id = 0;
-      Rec().TopicId = id;
-      if (highest_ != nullptr && id > *highest_) *highest_ = id;
-      break;
-    }
-    case TTpcToken::SeeAlso:
-      if (!line.empty()) {
-        std::string entry(line);
-        if (entry.find('\t') != std::string::npos)
-          f_.LogParseError("ERROR: Can't have tabs in see-also topic. (One topic per line)");
-        if (size_t p = entry.find("::"); p != std::string::npos) entry.replace(p, 2, ".");
-        Rec().SeeAlso->Add(entry);
-      }
-      break;
-    case TTpcToken::Overview:
-    case TTpcToken::Description:
-    case TTpcToken::BcbExample:
-    case TTpcToken::CsExample:
-    case TTpcToken::DelphiExample:
-    case TTpcToken::Table:
-      AppendSection(Section(record_), line, "\n");
-      break;
-    case TTpcToken::DelphiSyntax:
-    case TTpcToken::BcbSyntax:
-    case TTpcToken::CsSyntax:
-      syntaxLine_.assign(line);
-      StripProtect(syntaxLine_);
-      TightenSyntaxLine(syntaxLine_);
-      AppendSection(Section(record_), syntaxLine_, "\r\n", kSyntaxLineLead.size());
-      break;
-    case TTpcToken::JumpLinks: {
-      size_t tab = line.find('\t');
-      if (tab == std::string_view::npos) {
-        f_.LogParseError("ERROR: Jump topic corrupt: (text <tab> link)");
-      } else if (tab == 0 || tab + 1 == line.size()) {
-        f_.LogParseError("ERROR: Jump topic corrupt: No link (text <tab> link)");
-      } else {
-        TSection& r = Rec();
-        if (!r.JumpList) r.JumpList = std::make_unique<TJumpList>();
-        r.JumpList->AddJump(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
-        f_.QueueLegacyRecord(rec_);
-      }
-      break;
-    }
-    case TTpcToken::Contents:
-      f_.ReadContentsLine(line);
-      break;
-    case TTpcToken::Example:
-    case TTpcToken::TodoText:
-    case TTpcToken::TodoOwner:
-    case TTpcToken::TodoClass:
-    case TTpcToken::None:
-      break;
-    default:
-      Setting(line);
-      break;
-  }
+  if (auto onValue = RowOf(record_).onValue) onValue(*this, line);
   return true;
 }
 
-// Value lines of the project's settings and lists.
-void TpcParser::Setting(std::string_view line) {
-  auto number = [&](int& target) {
-    int v = 0;
-    target = ParseTpcInt(line, v) ? v : 0;
-  };
-  // Multi-line texts: the record replaces the setting, one line after another.
-  auto appendLine = [&](std::string& target) {
-    if (line.empty()) return;
-    if (FirstLine()) target.clear();
-    target.append(line);
-    target += '\n';
-  };
-
-  switch (record_) {
-    case TTpcToken::Title:
-      f_.Settings.HelpTitle = std::string(line);
-      break;
-    case TTpcToken::Copyright:
-      f_.Settings.HelpCopyright = std::string(line);
-      break;
-    case TTpcToken::Citation:
-      f_.Settings.Citation = std::string(line);
-      break;
-    case TTpcToken::Default:
-      f_.Settings.DefaultTopic = std::string(line);
-      break;
-    case TTpcToken::WinHelpTemplate:
-      f_.Settings.WinHelpTemplate = std::string(line);
-      break;
-    case TTpcToken::ManualTemplate:
-      f_.Settings.ManualTemplate = std::string(line);
-      break;
-    case TTpcToken::HtmlHelpTemplate:
-      f_.Settings.HtmlHelpTemplate = std::string(line);
-      break;
-    case TTpcToken::HtmlTemplate:
-      f_.Settings.HtmlTemplate = std::string(line);
-      break;
-    case TTpcToken::HtmlHelpVersion:
-      f_.Settings.HtmlHelpVersion = std::string(line);
-      break;
-    case TTpcToken::IndexSeparators:
-      f_.Settings.IndexSeparators = std::string(line);
-      break;
-    case TTpcToken::WindowSizes:
-      appendLine(f_.Settings.WindowSizes);
-      break;
-    case TTpcToken::HtmlWindowSizes:
-      appendLine(f_.Settings.HtmlWindowSizes);
-      break;
-    case TTpcToken::TemplateVars:
-      appendLine(f_.Settings.TemplateVars);
-      break;
-    case TTpcToken::Footer:
-      // The footer's lines, empty ones included, joined by CR LF.
-      if (FirstLine())
-        f_.Settings.Footer.clear();
-      else
-        f_.Settings.Footer += "\r\n";
-      f_.Settings.Footer.append(line);
-      break;
-    case TTpcToken::FileVersion:
-      if (!line.empty()) number(f_.FileVersion);
-      break;
-    case TTpcToken::VclVersionMask:
-      if (!line.empty()) number(f_.Settings.VclVersionMask);
-      break;
-    case TTpcToken::DotNetVersionMask:
-      if (!line.empty()) number(f_.Settings.DotNetVersionMask);
-      break;
-    case TTpcToken::Charset:
-      if (!line.empty()) {
-        number(f_.Settings.Charset);
-        FontTable.SetCharset(f_.Settings.Charset);
-      }
-      break;
-    case TTpcToken::HelpLang:
-      if (!line.empty()) {
-        int v = 0;
-        f_.Settings.HelpLanguage = ParseTpcInt(line, v) ? v : kDefaultHelpLanguage;
-      }
-      break;
-    case TTpcToken::WinHelpFileType:
-      ReadFilesCreated(f_.Settings.WinFilesCreated, line);
-      break;
-    case TTpcToken::HtmlHelpFileType:
-      ReadFilesCreated(f_.Settings.HtmlHlpFilesCreated, line);
-      break;
-    case TTpcToken::HtmlFileType:
-      ReadFilesCreated(f_.Settings.HtmlFilesCreated, line);
-      break;
-    case TTpcToken::ManFileType:
-      ReadFilesCreated(f_.Settings.ManFilesCreated, line);
-      break;
-    case TTpcToken::HelpFileType: {
-      size_t i = 0;
-      while (i < line.size() && line[i] == ' ') ++i;
-      size_t start = i;
-      if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
-      while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
-      int v = 0;
-      if (ParseTpcInt(line.substr(start, i - start), v))
-        f_.Settings.WinFilesCreated.Kind =
-            static_cast<std::int8_t>(static_cast<std::uint8_t>(v & 0xFF));
-      break;
-    }
-    case TTpcToken::VclVersions:
-      for (char c : line)
-        if (c >= '0' && c <= '9') f_.Settings.VclVersionMask |= 1 << (c - '0');
-      break;
-    case TTpcToken::Fonts: {
-      // Every line takes the next font number, an empty one too: the
-      // sections' font numbers count its place.
-      std::string_view name = line;
-      int charset = 0;
-      if (size_t comma = line.rfind(',');
-          comma != std::string_view::npos && ParseTpcInt(line.substr(comma + 1), charset))
-        name = line.substr(0, comma);
-      else
-        charset = 0;
-      const int fontNumber = f_.FontCount++;
-      FontTable.AddFont(fontNumber, name, charset);
-      if (fontNumber < FontTable.Capacity && FontTable.MapFont(fontNumber) != fontNumber)
-        remapFonts_ = true;
-      break;
-    }
-    case TTpcToken::ImportedFiles:
-    case TTpcToken::ImportedExampleFiles: {
-      TStringList* list =
-          record_ == TTpcToken::ImportedFiles ? f_.ImportedFiles : f_.ImportedExampleFiles;
-      if (line.empty() || list == nullptr) break;
-      list->Add(AbsoluteProjectPath(f_.ProjectFolder, line));
-      break;
-    }
-    case TTpcToken::TopicGroupList:
-      if (f_.FileVersion < 3)
-        heldGroupLines_.emplace_back(line);
-      else if (f_.TopicGroupList != nullptr)
-        ReadTopicGroupLine(*f_.TopicGroupList, line);
-      break;
-    case TTpcToken::HelpFiles:
-      if (!line.empty() && f_.HelpFiles != nullptr) f_.HelpFiles->Add(std::string(line));
-      break;
-    case TTpcToken::Deleted:
-      if (f_.DeletedTopics != nullptr) f_.DeletedTopics->Add(std::string(line));
-      break;
-    default:
-      break;
-  }
+// A member record's name line.
+void TpcParser::MemberValue(TopicKind kind, std::string_view line) {
+  f_.CurrentMember = std::string(line);
+  kind_ = kind;
+  if (!line.empty()) MemberLine(line);
 }
 
 void TpcParser::ClassLine(std::string_view line) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "winereg/utf8.h"  // AppendUtf8
+
 namespace qv {
 
 // Unicode code point of one Windows-1252 byte (the five undefined bytes map to
@@ -35,6 +37,5 @@ char32_t DecodeUtf8(std::string_view s, size_t& i);
 // (no overlong forms, no surrogates, nothing above U+10FFFF) with its
 // character in `code`; 0 when there is none (an ASCII byte included).
 int ValidUtf8Length(std::string_view s, size_t i, char32_t& code);
-void AppendUtf8(std::string& out, char32_t u);
 
 }  // namespace qv

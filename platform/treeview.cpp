@@ -1140,6 +1140,7 @@ void TTreeView::RemoveObserver(TTreeObserver* observer) {
 std::vector<TTreeObserver*> TTreeView::DetachObservers() {
   // Inside an update whose reset has begun: close it for these observers now.
   if (Items.resetStarted_) Notify([](TTreeObserver* o) { o->TreeReset(); });
+  Notify([](TTreeObserver* o) { o->TreeDetached(); });
   return std::exchange(observers_, {});
 }
 

@@ -151,6 +151,11 @@ class TTreeObserver {
   virtual void SelectionChanged(TTreeNode* /*node*/) {}
   // The view is being destroyed; the observer must forget it.
   virtual void TreeDestroyed() {}
+  // The observer is being detached (DetachObservers), most often because
+  // another thread is about to change the tree: from now until it is attached
+  // again it must not read the tree, nor keep anything (a node, an index) it
+  // would read later.  Attaching it again starts it afresh with a reset.
+  virtual void TreeDetached() {}
 };
 
 class TTreeNode {
@@ -453,9 +458,9 @@ class TTreeView {
   void FullExpand();
   void FullCollapse();
 
-  // Observers (not owned).  DetachObservers hands back the list and leaves none;
-  // AttachObservers puts them back and sends each of them a reset, because they
-  // missed what happened meanwhile.
+  // Observers (not owned).  DetachObservers tells each of them TreeDetached,
+  // hands back the list and leaves none; AttachObservers puts them back and
+  // sends each of them a reset, because they missed what happened meanwhile.
   void AddObserver(TTreeObserver* observer);
   void RemoveObserver(TTreeObserver* observer);
   std::vector<TTreeObserver*> DetachObservers();

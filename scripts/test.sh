@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format of the sources, builds with GCC,
+# Installs what is missing, checks the format of the sources, builds with the
+# default compiler (GCC on the CI machine: nothing here chooses it),
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs every test, then builds
 # the Release configuration users run with clang and runs every test on it,
 # then fuzzes.

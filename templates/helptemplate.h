@@ -481,12 +481,51 @@ class THelpTemplate : public THelpTemplateInputs {
  private:
   friend class TIncludeScope;
   using TokenFn = std::string (THelpTemplate::*)(TTreeNode*, sPageOptions&);
+  // What a #-variable reads: the topic of the node it is expanded for, or the
+  // engine's current item.
+  struct TVariableScope {
+    const TSection* Topic = nullptr;
+    TTreeNode* ClassNode = nullptr;
+    TTreeNode* MemberNode = nullptr;
+    std::string Unit;
+    std::string Namespace;
+    bool ReportErrors = false;
+  };
+  // A #-variable where it stands: its word starts at Text[At]; its value
+  // replaces Length characters (the word, unless the handler reads on).
+  struct TVariableUse {
+    const std::string& Text;
+    std::size_t At;
+    std::size_t Length;
+  };
+  using VariableFn = std::string (THelpTemplate::*)(const TVariableScope&, TVariableUse&);
+  // One word of the template language: its tag "<#word ...>" and, when it
+  // is one, its #-variable (the word as written after the "#", and its value).
   struct TTokenRule {
     const char* Name;
     TokenFn Run;
     bool CreateIf;  // the text as a whole is subject to CreateIf
+    const char* Variable = nullptr;
+    VariableFn Value = nullptr;
   };
   static const TTokenRule kTokenRules[];
+  // The #-variable whose word starts text[at] (the longest that does), or null.
+  static const TTokenRule* FindVariable(std::string_view text, std::size_t at);
+  TVariableScope VariableScope(TTreeNode* node, bool reportErrors, bool noDots) const;
+  // The #-variables (templatescanner.cpp).
+  std::string VarClassNamespace(const TVariableScope& scope, TVariableUse& use);
+  std::string VarClass(const TVariableScope& scope, TVariableUse& use);
+  std::string VarPme(const TVariableScope& scope, TVariableUse& use);
+  std::string VarUnitName(const TVariableScope& scope, TVariableUse& use);
+  std::string VarNamespace(const TVariableScope& scope, TVariableUse& use);
+  std::string VarTocLevel(const TVariableScope& scope, TVariableUse& use);
+  std::string VarProjName(const TVariableScope& scope, TVariableUse& use);
+  std::string VarProjTitle(const TVariableScope& scope, TVariableUse& use);
+  std::string VarVar(const TVariableScope& scope, TVariableUse& use);
+  std::string VarTypes(const TVariableScope& scope, TVariableUse& use);
+  std::string VarType(const TVariableScope& scope, TVariableUse& use);
+  std::string VarShortType(const TVariableScope& scope, TVariableUse& use);
+  std::string VarHtmlDir(const TVariableScope& scope, TVariableUse& use);
 
   void SetCurrentItem(TTreeNode* node);
   void CacheGlobalRoutines();

@@ -1,8 +1,11 @@
 // The tag language: the parameter record, the CreateIf filter, the Scope
 // rule, the dispatch of the 67 token names and the single-value tokens.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/misc.h"
 #include "model/topicsearch.h"
@@ -46,17 +49,20 @@ bool Has(std::string_view text, char letter) { return text.find(letter) != std::
 
 }  // namespace
 
-// The token names in the order the tag's lower-cased name is compared with
-// them; (C) tokens are subject to CreateIf as a whole.
+// The words of the template language, one row each: the tag's lower-cased
+// name, its token, whether its text is subject to CreateIf as a whole, and
+// for the words that are #-variables too, the word after the "#" and its
+// value (templatescanner.cpp).
 const THelpTemplate::TTokenRule THelpTemplate::kTokenRules[] = {
-    {"pme", &THelpTemplate::TokPme, true},
-    {"class", &THelpTemplate::TokClass, true},
-    {"type", &THelpTemplate::TokType, false},
-    {"shorttype", &THelpTemplate::TokShortType, false},
-    {"types", &THelpTemplate::TokTypes, false},
-    {"unitname", &THelpTemplate::TokUnitName, false},
-    {"classnamespace", &THelpTemplate::TokClassNamespace, true},
-    {"namespace", &THelpTemplate::TokNamespace, true},
+    {"pme", &THelpTemplate::TokPme, true, "pme", &THelpTemplate::VarPme},
+    {"class", &THelpTemplate::TokClass, true, "class", &THelpTemplate::VarClass},
+    {"type", &THelpTemplate::TokType, false, "type", &THelpTemplate::VarType},
+    {"shorttype", &THelpTemplate::TokShortType, false, "shorttype", &THelpTemplate::VarShortType},
+    {"types", &THelpTemplate::TokTypes, false, "types", &THelpTemplate::VarTypes},
+    {"unitname", &THelpTemplate::TokUnitName, false, "unitname", &THelpTemplate::VarUnitName},
+    {"classnamespace", &THelpTemplate::TokClassNamespace, true, "classnamespace",
+     &THelpTemplate::VarClassNamespace},
+    {"namespace", &THelpTemplate::TokNamespace, true, "namespace", &THelpTemplate::VarNamespace},
     {"hierarchy", &THelpTemplate::TokHierarchy, false},
     {"tree", &THelpTemplate::TokTree, false},
     {"clearhierarchy", &THelpTemplate::TokClearHierarchy, false},
@@ -67,12 +73,12 @@ const THelpTemplate::TTokenRule THelpTemplate::kTokenRules[] = {
     {"footer", &THelpTemplate::TokFooter, false},
     {"default", &THelpTemplate::TokDefault, false},
     {"title", &THelpTemplate::TokTitle, false},
-    {"htmldir", &THelpTemplate::TokHtmlDir, false},
+    {"htmldir", &THelpTemplate::TokHtmlDir, false, "htmldir", &THelpTemplate::VarHtmlDir},
     {"link", &THelpTemplate::TokLink, false},
     {"bitmap", &THelpTemplate::TokBitmap, false},
     {"classlist", &THelpTemplate::TokClassList, false},
     {"tocclasslist", &THelpTemplate::TokTocClassList, false},
-    {"toclevel", &THelpTemplate::TokTocLevel, false},
+    {"toclevel", &THelpTemplate::TokTocLevel, false, "toclevel", &THelpTemplate::VarTocLevel},
     {"units", &THelpTemplate::TokUnits, false},
     {"unitclasses", &THelpTemplate::TokUnitClasses, false},
     {"unitglobs", &THelpTemplate::TokUnitGlobs, false},
@@ -84,12 +90,12 @@ const THelpTemplate::TTokenRule THelpTemplate::kTokenRules[] = {
     {"events", &THelpTemplate::TokEvents, false},
     {"endhead", &THelpTemplate::TokEndHead, false},
     {"page", &THelpTemplate::TokPage, false},
-    {"var", &THelpTemplate::TokVar, true},
+    {"var", &THelpTemplate::TokVar, true, "var(", &THelpTemplate::VarVar},
     {"setvar", &THelpTemplate::TokSetVar, true},
     {"linkdef", &THelpTemplate::TokLinkDef, false},
     {"file", &THelpTemplate::TokFile, true},
-    {"projname", &THelpTemplate::TokProjName, false},
-    {"projtitle", &THelpTemplate::TokProjTitle, false},
+    {"projname", &THelpTemplate::TokProjName, false, "projname", &THelpTemplate::VarProjName},
+    {"projtitle", &THelpTemplate::TokProjTitle, false, "projtitle", &THelpTemplate::VarProjTitle},
     {"copyright", &THelpTemplate::TokCopyright, false},
     {"anchor", &THelpTemplate::TokAnchor, false},
     {"scope", &THelpTemplate::TokScope, false},
@@ -117,6 +123,26 @@ const THelpTemplate::TTokenRule THelpTemplate::kTokenRules[] = {
     {"date", &THelpTemplate::TokDate, false},
     {"time", &THelpTemplate::TokTime, false},
 };
+
+const THelpTemplate::TTokenRule* THelpTemplate::FindVariable(std::string_view text,
+                                                             std::size_t at) {
+  // Longest first: "#ClassNamespace" is not "#Class", "#Types" not "#Type".
+  static const std::vector<const TTokenRule*> kVariables = [] {
+    std::vector<const TTokenRule*> rows;
+    for (const TTokenRule& rule : kTokenRules)
+      if (rule.Variable != nullptr) rows.push_back(&rule);
+    std::stable_sort(rows.begin(), rows.end(), [](const TTokenRule* a, const TTokenRule* b) {
+      return std::strlen(a->Variable) > std::strlen(b->Variable);
+    });
+    return rows;
+  }();
+  for (const TTokenRule* rule : kVariables) {
+    const std::string_view word = rule->Variable;
+    if (text.size() - at >= word.size() && AnsiSameText(text.substr(at, word.size()), word))
+      return rule;
+  }
+  return nullptr;
+}
 
 sPageOptions THelpTemplate::ReadPageOptions(const TStringList& params) {
   sPageOptions o;

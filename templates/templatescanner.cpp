@@ -1,5 +1,6 @@
 // The template scanner, the tag parameter splitter, includes and the
 // #-variables.
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -174,51 +175,48 @@ TIncludeScope THelpTemplate::IncludeTemplate(sPageOptions& options,
   return TIncludeScope(*this, pushed, std::move(saved), lines);
 }
 
-std::string THelpTemplate::ExpandTemplateVariables(std::string text, TTreeNode* node,
-                                                   bool reportErrors, bool noDots) {
-  // The context: the node's own topic, or the engine's current item.
-  const TSection* topic = nullptr;
-  TTreeNode* classNode = nullptr;
-  TTreeNode* memberNode = nullptr;
-  std::string unit;
-  std::string ns;
+THelpTemplate::TVariableScope THelpTemplate::VariableScope(TTreeNode* node, bool reportErrors,
+                                                           bool noDots) const {
+  TVariableScope scope;
+  scope.ReportErrors = reportErrors;
   if (node != nullptr) {
-    topic = OwnRecord(node);
+    const TSection* topic = OwnRecord(node);
+    scope.Topic = topic;
     if (topic != nullptr) {
       if (!topic->UnitName.empty()) {
-        unit = topic->UnitName;
-        ns = topic->Namespace;
+        scope.Unit = topic->UnitName;
+        scope.Namespace = topic->Namespace;
       }
       if (topic->Kind >= KindProperty && topic->Kind <= KindEvent) {
-        classNode = node->Parent() != nullptr ? node->Parent()->Parent() : nullptr;
-        memberNode = node;
+        TTreeNode* classNode = node->Parent() != nullptr ? node->Parent()->Parent() : nullptr;
+        scope.ClassNode = classNode;
+        scope.MemberNode = node;
         const TSection* classTopic = OwnRecord(classNode);
         if (classNode != nullptr && !IsGlobalsWord(classNode->Text())) {
-          unit = classTopic != nullptr ? classTopic->UnitName : std::string();
-          ns = classTopic != nullptr ? classTopic->Namespace : std::string();
+          scope.Unit = classTopic != nullptr ? classTopic->UnitName : std::string();
+          scope.Namespace = classTopic != nullptr ? classTopic->Namespace : std::string();
         }
       } else if (topic->Kind == KindClass) {
-        classNode = node;
+        scope.ClassNode = node;
       }
     }
   } else {
-    topic = CurrentTopic;
-    classNode = CurrentClass;
-    memberNode = CurrentMember;
-    unit = CurrentUnitName;
-    ns = CurrentNamespace;
+    scope.Topic = CurrentTopic;
+    scope.ClassNode = CurrentClass;
+    scope.MemberNode = CurrentMember;
+    scope.Unit = CurrentUnitName;
+    scope.Namespace = CurrentNamespace;
   }
   if (noDots) {
-    std::erase(unit, '.');
-    std::erase(ns, '.');
+    std::erase(scope.Unit, '.');
+    std::erase(scope.Namespace, '.');
   }
-  const int kind = topic != nullptr ? topic->Kind : -1;
-  const std::string line = std::to_string(LineNumber);
+  return scope;
+}
 
-  static constexpr std::string_view kNames[] = {
-      "classnamespace", "class", "pme",   "unitname", "namespace", "toclevel", "projname",
-      "projtitle",      "var(",  "types", "type",     "shorttype", "htmldir"};
-
+std::string THelpTemplate::ExpandTemplateVariables(std::string text, TTreeNode* node,
+                                                   bool reportErrors, bool noDots) {
+  const TVariableScope scope = VariableScope(node, reportErrors, noDots);
   bool afterHash = false;
   bool inControlWord = false;
   std::size_t i = 0;
@@ -249,104 +247,135 @@ std::string THelpTemplate::ExpandTemplateVariables(std::string text, TTreeNode* 
       continue;
     }
     afterHash = false;
-    std::string_view found;
-    for (std::string_view name : kNames) {
-      if (text.size() - i >= name.size() &&
-          AnsiSameText(std::string_view(text).substr(i, name.size()), name)) {
-        found = name;
-        break;
-      }
-    }
-    if (found.empty()) {
+    const TTokenRule* variable = FindVariable(text, i);
+    if (variable == nullptr) {
       ++i;
       continue;
     }
-    std::size_t length = found.size();  // the text that the value replaces
-    std::string value;
-    if (found == "classnamespace") {
-      const TSection* classTopic = OwnRecord(classNode);
-      if (classNode == nullptr)
-        value = TopicNamespace("");
-      else if (classTopic != nullptr)
-        value = classTopic->Namespace;
-    } else if (found == "class") {
-      value = TopicClassName(classNode, sPageOptions{});
-      if (value.empty() && reportErrors)
-        TemplateLog(_("#Class used with no active Class in Template file: "), TemplateName);
-    } else if (found == "pme") {
-      if (memberNode != nullptr)
-        value = memberNode->Text();
-      else if (reportErrors)
-        TemplateLog(_("ERROR: #PME used with no active property, method or event node in "
-                      "template: ") +
-                        TemplateName + _(" @ line "),
-                    line);
-    } else if (found == "unitname") {
-      value = TopicUnitName(unit);
-    } else if (found == "namespace") {
-      value = TopicNamespace(ns);
-    } else if (found == "toclevel") {
-      int level = 0;
-      if (CurrentTopic != nullptr && CurrentTopic->ContentsNode != nullptr)
-        level = CurrentTopic->ContentsNode->Level();
-      std::size_t k = i + length;
-      if (k < text.size() && text[k] == '+') {
-        ++k;
-        int add = 0;
-        while (k < text.size() && IsAsciiDigit(text[k])) {
-          if (add < 100000000) add = add * 10 + (text[k] - '0');
-          ++k;
-        }
-        level += add;
-        length = k - i;
-      }
-      value = std::to_string(level);
-    } else if (found == "projname") {
-      value = ChangeFileExt(ProjectFileName, "");
-    } else if (found == "projtitle") {
-      value = ProjectTitle.empty() ? std::string("No Project Title") : ProjectTitle;
-    } else if (found == "var(") {
-      const std::size_t nameStart = i + length;
-      const std::size_t close = text.find(')', nameStart);
-      if (close == std::string::npos || close - nameStart > 999) {
-        TemplateLog(_("#Var(Name) used with no closing bracket in Template file: "), TemplateName);
-      } else if (close == nameStart) {
-        TemplateLog(_("#Var(Name) used with no Name in Template file: "), TemplateName);
-      } else {
-        value = TemplateVars->Values(std::string_view(text).substr(nameStart, close - nameStart));
-        length = close + 1 - i;
-      }
-    } else if (found == "types" || found == "type" || found == "shorttype") {
-      static const char* const kTypes[] = {"Properties", "Methods", "Events"};
-      static const char* const kType[] = {"Property", "Method", "Event"};
-      static const char* const kShort[] = {"P", "M", "E"};
-      if (kind >= KindProperty && kind <= KindEvent) {
-        if (found == "types")
-          value = _(kTypes[kind - 1]);
-        else if (found == "type")
-          value = _(kType[kind - 1]);
-        else
-          value = kShort[kind - 1];
-      } else if (kind == KindClass) {
-        if (found == "shorttype") value = "T";
-      } else if (found == "types") {
-        value = "?#Types?";
-        TemplateLog(_("Invalid value for #Types in Template") + TemplateName + _("@ line "), line);
-      } else if (found == "type") {
-        value = "?#Type?";
-        TemplateLog(_("Invalid value for #Type in Template") + TemplateName + _("@ line "), line);
-      } else {
-        value = "?#Type?";
-        TemplateLog(_("Invalid value for #ShortType in Template") + TemplateName + _("@ line "),
-                    line);
-      }
-    } else if (found == "htmldir") {
-      value = PageFolderRelative();
-    }
-    text.replace(i, length, value);
+    TVariableUse use{text, i, std::strlen(variable->Variable)};
+    const std::string value = (this->*variable->Value)(scope, use);
+    text.replace(i, use.Length, value);
     i += value.size();
   }
   return text;
+}
+
+// ---------------------------------------------------------------------------
+// The #-variables, one function each: the value that replaces the word.
+
+std::string THelpTemplate::VarClassNamespace(const TVariableScope& scope, TVariableUse&) {
+  if (scope.ClassNode == nullptr) return TopicNamespace("");
+  const TSection* classTopic = OwnRecord(scope.ClassNode);
+  return classTopic != nullptr ? classTopic->Namespace : std::string();
+}
+
+std::string THelpTemplate::VarClass(const TVariableScope& scope, TVariableUse&) {
+  std::string value = TopicClassName(scope.ClassNode, sPageOptions{});
+  if (value.empty() && scope.ReportErrors)
+    TemplateLog(_("#Class used with no active Class in Template file: "), TemplateName);
+  return value;
+}
+
+std::string THelpTemplate::VarPme(const TVariableScope& scope, TVariableUse&) {
+  if (scope.MemberNode != nullptr) return scope.MemberNode->Text();
+  if (scope.ReportErrors)
+    TemplateLog(_("ERROR: #PME used with no active property, method or event node in "
+                  "template: ") +
+                    TemplateName + _(" @ line "),
+                std::to_string(LineNumber));
+  return {};
+}
+
+std::string THelpTemplate::VarUnitName(const TVariableScope& scope, TVariableUse&) {
+  return TopicUnitName(scope.Unit);
+}
+
+std::string THelpTemplate::VarNamespace(const TVariableScope& scope, TVariableUse&) {
+  return TopicNamespace(scope.Namespace);
+}
+
+// "#TocLevel" or "#TocLevel+N": the current topic's level in the contents.
+std::string THelpTemplate::VarTocLevel(const TVariableScope&, TVariableUse& use) {
+  int level = 0;
+  if (CurrentTopic != nullptr && CurrentTopic->ContentsNode != nullptr)
+    level = CurrentTopic->ContentsNode->Level();
+  const std::string& text = use.Text;
+  std::size_t k = use.At + use.Length;
+  if (k < text.size() && text[k] == '+') {
+    ++k;
+    int add = 0;
+    while (k < text.size() && IsAsciiDigit(text[k])) {
+      if (add < 100000000) add = add * 10 + (text[k] - '0');
+      ++k;
+    }
+    level += add;
+    use.Length = k - use.At;
+  }
+  return std::to_string(level);
+}
+
+std::string THelpTemplate::VarProjName(const TVariableScope&, TVariableUse&) {
+  return ChangeFileExt(ProjectFileName, "");
+}
+
+std::string THelpTemplate::VarProjTitle(const TVariableScope&, TVariableUse&) {
+  return ProjectTitle.empty() ? std::string("No Project Title") : ProjectTitle;
+}
+
+// "#Var(Name)": the template variable Name.
+std::string THelpTemplate::VarVar(const TVariableScope&, TVariableUse& use) {
+  const std::size_t nameStart = use.At + use.Length;
+  const std::size_t close = use.Text.find(')', nameStart);
+  if (close == std::string::npos || close - nameStart > 999) {
+    TemplateLog(_("#Var(Name) used with no closing bracket in Template file: "), TemplateName);
+    return {};
+  }
+  if (close == nameStart) {
+    TemplateLog(_("#Var(Name) used with no Name in Template file: "), TemplateName);
+    return {};
+  }
+  use.Length = close + 1 - use.At;
+  return TemplateVars->Values(std::string_view(use.Text).substr(nameStart, close - nameStart));
+}
+
+namespace {
+
+int TopicKindOf(const TSection* topic) { return topic != nullptr ? topic->Kind : -1; }
+
+}  // namespace
+
+std::string THelpTemplate::VarTypes(const TVariableScope& scope, TVariableUse&) {
+  static const char* const kTypes[] = {"Properties", "Methods", "Events"};
+  const int kind = TopicKindOf(scope.Topic);
+  if (kind >= KindProperty && kind <= KindEvent) return _(kTypes[kind - 1]);
+  if (kind == KindClass) return {};
+  TemplateLog(_("Invalid value for #Types in Template") + TemplateName + _("@ line "),
+              std::to_string(LineNumber));
+  return "?#Types?";
+}
+
+std::string THelpTemplate::VarType(const TVariableScope& scope, TVariableUse&) {
+  static const char* const kType[] = {"Property", "Method", "Event"};
+  const int kind = TopicKindOf(scope.Topic);
+  if (kind >= KindProperty && kind <= KindEvent) return _(kType[kind - 1]);
+  if (kind == KindClass) return {};
+  TemplateLog(_("Invalid value for #Type in Template") + TemplateName + _("@ line "),
+              std::to_string(LineNumber));
+  return "?#Type?";
+}
+
+std::string THelpTemplate::VarShortType(const TVariableScope& scope, TVariableUse&) {
+  static const char* const kShort[] = {"P", "M", "E"};
+  const int kind = TopicKindOf(scope.Topic);
+  if (kind >= KindProperty && kind <= KindEvent) return kShort[kind - 1];
+  if (kind == KindClass) return "T";
+  TemplateLog(_("Invalid value for #ShortType in Template") + TemplateName + _("@ line "),
+              std::to_string(LineNumber));
+  return "?#Type?";
+}
+
+std::string THelpTemplate::VarHtmlDir(const TVariableScope&, TVariableUse&) {
+  return PageFolderRelative();
 }
 
 }  // namespace qv

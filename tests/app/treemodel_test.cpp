@@ -118,12 +118,16 @@ TEST_F(ModelFollowsTree, InsertsMovesDeletesSortsAndResets) {
   EXPECT_EQ(resets.count(), 1);
   EXPECT_EQ(model.rowCount(model.indexOf(a)), 500);
 
-  // Detached while the tree changes, then caught up with a reset.
+  // Detached, the model lets go of every row and reads nothing of the tree
+  // while it changes; attached again it catches up with a reset.
   auto views = tv->DetachObservers();
+  EXPECT_EQ(resets.count(), 2);
   items.Clear();
   items.AddChild(nullptr, "New");
+  EXPECT_EQ(Dump(model), "");
+  EXPECT_FALSE(model.index(0, 0).isValid());
   tv->AttachObservers(views);
-  EXPECT_EQ(resets.count(), 2);
+  EXPECT_EQ(resets.count(), 3);
   EXPECT_EQ(Dump(model), "New");
 
   tv.reset();  // the tree goes first: the model empties

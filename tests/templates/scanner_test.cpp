@@ -182,6 +182,9 @@ TEST_F(VariablesTest, Table) {
       {"#UnitName", false, false, "Lib.Units", ""},
       {"#Namespace", true, true, "NsInner", ""},
       {"#Class#PME", true, false, "TFooBar", ""},
+      // The longest word wins: the class's namespace, not its name.
+      {"#ClassNamespace!", true, false, "Ns.Inner!", ""},
+      {"#classnamespaces", false, false, "Ns.Inners", ""},
       {"#\\b Class", false, false, "\\b TFoo", ""},
       {"#Types/#Type/#ShortType", true, false, "Methods/Method/M", ""},
       {"#ShortType", false, false, "T", ""},
