@@ -19,7 +19,7 @@ void ColourSelection() {
 
 }  // namespace
 
-void PascalSyntaxActionExecute() { ColourSelection<PascallSyntaxColor>(); }
+void PascalSyntaxActionExecute() { ColourSelection<PascalSyntaxColor>(); }
 void CppSyntaxActionExecute() { ColourSelection<CppSyntaxColor>(); }
 void CsSyntaxActionExecute() { ColourSelection<CsSyntaxColor>(); }
 

@@ -293,11 +293,11 @@ bool IsDirectiveWord(std::string_view lower) {
 
 // The keyword test of the Pascal import's syntax: a directive word is a
 // keyword only where the importer reads a directive.
-class TPasSyntaxWords : public PascallSyntaxColor {
+class TPasSyntaxWords : public PascalSyntaxColor {
  public:
   explicit TPasSyntaxWords(const TPasImport& importer) : importer_(importer) {}
   bool IsKeyword(std::string_view word) const override {
-    if (!PascallSyntaxColor::IsKeyword(word)) return false;
+    if (!PascalSyntaxColor::IsKeyword(word)) return false;
     if (word.size() > 11) return true;
     return importer_.DirectivePosition() || !IsDirectiveWord(LowerCase(std::string(word)));
   }

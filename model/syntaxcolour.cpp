@@ -407,12 +407,12 @@ bool SyntaxColor::ParseCPreprocessor(std::string& out) {
 // ---------------------------------------------------------------------------
 // Object Pascal
 
-PascallSyntaxColor::PascallSyntaxColor() : Words(PascalStore().Acquire()) {}
-PascallSyntaxColor::~PascallSyntaxColor() { PascalStore().Release(); }
-void PascallSyntaxColor::ReloadKeywordList() { PascalStore().Reload(); }
-int PascallSyntaxColor::InstanceCount() { return PascalStore().count; }
+PascalSyntaxColor::PascalSyntaxColor() : Words(PascalStore().Acquire()) {}
+PascalSyntaxColor::~PascalSyntaxColor() { PascalStore().Release(); }
+void PascalSyntaxColor::ReloadKeywordList() { PascalStore().Reload(); }
+int PascalSyntaxColor::InstanceCount() { return PascalStore().count; }
 
-bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
+bool PascalSyntaxColor::IsKeyword(std::string_view word) const {
   // Folded in a buffer on the stack when the word fits (it nearly always does).
   char buffer[64];
   std::string heap;
@@ -430,7 +430,7 @@ bool PascallSyntaxColor::IsKeyword(std::string_view word) const {
   return PascalTable().Holds(lowered) || InList(Words, lowered);
 }
 
-bool PascallSyntaxColor::ParseComment(std::string& out) {
+bool PascalSyntaxColor::ParseComment(std::string& out) {
   bool any = false;
   for (;;) {
     const char c = Peek();
@@ -492,7 +492,7 @@ bool PascallSyntaxColor::ParseComment(std::string& out) {
   return any;
 }
 
-bool PascallSyntaxColor::ParseString(std::string& out) {
+bool PascalSyntaxColor::ParseString(std::string& out) {
   if (Peek() != '\'') return false;
   out += '\'';
   ++Pos;

@@ -82,10 +82,10 @@ using SynTokenList = std::unordered_set<std::string, SynTokenHash, std::equal_to
 // does not exist or cannot be read.  Every line is trimmed and split at blanks.
 std::optional<std::vector<std::string>> LoadSynTokens(std::string_view name);
 
-class PascallSyntaxColor : public SyntaxColor {
+class PascalSyntaxColor : public SyntaxColor {
  public:
-  PascallSyntaxColor();
-  ~PascallSyntaxColor() override;
+  PascalSyntaxColor();
+  ~PascalSyntaxColor() override;
   // Letter case is ignored, in the built-in table and in the keyword file.
   bool IsKeyword(std::string_view word) const override;
   // Drops the loaded "PasTokens" list so that the next colourer made reads the

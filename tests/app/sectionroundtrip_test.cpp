@@ -610,7 +610,7 @@ TEST(SectionRoundTrip, ImportedTextReachesAFixedPoint) {
 }
 
 TEST(SectionRoundTrip, ColouredSourceReachesAFixedPoint) {
-  PascallSyntaxColor pascal;
+  PascalSyntaxColor pascal;
   CppSyntaxColor cpp;
   CsSyntaxColor cs;
   SyntaxColor* colourers[] = {&pascal, &cpp, &cs};

@@ -21,7 +21,7 @@ class TCommentImport : public TImport {
     if (cLanguage)
       SyntaxColour = std::make_unique<CppSyntaxColor>();
     else
-      SyntaxColour = std::make_unique<PascallSyntaxColor>();
+      SyntaxColour = std::make_unique<PascalSyntaxColor>();
   }
 
   bool IsCLanguage() const override { return cLanguage_; }

@@ -21,7 +21,7 @@ enum class Lang { Pascal, Cpp, Cs };
 std::unique_ptr<SyntaxColor> MakeColourer(Lang lang) {
   switch (lang) {
     case Lang::Pascal:
-      return std::make_unique<PascallSyntaxColor>();
+      return std::make_unique<PascalSyntaxColor>();
     case Lang::Cpp:
       return std::make_unique<CppSyntaxColor>();
     case Lang::Cs:
@@ -128,7 +128,7 @@ class KeywordFileTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   static void Reload() {
-    PascallSyntaxColor::ReloadKeywordList();
+    PascalSyntaxColor::ReloadKeywordList();
     CppSyntaxColor::ReloadKeywordList();
     CsSyntaxColor::ReloadKeywordList();
   }
@@ -142,7 +142,7 @@ TEST_F(KeywordFileTest, FilesExtendTheTables) {
   Write("PasTokens.syn", "  operator Final\r\n\tsealed  \r\n");
   Write("CppTokens.syn", "__int64 Q_OBJECT\n");
   // No "CsTokens.syn": C# keeps its table alone.
-  PascallSyntaxColor pas;
+  PascalSyntaxColor pas;
   CppSyntaxColor cpp;
   CsSyntaxColor cs;
   const struct {
@@ -167,7 +167,7 @@ TEST_F(KeywordFileTest, FilesExtendTheTables) {
 
 TEST_F(KeywordFileTest, MissingFilesLeaveTheTablesAlone) {
   EXPECT_FALSE(LoadSynTokens("PasTokens").has_value());
-  PascallSyntaxColor pas;
+  PascalSyntaxColor pas;
   EXPECT_TRUE(pas.IsKeyword("Begin"));
   EXPECT_FALSE(pas.IsKeyword("operator"));
 }
