@@ -825,10 +825,17 @@ bool RunCommandFile(const std::string& name, bool nested) {
   }
   const std::string fullName = ResolvedPath(file).string();
   std::vector<std::string>& stack = IncludeStack();
-  if (nested && (stack.size() >= kMaxIncludeDepth ||
-                 std::find(stack.begin(), stack.end(), fullName) != stack.end())) {
-    Fail("ERROR: INCLUDE nesting too deep: " + name);
-    return true;
+  // A script already running (itself, or a loop) or one level too many is
+  // not run: the including script goes on with its next line, and the run
+  // has failed.
+  if (nested && std::find(stack.begin(), stack.end(), fullName) != stack.end()) {
+    Fail("ERROR: INCLUDE refused: " + name + " is running already (a loop of INCLUDEs)");
+    return false;
+  }
+  if (nested && stack.size() >= kMaxIncludeDepth) {
+    Fail("ERROR: INCLUDE refused: " + name + " would be more than " +
+         std::to_string(kMaxIncludeDepth) + " scripts deep");
+    return false;
   }
   if (const std::string folder = ExtractFileDir(file); !ExtractFilePath(file).empty())
     SetCurrentDir(folder);
