@@ -129,11 +129,9 @@ TEST_F(FileFailuresTest, AnUnreadableTemplatePageFailsTheRun) {
     if (row.kind == Unreadable::Refused)
       hooks.FailOpen = [page](const std::string& p) { return p == page; };
     ScopedFileFaults faults(hooks);
-    EXPECT_EQ(RunScript("EXPORT_HTML HTMLDIR=Web TEMPLATE=" + set + "\r\nLOG_COMMENT after\r\n"),
-              1)
+    EXPECT_EQ(RunScript("EXPORT_HTML HTMLDIR=Web TEMPLATE=" + set + "\r\nLOG_COMMENT after\r\n"), 1)
         << LogText();
-    EXPECT_TRUE(LoggedStart("Cannot read template file: " + tmp / "Templates/" + set))
-        << LogText();
+    EXPECT_TRUE(LoggedStart("Cannot read template file: " + tmp / "Templates/" + set)) << LogText();
     EXPECT_TRUE(LoggedStart("after")) << "the run goes on";
   }
 }
@@ -143,8 +141,8 @@ TEST_F(FileFailuresTest, AnUnreadableTemplatePageFailsTheRun) {
 // here too, or it would stop failing a run without anyone noticing.
 TEST(FileFailureMessages, EachIsAMessageTheProgramLogs) {
   std::string code;
-  for (const char* layer : {"platform", "services", "model", "import", "templates", "output",
-                            "desk", "app"}) {
+  for (const char* layer :
+       {"platform", "services", "model", "import", "templates", "output", "desk", "app"}) {
     const std::filesystem::path dir = std::filesystem::path(QV_SOURCE_DIR) / layer;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
       if (entry.path().extension() != ".cpp") continue;
