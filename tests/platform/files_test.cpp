@@ -362,8 +362,9 @@ TEST(Files, SaveRemovesStaleTemporaryFiles) {
                                           "Comps.tpc.~" + dead + "_17"};
   const std::string other = "Other.ini.~" + dead + "_17";
   const std::vector<std::string> kept = {
-      other,                    // another file's, until that file is saved
-      "Comps.~" + dead + "_0",  // names that only begin like the target's
+      other,                         // another file's, until that file is saved
+      "Comps.~" + dead + "_0",       // names that only begin like the target's
+      "Comps.tpc2.~" + dead + "_0",  // another file's, named like the target and more
       "Comps.tpc.~x.~" + dead + "_0",
       "Comps.tpc.~" + self + "_3",  // a writer of this process
       "Comps.tpc.~1_0",             // process 1 runs
