@@ -1,6 +1,5 @@
 #include "app/mainwindow.h"
 #include "app/treemodel.h"
-#include "desk/mainform.h"
 #include "services/quorvelform.h"
 
 #include <QAbstractItemModelTester>
@@ -175,7 +174,7 @@ TEST_F(ModelFollowsTree, MainWindowShowsTheFormAndFollowsSelections) {
   EXPECT_EQ(form.ErrorLog.ItemIndex(), 0);
 
   // A line of megabytes shows its beginning (never cut inside a character);
-  // the log and Copy keep it whole.
+  // the log keeps it whole.
   const std::string word = "caf\xC3\xA9 ";  // 6 bytes, UTF-8
   std::string huge;
   while (huge.size() < 3'000'000) huge += word;
@@ -187,7 +186,6 @@ TEST_F(ModelFollowsTree, MainWindowShowsTheFormAndFollowsSelections) {
   EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\xE2\x80\xA6")));
   EXPECT_FALSE(shown.contains(QChar(0xC3))) << "cut inside a character: read as Windows-1252";
   EXPECT_EQ(form.ErrorLog.Line(2), huge);
-  EXPECT_EQ(LogTextShown().size(), huge.size() + std::string("first\nsecond \xC3\xA9\n\n").size());
   form.ErrorLog.Clear();
   EXPECT_EQ(log->model()->rowCount(), 0);
 }
