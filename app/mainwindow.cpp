@@ -213,9 +213,20 @@ class LogModel : public QAbstractListModel {
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rows_ || index.row() >= log_.Count()) return {};
-    if (role == Qt::DisplayRole)
-      return QString::fromStdString(LogLineShown(log_.Line(index.row())));
+    if (role == Qt::DisplayRole) return QString::fromStdString(ShownPart(log_.Line(index.row())));
     return {};
+  }
+
+  // A line as the view shows it: its first kShownBytes bytes (cut before a
+  // UTF-8 continuation byte) and an ellipsis.  The view lays out and paints
+  // what it is given, a multi-megabyte line included; the log keeps every
+  // line whole for Copy and SAVE_ERRORS.
+  static constexpr std::size_t kShownBytes = 4096;
+  static std::string ShownPart(const std::string& line) {
+    if (line.size() <= kShownBytes) return LogLineShown(line);
+    std::size_t n = kShownBytes;
+    while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+    return LogLineShown(line.substr(0, n)) + "\xE2\x80\xA6";  // an ellipsis
   }
 
   void Follow(TMessageLog::Change change) {

@@ -97,6 +97,28 @@ void BM_SortedInsert10kSiblings(benchmark::State& state) {
 }
 BENCHMARK(BM_SortedInsert10kSiblings)->Unit(benchmark::kMillisecond);
 
+// 150,000 classes added to a tree sorted on text, as a project load adds
+// them: in the tree's own order (arg 1) and in creation order T0, T1, ...
+// (arg 0), the order of a file written by APPEND or another tool.  The two
+// should stay within a small factor of each other.
+void BM_SortedLoad150kClasses(benchmark::State& state) {
+  constexpr int kCount = 150000;
+  std::vector<std::string> names;
+  names.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) names.push_back(Name("T", i));
+  if (state.range(0) != 0) std::sort(names.begin(), names.end());
+  for (auto _ : state) {
+    TTreeView tv;
+    tv.SetSortType(qv::stBoth);
+    for (const std::string& s : names) tv.Items.AddChild(nullptr, s);
+    benchmark::DoNotOptimize(tv.Items.GetFirstNode());
+    state.PauseTiming();
+    tv.Items.Clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SortedLoad150kClasses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_ClearAll100kWithHandler(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();

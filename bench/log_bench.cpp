@@ -85,6 +85,24 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     Report("clear", t, 2 * lines);
     std::printf("rows in the view after clear: %d\n", log->model()->rowCount());
+
+    // 4 MB in one line against the same bytes in 1,000 lines: logged, shown,
+    // hovered and cleared.
+    const auto bytes = [&](int count, std::size_t size) {
+      QElapsedTimer clock;
+      clock.start();
+      for (int i = 0; i < count; ++i) qv::LogMessage("Long: ", std::string(size, 'x'));
+      QApplication::processEvents();
+      log->viewport()->repaint();
+      log->scrollToTop();
+      log->viewport()->repaint();
+      qv::ClearMessagesClick();
+      QApplication::processEvents();
+      return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    const double many = bytes(1000, 4096);
+    const double one = bytes(1, 4096 * 1000);
+    std::printf("4 MB: one line %.1f ms, 1,000 lines %.1f ms, ratio %.2f\n", one, many, one / many);
   }
   qv::RemoveQtHandOff();
   return 0;

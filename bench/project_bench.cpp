@@ -9,6 +9,9 @@
 //       the same, but writes first.tpc and second.tpc into DIR (made when
 //       missing) and keeps them, so that a new process can time the load of
 //       a project the allocator has not seen (--roundtrip DIR/first.tpc ...)
+//   project_bench --odd CLASSES sorted|creation KEYWORDS SEE_ALSO [SECTION_BYTES LINE_BYTES]
+//       a project of unusual shape (see OddProject); with PROJECT_BENCH_KEEP
+//       set, the saved file is kept (for window_bench)
 //   project_bench --roundtrip IN.tpc OUT.tpc
 //       loads IN into empty trees and saves it, settings and every record
 //       kept, to OUT; prints
@@ -20,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -254,13 +258,95 @@ int FullRun(const std::string& keepDir) {
   return identical ? 0 : 2;
 }
 
+// A project of `classes` classes named T0, T1, ... written in that order
+// (creation order, not the tree's sorted order: T0, T1, T10, T100, ...) or
+// in sorted order, with `keywords` keywords and `seeAlso` see-also entries to
+// topics that do not exist, spread over the classes, and (SECTION_BYTES)
+// a description of that many bytes of words in the first class, in
+// paragraphs of LINE_BYTES (0: one paragraph, one line of the file).  Saved, then
+// loaded into sorted trees; prints
+//   classes=N order=sorted|creation keywords=N see_also=N load_s=S save_s=S
+int OddProject(int classes, bool creationOrder, int keywords, int seeAlso, long sectionBytes,
+               int lineBytes) {
+  char tmpl[] = "/tmp/project_benchXXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return 1;
+  const std::string dir = tmpl;
+  const std::string first = dir + "/first.tpc", second = dir + "/second.tpc";
+  {
+    Project p;
+    p.TopicsTreeView.SetSortType(creationOrder ? stNone : stBoth);
+    p.HierarchyTree.SetSortType(creationOrder ? stNone : stBoth);
+    for (int c = 0; c < classes; ++c) {
+      const std::string name = "T" + std::to_string(c);
+      TTreeNode* cls = p.TopicsTreeView.Items.AddChild(nullptr, name);
+      auto owned = std::make_unique<TSection>(KindClass);
+      TSection* rec = owned.get();
+      cls->SetRecord(std::move(owned));
+      rec->UnitName = "Unit";
+      rec->TopicId = c + 1;
+      rec->Description.Text = "The " + name + " class.\\par\r\n";
+      if (c == 0 && sectionBytes > 0) {
+        // Words of plain text, one paragraph or paragraphs of `lineBytes`.
+        std::string text;
+        text.reserve(static_cast<std::size_t>(sectionBytes) + sectionBytes / 64 + 16);
+        int column = 0;
+        while (static_cast<long>(text.size()) < sectionBytes) {
+          text += "word ";
+          column += 5;
+          if (lineBytes > 0 && column >= lineBytes) {
+            text += "\\par\r\n";
+            column = 0;
+          }
+        }
+        rec->Description.Text = text + "\\par\r\n";
+      }
+      for (int k = c; k < keywords; k += classes) rec->Keywords->Add("Key" + std::to_string(k));
+      for (int k = c; k < seeAlso; k += classes) rec->SeeAlso->Add("Missing" + std::to_string(k));
+      TTreeNode* h = p.HierarchyTree.Items.AddChild(nullptr, name);
+      h->SetTwin(cls);
+      rec->HierarchyNode = h;
+    }
+    p.Settings = TProjectSettings::NewProject();
+    if (!Save(p, first)) return 1;
+  }
+  // Without the flag that marks an unsorted project: a file in another order
+  // than the tree's, as APPEND, hand edits and other tools make one.
+  std::string bytes;
+  if (!ReadFileBytes(first, bytes)) return 1;
+  if (const std::size_t flag = bytes.find("%UNSORTED%"); flag != std::string::npos)
+    bytes.erase(flag, bytes.find('\n', flag) + 1 - flag);
+  if (!WriteFileBytes(first, bytes)) return 1;
+  Project q;
+  auto t0 = std::chrono::steady_clock::now();
+  if (Load(q, first) < 0) return 1;
+  const double load = Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  if (!Save(q, second)) return 1;
+  const double save = Seconds(t0);
+  std::printf("classes=%d order=%s keywords=%d see_also=%d load_s=%.3f save_s=%.3f\n", classes,
+              creationOrder ? "creation" : "sorted", keywords, seeAlso, load, save);
+  if (const char* keep = std::getenv("PROJECT_BENCH_KEEP"); keep != nullptr && *keep != 0) {
+    std::printf("kept %s\n", first.c_str());
+    return 0;
+  }
+  DeleteFile(first);
+  DeleteFile(second);
+  RemoveDir(dir);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 6 || argc == 8) && std::strcmp(argv[1], "--odd") == 0)
+    return OddProject(std::atoi(argv[2]), std::strcmp(argv[3], "creation") == 0, std::atoi(argv[4]),
+                      std::atoi(argv[5]), argc == 8 ? std::atol(argv[6]) : 0,
+                      argc == 8 ? std::atoi(argv[7]) : 0);
   if (argc == 4 && std::strcmp(argv[1], "--roundtrip") == 0) return RoundTrip(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--keep") == 0) return FullRun(argv[2]);
   if (argc != 1) {
-    std::fprintf(stderr, "usage: project_bench [--keep DIR | --roundtrip IN.tpc OUT.tpc]\n");
+    std::fprintf(stderr,
+                 "usage: project_bench [--keep DIR | --roundtrip IN.tpc OUT.tpc | --odd ...]\n");
     return 64;
   }
   return FullRun(std::string());

@@ -122,9 +122,53 @@ int ScriptExitCode() {
   return o.Failed ? 1 : 0;
 }
 
+namespace {
+
+// The beginnings of the lines that say a file could not be read or written
+// (a source, a template page, a project, a page or a picture written, ...),
+// each as the code that logs it spells it: such a line fails a run whatever
+// word it begins with.  One row per message.
+constexpr std::string_view kFileFailureMessages[] = {
+    // read
+    "Import ERROR: Can't open file: ",
+    "Import ERROR: Can't find file: ",
+    "Cannot read template file: ",
+    "Template file could not be read: ",
+    "Can't read command file: ",
+    "Couldn't find file: ",
+    "Can't open file: ",
+    "Can't open Bitmap: ",
+    "INTERNAL: Can't read hierarchy file: ",
+    "Can't read the bullet settings: ",
+    "Can't read the Find settings: ",
+    // written
+    "Can't save file: ",
+    "Cannot write file ",
+    "Cannot create file ",
+    "Couldn't create file: ",
+    "Couldn't copy file: ",
+    "Template file could not be written: ",
+    "Can't write to help project file:",
+    "Can't write to help file:",
+    "Can't create new WinHelp file - is the File already Open? ",
+    "Can't save the bullet settings: ",
+    "Can't write the Find settings: ",
+};
+
+bool BeginsWithMessage(std::string_view line, std::string_view message) {
+  if (line.starts_with(message)) return true;
+  const std::string translated = _(std::string(message));
+  return !translated.empty() && translated != message && line.starts_with(translated);
+}
+
+}  // namespace
+
+std::span<const std::string_view> FileFailureMessages() { return kFileFailureMessages; }
+
 bool IsFailureLine(std::string_view line) {
-  const std::string translated = _("ERROR");
-  return line.starts_with("ERROR") || (!translated.empty() && line.starts_with(translated));
+  if (BeginsWithMessage(line, "ERROR")) return true;
+  return std::any_of(std::begin(kFileFailureMessages), std::end(kFileFailureMessages),
+                     [&](std::string_view message) { return BeginsWithMessage(line, message); });
 }
 
 namespace {
@@ -781,10 +825,17 @@ bool RunCommandFile(const std::string& name, bool nested) {
   }
   const std::string fullName = ResolvedPath(file).string();
   std::vector<std::string>& stack = IncludeStack();
-  if (nested && (stack.size() >= kMaxIncludeDepth ||
-                 std::find(stack.begin(), stack.end(), fullName) != stack.end())) {
-    Fail("ERROR: INCLUDE nesting too deep: " + name);
-    return true;
+  // A script already running (itself, or a loop) or one level too many is
+  // not run: the including script goes on with its next line, and the run
+  // has failed.
+  if (nested && std::find(stack.begin(), stack.end(), fullName) != stack.end()) {
+    Fail("ERROR: INCLUDE refused: " + name + " is running already (a loop of INCLUDEs)");
+    return false;
+  }
+  if (nested && stack.size() >= kMaxIncludeDepth) {
+    Fail("ERROR: INCLUDE refused: " + name + " would be more than " +
+         std::to_string(kMaxIncludeDepth) + " scripts deep");
+    return false;
   }
   if (const std::string folder = ExtractFileDir(file); !ExtractFilePath(file).empty())
     SetCurrentDir(folder);

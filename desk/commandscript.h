@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -124,10 +125,13 @@ TScriptOutcome& ScriptOutcome();
 // 0 clean, 1 a failure recorded, 2 the script could not run, 3 aborted.
 int ScriptExitCode();
 // Whether a log line that anyone logs during a run records a failure: it
-// begins with "ERROR" (or its translation).  The commands' own failure lines
-// ("No file specified", "doesn't exist", ...) fail the run where they are
-// logged.
+// begins with "ERROR", or with one of the messages that say a file could not
+// be read or written (each also translated).  The commands' own failure
+// lines ("No file specified", "doesn't exist", ...) fail the run where they
+// are logged.
 bool IsFailureLine(std::string_view line);
+// The messages about a file that could not be read or written, as logged.
+std::span<const std::string_view> FileFailureMessages();
 
 // Binds the script commands into the window: the command line's "@name",
 // dropped files, the hooks above, and the "Don't Run Compiler" row when no

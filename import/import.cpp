@@ -298,7 +298,19 @@ bool TImport::Terminated() const { return Thread && Thread->ImportTerminated(); 
 // One file
 
 bool TImport::ReadSource(const std::string& path, std::string& bytes) {
-  return ReadFileBytes(path, bytes);
+  // The bar shows the reading of a big file in thousandths; the parse then
+  // counts the bytes.
+  constexpr int kReadScale = 1000;
+  bool shown = false;
+  return ReadFileBytes(path, bytes, [&](std::uint64_t done, std::uint64_t total) {
+    if (total < kReadProgressStep) return;
+    if (!shown) {
+      shown = true;
+      BusyProgressMax(kReadScale);
+    }
+    BusyProgressPosition(
+        static_cast<int>(std::min<std::uint64_t>(done, total) * kReadScale / total));
+  });
 }
 
 bool TImport::ImportFile(const std::string& path) {
@@ -339,6 +351,7 @@ bool TImport::ImportFile(const std::string& path) {
   Stack.Reset();
   BusyProgressPosition(0);
   shownPos_ = 0;
+  loggedPos_ = 0;
   BusyProgressVisible(true);
 
   const TOptionsForm* o = ImportOptions();
@@ -409,6 +422,13 @@ void TImport::ShowProgress() const {
   if (shownPos_ >= 0 && TokenPos >= shownPos_ && TokenPos - shownPos_ < kProgressStep) return;
   shownPos_ = TokenPos;
   BusyProgressPosition(TokenPos);
+  // In a big file the log follows the parse as well: the lines collected so
+  // far are handed on every kLogStep bytes (unless the run holds them).
+  if (batchingLog_ && !HoldFileLog && !pendingLog_.empty() &&
+      (TokenPos < loggedPos_ || TokenPos - loggedPos_ >= kLogStep)) {
+    loggedPos_ = TokenPos;
+    HandOnLog();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -425,7 +445,9 @@ void TImport::HoldLogLine(std::string line) {
   if (ErrorLog) pendingLog_.push_back(std::move(line));
 }
 
-void TImport::FlushLog() {
+void TImport::FlushLog() { HandOnLog(); }
+
+void TImport::HandOnLog() const {
   if (pendingLog_.empty()) return;
   std::vector<std::string> lines;
   lines.swap(pendingLog_);

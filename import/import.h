@@ -591,7 +591,12 @@ class TImport : public TSrcParser {
   std::vector<THeldState> heldStates_;
   // Log lines not yet handed to the message log, and whether ImportLog
   // collects them (inside ImportFile) or hands each on at once.
-  std::vector<std::string> pendingLog_;
+  // Collected log lines (see ImportLog); handed on by FlushLog, and while a
+  // big file is parsed by ShowProgress.
+  mutable std::vector<std::string> pendingLog_;
+  void HandOnLog() const;
+  static constexpr std::int32_t kLogStep = 1 << 20;
+  mutable std::int32_t loggedPos_ = 0;
   bool batchingLog_ = false;
   // The file position last shown on the progress bar (-1: none).
   mutable std::int32_t shownPos_ = -1;

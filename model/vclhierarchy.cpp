@@ -161,8 +161,7 @@ bool TClassHierarchy::LoadHierarchy(const std::string& fileName) {
   TStringList lines;
   if (!lines.LoadFromFile(fileName)) {
     // Nothing is touched: the tree and the index stay, the file is not loaded.
-    LogMessage("INTERNAL: ",
-               "Can't read hierarchy file: " + fileName + " (" + LastFileError() + ")");
+    LogMessage("INTERNAL: Can't read hierarchy file: ", fileName + " (" + LastFileError() + ")");
     return false;
   }
 

@@ -407,6 +407,10 @@ void TMappedFile::Release(size_t pos) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string& out) {
+  return ReadFileBytes(path, out, nullptr);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& out, const TReadProgress& progress) {
   out.clear();
   std::string native = ToNativePath(path);
   if (Injected(FileFaults().FailOpen, native)) return SetError("Cannot open", native, EACCES);
@@ -447,7 +451,8 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
   out.resize(expected);
   for (;;) {
     if (got == out.size()) out.resize(out.size() + 65536);
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    const size_t want = progress ? std::min(out.size() - got, kReadProgressStep) : out.size() - got;
+    ssize_t n = ::read(fd, out.data() + got, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -457,6 +462,7 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
+    if (progress) progress(got, expected - 1);
   }
   out.resize(got);
   // A file written while it was read (in place, by another program) may

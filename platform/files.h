@@ -67,6 +67,11 @@ const std::string& LastFileError();
 // or changed while it was read (LastFileError then ends in
 // kFileChangedWhileRead).
 bool ReadFileBytes(const std::string& path, std::string& out);
+// The same, telling `progress` the bytes read so far and the file's size
+// after each piece of kReadProgressStep bytes (a big file takes a while).
+using TReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+inline constexpr std::size_t kReadProgressStep = 8u << 20;
+bool ReadFileBytes(const std::string& path, std::string& out, const TReadProgress& progress);
 inline constexpr char kFileChangedWhileRead[] = "the file changed while it was read";
 // A regular file's bytes mapped read-only, for a reader that goes through a
 // big file once: no copy of it is made in memory, and what was read can be

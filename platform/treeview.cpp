@@ -151,6 +151,97 @@ class TNameIndex {
   std::size_t size_ = 0;  // children held
 };
 
+// The children of one list in order, or a first part of them: blocks of
+// kBlock to 2 * kBlock entries, so that an insertion in the middle moves one
+// block and not the whole table (a sorted tree filled in another order inserts
+// everywhere).  Reading entry i is a binary search over the block starts.
+class TPositionTable {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TTreeNode* operator[](std::size_t i) const {
+    const std::size_t b = BlockOf(i);
+    return blocks_[b][i - starts_[b]];
+  }
+  TTreeNode* back() const { return blocks_.back().back(); }
+
+  void push_back(TTreeNode* node) {
+    if (blocks_.empty() || blocks_.back().size() >= kBlock) {
+      starts_.push_back(size_);
+      blocks_.emplace_back().reserve(kBlock);
+    }
+    blocks_.back().push_back(node);
+    ++size_;
+  }
+
+  void insert(std::size_t pos, TTreeNode* node) {
+    if (pos >= size_) {
+      push_back(node);
+      return;
+    }
+    const std::size_t b = BlockOf(pos);
+    std::vector<TTreeNode*>& block = blocks_[b];
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(pos - starts_[b]), node);
+    ++size_;
+    for (std::size_t k = b + 1; k < starts_.size(); ++k) ++starts_[k];
+    if (block.size() >= 2 * kBlock) Split(b);
+  }
+
+  // The first entry for which pred is false, the table being partitioned by
+  // pred (a sorted list by "is below"): over the blocks' first entries, then
+  // inside one block.
+  template <class Pred>
+  std::size_t PartitionPoint(Pred pred) const {
+    const auto block =
+        std::partition_point(blocks_.begin(), blocks_.end(),
+                             [&](const std::vector<TTreeNode*>& b) { return pred(b.front()); });
+    if (block == blocks_.begin()) return 0;
+    const std::size_t b = static_cast<std::size_t>(block - blocks_.begin()) - 1;
+    const std::vector<TTreeNode*>& entries = blocks_[b];
+    return starts_[b] +
+           static_cast<std::size_t>(std::partition_point(entries.begin() + 1, entries.end(), pred) -
+                                    entries.begin());
+  }
+
+  // Keeps the first n entries.
+  void truncate(std::size_t n) {
+    if (n >= size_) return;
+    const std::size_t b = BlockOf(n);
+    blocks_[b].resize(n - starts_[b]);
+    const std::size_t keep = blocks_[b].empty() ? b : b + 1;
+    blocks_.resize(keep);
+    starts_.resize(keep);
+    size_ = n;
+  }
+
+  void assign(const std::vector<TTreeNode*>& order) {
+    blocks_.clear();
+    starts_.clear();
+    size_ = 0;
+    for (TTreeNode* node : order) push_back(node);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 512;
+
+  std::size_t BlockOf(std::size_t i) const {
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) -
+                                    starts_.begin()) -
+           1;
+  }
+
+  void Split(std::size_t b) {
+    std::vector<TTreeNode*> tail(blocks_[b].begin() + kBlock, blocks_[b].end());
+    blocks_[b].resize(kBlock);
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(tail));
+    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b + 1), starts_[b] + kBlock);
+  }
+
+  std::vector<std::vector<TTreeNode*>> blocks_;
+  std::vector<std::size_t> starts_;  // index of each block's first entry
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 // Name keys hash the children's own texts: a child leaves the index before
@@ -159,7 +250,7 @@ struct TTreeNode::TChildLists {
   bool named = false;       // names holds every child
   bool positioned = false;  // at is kept (see positions in the header)
   TNameIndex names;
-  std::vector<TTreeNode*> at;
+  TPositionTable at;
 };
 
 TTreeNode::TChildLists& TTreeNode::Lists() const {
@@ -303,7 +394,7 @@ void TTreeNode::LinkChild(TTreeNode* node, TTreeNode* before, int pos) {
   if (before) MarkIndexesFrom(pos);
   // The position table stays right: a node lands inside it or just after it.
   if (Positioned() && static_cast<int>(lists_->at.size()) >= pos)
-    lists_->at.insert(lists_->at.begin() + pos, node);
+    lists_->at.insert(static_cast<std::size_t>(pos), node);
 }
 
 void TTreeNode::UnlinkChild(TTreeNode* node) {
@@ -314,7 +405,7 @@ void TTreeNode::UnlinkChild(TTreeNode* node) {
   // removes twins from the middle of long lists, one after another).
   auto* at = Positioned() ? &lists_->at : nullptr;
   const int pos = node->index_ < dirtyFrom_ ? node->index_ : dirtyFrom_;
-  if (at && static_cast<int>(at->size()) > pos) at->resize(static_cast<std::size_t>(pos));
+  if (at && static_cast<int>(at->size()) > pos) at->truncate(static_cast<std::size_t>(pos));
   if (node->index_ < dirtyFrom_ && node->next_) MarkIndexesFrom(node->index_);
   if (node == first_) {
     first_ = node->next_;
@@ -362,7 +453,7 @@ void TTreeNode::Relink(const std::vector<TTreeNode*>& order) {
   // A position table that is kept is refilled; none is made here: most
   // lists of a sorted tree are never asked for a position (Item() makes the
   // table on demand).
-  if (Positioned()) lists_->at.assign(order.begin(), order.end());
+  if (Positioned()) lists_->at.assign(order);
   int i = 0;
   for (TTreeNode* n : order) {
     n->prev_ = prev;
@@ -485,7 +576,7 @@ void TTreeNode::EnsureIndexes() const {
     // list (from the first child when there is no table).
     int i = 0;
     TTreeNode* n = first_;
-    std::vector<TTreeNode*>* at = Positioned() ? &lists_->at : nullptr;
+    TPositionTable* at = Positioned() ? &lists_->at : nullptr;
     if (at) {
       for (std::size_t k = static_cast<std::size_t>(dirtyFrom_); k < at->size(); ++k)
         (*at)[k]->index_ = static_cast<int>(k);
@@ -501,11 +592,12 @@ void TTreeNode::EnsureIndexes() const {
 }
 
 void TTreeNode::EnsurePositions() const {
-  EnsureIndexes();
+  // The table is always a true first part of the list (LinkChild and
+  // UnlinkChild keep it so), whatever the cached indexes say: completing it
+  // needs no renumbering, so a sorted insertion stays logarithmic.
   Lists().positioned = true;
   auto& at = lists_->at;
   if (static_cast<int>(at.size()) == childCount_) return;
-  at.reserve(static_cast<std::size_t>(childCount_));
   for (TTreeNode* n = at.empty() ? first_ : at.back()->next_; n; n = n->next_) at.push_back(n);
 }
 
@@ -1053,6 +1145,14 @@ void TTreeView::SortChildren(TTreeNode* parent, SortRun& run, bool recurse) {
 std::size_t TTreeView::SortedPlace(TTreeNode* parent, TTreeNode* node, std::size_t wanted) const {
   parent->EnsurePositions();
   const auto& kids = parent->lists_->at;
+  if (node->parent_ != parent) {
+    // A new sibling: after those that sort below it or equal to it.
+    const std::size_t first =
+        kids.PartitionPoint([&](TTreeNode* x) { return CompareNodes(x, node) < 0; });
+    const std::size_t last =
+        kids.PartitionPoint([&](TTreeNode* x) { return CompareNodes(node, x) >= 0; });
+    return std::clamp(wanted, first, std::max(first, last));
+  }
   // The list without the node itself.
   const std::size_t skip =
       node->parent_ == parent ? static_cast<std::size_t>(node->Index()) : SIZE_MAX;

@@ -219,7 +219,9 @@ const TStringList& THelpTemplate::LoadTemplateFile(TTemplates& cache, const std:
       TemplateLog(_("ERROR: Template outside the template set refused: "), name);
     return emptyLines_;
   }
-  if (!FileExists(path)) return emptyLines_;
+  // A folder under a page's name is a page that cannot be read, not a
+  // missing one.
+  if (!FileExists(path) && !DirectoryExists(path)) return emptyLines_;
   auto lines = std::make_unique<TStringList>();
   if (!lines->LoadFromFile(path)) {
     TemplateLog(_("Cannot read template file: ") + path + ": ", LastFileError());

@@ -176,6 +176,20 @@ TEST_F(ModelFollowsTree, MainWindowShowsTheFormAndFollowsSelections) {
   EXPECT_EQ(log->currentIndex().row(), 1);
   log->setCurrentIndex(log->model()->index(0, 0));
   EXPECT_EQ(form.ErrorLog.ItemIndex(), 0);
+
+  // A line of megabytes shows its beginning (never cut inside a character);
+  // the log keeps it whole.
+  const std::string word = "caf\xC3\xA9 ";  // 6 bytes, UTF-8
+  std::string huge;
+  while (huge.size() < 3'000'000) huge += word;
+  form.ErrorLog.Add(huge);
+  QApplication::processEvents();
+  const QString shown = log->model()->index(2, 0).data().toString();
+  EXPECT_LT(shown.size(), 5000);
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8("caf\xC3\xA9 caf")));
+  EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\xE2\x80\xA6")));
+  EXPECT_FALSE(shown.contains(QChar(0xC3))) << "cut inside a character: read as Windows-1252";
+  EXPECT_EQ(form.ErrorLog.Line(2), huge);
   form.ErrorLog.Clear();
   EXPECT_EQ(log->model()->rowCount(), 0);
 }

@@ -276,27 +276,40 @@ TEST_F(ScriptTest, IncludeTakesRegularFilesOnly) {
   }
 }
 
-TEST_F(ScriptTest, IncludeLoopsAndDepthEndTheWholeRun) {
+// An INCLUDE of a script already running or one level too deep is refused
+// with a line that says so; the including scripts go on, and the run fails.
+TEST_F(ScriptTest, IncludeLoopsAndDepthAreRefusedAndTheRunGoesOn) {
   Script("self.tpcc", {"INCLUDE self.tpcc", "NEW"});
-  EXPECT_TRUE(RunCommandFile(tmp_ / "self.tpcc", false));
-  EXPECT_TRUE(Logged("ERROR: INCLUDE nesting too deep: self.tpcc"));
-  EXPECT_EQ(Steps, (Lines{"restore settings"}));
+  EXPECT_FALSE(RunCommandFile(tmp_ / "self.tpcc", false));
+  EXPECT_TRUE(Logged("ERROR: INCLUDE refused: self.tpcc is running already (a loop of INCLUDEs)"));
+  EXPECT_EQ(Steps, (Lines{"restore settings", "new"}));
+  EXPECT_EQ(ScriptExitCode(), 1);
 
-  Script("a.tpcc", {"INCLUDE b.tpcc"});
-  Script("b.tpcc", {"INCLUDE a.tpcc"});
-  EXPECT_TRUE(RunCommandFile(tmp_ / "a.tpcc", false));
-  EXPECT_TRUE(Logged("ERROR: INCLUDE nesting too deep: a.tpcc"));
+  Script("a.tpcc", {"INCLUDE b.tpcc", "LOG_COMMENT a goes on"});
+  Script("b.tpcc", {"INCLUDE a.tpcc", "LOG_COMMENT b goes on"});
+  EXPECT_FALSE(RunCommandFile(tmp_ / "a.tpcc", false));
+  EXPECT_EQ(Log(), (Lines{"ERROR: INCLUDE refused: a.tpcc is running already (a loop of INCLUDEs)",
+                          "b goes on ", "a goes on "}));
+  EXPECT_EQ(ScriptExitCode(), 1);
 
-  // A chain of 16 scripts runs; a 17th is one too many.
+  // A chain of 16 scripts runs; a 17th is one too many, and the 16th and
+  // every script above it go on.
   for (int i = 1; i <= 17; ++i)
     Script(std::string(1, 'd').append(std::to_string(i)) + ".tpcc",
-           {i < 17 ? "INCLUDE d" + std::to_string(i + 1) + ".tpcc" : "NEW"});
+           {i < 17 ? "INCLUDE d" + std::to_string(i + 1) + ".tpcc" : "SAVE_VCL",
+            "LOG_COMMENT " + std::to_string(i)});
   Steps.clear();
-  EXPECT_TRUE(RunCommandFile(tmp_ / "d1.tpcc", false));
-  EXPECT_TRUE(Logged("ERROR: INCLUDE nesting too deep: d17.tpcc"));
+  EXPECT_FALSE(RunCommandFile(tmp_ / "d1.tpcc", false));
+  const Lines log = Log();
+  ASSERT_EQ(log.size(), 17u);
+  EXPECT_EQ(log[0], "ERROR: INCLUDE refused: d17.tpcc would be more than 16 scripts deep");
+  EXPECT_EQ(log[1], "16 ");
+  EXPECT_EQ(log[16], "1 ");
+  EXPECT_EQ(ScriptExitCode(), 1);
   Script("d16.tpcc", {"NEW"});
   EXPECT_FALSE(RunCommandFile(tmp_ / "d1.tpcc", false));
   EXPECT_EQ(Steps.back(), "new");
+  EXPECT_EQ(ScriptExitCode(), 0);
 
   Run({"INCLUDE"});
   EXPECT_TRUE(Logged("INCLUDE: No file specified"));

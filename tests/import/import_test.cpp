@@ -266,6 +266,43 @@ TEST_F(ImportBase, ImportFilePerFileState) {
   EXPECT_EQ(QuorvelForm->ErrorLog.Count(), lines);
 }
 
+// A big source shows its reading on the progress bar, and its log lines reach
+// the message log while it is parsed, not only when it is done.
+TEST_F(ImportBase, ABigFileAdvancesTheProgressAndTheLogWhileItIsRead) {
+  class LoggingImport : public TTestImport {
+   public:
+    void ProcessToken() override {
+      if (AtLineStart) ShowProgress();
+      if (TokenText == "x" && ++tokens_ % 100000 == 0) {
+        ImportLog("Token ", std::to_string(tokens_));
+        shown.push_back(QuorvelForm->ErrorLog.Count());
+      }
+      TTestImport::ProcessToken();
+    }
+    std::vector<int> shown;  // log lines already shown at each line logged
+
+   private:
+    int tokens_ = 0;
+  };
+  testing::TempFolder dir;
+  std::string source;
+  while (source.size() < 9u << 20) source += "x;\n";
+  const std::string path = dir.Write("Big.h", source);
+
+  LoggingImport imp;
+  std::string bytes;
+  ASSERT_TRUE(imp.ReadSource(path, bytes));
+  EXPECT_EQ(bytes.size(), source.size());
+  MainThreadQueue::Instance().Drain();
+  EXPECT_EQ(BusyForm->FileProgressBar.Max(), 1000) << "the read was not shown";
+  EXPECT_EQ(BusyForm->FileProgressBar.Position(), 1000);
+
+  EXPECT_FALSE(imp.ImportFile(path));
+  ASSERT_GE(imp.shown.size(), 10u);
+  EXPECT_GT(imp.shown.back(), imp.shown.front()) << "no line reached the log before the end";
+  EXPECT_EQ(QuorvelForm->ErrorLog.Count(), static_cast<int>(imp.shown.size()) + 1);
+}
+
 // A file nested too deeply fails with one log line and keeps its topics; the
 // next file imports.
 TEST_F(ImportBase, StackOverflowEndsOnlyThatFile) {

@@ -305,6 +305,27 @@ TEST(Files, ReadRefusesFilesThatAreNoRegularFile) {
 
 // A mapped file gives its bytes; handed-back pages read the same again; a
 // file that is no regular file, or tells no size, is left to a stream reader.
+// A reader told of its progress hears of every piece of a big file, the last
+// time with the whole of it, and gets the same bytes.
+TEST(Files, ReadTellsItsProgress) {
+  TempFolder t;
+  const std::string bytes(2 * kReadProgressStep + 12345, 'q');
+  const std::string path = t.Write("big.bin", bytes);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+  std::string out;
+  ASSERT_TRUE(ReadFileBytes(
+      path, out, [&](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); }));
+  EXPECT_TRUE(out == bytes);
+  ASSERT_GE(told.size(), 3u);
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].second, bytes.size());
+    if (i > 0) {
+      EXPECT_GT(told[i].first, told[i - 1].first);
+    }
+  }
+  EXPECT_EQ(told.back().first, bytes.size());
+}
+
 TEST(Files, MappedFileBytes) {
   TempFolder t;
   std::string bytes(3 * 4096 + 17, 'x');
@@ -362,8 +383,9 @@ TEST(Files, SaveRemovesStaleTemporaryFiles) {
                                           "Comps.tpc.~" + dead + "_17"};
   const std::string other = "Other.ini.~" + dead + "_17";
   const std::vector<std::string> kept = {
-      other,                    // another file's, until that file is saved
-      "Comps.~" + dead + "_0",  // names that only begin like the target's
+      other,                         // another file's, until that file is saved
+      "Comps.~" + dead + "_0",       // names that only begin like the target's
+      "Comps.tpc2.~" + dead + "_0",  // another file's, named like the target and more
       "Comps.tpc.~x.~" + dead + "_0",
       "Comps.tpc.~" + self + "_3",  // a writer of this process
       "Comps.tpc.~1_0",             // process 1 runs

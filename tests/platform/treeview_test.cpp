@@ -387,6 +387,53 @@ TEST(TreeView, SortedTreeKeepsInsertedRenamedAndMovedNodesInPlace) {
   EXPECT_EQ(Dump(tv), "d,e,bb,cc");
 }
 
+// A sorted tree filled in any order ends the same, and positions and indexes
+// stay right while long lists (thousands of siblings) grow and shrink in the
+// middle.
+TEST(TreeView, SortedListIsTheSameWhateverTheOrderOfInsertion) {
+  constexpr int kCount = 5000;
+  std::vector<std::string> creation;
+  for (int i = 0; i < kCount; ++i) creation.push_back("T" + std::to_string(i));
+  std::vector<std::string> sorted = creation;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const std::string& a, const std::string& b) { return AnsiCompareStr(a, b) < 0; });
+  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+
+  auto build = [&](const std::vector<std::string>& names, TTreeView& tv) {
+    tv.SetSortType(stText);
+    TTreeNode* root = tv.Items.AddChild(nullptr, "root");
+    for (const std::string& s : names) tv.Items.AddChild(root, s);
+    return root;
+  };
+  TTreeView inOrder, inCreation, inReverse;
+  TTreeNode* a = build(sorted, inOrder);
+  TTreeNode* b = build(creation, inCreation);
+  TTreeNode* c = build(reversed, inReverse);
+  EXPECT_EQ(Dump(inCreation), Dump(inOrder));
+  EXPECT_EQ(Dump(inReverse), Dump(inOrder));
+
+  // Every position read from the table, after removals and insertions in the
+  // middle of a list whose table exists.
+  auto positions = [](TTreeNode* parent) {
+    std::string viaItem, viaWalk;
+    for (int i = 0; i < parent->Count(); ++i) viaItem += parent->Item(i)->Text() + ',';
+    for (TTreeNode* n = parent->getFirstChild(); n; n = n->getNextSibling()) {
+      viaWalk += n->Text() + ',';
+      if (parent->Item(n->Index()) != n) return std::string("index of ") + n->Text();
+    }
+    return viaItem == viaWalk ? std::string("same") : viaItem;
+  };
+  for (TTreeNode* parent : {a, b, c}) {
+    ASSERT_EQ(positions(parent), "same");
+    for (int i = 0; i < 700; ++i) parent->Item(parent->Count() / 3)->Delete();
+    for (int i = 0; i < 1200; ++i) parent->Owner()->AddChild(parent, "U" + std::to_string(i * 7));
+    ASSERT_EQ(positions(parent), "same");
+    parent->Item(10)->SetText("zz");
+    EXPECT_EQ(parent->GetLastChild()->Text(), "zz");
+    ASSERT_EQ(positions(parent), "same");
+  }
+}
+
 TEST(TreeView, WeakHandlesReadNoneOnceTheNodeIsGone) {
   TNodeRef lost;
   {
