@@ -1,0 +1,116 @@
+#include "templates/pagetext.h"
+
+#include <algorithm>
+
+#include "model/rtfprops.h"
+#include "model/rtfsymbols.h"
+#include "platform/codepage.h"
+
+namespace qv {
+
+std::string EscapeHtmlText(std::string_view text) {
+  std::string run;
+  run.reserve(text.size());
+  for (const char c : text) {
+    switch (static_cast<unsigned char>(c)) {
+      case '&':
+        run += "&amp;";
+        break;
+      case '<':
+        run += "&lt;";
+        break;
+      case '>':
+        run += "&gt;";
+        break;
+      case '"':
+        run += "&quot;";
+        break;
+      case 169:
+        run += "&#169;";
+        break;
+      case 174:
+        run += "&reg;";
+        break;
+      default:
+        run += c;
+    }
+  }
+  return run;
+}
+
+namespace {
+
+SymbolFontKind SymbolKindOfFont(int font) {
+  if (font < 0 || font >= static_cast<int>(FontTable.Names.size())) return SymbolFontKind::None;
+  return SymbolFontOf(FontTable.Names[static_cast<std::size_t>(font)], FontTable.NameCharset(font));
+}
+
+}  // namespace
+
+int TPageCharacters::CodePageOfFont(int font) {
+  if (SymbolKindOfFont(font) != SymbolFontKind::None) return 0;
+  // A font that names no character set of its own takes the project's.
+  const int charset = FontTable.NameCharset(font);
+  return CodePageOfCharset(charset != 0 ? charset : FontTable.Charset);
+}
+
+void TPageCharacters::Write(std::string& out, std::string_view bytes, int font, bool byCode) {
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!byCode && std::all_of(bytes.begin(), bytes.end(), ascii)) {
+    out += EscapeHtmlText(bytes);
+    return;
+  }
+  const auto reference = [&](char32_t code) {
+    if (code == 0xAE)
+      out += "&reg;";
+    else
+      out += "&#" + std::to_string(static_cast<unsigned>(code)) + ";";
+  };
+  if (const SymbolFontKind kind = SymbolKindOfFont(font); kind != SymbolFontKind::None) {
+    for (const char c : bytes) {
+      if (ascii(c) && !byCode)
+        out += EscapeHtmlText(std::string_view(&c, 1));
+      else
+        reference(SymbolByteToUnicode(kind, static_cast<unsigned char>(c)));
+    }
+    return;
+  }
+  const int codePage = CodePageOfFont(font);
+  if (!IsDoubleByteCodePage(codePage)) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80)
+        reference(HighByte(codePage, byte));
+      else if (byCode)
+        reference(byte);
+      else
+        out += EscapeHtmlText(std::string_view(&c, 1));
+    }
+    return;
+  }
+  const std::string utf8 = CodePageToUtf8(bytes, codePage);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t from = i;
+    const char32_t code = DecodeUtf8(utf8, i);
+    if (code < 0x80 && !byCode)
+      out += EscapeHtmlText(std::string_view(utf8).substr(from, i - from));
+    else
+      reference(code);
+  }
+}
+
+char32_t TPageCharacters::HighByte(int codePage, unsigned char byte) {
+  if (codePage != highCodePage_) {
+    highCodePage_ = codePage;
+    high_.fill(0);
+  }
+  char32_t& code = high_[byte - 0x80u];
+  if (code == 0) {
+    const std::string utf8 = CodePageToUtf8(std::string(1, static_cast<char>(byte)), codePage);
+    std::size_t i = 0;
+    code = utf8.empty() ? char32_t{0xFFFD} : DecodeUtf8(utf8, i);
+  }
+  return code;
+}
+
+}  // namespace qv
