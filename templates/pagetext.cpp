@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/misc.h"
 #include "model/rtfprops.h"
 #include "model/rtfsymbols.h"
 #include "platform/codepage.h"
@@ -98,6 +99,36 @@ void TPageCharacters::Write(std::string& out, std::string_view bytes, int font, 
       reference(code);
   }
 }
+
+std::string HighBytesToReferences(std::string_view html) {
+  const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  if (std::none_of(html.begin(), html.end(), high)) return std::string(html);
+  // Font -1 is no font of the table: its text is in the project's code page.
+  constexpr int kProjectText = -1;
+  const int codePage = TPageCharacters::CodePageOfFont(kProjectText);
+  TPageCharacters chars;
+  std::string out;
+  out.reserve(html.size() + 16);
+  for (std::size_t i = 0; i < html.size();) {
+    if (!high(html[i])) {
+      out += html[i++];
+      continue;
+    }
+    // A run of characters beyond ASCII, a double-byte character's second
+    // byte included.
+    std::size_t end = i;
+    while (end < html.size() && high(html[end]))
+      end += IsLeadByte(codePage, static_cast<unsigned char>(html[end])) && end + 1 < html.size() &&
+                     static_cast<unsigned char>(html[end + 1]) >= 0x40
+                 ? 2
+                 : 1;
+    chars.Write(out, html.substr(i, end - i), kProjectText, false);
+    i = end;
+  }
+  return out;
+}
+
+std::string PageText(std::string_view stored) { return HighBytesToReferences(HtmlEscape(stored)); }
 
 char32_t TPageCharacters::HighByte(int codePage, unsigned char byte) {
   if (codePage != highCodePage_) {

@@ -19,6 +19,13 @@ namespace qv {
 // everything else as it stands.
 std::string EscapeHtmlText(std::string_view text);
 
+// Markup or text made of stored strings (topic names, keywords, the
+// project's title), with its bytes from 0x80 on read in the project's code
+// page and written as "&#N;"; ASCII stays byte for byte.
+std::string HighBytesToReferences(std::string_view html);
+// A stored string as page text: HtmlEscape, then HighBytesToReferences.
+std::string PageText(std::string_view stored);
+
 class TPageCharacters {
  public:
   // Appends `bytes`, text in font `font` of the shared font table, to `out`.

@@ -12,6 +12,7 @@
 #include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "templates/helptemplate.h"
+#include "templates/pagetext.h"
 
 namespace qv {
 
@@ -406,8 +407,8 @@ std::string THelpTemplate::TokProjName(TTreeNode*, sPageOptions& o) {
 }
 
 std::string THelpTemplate::TokProjTitle(TTreeNode*, sPageOptions& o) {
-  return o.Title +
-         (ProjectTitle.empty() ? std::string("No Project Title") : HtmlEncodeRtfText(ProjectTitle));
+  return o.Title + (ProjectTitle.empty() ? std::string("No Project Title")
+                                         : HighBytesToReferences(HtmlEncodeRtfText(ProjectTitle)));
 }
 
 std::string THelpTemplate::TokCopyright(TTreeNode*, sPageOptions& o) {
