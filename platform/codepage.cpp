@@ -156,6 +156,23 @@ std::string Utf8ToWin1252(std::string_view utf8, char replacement) {
   return out;
 }
 
+bool IsDoubleByteCodePage(int codepage) {
+  return codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950;
+}
+
+bool IsLeadByte(int codepage, unsigned char byte) {
+  switch (codepage) {
+    case 932:  // Shift-JIS: 0xA1..0xDF are one-byte katakana
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+      return byte >= 0x81 && byte <= 0xFE;
+    default:
+      return false;
+  }
+}
+
 int CodePageOfCharset(int charset) {
   switch (charset) {
     case 0:

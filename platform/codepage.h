@@ -25,6 +25,11 @@ std::string Utf8ToWin1252(std::string_view utf8, char replacement = '?');
 // 238 -> 1250, 204 -> 1251; 2 (symbol) -> 0 meaning "no conversion".
 int CodePageOfCharset(int charset);
 
+// Whether a code page writes characters in one or two bytes (932, 936, 949,
+// 950), and whether `byte` starts a two-byte character in it.
+bool IsDoubleByteCodePage(int codepage);
+bool IsLeadByte(int codepage, unsigned char byte);
+
 // Any Windows code page (1250..1258, 874, 932, 936, 949, 950, 437, 850) <-> UTF-8.
 // 1252 and 0 ("bytes as they are", read as 1252) use the table.
 std::string CodePageToUtf8(std::string_view bytes, int codepage);

@@ -20,6 +20,7 @@
 #include "platform/i18n.h"
 #include "services/busyform.h"
 #include "templates/helptemplate.h"
+#include "templates/pagetext.h"
 
 namespace qv {
 
@@ -141,10 +142,9 @@ std::string THelpTemplate::MakeLinkDefLink(TTreeNode* node, sPageOptions o) {
   if (text.empty()) {
     if (o.Expand && node->Level() == 2 && CurrentClass != nullptr &&
         !IsGlobalsWord(CurrentClass->Text()))
-      text =
-          HtmlEscape(CurrentClass->Text()) + MemberSeparator + HtmlEscape(node->Text()) + o.Suffix;
+      text = PageText(CurrentClass->Text()) + MemberSeparator + PageText(node->Text()) + o.Suffix;
     else
-      text = HtmlEscape(node->Text()) + o.Suffix;
+      text = PageText(node->Text()) + o.Suffix;
   }
   if (text.starts_with("Globals.")) text.erase(0, 8);
   TTreeNode* topicNode = TopicNodeOf(node);
@@ -157,7 +157,7 @@ std::string THelpTemplate::MakeLinkDefLink(TTreeNode* node, sPageOptions o) {
 
 void THelpTemplate::WriteTreeEntry(const std::string& name, const sPageOptions& o) {
   WriteOutput(o.Title);
-  WriteOutput(IsTrue(o.Link) ? MakeLink(name, name, o) : HtmlEscape(name));
+  WriteOutput(IsTrue(o.Link) ? MakeLink(name, name, o) : PageText(name));
   WriteOutput(o.After);
   WriteOutput("\r\n");
 }
@@ -345,7 +345,7 @@ void THelpTemplate::WriteExpandedPath(const sPageOptions& o) {
   }
   while (!text.empty()) {
     WriteOutput(o.Title);
-    WriteOutput(HtmlEscape(text));
+    WriteOutput(PageText(text));
     WriteOutput(o.After);
     WriteOutput("\r\n");
     const std::size_t dot = text.find('.');

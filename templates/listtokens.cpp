@@ -16,6 +16,7 @@
 #include "platform/textutil.h"
 #include "services/busyform.h"
 #include "templates/helptemplate.h"
+#include "templates/pagetext.h"
 
 namespace qv {
 
@@ -184,7 +185,7 @@ std::string THelpTemplate::TokSeeAlso(TTreeNode*, sPageOptions& o) {
       text += MakeLink(target, shown, o);
     } else {
       if (shown.starts_with("Globals.")) shown.erase(0, 8);
-      text += HtmlEscape(shown);
+      text += PageText(shown);
     }
     if (i + 1 < entries.Count()) text += !o.Gap.empty() ? o.Gap : o.Tab ? LinkSeparator() : " ";
   }
@@ -195,8 +196,7 @@ std::string THelpTemplate::TokKeywords(TTreeNode*, sPageOptions& o) {
   const TSection* topic = CurrentTopic;
   if (topic == nullptr || topic->Keywords->Count() == 0) return {};
   std::string text;
-  for (const std::string& keyword : *topic->Keywords)
-    text += o.Title + HtmlEscape(keyword) + o.After;
+  for (const std::string& keyword : *topic->Keywords) text += o.Title + PageText(keyword) + o.After;
   o.After.clear();  // already after every keyword
   return text;
 }

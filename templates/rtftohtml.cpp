@@ -27,12 +27,11 @@
 #include "model/misc.h"
 #include "model/rtfprops.h"
 #include "model/rtfreader.h"
-#include "model/rtfsymbols.h"
-#include "platform/codepage.h"
 #include "platform/collation.h"
 #include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "templates/htmltemplate.h"
+#include "templates/pagetext.h"
 
 namespace qv {
 
@@ -212,40 +211,6 @@ std::string THelpHtmlTemplate::ReadRtfControl(TRtfInput& input) {
   }
 }
 
-namespace {
-
-std::string EscapeHtmlText(std::string_view text) {
-  std::string run;
-  run.reserve(text.size());
-  for (const char c : text) {
-    switch (static_cast<unsigned char>(c)) {
-      case '&':
-        run += "&amp;";
-        break;
-      case '<':
-        run += "&lt;";
-        break;
-      case '>':
-        run += "&gt;";
-        break;
-      case '"':
-        run += "&quot;";
-        break;
-      case 169:
-        run += "&#169;";
-        break;
-      case 174:
-        run += "&reg;";
-        break;
-      default:
-        run += c;
-    }
-  }
-  return run;
-}
-
-}  // namespace
-
 std::string THelpHtmlTemplate::ConvertTextRun(TRtfInput& input) {
   const std::string_view rest = input.Rest();
   const std::size_t end = std::min(rest.find_first_of("\\{}"), rest.size());
@@ -391,12 +356,9 @@ class TRtfToHtml {
  private:
   void Token(const RtfToken& t);
   void TextRun(std::string_view text);
-  void WriteBytes(std::string_view bytes, bool byCode);
-  // The character of a byte from 0x80 on in a single-byte code page (looked
-  // up once a conversion: a whole section costs one look-up a byte value).
-  char32_t HighByte(int codePage, unsigned char byte);
-  static bool IsDoubleByteCodePage(int codePage) {
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+  // Text bytes in the font in effect (see TPageCharacters::Write).
+  void WriteBytes(std::string_view bytes, bool byCode) {
+    chars_.Write(out_, bytes, want_.Font, byCode);
   }
   void FlushBytes();
   void GroupOpen() { groups_.push_back(want_); }
@@ -437,11 +399,10 @@ class TRtfToHtml {
   bool inPre_ = false;
   int preStart_ = 0;  // 1-based output position of the last code block's "<PRE"
   TCharFormat want_;
-  std::vector<TCharFormat> groups_;   // the state of each enclosing group
-  bool groupRead_ = false;            // the last word's handler read its group to the end
-  std::string bytes_;                 // "\'xx" bytes not yet written: one character may take two
-  int highCodePage_ = -1;             // the code page of high_
-  std::array<char32_t, 128> high_{};  // characters of its bytes 0x80..0xFF; 0 not yet looked up
+  std::vector<TCharFormat> groups_;  // the state of each enclosing group
+  bool groupRead_ = false;           // the last word's handler read its group to the end
+  std::string bytes_;                // "\'xx" bytes not yet written: one character may take two
+  TPageCharacters chars_;
   std::vector<TTag> open_;
   int openColour_ = -1;
 };
@@ -720,76 +681,6 @@ void TRtfToHtml::TextRun(std::string_view text) {
   }
   OpenTags();
   WriteBytes(text, false);
-}
-
-// Text bytes in the font in effect: a symbol font's bytes are the characters
-// it shows, any other font's are characters of its code page.  Typed ASCII
-// stays as it is (escaped); every other character, and every byte given by
-// its code (`byCode`), becomes "&#N;".
-void TRtfToHtml::WriteBytes(std::string_view bytes, bool byCode) {
-  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  if (!byCode && std::all_of(bytes.begin(), bytes.end(), ascii)) {
-    out_ += EscapeHtmlText(bytes);
-    return;
-  }
-  const int font = want_.Font;
-  const int charset = FontTable.NameCharset(font);
-  const SymbolFontKind kind =
-      font >= 0 && font < static_cast<int>(FontTable.Names.size())
-          ? SymbolFontOf(FontTable.Names[static_cast<std::size_t>(font)], charset)
-          : SymbolFontKind::None;
-  const auto reference = [&](char32_t code) {
-    if (code == 0xAE)
-      out_ += "&reg;";
-    else
-      out_ += "&#" + std::to_string(static_cast<unsigned>(code)) + ";";
-  };
-  if (kind != SymbolFontKind::None) {
-    for (const char c : bytes) {
-      if (ascii(c) && !byCode)
-        out_ += EscapeHtmlText(std::string_view(&c, 1));
-      else
-        reference(SymbolByteToUnicode(kind, static_cast<unsigned char>(c)));
-    }
-    return;
-  }
-  // A font that names no character set of its own takes the project's.
-  const int codePage = CodePageOfCharset(charset != 0 ? charset : FontTable.Charset);
-  if (!IsDoubleByteCodePage(codePage)) {
-    for (const char c : bytes) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte >= 0x80)
-        reference(HighByte(codePage, byte));
-      else if (byCode)
-        reference(byte);
-      else
-        out_ += EscapeHtmlText(std::string_view(&c, 1));
-    }
-    return;
-  }
-  const std::string utf8 = CodePageToUtf8(bytes, codePage);
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t from = i;
-    const char32_t code = DecodeUtf8(utf8, i);
-    if (code < 0x80 && !byCode)
-      out_ += EscapeHtmlText(std::string_view(utf8).substr(from, i - from));
-    else
-      reference(code);
-  }
-}
-
-char32_t TRtfToHtml::HighByte(int codePage, unsigned char byte) {
-  if (codePage != highCodePage_) {
-    highCodePage_ = codePage;
-    high_.fill(0);
-  }
-  char32_t& code = high_[byte - 0x80u];
-  if (code == 0) {
-    const std::string utf8 = CodePageToUtf8(std::string(1, static_cast<char>(byte)), codePage);
-    std::size_t i = 0;
-    code = utf8.empty() ? char32_t{0xFFFD} : DecodeUtf8(utf8, i);
-  }
-  return code;
 }
 
 // Writes the "\'xx" bytes read so far (a double-byte code page gives one

@@ -15,6 +15,7 @@
 #include "platform/i18n.h"
 #include "platform/textutil.h"
 #include "templates/helptemplate.h"
+#include "templates/pagetext.h"
 
 namespace qv {
 
@@ -432,8 +433,8 @@ std::string THelpTemplate::TokProjName(TTreeNode*, sPageOptions& o) {
 }
 
 std::string THelpTemplate::TokProjTitle(TTreeNode*, sPageOptions& o) {
-  return o.Title +
-         (ProjectTitle.empty() ? std::string("No Project Title") : HtmlEncodeRtfText(ProjectTitle));
+  return o.Title + (ProjectTitle.empty() ? std::string("No Project Title")
+                                         : HighBytesToReferences(HtmlEncodeRtfText(ProjectTitle)));
 }
 
 std::string THelpTemplate::TokCopyright(TTreeNode*, sPageOptions& o) {

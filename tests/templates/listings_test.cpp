@@ -288,6 +288,16 @@ TEST_F(ListingsTest, HierarchyOfADeepChainIsBoundedAndLoggedOnce) {
   EXPECT_EQ(TokenLog(), cut);
 }
 
+// A keyword in the project's alphabet reaches the page as its characters.
+TEST_F(ListingsTest, KeywordsInTheProjectsAlphabet) {
+  FontTable.SetCharset(204);
+  Topic(p.TB)->Keywords->Add("\xcf\xf0\xe8");
+  const std::string page =
+      Run("<#classlist Template=cls CreateIf=P>", {{"cls", "<#keywords Title=[ After=]>"}});
+  FontTable.SetCharset(0);
+  EXPECT_NE(page.find("[&#1055;&#1088;&#1080;]"), std::string::npos) << page;
+}
+
 TEST_F(ListingsTest, LinkSeeAlsoKeywordsAndExpand) {
   Topic(p.TB)->Keywords->Add("a<b");  // names are escaped, linked or not
   Topic(p.TB)->Keywords->Add("b");

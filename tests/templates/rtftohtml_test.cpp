@@ -384,7 +384,7 @@ TEST_F(RtfToHtmlTest, SyntaxToHtml) {
       {"int X \\{ get; set; \\} ", false, "int X { get; set; }"},
       {"C:\\\\x ", false, "C:\\x"},
       {"Caf\\'e9 ", false, "Caf&#233;"},
-      {"a\xe9 b ", false, "a\xe9 b"},
+      {"a\xe9 b ", false, "a&#233; b"},
       {"a;\\par\r\nb ", false, "a;\r\nb"},
   };
   for (const Case& c : cases) {
@@ -401,6 +401,47 @@ TEST_F(RtfToHtmlTest, SyntaxToHtml) {
   engine.CurrentTopic = NodeSection(p.TCPaint);
   engine.CurrentMember = p.TCPaint;
   EXPECT_EQ(engine.SyntaxToHtml("Paint TB ", linked), "Paint <A href=\"TB.htm\">TB</A>");
+}
+
+// A declaration's text bytes are characters of the font's character set,
+// else the project's, as in the other sections; identifiers stay ASCII.
+TEST_F(RtfToHtmlTest, SyntaxInAnyAlphabet) {
+  const std::string privet = "&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;";
+  const std::string greek = "&#945;&#946;&#947;";
+  sPageOptions linked;
+  linked.Link = "TRUE";
+  struct Case {
+    int FontCharset;     // of the project's font 5
+    int ProjectCharset;  // %CHARSET%
+    const char* Text;
+    std::string Html;
+  };
+  const Case cases[] = {
+      {204, 0, "\\f5 S = '\xcf\xf0\xe8\xe2\xe5\xf2'; ", "S = '" + privet + "';"},
+      {204, 0, "\\f5 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 ", privet},
+      {0, 204, "\\f4\\s2 \\b const\\b0  S: TB = '\xcf\xf0\xe8\\'e2\\'e5\\'f2'; \\par ",
+       "<b>const</b> S: <A href=\"TB.htm\">TB</A> = '" + privet + "'; "},
+      {161, 0, "\\f5 \xe1\xe2\xe3 \\'e1\\'e2\\'e3 ", greek + " " + greek},
+      {0, 161, "procedure A\xe1\\'e2\xe3(X: TB); ",
+       "procedure A" + greek + "(X: <A href=\"TB.htm\">TB</A>);"},
+      // A double-byte code page: two bytes, one character, the second one
+      // in the ASCII range too ("A" after 0x83).
+      {128, 0, "\\f5 \\'82\\'a0\x82\xa0\x83\x41 TB ",
+       "&#12354;&#12354;&#12450; <A href=\"TB.htm\">TB</A>"},
+      // The font of a group ends with it; the braces show nothing.
+      {204, 0, "{\\f5 \\'cf}\\'cf TB ", "&#1055;&#207; <A href=\"TB.htm\">TB</A>"},
+      {0, 0, "\\'95 \x95 \\'3c TB ", "&#8226; &#8226; &#60; <A href=\"TB.htm\">TB</A>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    FontTable.ResetFontTable();
+    FontTable.AddFont(5, "Times New Roman", c.FontCharset);  // becomes font 5
+    ASSERT_EQ(FontTable.Names.size(), 6u);
+    FontTable.SetCharset(c.ProjectCharset);
+    EXPECT_EQ(engine.SyntaxToHtml(c.Text, linked), c.Html);
+  }
+  FontTable.ResetFontTable();
+  FontTable.SetCharset(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "recording.h"
 #include "model/topicsearch.h"
 #include "templates/datetimeformat.h"
+#include "templates/pagetext.h"
 
 namespace qv::testing_templates {
 namespace {
@@ -98,6 +99,33 @@ TEST_F(TokensTest, OutputRuleAndParameters) {
     return out.substr(0, out.size() - 2);  // the line's CR LF
   });
   EXPECT_EQ(engine.HelpVersion, 0);
+}
+
+// Stored strings reach the page in the project's alphabet; ASCII as it was.
+TEST_F(TokensTest, StoredStringsInTheProjectsCodePage) {
+  struct Case {
+    int Charset;  // %CHARSET%
+    const char* Title;
+    std::string Output;
+  };
+  const Case cases[] = {
+      {204, "\xcf\xf0\xe8 & Co", "&#1055;&#1088;&#1080; &amp; Co"},
+      {161, "\xe1\xe2 \\'e3", "&#945;&#946; &#947;"},
+      {0, "Caf\xe9 \x95", "Caf&#233; &#8226;"},
+      {0, "Lib <1>", "Lib &lt;1&gt;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    FontTable.SetCharset(c.Charset);
+    engine.ProjectTitle = c.Title;
+    EXPECT_EQ(Scan({"<#projtitle>"}), c.Output + "\r\n");
+  }
+  // Names and keywords: escaped, the alphabet's characters by number.
+  FontTable.SetCharset(204);
+  EXPECT_EQ(PageText("\xcf<\xf0\"&"), "&#1055;&lt;&#1088;\"&amp;");
+  FontTable.SetCharset(128);  // two bytes, one character
+  EXPECT_EQ(PageText("\x82\xa0\x83\x41 A"), "&#12354;&#12450; A");
+  FontTable.SetCharset(0);
 }
 
 TEST_F(TokensTest, VariablesPersistAcrossTags) {
