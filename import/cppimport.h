@@ -408,7 +408,8 @@ class TCppImport : public TImport {
   void StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool endedByBrace,
                             bool endedByColon);
   void StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member, TSection& rec,
-                         std::string_view d, bool isMethod, bool firstInRun);
+                         std::string_view d, bool isMethod, bool firstInRun,
+                         std::string_view storedOverloads);
   void EndDeclaration(sParseStackEntry& e);
   void ApplyMemberToken();
   // The member rows of DispatchRules, in order.

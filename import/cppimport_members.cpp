@@ -297,11 +297,19 @@ void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool e
     }
     // The first declaration this run reads of a method an earlier
     // import made.
-    const bool firstInRun = runMembers_.insert(rec).second && isMethod && !isNew;
+    const bool metInRun = !runMembers_.insert(rec).second;
+    const bool firstInRun = !metInRun && isMethod && !isNew;
+    // A syntax comment's store replaces the text: the earlier text is held
+    // before it, and so are the overloads this run stored before.
+    if (firstInRun) HoldEarlierSyntax(*rec, rec->CppSyntax, false);
+    std::string storedOverloads;
+    if (metInRun && isMethod && !PendingCppSyntax.Text.empty())
+      storedOverloads = rec->CppSyntax.Text.str();
     AddMemberContentsNode(member);
     CurrentTopic = member;
     PendingTrailing = true;
     CommentsToTopic(*rec);
+    if (rec->CppSyntax.Text.str() == storedOverloads) storedOverloads.clear();  // not stored
     rec->Imported = 1;
 
     if (isMethod) {
@@ -323,7 +331,7 @@ void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool e
     e.HasRead = false;
     e.HasWrite = false;
 
-    StoreMemberSyntax(e, member, *rec, d, isMethod, firstInRun);
+    StoreMemberSyntax(e, member, *rec, d, isMethod, firstInRun, storedOverloads);
 
     if (isMethod && endedByColon) {
       SetState(CtorInitList);
@@ -340,9 +348,11 @@ void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool e
 }
 
 // The member's C++ syntax: the declaration `d` joins the record's text
-// unless the text holds it already.
+// unless the text holds it already.  `storedOverloads` is the text a syntax
+// comment's store just replaced: the overloads this run stored before `d`.
 void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member, TSection& rec,
-                                   std::string_view d, bool isMethod, bool firstInRun) {
+                                   std::string_view d, bool isMethod, bool firstInRun,
+                                   std::string_view storedOverloads) {
   // An empty clause list left after the accessors were dropped.
   // (A method's "= {}" is a default argument.)
   const std::size_t emptyClauses = isMethod ? std::string::npos : d.find("=\\{ \\}");
@@ -352,47 +362,65 @@ void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member,
   declared.reserve(sizeof SyntaxBegin + d.size() + sizeof SyntaxEnd);
   declared.append(SyntaxBegin).append(d).append(SyntaxEnd);
   CompleteOverloads(&rec);  // a class named like the globals' topic
-  // The record's text holds the declaration already (an empty text
-  // holds only a declaration whose plain text is all blanks).
-  bool holds;
-  if (rec.CppSyntax.Text.empty()) {
-    holds = true;
-    ForEachPlainRun(d, [&holds](std::string_view run) {
-      holds = TrimView(run).empty();
-      return holds;
-    });
-  } else {
-    const std::string stripped = StripRtf(d);
-    holds = Contains(PlainCppSyntax(&rec, rec.CppSyntax.Text), TrimView(stripped));
-  }
-  // The run's first declaration of a method starts its text afresh (with a
-  // syntax comment the comment's store did): overloads read later in the run
-  // go beside it, so an overload the file no longer declares goes.  A
-  // declaration the earlier text lacks is a changed one.
-  if (isMethod && !holds && !firstInRun && EarlierSyntaxLacks(rec, StripRtf(d)))
+  auto& text = rec.CppSyntax.Text;
+  const auto logChanged = [&] {
     ImportLog(_("Import: a changed declaration replaces the earlier one: "),
               e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
-  const bool replaced = firstInRun && (!holds || PendingCppSyntax.Text.empty());
-  if (replaced) {
-    if (!holds)
-      ImportLog(_("Import: a changed declaration replaces the earlier one: "),
-                e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
-    HoldEarlierSyntax(rec, rec.CppSyntax, !holds);
-    holds = false;
-  }
-  if (!holds) {
-    auto& text = rec.CppSyntax.Text;
-    if (!isMethod || replaced || IsBarePropertySyntax(text, MemberName)) text.clear();
+  };
+  if (firstInRun) {
+    // The run's first declaration of a method starts its text afresh; with
+    // a syntax comment the comment's store did, and the declaration goes in
+    // front of the comment.  Overloads read later in the run go beside it,
+    // so an overload the file no longer declares goes.  A declaration the
+    // earlier text (held before the comment's store) lacks is a changed one.
+    if (EarlierSyntaxLacks(rec, d)) logChanged();
     if (PendingCppSyntax.Text.empty()) {
-      if (text.empty()) {
-        text = std::move(declared);  // (not read again on this path)
-      } else {
-        text += "\\par\\f0 ";
-        text += declared;
-      }
+      text = std::move(declared);  // (not read again on this path)
     } else {
       text.insert(0, declared);
       text += "\\par ";
+    }
+  } else if (!storedOverloads.empty()) {
+    // A later overload's syntax comment: the overloads stored before it go
+    // back in front, then this declaration and its comment.
+    static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
+    static constexpr std::string_view kCommentEnd = "\\par ";
+    declared.insert(0, kOverloadBreak).insert(0, storedOverloads);
+    const std::string& comment = text.str();
+    std::string joined;
+    joined.reserve(declared.size() + comment.size() + kCommentEnd.size());
+    joined.append(declared).append(comment).append(kCommentEnd);
+    text = std::move(joined);
+    // (`declared` now holds all of them: a later comment keeps them in
+    // front of its own text.)
+  } else {
+    // The record's text holds the declaration already (an empty text
+    // holds only a declaration whose plain text is all blanks).
+    bool holds;
+    if (text.empty()) {
+      holds = true;
+      ForEachPlainRun(d, [&holds](std::string_view run) {
+        holds = TrimView(run).empty();
+        return holds;
+      });
+    } else {
+      const std::string stripped = StripRtf(d);
+      holds = Contains(PlainCppSyntax(&rec, text), TrimView(stripped));
+    }
+    if (isMethod && !holds && EarlierSyntaxLacks(rec, d)) logChanged();
+    if (!holds) {
+      if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
+      if (PendingCppSyntax.Text.empty()) {
+        if (text.empty()) {
+          text = std::move(declared);  // (not read again on this path)
+        } else {
+          text += "\\par\\f0 ";
+          text += declared;
+        }
+      } else {
+        text.insert(0, declared);
+        text += "\\par ";
+      }
     }
   }
   if (PendingCppSyntax.Text.empty())

@@ -433,8 +433,10 @@ class TImport : public TSrcParser {
   // already.
   void HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged);
   // True (once per record) when the earlier text of a syntax being built
-  // afresh lacks the plain declaration `plain`: a changed overload.
-  bool EarlierSyntaxLacks(const TSection& record, const std::string& plain);
+  // afresh lacks the declaration `declaration` (one line of syntax text):
+  // a changed overload.  A text saved and loaded since holds it as the
+  // project file stores syntax lines, tightened.
+  bool EarlierSyntaxLacks(const TSection& record, std::string_view declaration);
   void SettleHeldSyntax();
   // A record about to be freed is no longer held.
   void ForgetHeldTexts(const TSection* record);

@@ -7,6 +7,7 @@
 #include "import/import.h"
 #include "model/helptopic.h"
 #include "model/messages.h"
+#include "model/tpcformat.h"
 #include "model/topicwords.h"
 #include "platform/collation.h"
 #include "platform/textutil.h"
@@ -445,12 +446,18 @@ void TImport::HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged
   heldSyntax_.insert_or_assign(&record, THeldSyntax{&syntax, syntax.Text.str(), logged});
 }
 
-bool TImport::EarlierSyntaxLacks(const TSection& record, const std::string& plain) {
+bool TImport::EarlierSyntaxLacks(const TSection& record, std::string_view declaration) {
   const auto it = heldSyntax_.find(&record);
   if (it == heldSyntax_.end() || it->second.logged) return false;
+  const std::string plain = StripRtf(declaration);
   const std::string_view wanted = TrimView(plain);
-  if (wanted.empty() || StripRtf(it->second.earlier).find(wanted) != std::string::npos)
-    return false;
+  if (wanted.empty()) return false;
+  const std::string earlier = StripRtf(it->second.earlier);
+  if (earlier.find(wanted) != std::string::npos) return false;
+  std::string tightened(declaration);
+  TightenSyntaxLine(tightened);
+  const std::string tightPlain = StripRtf(tightened);
+  if (earlier.find(TrimView(tightPlain)) != std::string::npos) return false;
   it->second.logged = true;
   return true;
 }

@@ -339,6 +339,49 @@ TEST_F(ImportCommandsTest, ReImportAsksBeforeAReplacedSectionAndNoKeepsTheAuthor
       << ::testing::PrintToString(log);
 }
 
+// A header imported with comments, saved, loaded and imported again
+// unchanged saves the same bytes, logs no change and asks nothing: comments
+// that go to the syntax (a parameter's, a "Return" token's, a later
+// overload's), and declarations the project file stores tightened.
+TEST_F(ImportCommandsTest, AnUnchangedHeaderImportedAgainAfterASaveSavesTheSameBytes) {
+  const std::string h = tmp.Write(
+      "conv.h",
+      "class Conv {\npublic:\n  virtual void OnAnchor(const Mark& /*mark*/,\n"
+      "                        const std::string& /*name*/) {\n  }\n"
+      "  // Return the node used in place of\n  // pNode (pNode by default)\n"
+      "  virtual void *Reference(const Mark &mark, void *pNode) {\n    return pNode;\n  }\n"
+      "  static bool decode(const Node& n, Node& rhs);\n"
+      "  static bool decode(const Node& n, Null& /* rhs */);\n"
+      "  auto operator ++() -> Conv&;\n  auto operator ++(int) -> Conv;\n};\n");
+  ImportCommandImporters() = nullptr;              // the program's own, C++ for a header
+  OptionsForm->IgnoreAllComments.Checked = false;  // comments are imported,
+  OptionsForm->DefaultSection.ItemIndex = 1;       // into the overview,
+  OptionsForm->CommentPos.ItemIndex = 0;           // from before the declarations,
+  OptionsForm->FunctionComments.ItemIndex = 2;     // of declaration and implementation
+  ASSERT_FALSE(ImportFiles({h}, false));
+  QuorvelForm->ProjectFileName = tmp / "Conv.tpc";
+  ASSERT_FALSE(SaveTopicFile(false));
+  const auto saved = [this] {
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(tmp / "Conv.tpc", bytes));
+    return bytes;
+  };
+  const std::string first = saved();
+  for (const char* part : {"Parameters:", "Return:", "Node &rhs)", "Null &)"})
+    EXPECT_NE(first.find(part), std::string::npos) << part;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(LoadTopicFile(tmp / "Conv.tpc", true));
+    dialogs->ClearAsked();
+    log.clear();
+    ASSERT_FALSE(ImportFiles({h}, false));
+    ASSERT_FALSE(SaveTopicFile(false));
+    EXPECT_EQ(saved(), first);
+    for (const std::string& line : log) EXPECT_FALSE(line.starts_with("Import: ")) << line;
+    EXPECT_TRUE(dialogs->Asked().empty());
+  }
+}
+
 TEST(DeletedForm, RemoveForgetsTheSelectionAndSelectsTheEntryThatMovedInto) {
   struct Case {
     const char* name;

@@ -451,12 +451,23 @@ TEST_F(CppImport, ReimportReplacesAChangedSecondOverload) {
 // asks nothing: overloads in different access sections, with comments
 // before and after them.
 TEST_F(CppImport, ReimportOfAnUnchangedHeaderChangesNothing) {
-  const std::string header =
+  const std::string pen =
       "class TPen {\npublic:\n  // Draws a line.\n  void Draw(int x);\n"
       "protected:\n  // Draws a point.\n  void Draw(int x, int y);\n"
       "  void Fill(); // Fills.\npublic:\n  void Fill(int c); // Fills with c.\n};\n";
-  for (const int pos : {0, 1}) {
-    SCOPED_TRACE(pos);
+  // Comments that go to the syntax: a parameter's and a "Return" token's,
+  // before methods with inline bodies, and one of a later overload.
+  const std::string handler =
+      "class Handler {\npublic:\n  virtual void OnAnchor(const Mark& /*mark*/,\n"
+      "                        const std::string& /*anchor_name*/) {\n"
+      "    // empty default implementation\n  }\n"
+      "  // Return the node used in place of\n  // pNode (pNode by default)\n"
+      "  virtual void *AnchorReference(const Mark &mark, void *pNode) {\n"
+      "    return pNode;\n  }\n"
+      "  static bool decode(const Node& node, Node& rhs);\n"
+      "  static bool decode(const Node& node, _Null& /* rhs */);\n};\n";
+  for (const auto& [header, pos] : {std::pair{pen, 0}, std::pair{pen, 1}, std::pair{handler, 0}}) {
+    SCOPED_TRACE(header.substr(0, 14) + " " + std::to_string(pos));
     OptionsForm->CommentPos.ItemIndex = pos;
     Topics().Items.Clear();
     QuorvelForm->HierarchyTree.Items.Clear();
@@ -484,6 +495,24 @@ TEST_F(CppImport, ReimportOfAnUnchangedHeaderChangesNothing) {
       EXPECT_EQ(LogCount("Import: "), 0) << run;
       EXPECT_TRUE(dialogs->Asked().empty()) << run << " " << dialogs->Asked().front().Text;
     }
+  }
+}
+
+// A syntax comment of a later overload (a parameter's, a "Return" token's)
+// keeps the declarations of the overloads before it.
+TEST_F(CppImport, ALaterOverloadsSyntaxCommentKeepsTheOverloadsBeforeIt) {
+  ImportText(
+      "class Conv {\npublic:\n  static bool decode(const Node& n, Node& rhs);\n"
+      "  static bool decode(const Node& n, Null& /* rhs */);\n"
+      "  // Return true when read\n  static bool decode(const Node& n, int& rhs);\n"
+      "  static bool decode(const Node& n, long& rhs);\n};\n");
+  const std::string syntax = Syntax("Conv.Methods.decode");
+  std::size_t from = 0;
+  for (const char* part : {"Node &rhs)", "Null &)", "Parameters:", "\\b int\\b0  &rhs)",
+                           "Return:", "\\b long\\b0  &rhs)"}) {
+    const std::size_t at = syntax.find(part, from);
+    EXPECT_NE(at, std::string::npos) << part << " in " << syntax;
+    if (at != std::string::npos) from = at;
   }
 }
 
