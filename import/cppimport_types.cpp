@@ -209,9 +209,12 @@ void TCppImport::AddTypedefTopic(const std::string& name) {
     SkipDecl = true;
     Top().Ancestors.clear();
   } else if (!name.empty()) {
+    // A type named like a class or type of another namespace is another
+    // type (an alias must not take over that class's topic).
+    const std::string topic = ClassTopicName(name);
     bool existed = false;
-    TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
-    if (existed) ImportLog(kMsgTypedefExists, name + " @ Line " + std::to_string(LineNo));
+    TTreeNode* node = FindOrAddTypeTopic(topic, true, existed);
+    if (existed) ImportLog(kMsgTypedefExists, topic + " @ Line " + std::to_string(LineNo));
     CompletePendingSyntax();
     PendingCppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd + PendingCppSyntax.Text;
     BeginTopic(node);

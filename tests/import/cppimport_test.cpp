@@ -466,7 +466,13 @@ TEST_F(CppImport, ReimportOfAnUnchangedHeaderChangesNothing) {
       "    return pNode;\n  }\n"
       "  static bool decode(const Node& node, Node& rhs);\n"
       "  static bool decode(const Node& node, _Null& /* rhs */);\n};\n";
-  for (const auto& [header, pos] : {std::pair{pen, 0}, std::pair{pen, 1}, std::pair{handler, 0}}) {
+  // An alias named like a class of another namespace.
+  const std::string alias =
+      "namespace A { template <typename... T> struct Args;\n"
+      "  template <> struct Args<> { static const bool Extra = false; }; }\n"
+      "namespace B { template <class S> using Args = typename A::Args<S>; }\n";
+  for (const auto& [header, pos] :
+       {std::pair{pen, 0}, std::pair{pen, 1}, std::pair{handler, 0}, std::pair{alias, 0}}) {
     SCOPED_TRACE(header.substr(0, 14) + " " + std::to_string(pos));
     OptionsForm->CommentPos.ItemIndex = pos;
     Topics().Items.Clear();
