@@ -745,6 +745,20 @@ TEST_F(PasImport, AStrayEndIsSkippedAndTheUnitGoesOn) {
     EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
 }
 
+// A unit that ends inside a record field's parentheses leaves nothing of
+// that field to the next file of the run: its record is a record.
+TEST_F(PasImport, AFieldLeftOpenAtTheEndOfAFileEndsWithIt) {
+  Import(
+      {Source("a.pas", "unit A;\ninterface\ntype\n  TCut = record\n    F: procedure(X: Integer\n"),
+       Source("b.pas",
+              "unit B;\ninterface\ntype\n  THandle = packed record\n    Func: procedure; cdecl;\n"
+              "    Size: Integer;\n  end;\n  TAfter = class\n  end;\nimplementation\nend.\n")});
+  EXPECT_EQ(LogCount("Import: a declaration without a name"), 0);
+  EXPECT_EQ(LogCount(kMsgErrorPrefix), 0);
+  for (const char* p : {"THandle.Properties.Func", "THandle.Properties.Size", "TAfter"})
+    EXPECT_NE(At(p), nullptr) << p;
+}
+
 TEST_F(PasImport, ARecordFieldOfASectionLeftOutIsReadPast) {
   // Private fields are not imported: the anonymous record of one is still
   // a record, not a stray "end".
