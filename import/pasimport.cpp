@@ -407,6 +407,7 @@ bool TPasImport::ImportFile(const std::string& path) {
   stopCheck_ = 31;  // the first token of a file looks
   includeFolders_.clear();
   includedFiles_.clear();
+  defines_.Clear();
   const bool failed = TImport::ImportFile(path);
   includeTexts_.clear();
   // Names of a declaration the file left open never reach the next file.
