@@ -100,9 +100,10 @@ void TPasImport::Directive(std::string_view text) {
   TIncluded* seen = nullptr;
   for (TIncluded& f : includedFiles_)
     if (f.Device == stamp.Device && f.Inode == stamp.Inode) seen = &f;
-  std::string& bytes = includeTexts_.emplace_back();
+  if (includeUsed_ == includeTexts_.size()) includeTexts_.emplace_back();
+  std::string& bytes = includeTexts_[includeUsed_++];
   if (!ReadFileBytes(path, bytes)) {
-    includeTexts_.pop_back();
+    --includeUsed_;
     if (!seen) {
       includedFiles_.push_back({stamp.Device, stamp.Inode, {}});
       ImportLog(_("Import WARNING: Include file not read: "),
@@ -127,7 +128,7 @@ void TPasImport::Directive(std::string_view text) {
       }
     }
     if (!more) {
-      includeTexts_.pop_back();
+      --includeUsed_;
       return;
     }
   } else {
