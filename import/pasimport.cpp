@@ -409,7 +409,7 @@ bool TPasImport::ImportFile(const std::string& path) {
   includedFiles_.clear();
   defines_.Clear();
   const bool failed = TImport::ImportFile(path);
-  includeUsed_ = 0;
+  includeTexts_.clear();
   // Names of a declaration the file left open never reach the next file.
   DeclaredNames.Clear();
   return failed;

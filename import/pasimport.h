@@ -418,10 +418,7 @@ class TPasImport : public TImport {
     std::string Read;  // per byte: not 0 where a read took it
   };
   std::vector<TIncluded> includedFiles_;
-  // The texts in use are the first includeUsed_; the rest are buffers kept
-  // from earlier units, so that a run does not allocate one per include.
   std::deque<std::string> includeTexts_;
-  std::size_t includeUsed_ = 0;
   // The symbols the unit has defined or undefined up to where it is read.
   TPasDefines defines_;
 

@@ -100,10 +100,9 @@ void TPasImport::Directive(std::string_view text) {
   TIncluded* seen = nullptr;
   for (TIncluded& f : includedFiles_)
     if (f.Device == stamp.Device && f.Inode == stamp.Inode) seen = &f;
-  if (includeUsed_ == includeTexts_.size()) includeTexts_.emplace_back();
-  std::string& bytes = includeTexts_[includeUsed_++];
+  std::string& bytes = includeTexts_.emplace_back();
   if (!ReadFileBytes(path, bytes)) {
-    --includeUsed_;
+    includeTexts_.pop_back();
     if (!seen) {
       includedFiles_.push_back({stamp.Device, stamp.Inode, {}});
       ImportLog(_("Import WARNING: Include file not read: "),
@@ -128,7 +127,7 @@ void TPasImport::Directive(std::string_view text) {
       }
     }
     if (!more) {
-      --includeUsed_;
+      includeTexts_.pop_back();
       return;
     }
   } else {
