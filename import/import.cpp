@@ -361,7 +361,7 @@ bool TImport::ImportFile(const std::string& path) {
   Namespace = UnitName;
 
   bool failed = false;
-  std::string bytes;
+  std::string& bytes = sourceBytes_;
   const bool read = ReadSource(path, bytes);
   if (read) LogSourceLosses(ConvertSourceText(bytes));
   if (!read) {

@@ -568,6 +568,8 @@ class TImport : public TSrcParser {
   TTreeNode* FirstTopicNode() const;
 
   TStoreMarks ownMarks_;
+  // The text of the file being read; its buffer is kept for the next file.
+  std::string sourceBytes_;
   struct THeldText {
     TSection* record;
     TStoreMark mark;

@@ -11,7 +11,12 @@ namespace qv {
 
 namespace {
 
-enum class Directive { kOther, kIf, kElse, kEnd };
+enum class Directive { kOther, kIf, kIfDef, kIfNDef, kElse, kEnd };
+
+std::size_t WordEnd(std::string_view text, std::size_t i) {
+  while (i < text.size() && (IsAsciiAlnum(text[i]) || text[i] == '_')) ++i;
+  return i;
+}
 
 // The directive whose name starts at text[i] (just after "{$" or "(*$").
 Directive DirectiveAt(std::string_view text, std::size_t i) {
@@ -19,7 +24,9 @@ Directive DirectiveAt(std::string_view text, std::size_t i) {
   while (end < text.size() && IsAsciiLetter(text[end])) ++end;
   const std::string_view name = text.substr(i, end - i);
   auto is = [&](std::string_view word) { return SameText(name, word); };
-  if (is("if") || is("ifdef") || is("ifndef") || is("ifopt")) return Directive::kIf;
+  if (is("ifdef")) return Directive::kIfDef;
+  if (is("ifndef")) return Directive::kIfNDef;
+  if (is("if") || is("ifopt")) return Directive::kIf;
   if (is("else") || is("elseif")) return Directive::kElse;
   if (is("endif") || is("ifend")) return Directive::kEnd;
   return Directive::kOther;
@@ -40,16 +47,95 @@ constexpr std::array<bool, 256> kOpeners = [] {
   return opens;
 }();
 
+// The symbol after a directive's name: "$ifdef NAME", "$define NAME:=..."
+// (body: the text from "$").
+std::string_view DirectiveSymbol(std::string_view body) {
+  std::size_t i = 1;
+  while (i < body.size() && IsAsciiLetter(body[i])) ++i;
+  while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
+  return body.substr(i, WordEnd(body, i) - i);
+}
+
 }  // namespace
 
-int BlankAlternativeBranches(std::string& text) {
+void TPasDefines::Note(std::string_view directive) {
+  std::size_t end = 1;
+  while (end < directive.size() && IsAsciiLetter(directive[end])) ++end;
+  const Directive kind = DirectiveAt(directive, 1);
+  const Counts outer = Current();
+  switch (kind) {
+    case Directive::kIfDef:
+    case Directive::kIfNDef: {
+      int decided = State(DirectiveSymbol(directive));
+      if (decided >= 0 && kind == Directive::kIfNDef) decided = 1 - decided;
+      const Counts now = outer == Counts::No ? Counts::No
+                         : decided == 0      ? Counts::No
+                         : decided == 1      ? outer
+                                             : Counts::Unsure;
+      groups_.push_back({outer, now, decided});
+      return;
+    }
+    case Directive::kIf:
+      groups_.push_back({outer, outer == Counts::No ? Counts::No : Counts::Unsure, -1});
+      return;
+    case Directive::kElse:
+      if (groups_.empty()) return;
+      {
+        Group& g = groups_.back();
+        const bool elseIf = end - 1 > 4;  // "$elseif"
+        if (g.outer == Counts::No)
+          g.now = Counts::No;
+        else if (g.decided < 0 || elseIf)
+          g.now = Counts::Unsure;
+        else
+          g.now = g.decided == 1 ? Counts::No : g.outer;
+      }
+      return;
+    case Directive::kEnd:
+      if (!groups_.empty()) groups_.pop_back();
+      return;
+    case Directive::kOther:
+      break;
+  }
+  const std::string_view word = directive.substr(1, end - 1);
+  const bool define = SameText(word, "define");
+  if (!define && !SameText(word, "undef")) return;
+  const std::string_view name = DirectiveSymbol(directive);
+  if (name.empty() || outer == Counts::No) return;
+  for (auto it = known_.begin(); it != known_.end(); ++it)
+    if (SameText(it->first, name)) {
+      if (outer == Counts::Unsure)
+        known_.erase(it);
+      else
+        it->second = define;
+      return;
+    }
+  if (outer == Counts::Yes) known_.emplace_back(name, define);
+}
+
+int TPasDefines::State(std::string_view name) const {
+  for (const auto& [known, defined] : known_)
+    if (SameText(known, name)) return defined ? 1 : 0;
+  return -1;
+}
+
+int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
   const std::string_view t(text);
-  if (!MayHoldAlternative(t)) return 0;
+  if (!defines && !MayHoldAlternative(t)) return 0;
+  TPasDefines said;  // what the unit has said, and what this text says as it goes
+  if (defines) said = *defines;
   const std::size_t n = t.size();
   int blanked = 0;
-  int depth = 0;         // open conditional groups
-  int skipDepth = 0;     // the group whose alternative is being passed over; 0: none
-  std::size_t from = 0;  // where that alternative's text starts
+  int depth = 0;              // open conditional groups
+  int skipDepth = 0;          // the group whose alternative is being passed over; 0: none
+  std::size_t from = 0;       // where that alternative's text starts
+  int falseDepth = 0;         // the group whose false first branch is being passed over
+  std::size_t falseFrom = 0;  // where that branch starts
+  auto blank = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k)
+      if (text[k] != '\r' && text[k] != '\n') text[k] = ' ';
+    ++blanked;
+  };
   std::size_t i = 0;
   while (i < n) {
     while (i < n && !kOpeners[static_cast<unsigned char>(t[i])]) ++i;
@@ -85,12 +171,31 @@ int BlankAlternativeBranches(std::string& text) {
     const std::size_t start = i;
     i = close + closeLen;
     if (body >= close || t[body] != '$') continue;
-    switch (DirectiveAt(t, body + 1)) {
+    const Directive kind = DirectiveAt(t, body + 1);
+    switch (kind) {
+      case Directive::kIfDef:
+      case Directive::kIfNDef:
+        ++depth;
+        if (defines && skipDepth == 0 && falseDepth == 0) {
+          const int state = said.State(DirectiveSymbol(t.substr(body, close - body)));
+          said.Note(t.substr(body, close - body));
+          if (state >= 0 && (state == 1) != (kind == Directive::kIfDef)) {
+            falseDepth = depth;
+            falseFrom = i;
+          }
+        }
+        break;
       case Directive::kIf:
         ++depth;
+        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
         break;
       case Directive::kElse:
-        if (depth > 0 && skipDepth == 0) {
+        if (depth > 0 && depth == falseDepth) {
+          // The first branch was false: this one is read.
+          blank(falseFrom, start);
+          falseDepth = 0;
+          said.Note(t.substr(body, close - body));
+        } else if (depth > 0 && skipDepth == 0 && falseDepth == 0) {
           skipDepth = depth;
           from = i;
         }
@@ -98,14 +203,18 @@ int BlankAlternativeBranches(std::string& text) {
       case Directive::kEnd:
         if (depth == 0) break;
         if (depth == skipDepth) {
-          for (std::size_t k = from; k < start; ++k)
-            if (text[k] != '\r' && text[k] != '\n') text[k] = ' ';
+          blank(from, start);
           skipDepth = 0;
-          ++blanked;
         }
+        if (depth == falseDepth) {
+          blank(falseFrom, start);
+          falseDepth = 0;
+        }
+        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
         --depth;
         break;
       case Directive::kOther:
+        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
         break;
     }
   }

@@ -392,11 +392,22 @@ bool TPasImport::ImportFile(const std::string& path) {
   interfaceHeader_ = false;
   bracketDepth_ = 0;
   prevIntroducesName_ = introducesName_ = false;
+  // A file that ends inside a declaration (a field's parentheses, a
+  // variant, a generic's parameters) leaves none of it to the next file.
+  setOf_ = enumOrdinal_ = false;
+  fieldNames_ = -1;
+  variantParens_ = fieldParens_ = recordParens_ = 0;
+  variantBases_.clear();
+  fieldNamePending_ = fieldTypeSeen_ = false;
+  classFieldNames_.clear();
+  genericDepth_ = ancestorAngles_ = 0;
+  genericConstraint_ = false;
   skip_ = TSkip::None;
   fileBeforeMode_ = BeforeMode();
   stopCheck_ = 31;  // the first token of a file looks
   includeFolders_.clear();
   includedFiles_.clear();
+  defines_.Clear();
   const bool failed = TImport::ImportFile(path);
   includeTexts_.clear();
   // Names of a declaration the file left open never reach the next file.

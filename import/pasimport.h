@@ -38,6 +38,7 @@
 #include "import/dispatchrule.h"
 #include "import/import.h"
 #include "import/parsestates.h"
+#include "import/pasconditionals.h"
 
 namespace qv {
 
@@ -407,10 +408,19 @@ class TPasImport : public TImport {
   std::vector<std::string> includeFolders_;
   std::string unitFolder_;
   std::string unitRealFolder_;
-  // The files read in this unit (device, inode), and their texts (kept until
-  // the unit is done: tokens view them).
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> includedFiles_;
+  // The files read in this unit, and their texts (kept until the unit is
+  // done: tokens view them).  A file included again is read again only for
+  // the parts the unit's symbols now let in that no earlier read took
+  // ("{$define TYPES}{$I all.inc} ... {$define RECORDS}{$I all.inc}").
+  struct TIncluded {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::string Read;  // per byte: not 0 where a read took it
+  };
+  std::vector<TIncluded> includedFiles_;
   std::deque<std::string> includeTexts_;
+  // The symbols the unit has defined or undefined up to where it is read.
+  TPasDefines defines_;
 
   // Comments (pasimport_comments.cpp).
   void RouteLine(const std::string& line);

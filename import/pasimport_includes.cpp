@@ -71,6 +71,7 @@ std::string TPasImport::FindInclude(std::string_view name) const {
 }
 
 void TPasImport::Directive(std::string_view text) {
+  defines_.Note(text);
   // (The implementation part's include files hold routine bodies, which
   // declare nothing: they are not read.)
   if (InImplementation || NoImportDepth > 0 || StopParsing) return;
@@ -96,14 +97,43 @@ void TPasImport::Directive(std::string_view text) {
     return;
   }
   const TFileStamp stamp = FileStampOf(path);
-  for (const auto& [device, inode] : includedFiles_)
-    if (device == stamp.Device && inode == stamp.Inode) return;  // read once
-  includedFiles_.emplace_back(stamp.Device, stamp.Inode);
+  TIncluded* seen = nullptr;
+  for (TIncluded& f : includedFiles_)
+    if (f.Device == stamp.Device && f.Inode == stamp.Inode) seen = &f;
   std::string& bytes = includeTexts_.emplace_back();
   if (!ReadFileBytes(path, bytes)) {
-    ImportLog(_("Import WARNING: Include file not read: "),
-              std::string(name) + where + " (" + LastFileError() + ")");
+    includeTexts_.pop_back();
+    if (!seen) {
+      includedFiles_.push_back({stamp.Device, stamp.Inode, {}});
+      ImportLog(_("Import WARNING: Include file not read: "),
+                std::string(name) + where + " (" + LastFileError() + ")");
+    }
     return;
+  }
+  const TSourceEncoding encoding = ConvertSourceText(bytes);
+  BlankAlternativeBranches(bytes, &defines_);
+  if (seen) {
+    // Only what no earlier read took (line ends stay for the line numbers).
+    if (seen->Read.size() != bytes.size()) seen->Read.resize(bytes.size(), 0);
+    bool more = false;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+      char& c = bytes[k];
+      if (c == '\r' || c == '\n' || c == ' ') continue;
+      if (seen->Read[k]) {
+        c = ' ';
+      } else {
+        seen->Read[k] = 1;
+        more = true;
+      }
+    }
+    if (!more) {
+      includeTexts_.pop_back();
+      return;
+    }
+  } else {
+    TIncluded& f = includedFiles_.emplace_back(TIncluded{stamp.Device, stamp.Inode, {}});
+    f.Read.resize(bytes.size(), 0);
+    for (std::size_t k = 0; k < bytes.size(); ++k) f.Read[k] = bytes[k] != ' ';
   }
   // The included text is read as the unit's own: its file name in log
   // lines, its own line numbers; no progress of its own.
@@ -121,8 +151,7 @@ void TPasImport::Directive(std::string_view text) {
   includeFolders_.push_back(ExtractFileDir(real.empty() ? path : real));
   FileName = path;
   SourceLosses.clear();
-  LogSourceLosses(ConvertSourceText(bytes));
-  BlankAlternativeBranches(bytes);
+  if (!seen) LogSourceLosses(encoding);
   ParseIncluded(bytes);
 }
 

@@ -237,6 +237,45 @@ TEST_F(PasImport, IncludeFilesAreReadInPlaceAsTheUnits) {
                                      kFixtures + "includes/lib.before.dump"));
 }
 
+// An include file written to be read twice, once for the interface part
+// and once for the implementation, follows the symbols its unit defined: the
+// routine bodies of its second half are not read into the class.
+TEST_F(PasImport, AnIncludeFileFollowsTheDefinesOfItsUnit) {
+  Source("twice.inc",
+         "{$IFDEF read_interface}\n    procedure Check(A: Boolean);\n{$ENDIF read_interface}\n"
+         "{$IFDEF read_implementation}\nprocedure TAssert.Check(A: Boolean);\nbegin\n"
+         "  if A then Exit;\nend;\n{$ENDIF read_implementation}\n");
+  Import({Source("u.pas",
+                 "unit U;\n{$define read_interface}\n{$undef read_implementation}\n"
+                 "interface\ntype\n  TAssert = class\n  public\n    {$I twice.inc}\n"
+                 "    procedure Fail;\n  end;\n  TAfter = class\n  end;\n"
+                 "{$undef read_interface}\n{$define read_implementation}\n"
+                 "implementation\n{$I twice.inc}\nend.\n")});
+  EXPECT_EQ(LogCount(kMsgErrorPrefix), 0);
+  for (const char* p : {"TAssert.Methods.Check", "TAssert.Methods.Fail", "TAfter"})
+    EXPECT_NE(At(p), nullptr) << p;
+}
+
+// One include file read in passes, each under its own symbol: every pass
+// reads its part once; a pass that finds no part it has not read reads nothing.
+TEST_F(PasImport, AnIncludeFileReadInPassesReadsEachPartOnce) {
+  Source("all.inc",
+         "{$ifdef TYPES}\n  TCount = Integer;\n{$endif}\n"
+         "{$ifdef RECORDS}\n  TPair = record\n    A, B: TCount;\n  end;\n{$endif}\n"
+         "{$ifdef FUNCTIONS}\nfunction Sum(const P: TPair): TCount;\n{$endif}\n");
+  Import({Source("u.pas",
+                 "unit U;\ninterface\n{$undef RECORDS}{$undef FUNCTIONS}\n"
+                 "type\n{$define TYPES}\n{$I all.inc}\n{$undef TYPES}\n"
+                 "{$define RECORDS}\n{$I all.inc}\n{$undef RECORDS}\n"
+                 "{$define FUNCTIONS}\n{$I all.inc}\n{$I all.inc}\n"
+                 "implementation\nend.\n")});
+  EXPECT_EQ(LogCount(kMsgErrorPrefix), 0);
+  EXPECT_EQ(LogCount("Type already exists"), 0);
+  EXPECT_EQ(LogCount("Global function/procedure/variable already exists"), 0);
+  for (const char* p : {"TCount", "TPair.Properties.A", "Globals.Methods.Sum"})
+    EXPECT_NE(At(p), nullptr) << p;
+}
+
 // --- Rule tables ----------------------------------------------------------------
 
 TEST(PasImportRules, FirstMatchingRuleTakesTheToken) {
@@ -743,6 +782,20 @@ TEST_F(PasImport, AStrayEndIsSkippedAndTheUnitGoesOn) {
   for (const char* p : {"TBefore.Run", "TBefore.Help", "TOld.Method", "TOuter.Z", "TBroken.Broken",
                         "TAfter.Done", "Globals.GlobalAfter"})
     EXPECT_NE(FindTopicByPath(Topics(), p), nullptr) << p;
+}
+
+// A unit that ends inside a record field's parentheses leaves nothing of
+// that field to the next file of the run: its record is a record.
+TEST_F(PasImport, AFieldLeftOpenAtTheEndOfAFileEndsWithIt) {
+  Import(
+      {Source("a.pas", "unit A;\ninterface\ntype\n  TCut = record\n    F: procedure(X: Integer\n"),
+       Source("b.pas",
+              "unit B;\ninterface\ntype\n  THandle = packed record\n    Func: procedure; cdecl;\n"
+              "    Size: Integer;\n  end;\n  TAfter = class\n  end;\nimplementation\nend.\n")});
+  EXPECT_EQ(LogCount("Import: a declaration without a name"), 0);
+  EXPECT_EQ(LogCount(kMsgErrorPrefix), 0);
+  for (const char* p : {"THandle.Properties.Func", "THandle.Properties.Size", "TAfter"})
+    EXPECT_NE(At(p), nullptr) << p;
 }
 
 TEST_F(PasImport, ARecordFieldOfASectionLeftOutIsReadPast) {
