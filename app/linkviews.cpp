@@ -203,6 +203,22 @@ void LinkViews::bindGroup(GroupView& view, TListGroup& group, const char* entryN
   refreshGroup(group);
 }
 
+void ShowListLines(QListWidget* view, const TStringList& lines, int current,
+                   QString (*shown)(const std::string&)) {
+  if (view == nullptr) return;
+  const int count = lines.Count();
+  bool same = view->count() == count;
+  for (int i = 0; same && i < count; ++i) same = view->item(i)->text() == shown(lines.Strings(i));
+  if (!same) {
+    QStringList texts;
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i) texts.append(shown(lines.Strings(i)));
+    view->clear();
+    view->addItems(texts);
+  }
+  view->setCurrentRow(current);
+}
+
 LinkViews::GroupView* LinkViews::viewOf(QObject* widget) {
   for (GroupView& v : groups_) {
     if (v.entry == widget || v.list == widget) return &v;
@@ -225,10 +241,7 @@ void LinkViews::refreshGroup(TListGroup& group) {
     v.entry->clear();
     for (int i = 0; i < entry.Items.Count(); ++i) v.entry->addItem(Shown(entry.Items[i]));
     v.entry->setEditText(Shown(entry.Text));
-    v.list->clear();
-    for (int i = 0; i < group.List().Items.Count(); ++i)
-      v.list->addItem(Shown(group.List().Items[i]));
-    v.list->setCurrentRow(group.List().ItemIndex);
+    ShowListLines(v.list, group.List().Items, group.List().ItemIndex, Shown);
     v.buttons[0]->setEnabled(group.AddEnabled);
     v.buttons[1]->setEnabled(group.ReplaceEnabled);
     v.buttons[2]->setEnabled(group.DeleteEnabled);

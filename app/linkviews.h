@@ -6,6 +6,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <string>
 
 class QComboBox;
 class QListWidget;
@@ -17,7 +20,14 @@ namespace qv {
 class MainWindow;
 class TLinkDialog;
 class TQuorvelForm;
+class TStringList;
 struct TListGroup;
+
+// Shows `lines` (each through `shown`) in `view`, with row `current` current.
+// A view that shows them already keeps its items; another one is filled in
+// one insertion (a topic may hold a million keywords).
+void ShowListLines(QListWidget* view, const TStringList& lines, int current,
+                   QString (*shown)(const std::string&));
 
 class LinkViews : public QObject {
   Q_OBJECT

@@ -577,6 +577,8 @@ QWidget* MainWindow::makeSectionPages() {
     auto* row = new QHBoxLayout;
     auto* items = new QListWidget;
     items->setObjectName(list);
+    // One line each: the view need not measure a million items.
+    items->setUniformItemSizes(true);
     items->setAccessibleName(tr(caption));
     row->addWidget(items, 1);
     auto* buttons = new QWidget;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/linkviews.h"
 #include "app/mainwindow.h"
 #include "app/richedit/sectioneditor.h"
 #include "desk/projectfile.h"
@@ -65,10 +66,7 @@ constexpr LinkBox kLinkBoxes[] = {
 };
 
 void FillList(QListWidget* view, const TListBox& list) {
-  if (view == nullptr) return;
-  view->clear();
-  for (int i = 0; i < list.Items.Count(); ++i) view->addItem(FromAnsi(list.Items.Strings(i)));
-  view->setCurrentRow(list.ItemIndex);
+  ShowListLines(view, list.Items, list.ItemIndex, FromAnsi);
 }
 
 // The widget of the splitter that holds an editor (its panel with the title

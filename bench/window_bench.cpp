@@ -1,9 +1,13 @@
-// window_bench PROJECT.tpc: a project at full size in a shown main window
-// (offscreen), through the window's own actions: File > Open (the file chooser
-// answers with PROJECT.tpc), a repaint of the three trees, the first topic
-// selected, its class expanded, then File > New and a repaint.  Prints one line
-//   topics=N open_s=S open_cpu_s=S open_ginstr=G select_s=S new_s=S new_cpu_s=S
-//   new_ginstr=G peak_rss_kb=N
+// window_bench PROJECT.tpc [SAVED.tpc]: a project at full size in a shown main
+// window (offscreen), through the window's own actions: File > Open (the file
+// chooser answers with PROJECT.tpc; opening shows the first topic in the
+// section editors and the topic panel), a repaint of the three trees, the
+// first topic selected, its class expanded, with SAVED.tpc File > Save As
+// (the editors hand their text back), then File > New and a repaint.  Prints
+// one line
+//   topics=N open_s=S open_cpu_s=S open_ginstr=G select_s=S save_s=S new_s=S
+//   new_cpu_s=S new_ginstr=G peak_rss_kb=N
+// (save_s=0 without SAVED.tpc)
 // with wall and process CPU seconds of each step (events processed and the
 // trees painted included) and its user-space instructions in billions (-1
 // where the kernel does not let the program count them).
@@ -99,11 +103,12 @@ void Settle(qv::MainWindow& window) {
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window_bench PROJECT.tpc\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: window_bench PROJECT.tpc [SAVED.tpc]\n");
     return 2;
   }
   const std::string project = argv[1];
+  const std::string saved = argc == 3 ? argv[2] : "";
   qv::InstallQtHandOff();
   int rc = 0;
   {
@@ -134,6 +139,15 @@ int main(int argc, char** argv) {
     const double selectWall = select.Wall();
     if (qv::QuorvelForm->TopicsTreeView.Selected() == nullptr) rc = 1;
 
+    double saveWall = 0;
+    if (!saved.empty()) {
+      dialogs.PushFiles({saved});
+      Clock save;
+      window.action("SaveAs")->trigger();
+      Settle(window);
+      saveWall = save.Wall();
+    }
+
     Clock close;
     window.action("FileNewAction")->trigger();
     Settle(window);
@@ -143,9 +157,10 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
-        "topics=%d open_s=%.3f open_cpu_s=%.3f open_ginstr=%.2f select_s=%.3f new_s=%.3f "
+        "topics=%d open_s=%.3f open_cpu_s=%.3f open_ginstr=%.2f select_s=%.3f save_s=%.3f "
+        "new_s=%.3f "
         "new_cpu_s=%.3f new_ginstr=%.2f peak_rss_kb=%ld\n",
-        topics, openWall, openCpu, openInstr, selectWall, newWall, newCpu, newInstr,
+        topics, openWall, openCpu, openInstr, selectWall, saveWall, newWall, newCpu, newInstr,
         usage.ru_maxrss);
     qv::SetDialogs(std::move(qtDialogs));
   }

@@ -269,13 +269,10 @@ bool SaveTopicFile(bool selection) {
   if (w.ProjectFileName.empty()) return SaveTopicFileAs();
 
   w.SetApplicationTitle(w.Caption());
-  // Leaving the selected topic and coming back stores its editors.
-  if (TTreeNode* current = w.TopicsTreeView.Selected(); current != nullptr) {
-    if (w.TopicsTreeView.SetSelected(nullptr)) w.TopicsTreeView.SetSelected(current);
-    // The commands followed the empty panel in between: they follow the
-    // editor with the focus again (Insert Bitmap needs the topic).
-    SelectionChange();
-  }
+  // The selected topic's editors and lists hand their text to its record in
+  // place: leaving the topic and coming back would fill every editor and list
+  // again, which costs as much as opening the topic.
+  CommitCurrentTopic();
 
   bool saved = false;
   std::string reason;

@@ -167,6 +167,12 @@ void SectionEditor::RegisterObjects() {
 // RTF
 
 RtfReadResult SectionEditor::LoadRtf(std::string_view rtf) {
+  // Qt lays a paragraph out whole at each width the viewport takes.  The
+  // vertical scroll bar stands while the text goes in, so that its coming
+  // (or its going with the old text) does not change the width and lay a long
+  // paragraph out once more; a text that needs no bar loses it afterwards.
+  const Qt::ScrollBarPolicy bar = verticalScrollBarPolicy();
+  if (bar == Qt::ScrollBarAsNeeded) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RtfReadResult r;
   if (plain_) {
     setPlainText(QString::fromStdString(RtfToPlainText(rtf)));
@@ -177,6 +183,7 @@ RtfReadResult SectionEditor::LoadRtf(std::string_view rtf) {
   setTextCursor(QTextCursor(document()));
   ClearUndo();
   changedOutsideUndo_ = false;
+  if (bar == Qt::ScrollBarAsNeeded) setVerticalScrollBarPolicy(bar);
   return r;
 }
 
@@ -216,6 +223,10 @@ void SectionEditor::LoadSection(TRtfProps& props) {
 
 void SectionEditor::StoreSection(TRtfProps& props) {
   props.StoreEditorRtf(SaveRtf(), FirstVisibleLine(), SelStart(), SelLength());
+  // The record now holds this text, not the loaded one the undo history leads
+  // back to (a save stores the shown topic and keeps its history): from here
+  // on each store writes the text as it stands.
+  changedOutsideUndo_ = true;
 }
 
 void SectionEditor::StoreSectionView(TRtfProps& props) {

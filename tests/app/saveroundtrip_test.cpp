@@ -203,5 +203,51 @@ TEST(SaveRoundTrip, AnEditUndoneIsNotStored) {
   SetCurrentDir(savedDir);
 }
 
+// A save takes the shown topic's edit where it stands: the saved file holds
+// it, and the editor keeps its text and its undo history, so the author can
+// undo the edit and save the loaded text again.
+TEST(SaveRoundTrip, SaveKeepsTheShownEditAndItsUndo) {
+  UseHeadlessDialogs();
+  MainFormHooks() = {};
+  ResetTopicPanel();
+  const std::string savedDir = GetCurrentDir();
+  {
+    GlobalsScope globals;
+    TOpenProject project_;
+    TempFolder tmp;
+    MainWindow window(*QuorvelForm);
+    window.show();
+    const std::string loaded =
+        tmp.Write("p.tpc",
+                  "%FILE_VERSION%\n3\n%RICH_TEXT%\n%COMPONENT%\nTFoo\n%OVERVIEW%\n"
+                  "Foo words\\par\r\n%CONTENTS%\n");
+    ASSERT_TRUE(LoadTopicFile(loaded, true));
+    TQuorvelForm& w = *QuorvelForm;
+    window.topicsView()->setCurrentIndex(
+        window.topicsModel()->indexOf(FindTopicByPath(w.TopicsTreeView, "TFoo")));
+    SectionEditor* overview = window.sectionEditor("OverviewSectionRtf");
+    ASSERT_NE(overview, nullptr);
+    w.ProjectFileName = tmp / "unedited.tpc";
+    EXPECT_FALSE(SaveTopicFile(false));
+    overview->setFocus();
+    QTest::keyClicks(overview, "typed ");
+    w.ProjectFileName = tmp / "edited.tpc";
+    EXPECT_FALSE(SaveTopicFile(false));
+    EXPECT_NE(ReadBytes(tmp / "edited.tpc").find("typed Foo words"), std::string::npos)
+        << ReadBytes(tmp / "edited.tpc");
+    EXPECT_TRUE(overview->toPlainText().startsWith(QStringLiteral("typed Foo words")));
+    ASSERT_TRUE(overview->document()->isUndoAvailable());
+    while (overview->document()->isUndoAvailable()) overview->undo();
+    w.ProjectFileName = tmp / "undone.tpc";
+    EXPECT_FALSE(SaveTopicFile(false));
+    const std::string undone = ReadBytes(tmp / "undone.tpc");
+    const std::string unedited = ReadBytes(tmp / "unedited.tpc");
+    EXPECT_TRUE(undone == unedited) << FirstDifference(unedited, undone);
+    w.ProjectModified = false;
+    ResetTopicPanel();
+  }
+  SetCurrentDir(savedDir);
+}
+
 }  // namespace
 }  // namespace qv
