@@ -291,7 +291,7 @@ void TCppImport::UpdateClassRecord(bool unitOnlyWhenEmpty) {
   BeginTopic(node);
   if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
     if (!unitOnlyWhenEmpty || rec->UnitName.empty()) rec->UnitName = UnitName;
-    rec->Namespace = Namespace;
+    NameTypeNamespace(*rec);
     rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
     KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));
     rec->Imported = 1;
@@ -326,6 +326,10 @@ std::string TCppImport::ClassTopicName(const std::string& name) {
   const TSection* rec = found ? found->RecordAs<TSection>() : nullptr;
   if (!rec || rec->Namespace == Namespace || rec->Namespace.empty()) return name;
   return Namespace + "::" + name;
+}
+
+void TCppImport::NameTypeNamespace(TSection& rec) {
+  if (runTypes_.insert(&rec).second || rec.Namespace.empty()) rec.Namespace = Namespace;
 }
 
 void TCppImport::RegisterClassTopic(const std::string& given, const char* message,

@@ -324,6 +324,9 @@ class TCppImport : public TImport {
   // A top-level class or type topic of that name, selected, or a new one;
   // `existed` tells which.  Null without a topics tree.
   TTreeNode* FindOrAddTypeTopic(const std::string& name, bool isType, bool& existed);
+  // The namespace of a class or type record: the first declaration a run
+  // reads of it that has one names it (see runTypes_).
+  void NameTypeNamespace(TSection& rec);
   // FindTopicNode for a top-level class or type topic (through the tree's
   // name index).
   TTreeNode* FindTopLevel(const std::string& name);
@@ -636,6 +639,10 @@ class TCppImport : public TImport {
   int ancestorParens_ = 0;
   // The member records this run has read a declaration of.
   std::unordered_set<const TSection*> runMembers_;
+  // The type records this run has named a namespace for: the first
+  // declaration a run reads of a name keeps its namespace, so the next run
+  // names the types of that name as this one did.
+  std::unordered_set<const TSection*> runTypes_;
 };
 
 }  // namespace qv

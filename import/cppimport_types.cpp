@@ -221,7 +221,7 @@ void TCppImport::AddTypedefTopic(const std::string& name) {
     KeepDeclarationSyntax(node, SyntaxBegin + Syntax + SyntaxEnd);
     if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
       rec->UnitName = UnitName;
-      rec->Namespace = Namespace;
+      NameTypeNamespace(*rec);
       rec->Imported = 1;
     }
     Top().NameComplete = false;
@@ -335,13 +335,14 @@ void TCppImport::EnumBodyToken() {
       SkipDecl = true;
       Top().Ancestors.clear();
     } else {
+      const std::string topic = ClassTopicName(name);
       bool existed = false;
-      TTreeNode* node = FindOrAddTypeTopic(name, true, existed);
-      if (existed) ImportLog(kMsgEnumExists, name + " @ Line " + std::to_string(LineNo));
+      TTreeNode* node = FindOrAddTypeTopic(topic, true, existed);
+      if (existed) ImportLog(kMsgEnumExists, topic + " @ Line " + std::to_string(LineNo));
       BeginTopic(node);
       if (TSection* rec = node ? node->RecordAs<TSection>() : nullptr) {
         rec->UnitName = UnitName;
-        rec->Namespace = Namespace;
+        NameTypeNamespace(*rec);
         rec->Imported = 1;
         rec->CppSyntax.Text = SyntaxBegin + Syntax + SyntaxEnd;
         KeepDeclarationSyntax(node, std::string_view(rec->CppSyntax.Text));

@@ -470,7 +470,10 @@ TEST_F(CppImport, ReimportOfAnUnchangedHeaderChangesNothing) {
   const std::string alias =
       "namespace A { template <typename... T> struct Args;\n"
       "  template <> struct Args<> { static const bool Extra = false; }; }\n"
-      "namespace B { template <class S> using Args = typename A::Args<S>; }\n";
+      "namespace B { template <class S> using Args = typename A::Args<S>; }\n"
+      "namespace C { struct Node { using Key = int; }; }\n"
+      "struct Span { using Key = long; };\n"
+      "namespace D { enum Key { KeyA }; }\n";
   for (const auto& [header, pos] :
        {std::pair{pen, 0}, std::pair{pen, 1}, std::pair{handler, 0}, std::pair{alias, 0}}) {
     SCOPED_TRACE(header.substr(0, 14) + " " + std::to_string(pos));
