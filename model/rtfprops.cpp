@@ -25,15 +25,6 @@ bool ReadNumber(std::string_view s, size_t& i, int& value) {
   return i < s.size() && IsAsciiDigit(s[i]) && ScanInt(s, i, value);
 }
 
-// A backslash at s[i] that is not itself escaped by the backslash before it
-// (runs of backslashes alternate).
-bool IsUnescapedBackslash(std::string_view s, size_t i) {
-  if (s[i] != '\\') return false;
-  size_t n = 0;
-  while (i > n && s[i - n - 1] == '\\') ++n;
-  return n % 2 == 0;
-}
-
 std::string BuildColourTableLine() {
   std::string line = "{\\colortbl;";
   char buf[64];
@@ -269,19 +260,26 @@ std::string DropControlWords(std::string_view body) {
   });
 }
 
-// Step 6: control words that trail the last "\par" go, the "\par" stays.
+// Step 6: control words that trail the last "\\par" go (with the argument
+// and delimiter of the "\\par" itself), the "\\par" stays.  Anything else
+// after it is the last paragraph's text and stays however short it is: a
+// blank, a character, an escaped byte or symbol, a group or its brace.
 void CutAfterLastPar(std::string& body) {
-  size_t n = body.size();
-  if (n < 4 || body.compare(n - 4, 4, "\\par") == 0) return;
-  for (size_t i = n - 4; i-- > 0;) {
-    char c = body[i];
-    if (c == ' ' || c == '\'') return;
-    if (c == '\\' && body.compare(i, 4, "\\par") == 0 && !IsAsciiLetter(body[i + 4]) &&
-        IsUnescapedBackslash(body, i)) {
-      body.resize(i + 4);
-      return;
+  RtfTokenizer tokens(body);
+  size_t par = std::string::npos;
+  size_t after = 0;
+  for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
+    if (t.type != RtfTokenType::ControlWord) continue;
+    if (t.text == "par") {
+      par = t.begin;
+      after = t.end;
+    } else if (t.text == "bin" && t.hasParam && t.param > 0) {
+      tokens.TakeBinary(static_cast<size_t>(t.param));
     }
   }
+  if (par == std::string::npos) return;
+  const std::string_view tail = std::string_view(body).substr(after);
+  if (tail.empty() || OnlyControlWords(tail)) body.resize(par + 4);
 }
 
 }  // namespace

@@ -142,6 +142,34 @@ TEST(RtfStore, MalformedEditorRtfNeverReadsPastItsData) {
   }
 }
 
+// Formatting words after the last paragraph mark belong to no text and go;
+// whatever is text there (however short) is the last paragraph's and stays.
+TEST(RtfStore, TextAfterTheLastParagraphMarkStays) {
+  struct Case {
+    const char* body;
+    const char* stored;
+  } cases[] = {
+      {"one\\par ok", "one\\par ok"},
+      {"one\\par a", "one\\par a"},
+      {"one\\par abc", "one\\par abc"},
+      {"one\\par abcd", "one\\par abcd"},
+      {"one\\par\\'e9", "one\\par\\'e9"},
+      {"one\\par\\tab", "one\\par\\tab"},
+      {"one\\par\\{", "one\\par\\{"},
+      {"x{\\b one\\par}", "x{\\b one\\par}"},  // the group's brace stays
+      {"one\\par\\pard\\cf1\\f0", "one\\par"},
+      {"one\\par\r\n\\pard\\sa80\\f0\r\n", "one\\par"},
+      {"one\\par ", "one\\par"},
+      {"one\\par", "one\\par"},
+  };
+  for (const auto& c : cases) {
+    TKsFontTable fonts;
+    TKsColourTable colours;
+    const std::string rtf = std::string("{\\rtf1{\\fonttbl}") + c.body + "}";
+    EXPECT_EQ(ConvertEditorRtf(rtf, colours, fonts), c.stored) << "body " << c.body;
+  }
+}
+
 TEST(RtfStore, ColourMapCapsAtFortyAndKeepsItsPlaces) {
   std::string table = "{\\rtf1{\\fonttbl}{\\colortbl ;";
   for (int i = 0; i < 45; ++i) table += "\\red255\\green0\\blue0;";
