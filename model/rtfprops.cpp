@@ -38,7 +38,8 @@ std::string BuildColourTableLine() {
 // first character to the ";" as written: escaped bytes stay escaped, since
 // the name goes back into RTF headers and the project's font list.  Nested
 // groups (panose numbers, alternative names) are no part of it.  An entry
-// without a number or without a ";" records nothing.
+// without a number, without a ";" or without its closing brace records
+// nothing.
 void ReadFontEntry(std::string_view rtf, RtfTokenizer& tokens, TKsFontTable& fonts) {
   RtfToken t = tokens.Next();
   const bool numbered = t.type == RtfTokenType::ControlWord && t.text == "f" && t.hasParam;
@@ -73,7 +74,7 @@ void ReadFontEntry(std::string_view rtf, RtfTokenizer& tokens, TKsFontTable& fon
         }
     }
   }
-  if (numbered && named) fonts.AddFont(number, name, charset);
+  if (numbered && named && t.type == RtfTokenType::GroupClose) fonts.AddFont(number, name, charset);
 }
 
 // Step 1: the editor's font table: every entry group of the first
@@ -262,10 +263,10 @@ std::string DropControlWords(std::string_view body) {
   });
 }
 
-// Step 6: control words that trail the last "\par" go (with the argument
-// and delimiter of the "\par" itself), the "\par" stays.  Anything else
-// after it is the last paragraph's text and stays however short it is: a
-// blank, a character, an escaped byte or symbol, a group or its brace.
+// Step 6: control words that trail the last "\par" go, the "\par" stays.
+// Anything else after it is the last paragraph's text and stays however
+// short it is: a blank (also the one that ends the "\par"), a character, an
+// escaped byte or symbol, a group or its brace.
 void CutAfterLastPar(std::string& body) {
   RtfTokenizer tokens(body);
   size_t par = std::string::npos;
@@ -279,7 +280,7 @@ void CutAfterLastPar(std::string& body) {
       tokens.TakeBinary(static_cast<size_t>(t.param));
     }
   }
-  if (par == std::string::npos) return;
+  if (par == std::string::npos || body[after - 1] == ' ') return;
   const std::string_view tail = std::string_view(body).substr(after);
   if (tail.empty() || OnlyControlWords(tail)) body.resize(par + 4);
 }

@@ -177,7 +177,8 @@ TEST(RtfStore, TextAfterTheLastParagraphMarkStays) {
       {"x{\\b one\\par}", "x{\\b one\\par}"},  // the group's brace stays
       {"one\\par\\pard\\cf1\\f0", "one\\par"},
       {"one\\par\r\n\\pard\\sa80\\f0\r\n", "one\\par"},
-      {"one\\par ", "one\\par"},
+      {"one\\par ", "one\\par "},
+      {"one\\par\\cf0 ", "one\\par\\cf0 "},
       {"one\\par", "one\\par"},
   };
   for (const auto& c : cases) {
