@@ -17,23 +17,6 @@ namespace qv {
 
 namespace {
 
-// An RTF numeric argument: decimal digits right at s[i] (a blank or a sign
-// there is no argument, unlike in ScanInt's "%d" rule); advances i.  False
-// when there is none.  Values saturate at the int range instead of overflowing.
-bool ReadNumber(std::string_view s, size_t& i, int& value) {
-  value = 0;
-  return i < s.size() && IsAsciiDigit(s[i]) && ScanInt(s, i, value);
-}
-
-// A backslash at s[i] that is not itself escaped by the backslash before it
-// (runs of backslashes alternate).
-bool IsUnescapedBackslash(std::string_view s, size_t i) {
-  if (s[i] != '\\') return false;
-  size_t n = 0;
-  while (i > n && s[i - n - 1] == '\\') ++n;
-  return n % 2 == 0;
-}
-
 std::string BuildColourTableLine() {
   std::string line = "{\\colortbl;";
   char buf[64];
@@ -50,96 +33,107 @@ std::string BuildColourTableLine() {
 
 // ---- conversion steps -----------------------------------------------------
 
-// Step 1: the editor's font table.
-void ReadFontTable(std::string_view rtf, TKsFontTable& fonts) {
-  size_t p = rtf.find("\\fonttbl");
-  if (p == std::string_view::npos) return;
-  p = rtf.find('{', p);
-  while (p != std::string_view::npos) {
-    size_t entry = p + 1;
-    size_t entryEnd = rtf.find(";}", entry);
-    if (entryEnd == std::string_view::npos) return;
-    if (rtf.substr(entry).starts_with("\\f") && entry + 2 < rtf.size() &&
-        IsAsciiDigit(rtf[entry + 2])) {
-      size_t q = entry + 2;
-      int number = 0;
-      ReadNumber(rtf, q, number);
-      size_t blank = rtf.find(' ', entry);
-      size_t inner = rtf.find('{', entry);
-      size_t nameStart = std::string_view::npos;
-      if (inner != std::string_view::npos && (blank == std::string_view::npos || inner < blank)) {
-        // The name follows the inner group that comes before the first blank.
-        int depth = 0;
-        for (size_t k = inner; k < rtf.size(); ++k) {
-          if (rtf[k] == '\\') {
-            ++k;
-          } else if (rtf[k] == '{') {
-            ++depth;
-          } else if (rtf[k] == '}' && --depth == 0) {
-            nameStart = k + 1;
-            break;
+// One entry of the editor's font table, "{\fN ... name;}", from the token
+// after its "{" to its closing brace.  The name is the entry's text from its
+// first character to the ";" as written: escaped bytes stay escaped, since
+// the name goes back into RTF headers and the project's font list.  Nested
+// groups (panose numbers, alternative names) are no part of it.  An entry
+// without a number, without a ";" or without its closing brace records
+// nothing.
+void ReadFontEntry(std::string_view rtf, RtfTokenizer& tokens, TKsFontTable& fonts) {
+  RtfToken t = tokens.Next();
+  const bool numbered = t.type == RtfTokenType::ControlWord && t.text == "f" && t.hasParam;
+  const int number = t.param;
+  int charset = 0;
+  bool charsetSeen = false;
+  std::string name;
+  size_t from = std::string_view::npos;  // start of the part of the name being read
+  bool named = false;
+  for (; t.type != RtfTokenType::End && t.type != RtfTokenType::GroupClose; t = tokens.Next()) {
+    switch (t.type) {
+      case RtfTokenType::GroupOpen:
+        if (from != std::string_view::npos && !named) name += rtf.substr(from, t.begin - from);
+        SkipRtfGroup(tokens);
+        if (from != std::string_view::npos) from = tokens.Position();
+        break;
+      case RtfTokenType::ControlWord:
+        if (from == std::string_view::npos && t.text == "fcharset" && !charsetSeen) {
+          charsetSeen = true;
+          charset = t.hasParam && t.param >= 0 ? t.param : 0;
+        }
+        break;
+      default:
+        if (named) break;
+        if (from == std::string_view::npos) from = t.begin;
+        if (t.type == RtfTokenType::Text) {
+          const size_t semicolon = t.text.find(';');
+          if (semicolon != std::string_view::npos) {
+            name += rtf.substr(from, t.begin + semicolon - from);
+            named = true;
           }
         }
-        if (nameStart == std::string_view::npos) return;
-        entryEnd = rtf.find(";}", nameStart);
-        if (entryEnd == std::string_view::npos) return;
-      } else if (blank != std::string_view::npos && blank < entryEnd) {
-        nameStart = blank + 1;
-      }
-      if (nameStart != std::string_view::npos) {
-        int charset = 0;
-        std::string_view head = rtf.substr(entry, nameStart - entry);
-        size_t cs = head.find("\\fcharset");
-        if (cs != std::string_view::npos) {
-          size_t d = cs + 9;
-          ReadNumber(head, d, charset);
-        }
-        fonts.AddFont(number, rtf.substr(nameStart, entryEnd - nameStart), charset);
-      }
     }
-    size_t next = entryEnd + 2;
-    while (next < rtf.size() && (rtf[next] == '\r' || rtf[next] == '\n')) ++next;
-    if (next >= rtf.size() || rtf[next] != '{') return;
-    p = next;
   }
+  if (numbered && named && t.type == RtfTokenType::GroupClose) fonts.AddFont(number, name, charset);
 }
 
-// Reads "\redR\greenG\blueB" (leading line breaks and blanks allowed).
-bool ParseColourEntry(std::string_view e, TColour& colour) {
-  size_t i = 0;
-  while (i < e.size() && (e[i] == ' ' || e[i] == '\r' || e[i] == '\n')) ++i;
-  int v[3];
-  static constexpr std::string_view kWords[3] = {"\\red", "\\green", "\\blue"};
-  for (int k = 0; k < 3; ++k) {
-    if (!e.substr(i).starts_with(kWords[k])) return false;
-    i += kWords[k].size();
-    if (!ReadNumber(e, i, v[k]) || v[k] > 255) return false;
-  }
-  while (i < e.size() && (e[i] == ' ' || e[i] == '\r' || e[i] == '\n')) ++i;
-  if (i != e.size()) return false;
-  colour = MakeColour(static_cast<unsigned>(v[0]), static_cast<unsigned>(v[1]),
-                      static_cast<unsigned>(v[2]));
-  return true;
+// Step 1: the editor's font table: every entry group of the first
+// "{\fonttbl ...}" group.
+void ReadFontTable(std::string_view rtf, TKsFontTable& fonts) {
+  RtfTokenizer tokens(rtf);
+  RtfToken t = tokens.Next();
+  while (t.type != RtfTokenType::End &&
+         !(t.type == RtfTokenType::ControlWord && t.text == "fonttbl"))
+    t = tokens.Next();
+  for (t = tokens.Next(); t.type != RtfTokenType::End && t.type != RtfTokenType::GroupClose;
+       t = tokens.Next())
+    if (t.type == RtfTokenType::GroupOpen) ReadFontEntry(rtf, tokens, fonts);
 }
 
-// The colour map from the content of a "{\colortbl ...}" group.  An entry of
-// another form keeps its place and maps to the default colour, so the entries
-// after it keep their numbers.
+// The colour map from the content of a "{\colortbl ...}" group.  Entries end
+// with ";"; the first is the default colour.  An entry "\redR\greenG\blueB"
+// (each 0 to 255, in that order, blanks and line ends around the words) is
+// its colour; an entry of another form keeps its place and maps to the
+// default colour, so the entries after it keep their numbers.
 void ReadColourTable(std::string_view content, TKsColourTable& colours) {
+  static constexpr std::string_view kWords[3] = {"red", "green", "blue"};
   colours.ResetColours();
-  size_t p = content.find(';');
-  if (p == std::string_view::npos) return;
-  ++p;
-  for (;;) {
-    size_t end = content.find(';', p);
-    if (end == std::string_view::npos) return;
-    TColour c = 0;
-    if (ParseColourEntry(content.substr(p, end - p), c))
-      colours.AddColour(c);
-    else
-      colours.AddColour(0xFF000000u);  // in no palette entry: the default colour
-    p = end + 1;
+  RtfTokenizer tokens(content);
+  bool first = true;  // the default entry, read over
+  bool valid = true;
+  size_t parts = 0;
+  int value[3] = {0, 0, 0};
+  for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
+    if (t.type == RtfTokenType::GroupOpen) SkipRtfGroup(tokens);
+    if (t.type == RtfTokenType::Text) {
+      for (char c : t.text) {
+        if (c == ';') {
+          if (!first)
+            colours.AddColour(valid && parts == 3
+                                  ? MakeColour(static_cast<unsigned>(value[0]),
+                                               static_cast<unsigned>(value[1]),
+                                               static_cast<unsigned>(value[2]))
+                                  : 0xFF000000u);  // in no palette entry: the default colour
+          first = false;
+          valid = true;
+          parts = 0;
+        } else if (c != ' ') {
+          valid = false;
+        }
+      }
+    } else if (t.type == RtfTokenType::ControlWord && parts < 3 && t.text == kWords[parts] &&
+               t.hasParam && t.param >= 0 && t.param <= 255) {
+      value[parts++] = t.param;
+    } else {
+      valid = false;
+    }
   }
+}
+
+// Whether a header group's content is the colour table.
+bool IsColourTable(std::string_view content) {
+  const RtfToken t = RtfTokenizer(content).Next();
+  return t.type == RtfTokenType::ControlWord && t.text == "colortbl";
 }
 
 // Step 2: drops the header groups.  Returns the body; `complete` is false when
@@ -160,7 +154,7 @@ std::string_view SkipHeaderGroups(std::string_view rtf, TKsColourTable& colours,
     } else if (t.type == RtfTokenType::GroupClose && depth > 0 && --depth == 0) {
       const size_t close = 1 + t.begin;
       std::string_view content = rtf.substr(groupStart + 1, close - groupStart - 1);
-      if (groups > 0 && content.starts_with("\\colortbl")) ReadColourTable(content, colours);
+      if (groups > 0 && IsColourTable(content)) ReadColourTable(content, colours);
       ++groups;
       lastClosed = close + 1;
       // Line breaks between header groups do not end the header.
@@ -270,18 +264,25 @@ std::string DropControlWords(std::string_view body) {
 }
 
 // Step 6: control words that trail the last "\par" go, the "\par" stays.
+// Anything else after it is the last paragraph's text and stays however
+// short it is: a blank (also the one that ends the "\par"), a character, an
+// escaped byte or symbol, a group or its brace.
 void CutAfterLastPar(std::string& body) {
-  size_t n = body.size();
-  if (n < 4 || body.compare(n - 4, 4, "\\par") == 0) return;
-  for (size_t i = n - 4; i-- > 0;) {
-    char c = body[i];
-    if (c == ' ' || c == '\'') return;
-    if (c == '\\' && body.compare(i, 4, "\\par") == 0 && !IsAsciiLetter(body[i + 4]) &&
-        IsUnescapedBackslash(body, i)) {
-      body.resize(i + 4);
-      return;
+  RtfTokenizer tokens(body);
+  size_t par = std::string::npos;
+  size_t after = 0;
+  for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
+    if (t.type != RtfTokenType::ControlWord) continue;
+    if (t.text == "par") {
+      par = t.begin;
+      after = t.end;
+    } else if (t.text == "bin" && t.hasParam && t.param > 0) {
+      tokens.TakeBinary(static_cast<size_t>(t.param));
     }
   }
+  if (par == std::string::npos || body[after - 1] == ' ') return;
+  const std::string_view tail = std::string_view(body).substr(after);
+  if (tail.empty() || OnlyControlWords(tail)) body.resize(par + 4);
 }
 
 }  // namespace

@@ -83,6 +83,20 @@ RtfToken RtfTokenizer::Next() {
   return t;
 }
 
+void SkipRtfGroup(RtfTokenizer& tokens) {
+  size_t depth = 1;
+  for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
+    if (t.type == RtfTokenType::GroupOpen) {
+      ++depth;
+    } else if (t.type == RtfTokenType::GroupClose) {
+      if (--depth == 0) return;
+    } else if (t.type == RtfTokenType::ControlWord && t.text == "bin" && t.hasParam &&
+               t.param > 0) {
+      tokens.TakeBinary(static_cast<size_t>(t.param));
+    }
+  }
+}
+
 void TRtfInput::PushFront(std::string_view text) {
   const std::size_t n = std::min(text.size(), Pos);
   Pos -= n;

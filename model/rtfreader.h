@@ -60,6 +60,11 @@ class RtfTokenizer {
   size_t pos_ = 0;
 };
 
+// Reads past the rest of the group whose "{" was just read, its closing
+// brace included (the end of the input when it never closes); the data of a
+// \binN word inside it is passed over as data.
+void SkipRtfGroup(RtfTokenizer& tokens);
+
 // A read cursor over RTF text for readers that take it token by token and
 // copy or convert every byte: the text and a position, so that taking from
 // the front costs nothing however long the text is.

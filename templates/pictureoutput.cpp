@@ -5,6 +5,7 @@
 // cannot be written logs one line and leaves no markup, and the page goes on;
 // PictureCounter advances either way so that names stay stable.
 #include "model/misc.h"
+#include "model/rtfreader.h"
 #include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -27,35 +28,48 @@ constexpr std::string_view kPictureKinds[] = {"wmetafile", "dibitmap", "pngblip"
                                               "emfblip",   "macpict",  "pmmetafile", "wbitmap"};
 
 // Position just past the brace that closes the group whose inside starts at
-// `i` (escaped characters do not count); the end of the text when unclosed.
-std::size_t GroupEnd(const std::string& t, std::size_t i) {
-  int depth = 1;
-  while (i < t.size()) {
-    const char c = t[i++];
-    if (c == '\\') {
-      if (i < t.size()) ++i;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      break;
+// `i`; the end of the text when unclosed.
+std::size_t GroupEnd(std::string_view t, std::size_t i) {
+  RtfTokenizer tokens(t.substr(i));
+  SkipRtfGroup(tokens);
+  return i + tokens.Position();
+}
+
+// The picture's own words: its kind (the first one named), its sizes and
+// its "\binN" data.
+void ReadPictWord(const RtfToken& w, RtfTokenizer& tokens, TPictData& pict) {
+  if (w.text == "bin") {
+    if (w.hasParam && w.param >= 0)
+      pict.Bytes += tokens.TakeBinary(static_cast<std::size_t>(w.param)).text;
+  } else if (w.text == "picwgoal" || w.text == "pichgoal" || w.text == "picw" || w.text == "pich") {
+    if (w.hasParam) {
+      int& field = w.text == "picwgoal"   ? pict.GoalWidth
+                   : w.text == "pichgoal" ? pict.GoalHeight
+                   : w.text == "picw"     ? pict.Width
+                                          : pict.Height;
+      field = w.param;
     }
+  } else if (pict.Kind.empty()) {
+    for (std::string_view kind : kPictureKinds)
+      if (w.text == kind) pict.Kind = kind;
   }
-  return i;
 }
 
 // Reads the inside of a picture group from `i` to its closing brace; returns
-// the position past that brace.
-std::size_t ReadPictGroup(const std::string& t, std::size_t i, TPictData& pict) {
+// the position past that brace.  The hex digits of its text are its data;
+// nested groups, symbols and escaped bytes are none of it.
+std::size_t ReadPictGroup(std::string_view t, std::size_t i, TPictData& pict) {
+  RtfTokenizer tokens(t.substr(i));
   int high = -1;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '}') return i + 1;
-    if (c == '{') {
-      i = GroupEnd(t, i + 1);
-      continue;
-    }
-    if (c != '\\') {
-      if (IsAsciiHexDigit(c)) {
+  for (RtfToken w = tokens.Next(); w.type != RtfTokenType::End; w = tokens.Next()) {
+    if (w.type == RtfTokenType::GroupClose) return i + w.end;
+    if (w.type == RtfTokenType::GroupOpen) {
+      SkipRtfGroup(tokens);
+    } else if (w.type == RtfTokenType::ControlWord) {
+      ReadPictWord(w, tokens, pict);
+    } else if (w.type == RtfTokenType::Text) {
+      for (const char c : w.text) {
+        if (!IsAsciiHexDigit(c)) continue;
         const int v = HexDigitValue(c);
         if (high < 0) {
           high = v;
@@ -64,43 +78,26 @@ std::size_t ReadPictGroup(const std::string& t, std::size_t i, TPictData& pict) 
           high = -1;
         }
       }
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < t.size() && IsAsciiLetter(t[j])) ++j;
-    if (j == i + 1) {  // a control symbol
-      i = std::min(t.size(), i + 2);
-      continue;
-    }
-    const std::string_view word(t.data() + i + 1, j - i - 1);
-    const std::size_t numberStart = j;
-    if (j < t.size() && t[j] == '-') ++j;
-    while (j < t.size() && IsAsciiDigit(t[j])) ++j;
-    const std::string_view number(t.data() + numberStart, j - numberStart);
-    if (j < t.size() && t[j] == ' ') ++j;
-    i = j;
-    if (word == "bin") {
-      int count = 0;
-      if (!ParseInt(number, count) || count < 0) continue;
-      const std::size_t n = std::min(t.size() - i, static_cast<std::size_t>(count));
-      pict.Bytes.append(t, i, n);
-      i += n;
-    } else if (word == "picwgoal" || word == "pichgoal" || word == "picw" || word == "pich") {
-      int value = 0;
-      if (ParseInt(number, value)) {
-        int& field = word == "picwgoal"   ? pict.GoalWidth
-                     : word == "pichgoal" ? pict.GoalHeight
-                     : word == "picw"     ? pict.Width
-                                          : pict.Height;
-        field = value;
-      }
-    } else if (pict.Kind.empty()) {
-      for (std::string_view kind : kPictureKinds)
-        if (word == kind) pict.Kind = kind;
     }
   }
-  return i;
+  return t.size();
+}
+
+// The position just past the first "\pict" word that follows a "\result"
+// word in t[from, end), or npos when there is none.
+std::size_t ResultPicture(std::string_view t, std::size_t from, std::size_t end) {
+  RtfTokenizer tokens(t.substr(from, end - from));
+  bool result = false;
+  for (RtfToken w = tokens.Next(); w.type != RtfTokenType::End; w = tokens.Next()) {
+    if (w.type != RtfTokenType::ControlWord) continue;
+    if (w.text == "bin" && w.hasParam && w.param > 0)
+      tokens.TakeBinary(static_cast<std::size_t>(w.param));
+    else if (w.text == "result")
+      result = true;
+    else if (result && w.text == "pict")
+      return from + w.end;
+  }
+  return std::string_view::npos;
 }
 
 // The decoder's picture kind of a kind's control word; Other for the kinds
@@ -129,9 +126,8 @@ std::string THelpHtmlTemplate::ConvertEmbeddedPicture(TRtfInput& input, bool isO
     // data) is skipped to the object's closing brace.
     const std::size_t end =
         ended == '{' ? GroupEnd(t, GroupEnd(t, input.Pos)) : GroupEnd(t, input.Pos);
-    const std::size_t result = t.find("\\result", input.Pos);
-    const std::size_t at = result < end ? t.find("\\pict", result) : std::string::npos;
-    if (at < end) ReadPictGroup(t, at + 5, pict);
+    const std::size_t at = ResultPicture(t, input.Pos, end);
+    if (at != std::string_view::npos) ReadPictGroup(t, at, pict);
     input.Pos = end;
   } else {
     std::size_t i = input.Pos;

@@ -142,6 +142,53 @@ TEST(RtfStore, MalformedEditorRtfNeverReadsPastItsData) {
   }
 }
 
+// The editor's tables are read as RTF: words may end with a blank, entries
+// may stand apart, nested groups are no part of a name, and a name keeps its
+// escaped bytes as written.
+TEST(RtfStore, EditorTablesAreReadAsRtf) {
+  TKsFontTable fonts;
+  TKsColourTable colours;
+  const std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0\\fnil Arial;} {\\f1\\fnil Tahoma{\\*\\falt Verdana};}\r\n"
+      "{\\f2\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\r\n"
+      "{\\colortbl ;\\red0 \\green0 \\blue255;\\red0\\green128\\blue0 ;\\red0\\blue0;}\r\n"
+      "\\f1\\cf1 a\\f2\\cf2 b\\f0\\cf3 c}";
+  EXPECT_EQ(ConvertEditorRtf(rtf, colours, fonts), "\\f5\\cf13 a\\f6\\cf11 b\\f0\\cf0 c");
+  EXPECT_EQ(fonts.GetFontList(),
+            "Arial\r\nSymbol\r\nHelv\r\nCourier\r\nCourier New\r\nTahoma\r\n"
+            "\\'cb\\'ce\\'cc\\'e5,134\r\n");
+  EXPECT_EQ(colours.Count, 4);
+}
+
+// Formatting words after the last paragraph mark belong to no text and go;
+// whatever is text there (however short) is the last paragraph's and stays.
+TEST(RtfStore, TextAfterTheLastParagraphMarkStays) {
+  struct Case {
+    const char* body;
+    const char* stored;
+  } cases[] = {
+      {"one\\par ok", "one\\par ok"},
+      {"one\\par a", "one\\par a"},
+      {"one\\par abc", "one\\par abc"},
+      {"one\\par abcd", "one\\par abcd"},
+      {"one\\par\\'e9", "one\\par\\'e9"},
+      {"one\\par\\tab", "one\\par\\tab"},
+      {"one\\par\\{", "one\\par\\{"},
+      {"x{\\b one\\par}", "x{\\b one\\par}"},  // the group's brace stays
+      {"one\\par\\pard\\cf1\\f0", "one\\par"},
+      {"one\\par\r\n\\pard\\sa80\\f0\r\n", "one\\par"},
+      {"one\\par ", "one\\par "},
+      {"one\\par\\cf0 ", "one\\par\\cf0 "},
+      {"one\\par", "one\\par"},
+  };
+  for (const auto& c : cases) {
+    TKsFontTable fonts;
+    TKsColourTable colours;
+    const std::string rtf = std::string("{\\rtf1{\\fonttbl}") + c.body + "}";
+    EXPECT_EQ(ConvertEditorRtf(rtf, colours, fonts), c.stored) << "body " << c.body;
+  }
+}
+
 TEST(RtfStore, ColourMapCapsAtFortyAndKeepsItsPlaces) {
   std::string table = "{\\rtf1{\\fonttbl}{\\colortbl ;";
   for (int i = 0; i < 45; ++i) table += "\\red255\\green0\\blue0;";

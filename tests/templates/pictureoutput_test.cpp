@@ -127,6 +127,18 @@ TEST_F(PictureOutputTest, ObjectAndShapePictureGiveOneFileEach) {
   EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 
+// Binary data is data: a brace in it closes no group, of the picture or of
+// the object around it.
+TEST_F(PictureOutputTest, BracesInBinaryDataCloseNoGroup) {
+  const std::string pict = "{\\pict{\\*\\blipuid\\bin3 }}{}\\dibitmap0 " + DibHex() + "}";
+  const std::string object =
+      "{\\object\\objemb{\\*\\objdata\\bin4 }}{\\}{\\result{\\pict\\dibitmap0 " + DibHex() + "}}}";
+  EXPECT_EQ(Convert("a" + pict + "b" + object + "c"),
+            "a<img src=\"Lib1.jpg\"> b<img src=\"Lib2.jpg\"> c ");
+  EXPECT_EQ(FilesBelow(tmp.Path()), (std::vector<std::string>{"Lib1.jpg", "Lib2.jpg"}));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+}
+
 // A width x height PNG of one colour with the given alpha, written by libpng.
 std::string SolidPng(int width, int height, std::uint32_t rgb, std::uint8_t alpha) {
   std::vector<std::uint8_t> rgba;
