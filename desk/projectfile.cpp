@@ -298,6 +298,10 @@ bool SaveTopicFile(bool selection) {
   // An exported selection is not a save of the project: its mark stays.
   if (!selection) {
     w.ProjectModified = false;
+    // The shown topic's editors keep their undo history over the save: what
+    // they undo to now differs from the file, so undoing back to the text
+    // they loaded leaves the project marked.
+    TopicPanel().ModifiedAtLoad = true;
     UpdateSaveActions();
     SetEnabledIfPresent("FileExportHtmlAction", true);
     SetEnabledIfPresent("ViewHtmlAction", true);

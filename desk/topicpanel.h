@@ -112,7 +112,8 @@ struct TTopicPanel {
   int ContentsSelectionCount = 0;
   // Set while a record is loaded into the controls.
   bool LoadingTopic = false;
-  // ProjectModified as it was when the shown record was loaded.
+  // ProjectModified as it was when the shown record was loaded; set by a
+  // save as well (the editors' history then reaches back past the file).
   bool ModifiedAtLoad = false;
   // The section editor that last had the focus; null for none.
   TSectionEditor* CurrentEditor = nullptr;

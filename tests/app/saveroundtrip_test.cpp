@@ -15,6 +15,7 @@
 #include "app/richedit/sectioneditor.h"
 #include "app/treemodel.h"
 #include "desk/commandscript.h"
+#include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "desk/topicpanel.h"
@@ -237,7 +238,12 @@ TEST(SaveRoundTrip, SaveKeepsTheShownEditAndItsUndo) {
         << ReadBytes(tmp / "edited.tpc");
     EXPECT_TRUE(overview->toPlainText().startsWith(QStringLiteral("typed Foo words")));
     ASSERT_TRUE(overview->document()->isUndoAvailable());
-    while (overview->document()->isUndoAvailable()) overview->undo();
+    // Undo through the Edit menu: the file holds the edit, so the text undone
+    // to is a change that Save must still write.
+    OnRtfEnterEvent({overview, nullptr});
+    for (int i = 0; i < 100 && overview->document()->isUndoAvailable(); ++i) UndoMenuClick();
+    ASSERT_FALSE(overview->document()->isUndoAvailable());
+    EXPECT_TRUE(w.ProjectModified);
     w.ProjectFileName = tmp / "undone.tpc";
     EXPECT_FALSE(SaveTopicFile(false));
     const std::string undone = ReadBytes(tmp / "undone.tpc");
