@@ -379,7 +379,7 @@ void TSrcParser::Parse(std::istream& stream) {
   ParseBuffered();
 }
 
-void TSrcParser::Parse(std::string_view text) {
+void TSrcParser::UseText(std::string_view text) {
   // The whole text is the buffer: with no stream, the first refill ends it.
   stream_ = nullptr;
   buffer_ = reinterpret_cast<const unsigned char*>(text.data());
@@ -388,6 +388,10 @@ void TSrcParser::Parse(std::string_view text) {
   streamPos_ = static_cast<std::int64_t>(text.size());
   TokenPos = 0;
   lossAt_ = 0;
+}
+
+void TSrcParser::Parse(std::string_view text) {
+  UseText(text);
   ParseBuffered();
 }
 
@@ -856,15 +860,9 @@ void TSrcParser::ParseIncluded(std::string_view text) {
       p.TokenText = std::string_view();
     }
   } saved{*this};
-  stream_ = nullptr;
-  buffer_ = reinterpret_cast<const unsigned char*>(text.data());
-  bufferPos_ = 0;
-  bufferEnd_ = static_cast<int>(text.size());
-  streamPos_ = static_cast<std::int64_t>(text.size());
-  TokenPos = 0;
+  UseText(text);
   LineNo = 1;
   AtLineStart = true;
-  lossAt_ = 0;
   while (!StopParsing && NextToken()) {
     ProcessToken();
     AtLineStart = false;

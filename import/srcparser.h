@@ -317,6 +317,8 @@ class TSrcParser {
  private:
   // The body of both Parse forms, once the first bytes are in the buffer.
   void ParseBuffered();
+  // Makes `text` the whole buffer, read from its start.
+  void UseText(std::string_view text);
   bool FillBuffer();
   bool GetChar(unsigned char& c);
   void PutBack();
