@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "model/misc.h"
+#include "model/rtfcontrols.h"
 #include "model/rtfprops.h"
 #include "model/rtfreader.h"
 #include "platform/collation.h"
@@ -697,7 +698,16 @@ void TRtfToHtml::Word(const RtfToken& t) {
   const auto row =
       std::lower_bound(kWordHandlers.begin(), kWordHandlers.end(), t.text,
                        [](const TWordHandler& h, std::string_view word) { return h.Word < word; });
-  if (row != kWordHandlers.end() && row->Word == t.text) (this->*(row->Handle))(t);
+  if (row != kWordHandlers.end() && row->Word == t.text) {
+    (this->*(row->Handle))(t);
+    return;
+  }
+  // A word that stands for a character (\rquote, \emdash, ...) is text.
+  const RtfControl* control = FindRtfControl(t.text);
+  if (control != nullptr && control->action == RtfAction::Character && !t.hasParam) {
+    OpenTags();
+    out_ += "&#" + std::to_string(static_cast<std::uint32_t>(control->character)) + ";";
+  }
 }
 
 void TRtfToHtml::Token(const RtfToken& t) {

@@ -60,6 +60,10 @@ TEST_F(RtfToHtmlTest, Cases) {
       {"text\\par", {}, "<div>text</div>"},
       {"\\b on\\b0  \\ul u\\ulnone  \\qc c", {}, "<b>on</b> <U>u</U> <P align=center>c "},
       {"Caf\\'e9", {}, "Caf&#233; "},
+      // Words that stand for a character are text.
+      {"She wrote \\ldblquote done\\rdblquote\\emdash it\\rquote s\\par",
+       {},
+       "<div>She wrote &#8220;done&#8221;&#8212;it&#8217;s</div>"},
       {"<a> & \"q\" \xa9 \xae", {}, "&lt;a&gt; &amp; &quot;q&quot; &#169; &reg; "},
       {"a\\f3 code\\f0 b", {}, "a<PRE class=\"code\">code</PRE>b "},
       {"a\\f3 code\\f0 b", noPre, "acodeb "},
