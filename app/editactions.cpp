@@ -258,6 +258,7 @@ EditActions::EditActions(MainWindow& window)
 EditActions::~EditActions() {
   EditCommands().OnRefresh.Unsubscribe(refreshSubscription_);
   window_.form().Actions.OnChange.Unsubscribe(rowsSubscription_);
+  if (TAction* user = window_.form().Actions.Find(kUserdefinedBullet)) user->OnExecute = nullptr;
   EditCommands().LabelEditor = nullptr;
   EditCommands().Current = {};
   SetEditClipboard(nullptr);
@@ -308,8 +309,9 @@ void EditActions::buildToolBar() {
   bulletPopup_->setObjectName("BulletPopup");
   bullet_->setMenu(bulletPopup_);
   toolBar_->addWidget(bullet_);
-  if (QAction* user = window_.actionFor(kUserdefinedBullet))
-    connect(user, &QAction::triggered, this, [this] { UserdefinedBulletClick(&window_); });
+  // The bullet form is a window of its own: the row runs it while the window lives.
+  if (TAction* user = window_.form().Actions.Find(kUserdefinedBullet))
+    user->OnExecute = [this] { UserdefinedBulletClick(&window_); };
   rebuildBulletPopup();
 }
 

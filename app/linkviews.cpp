@@ -93,7 +93,7 @@ LinkViews::LinkViews(MainWindow& window) : QObject(&window), window_(window), fo
     const std::string name = actionName;
     connect(button, &QToolButton::clicked, this, [this, name] {
       const TAction* r = form_.Actions.Find(name);
-      if (r != nullptr && r->Enabled && r->OnExecute) r->OnExecute();
+      if (r != nullptr && r->Enabled) form_.Actions.Execute(name);
     });
     auto* menu = new QMenu(button);
     button->setMenu(menu);

@@ -713,7 +713,9 @@ QAction* MainWindow::mirror(const TAction& row) {
     slot->setObjectName(QString::fromStdString(row.Name));
     slot->setIcon(CommandIconOf(row.Name));
     const std::string name = row.Name;
-    connect(slot, &QAction::triggered, this, [this, name] { runAction(name); });
+    // The row's own command; what a menu item, tool button or key runs is
+    // named where the row is made.
+    connect(slot, &QAction::triggered, this, [this, name] { form_.Actions.Execute(name); });
   }
   QAction* a = slot;
   if (WindowHandlesKey(row.Name)) {
@@ -1073,67 +1075,6 @@ void MainWindow::followAction(const std::string& name) {
     mirror(*row);
 }
 
-void MainWindow::runAction(const std::string& name) {
-  TMainFormHooks& hooks = MainFormHooks();
-  const TAction* row = form_.Actions.Find(name);
-  if (row == nullptr) return;
-  if (row->OnExecute) {
-    // A copy: the command may rebuild the rows.
-    const std::function<void()> run = row->OnExecute;
-    run();
-    return;
-  }
-  if (row->Group == kVclVersionItems) {
-    if (hooks.VclVersionClick) hooks.VclVersionClick(row->Tag);
-    return;
-  }
-  if (row->Group == kDotNetVersionItems) {
-    if (hooks.DotNetVersionClick) hooks.DotNetVersionClick(row->Tag);
-    return;
-  }
-  if (ExecuteTreeEditAction(name)) {
-    if (name == kExpand || name == kCollapse || name == kExpandAll || name == kCollapseAll)
-      showTreeExpansion();
-    return;
-  }
-  if (name == kCheckForUpdates) return CheckforUpdatesClick();
-  if (name == kCheckForUpdatesAtStartup) return CheckforUpdatesAtStartupClick();
-  static const std::map<std::string, void (*)()> handlers = {
-      {kStayOnTop, StayOnTopClick},
-      {kViewErrorLog, ViewErrorLogClick},
-      {kNextWindow, GotoNextWindowClick},
-      {kPreviousWindow, GotoPreviousWindowClick},
-      {kClearMessages, ClearMessagesClick},
-      {kCopyLog, CopyLogClick},
-      {kSaveMessages, SaveMessagesClick},
-      {kWhatsThis, WhatsThisClick},
-      {kListImportedFiles, ListImportedFilesClick},
-      {kRemoveFileContents, RemoveFileContentsClick},
-  };
-  // Find, topic groups, insert field and the templates.
-  static const std::map<std::string, void (*)()> findAndTemplates = {
-      {kFindAction, FindMenuClick},
-      {kFindNextAction, FindNextButtonClick},
-      {kEditTopicGroups, EditTopicGroupsClick},
-      {kInsertFieldAction, InsertFieldClick},
-      {kViewTemplatesAction, TemplateEditor1Click},
-      {kSaveTemplateAction, [] { TemplatesTab().SaveTemplateButtonClick(); }},
-  };
-  if (RunEditCommand(name)) return;
-  if (name == kExitAction) {
-    close();
-  } else if (name == kFileOptionsAction) {
-    OptionsButtonClick();
-    for (QTreeView* view : {topicsView_, hierarchyView_, contentsView_}) view->viewport()->update();
-  } else if (auto it = handlers.find(name); it != handlers.end()) {
-    it->second();
-  } else if (auto found = findAndTemplates.find(name); found != findAndTemplates.end()) {
-    found->second();
-  } else if (!RunProjectCommand(name)) {
-    RunTopicPanelCommand(name);
-  }
-}
-
 QAction* MainWindow::actionFor(const std::string& name) {
   const TAction* row = form_.Actions.Find(name);
   return row == nullptr ? nullptr : mirror(*row);
@@ -1311,6 +1252,12 @@ void MainWindow::ShowHelpTopicsPage() { editPage_->setCurrentIndex(0); }
 
 void MainWindow::FocusErrorLog() {
   if (errorLogView_->isVisible()) errorLogView_->setFocus();
+}
+
+void MainWindow::CloseWindow() { close(); }
+
+void MainWindow::RepaintTrees() {
+  for (QTreeView* view : {topicsView_, hierarchyView_, contentsView_}) view->viewport()->update();
 }
 
 SectionEditor* MainWindow::sectionEditor(const std::string& name) const {

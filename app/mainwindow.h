@@ -78,6 +78,8 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   // The log's context menu at a point of its viewport: picks the line there
   // and prepares the menu; with `show` it also opens it.
   void logContextMenu(const QPoint& pos, bool show);
+  // The views show the trees' expanded marks again (after the expand commands).
+  void showTreeExpansion();
 
   // TMainWindowHost
   void SetStayOnTop(bool onTop) override;
@@ -93,6 +95,8 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   void SetToolBarsEnabled(bool enabled) override;
   void ShowHelpTopicsPage() override;
   void FocusErrorLog() override;
+  void CloseWindow() override;
+  void RepaintTrees() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,12 +116,9 @@ class MainWindow : public QMainWindow, public TMainWindowHost {
   void sizeForFirstStart();
   void sizeTreePane();
   void buildCommandToolBar(bool second);
-  // The views show the trees' expanded marks again (after the expand commands).
-  void showTreeExpansion();
   QAction* mirror(const TAction& row);
   void followAction(const std::string& name);
   void rebuildGroup(const char* group, QMenu* menu);
-  void runAction(const std::string& name);
   void updateTitle();
   void relayoutPageControl();
 

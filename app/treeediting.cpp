@@ -215,6 +215,8 @@ bool TreeEditing::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+void TreeEditing::ShowExpansion() { window_.showTreeExpansion(); }
+
 void TreeEditing::bindTreeKey(QAction* action) {
   const std::string name = action->objectName().toStdString();
   if (name == kDeleteComponent || name == kRenameComponent) return;

@@ -37,6 +37,7 @@ class TreeEditing : public QObject, public TTreeEditHost {
   // A Qt drag runs its own loop, which ends with the mouse button.
   void CancelDrag() override {}
   void SetTopicLabel(const std::string& text) override;
+  void ShowExpansion() override;
 
   // The trees' context menu (`ComponentPopup`); its items are the window's
   // actions of the tree rows.

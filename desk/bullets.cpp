@@ -63,6 +63,7 @@ void BuildBulletMenu() {
     item.Caption = ParseBulletLine(b.Lines[i]).Caption;
     item.Group = kBulletPopup;
     item.Tag = static_cast<int>(i) + 1;
+    item.OnExecute = [tag = item.Tag] { BulletClick(tag); };
     item.Checkable = true;
     item.Checked = static_cast<int>(i) == b.Selected;
     a.Add(std::move(item));

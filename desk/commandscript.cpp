@@ -1021,11 +1021,8 @@ void RegisterScriptCommands() {
   hooks.DropFiles = DropFiles;
   hooks.ReadProjectFileList = [](const std::string& listFile) { ReadProjectFileList(listFile); };
   if (QuorvelForm != nullptr && QuorvelForm->Actions.Find(kDontRunCompiler) == nullptr) {
-    TAction row;
-    row.Name = kDontRunCompiler;
-    row.Caption = _("Don't &Run Compiler");
-    row.Hint = _("Generate all files except final help file");
-    row.Group = "Generate";
+    TAction row = ActionRow(kDontRunCompiler, _("Don't &Run Compiler"), "Generate",
+                            DontRunCompilerClick, _("Generate all files except final help file"));
     row.Checkable = true;
     QuorvelForm->Actions.Add(std::move(row));
   }

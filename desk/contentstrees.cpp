@@ -113,18 +113,23 @@ void ContentsTreeChange(TTreeNode* node) {
 
 namespace {
 TTreeView* FocusedTree() { return TreeEdit().FocusedTree; }
+void ShowTreeExpansion() {
+  if (TreeEdit().Host != nullptr) TreeEdit().Host->ShowExpansion();
+}
 }  // namespace
 
 void ExpandClick() {
   if (FocusedTree() != nullptr && FocusedTree()->Selected() != nullptr)
     FocusedTree()->Selected()->Expand(false);
   CancelTreeDrag();
+  ShowTreeExpansion();
 }
 
 void ColapseClick() {
   if (FocusedTree() != nullptr && FocusedTree()->Selected() != nullptr)
     FocusedTree()->Selected()->Collapse(false);
   CancelTreeDrag();
+  ShowTreeExpansion();
 }
 
 void ExpandAllClick() {
@@ -134,6 +139,7 @@ void ExpandAllClick() {
       n->Expand(true);
   }
   CancelTreeDrag();
+  ShowTreeExpansion();
 }
 
 void CollapseAllClick() {
@@ -143,6 +149,7 @@ void CollapseAllClick() {
       n->Collapse(true);
   }
   CancelTreeDrag();
+  ShowTreeExpansion();
 }
 
 void SortClassesClick() {

@@ -124,6 +124,7 @@ struct TActionRow {
   const char* hint;
   const char* shortCut;
   bool checkable;
+  void (*run)();  // null: the window's own (a dialog, the colour picker)
 };
 
 }  // namespace
@@ -426,30 +427,38 @@ void RegisterEditCommands() {
   TActionList* a = Actions();
   if (a == nullptr) return;
   static const TActionRow rows[] = {
-      {kBoldAction, "&Bold", kStyleGroup, "Bold", "Ctrl+B", true},
-      {kItalicsAction, "&Italics", kStyleGroup, "Italics", "Ctrl+I", true},
-      {kUnderlineAction, "&Underline", kStyleGroup, "Underline", "Ctrl+U", true},
-      {kIndentAction, "&Indent", kParagraphGroup, "Indent", "Shift+Ctrl+I", false},
-      {kOutdentAction, "&Outdent", kParagraphGroup, "Outdent", "Shift+Ctrl+U", false},
-      {kAlignLeftAction, "Align &Left", kParagraphGroup, "Align Left", "Shift+Ctrl+L", true},
-      {kAlignCentreAction, "Align &Centre", kParagraphGroup, "Align Centre", "Shift+Ctrl+C", true},
-      {kAlignRightAction, "Align &Right", kParagraphGroup, "Align Right", "Shift+Ctrl+R", true},
-      {kBulletParaAction, "Bullets", kEditToolGroup, "Paragraph Bullets", "", true},
-      {kBulletButton, "Insert Bullet", kEditToolGroup, "Insert Round Bullet", "", false},
-      {kUserdefinedBullet, "User defined...", kEditToolGroup, "", "", false},
-      {kColorPickerButton, "Colour", kEditToolGroup, "Change Colour", "", false},
-      {kUndoAction, "Undo", kEditCommandsGroup, "Undo", "Ctrl+Z", false},
-      {kRedoAction, "Redo", kEditCommandsGroup, "Redo", "Ctrl+Y", false},
-      {kCutMenu, "Cu&t", kEditCommandsGroup, "Cut", "Ctrl+X", false},
-      {kCopyMenu, "&Copy", kEditCommandsGroup, "Copy", "Ctrl+C", false},
-      {kPasteMenu, "&Paste", kEditCommandsGroup, "Paste", "Ctrl+V", false},
-      {kSelectAllMenu, "Select &All", kEditCommandsGroup, "", "Ctrl+A", false},
+      {kBoldAction, "&Bold", kStyleGroup, "Bold", "Ctrl+B", true, BoldButtonClick},
+      {kItalicsAction, "&Italics", kStyleGroup, "Italics", "Ctrl+I", true, ItalicsButtonClick},
+      {kUnderlineAction, "&Underline", kStyleGroup, "Underline", "Ctrl+U", true,
+       UnderlineButtonClick},
+      {kIndentAction, "&Indent", kParagraphGroup, "Indent", "Shift+Ctrl+I", false,
+       IndentButtonClick},
+      {kOutdentAction, "&Outdent", kParagraphGroup, "Outdent", "Shift+Ctrl+U", false,
+       DeIndentButtonClick},
+      {kAlignLeftAction, "Align &Left", kParagraphGroup, "Align Left", "Shift+Ctrl+L", true,
+       AlignLeftActionExecute},
+      {kAlignCentreAction, "Align &Centre", kParagraphGroup, "Align Centre", "Shift+Ctrl+C", true,
+       AlignCentreActionExecute},
+      {kAlignRightAction, "Align &Right", kParagraphGroup, "Align Right", "Shift+Ctrl+R", true,
+       AlignRightActionExecute},
+      {kBulletParaAction, "Bullets", kEditToolGroup, "Paragraph Bullets", "", true,
+       BulletParaActionExecute},
+      {kBulletButton, "Insert Bullet", kEditToolGroup, "Insert Round Bullet", "", false,
+       BulletButtonClick},
+      {kUserdefinedBullet, "User defined...", kEditToolGroup, "", "", false, nullptr},
+      {kColorPickerButton, "Colour", kEditToolGroup, "Change Colour", "", false, nullptr},
+      {kUndoAction, "Undo", kEditCommandsGroup, "Undo", "Ctrl+Z", false, UndoMenuClick},
+      {kRedoAction, "Redo", kEditCommandsGroup, "Redo", "Ctrl+Y", false, RedoMenuClick},
+      {kCutMenu, "Cu&t", kEditCommandsGroup, "Cut", "Ctrl+X", false, CutButtonClick},
+      {kCopyMenu, "&Copy", kEditCommandsGroup, "Copy", "Ctrl+C", false, CopyButtonClick},
+      {kPasteMenu, "&Paste", kEditCommandsGroup, "Paste", "Ctrl+V", false, PasteButtonClick},
+      {kSelectAllMenu, "Select &All", kEditCommandsGroup, "", "Ctrl+A", false, SelectAllMenuClick},
       {kPascalSyntaxAction, "Object Pascal", kSyntaxColourGroup,
-       "Colour code Selected Object Pascal Text", "Ctrl+Alt+D", false},
+       "Colour code Selected Object Pascal Text", "Ctrl+Alt+D", false, PascalSyntaxActionExecute},
       {kCppSyntaxAction, "C++", kSyntaxColourGroup, "Colour code Selected C++ Text", "Ctrl+Alt+C",
-       false},
+       false, CppSyntaxActionExecute},
       {kCsSyntaxAction, "C#", kSyntaxColourGroup, "Colour code Selected C# Text", "Ctrl+Alt+A",
-       false},
+       false, CsSyntaxActionExecute},
   };
   for (const TActionRow& r : rows) {
     TAction action;
@@ -461,43 +470,10 @@ void RegisterEditCommands() {
     action.Checkable = r.checkable;
     // Every command starts disabled; "User defined..." is always there.
     action.Enabled = std::string(r.name) == kUserdefinedBullet;
+    action.OnExecute = r.run;
     a->Add(std::move(action));
   }
   RestoreBulletMenu();
-}
-
-bool RunEditCommand(const std::string& name) {
-  static const std::map<std::string, void (*)()> handlers = {
-      {kBoldAction, BoldButtonClick},
-      {kItalicsAction, ItalicsButtonClick},
-      {kUnderlineAction, UnderlineButtonClick},
-      {kIndentAction, IndentButtonClick},
-      {kOutdentAction, DeIndentButtonClick},
-      {kAlignLeftAction, AlignLeftActionExecute},
-      {kAlignCentreAction, AlignCentreActionExecute},
-      {kAlignRightAction, AlignRightActionExecute},
-      {kBulletParaAction, BulletParaActionExecute},
-      {kUndoAction, UndoMenuClick},
-      {kRedoAction, RedoMenuClick},
-      {kCutMenu, CutButtonClick},
-      {kCopyMenu, CopyButtonClick},
-      {kPasteMenu, PasteButtonClick},
-      {kSelectAllMenu, SelectAllMenuClick},
-      {kPascalSyntaxAction, PascalSyntaxActionExecute},
-      {kCppSyntaxAction, CppSyntaxActionExecute},
-      {kCsSyntaxAction, CsSyntaxActionExecute},
-      {kBulletButton, [] { BulletButtonClick(); }},
-  };
-  if (auto it = handlers.find(name); it != handlers.end()) {
-    it->second();
-    return true;
-  }
-  if (name.rfind(kBulletItemPrefix, 0) == 0) {
-    const TAction* row = Actions() != nullptr ? Actions()->Find(name) : nullptr;
-    if (row != nullptr) BulletClick(row->Tag);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace qv

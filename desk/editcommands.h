@@ -191,8 +191,6 @@ void SelectAllMenuClick();
 // The ruler dropped a marker or changed a tab stop: Undo and Redo follow the
 // tracked rich editor.
 void EnhRuler1IndentChange();
-// Runs the command of an action row made here; false for another row.
-bool RunEditCommand(const std::string& name);
 
 // A tracked editor or control is being destroyed: nothing refers to it after.
 void ForgetEditTarget(const void* gone);

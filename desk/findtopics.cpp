@@ -5,6 +5,7 @@
 #include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
+#include "desk/treeedit.h"
 #include "model/rtfvisibletext.h"
 #include "model/section.h"
 #include "platform/collation.h"
@@ -57,10 +58,8 @@ TSectionEditor* SlotEditor(int slot) {
   return slot < 0 || slot >= kSectionEditorCount ? nullptr : TopicPanel().Editors[slot];
 }
 
-TTreeView* ActiveTree() {
-  if (FindHooks().ActiveTree) return FindHooks().ActiveTree();
-  return QuorvelForm != nullptr ? &QuorvelForm->TopicsTreeView : nullptr;
-}
+// The tree of the shown left tab.
+TTreeView* SearchedTree() { return QuorvelForm != nullptr ? &ActiveTree() : nullptr; }
 
 bool HelpTopicsPageShown() {
   TMainWindowHost* host = MainWindowHost();
@@ -270,7 +269,7 @@ void FindMenuClick() {
   if (!FindHooks().ExecuteFindDialog || !FindHooks().ExecuteFindDialog()) return;
   TFindState& st = FindState();
   if (helpTopics) {
-    TTreeView* tree = ActiveTree();
+    TTreeView* tree = SearchedTree();
     panel.SearchNode = d.FindOrigin == 0 && tree != nullptr ? tree->Selected() : nullptr;
     st.SearchSection = d.FindScope == 2 ? 1 : 0;
   }
@@ -370,7 +369,7 @@ void FindNextButtonClick() {
       panel.CurrentEditor->FindEditorText(st.SearchText, d.WordsCheck, d.CaseCheck, !forwards);
     return;
   }
-  TTreeView* tree = ActiveTree();
+  TTreeView* tree = SearchedTree();
   if (tree == nullptr) return;
   TTreeNode* node = panel.SearchNode.get();
   if (node == nullptr)
@@ -441,17 +440,14 @@ void FindNextButtonClick() {
 void AddFindActions() {
   if (QuorvelForm == nullptr) return;
   TActionList& a = QuorvelForm->Actions;
-  auto row = [&a](const char* name, std::string caption, const char* shortCut) -> TAction& {
-    TAction action;
-    action.Name = name;
-    action.Caption = std::move(caption);
-    action.Group = "Edit";
-    action.ShortCut = shortCut;
-    return a.Add(std::move(action));
+  auto row = [&a](const char* name, std::string caption, void (*run)(),
+                  const char* shortCut) -> TAction& {
+    return a.Add(ActionRow(name, std::move(caption), "Edit", run, {}, shortCut));
   };
-  row(kFindAction, _("&Find"), "Ctrl+F");
-  row(kFindNextAction, _("Find &Next"), "F3").Enabled = false;
-  row(kReplaceMenu, _("R&eplace..."), "Ctrl+R").Enabled = false;
+  row(kFindAction, _("&Find"), FindMenuClick, "Ctrl+F");
+  row(kFindNextAction, _("Find &Next"), FindNextButtonClick, "F3").Enabled = false;
+  // Replacing is not offered: the item stays off.
+  row(kReplaceMenu, _("R&eplace..."), nullptr, "Ctrl+R").Enabled = false;
   // Every selection change recomputes Find Next: it stays on while a Find left a text.
   EditCommands().HasSearchText = [] { return !FindState().SearchText.empty(); };
 }

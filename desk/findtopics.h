@@ -71,8 +71,7 @@ TFindState& FindState();
 
 // What app/ (and tests) provide; an unset hook does nothing.
 struct TFindHooks {
-  std::function<bool()> ExecuteFindDialog;  // shows the dialog modally; true on OK
-  std::function<TTreeView*()> ActiveTree;   // the tree of the shown left tab (class/topic tree)
+  std::function<bool()> ExecuteFindDialog;       // shows the dialog modally; true on OK
   std::function<void(int slot)> ShowSectionTab;  // the section page of that editor slot
   std::function<void(bool busy)> SetBusyCursor;
 };

@@ -6,6 +6,7 @@
 
 #include "desk/importcommands.h"
 #include "desk/mainform.h"
+#include "desk/projectcommands.h"
 #include "desk/projectoptions.h"
 #include "desk/starter.h"
 #include "desk/topicpanel.h"
@@ -106,8 +107,7 @@ void LeaveTemplates() {
 // A project with topics and no name is saved first; false when it still has
 // no name (never saved, or Save As cancelled).
 bool EnsureProjectNamed() {
-  if (QuorvelForm->ProjectFileName.empty() && HasTopics() && ProjectFileSeams().SaveAs)
-    ProjectFileSeams().SaveAs();
+  if (QuorvelForm->ProjectFileName.empty() && HasTopics()) SaveAsClick();
   return !QuorvelForm->ProjectFileName.empty();
 }
 
@@ -262,9 +262,6 @@ void RegisterGenerateCommands() {
   }
   // A hook bound already (a test's, a later part's) stays bound.
   TMainFormHooks& hooks = MainFormHooks();
-  if (!hooks.WinHelpClick) hooks.WinHelpClick = CompileButtonClick;
-  if (!hooks.VclVersionClick) hooks.VclVersionClick = VCLversionClick;
-  if (!hooks.DotNetVersionClick) hooks.DotNetVersionClick = DotNetVersionClick;
   if (!hooks.RefreshGenerateHints) {
     hooks.RefreshGenerateHints = [] {
       UpdateCompileButtonHint();

@@ -7,6 +7,7 @@
 #include "desk/deletedform.h"
 #include "desk/generatecommands.h"
 #include "desk/mainform.h"
+#include "desk/projectcommands.h"
 #include "desk/projectlists.h"
 #include "desk/topicpanel.h"
 #include "model/helptopicfile.h"
@@ -56,7 +57,7 @@ void ImportChosenFiles(bool examples) {
   if (!Dlg().OpenFileDialog(dialog) || dialog.Files.empty()) return;
   const std::string folder = ExtractFileDir(dialog.Files.front());
   dialog.InitialDir = folder;
-  if (ProjectFileSeams().SetSaveFolder) ProjectFileSeams().SetSaveFolder(folder);
+  SaveDialog().InitialDir = folder;
   QuorvelForm->ImportMRUMgr.Add(folder);
   ImportFiles(dialog.Files, examples);
 }
@@ -112,11 +113,6 @@ void DropMemberNameFields() {
 }
 
 }  // namespace
-
-TProjectFileSeams& ProjectFileSeams() {
-  static TProjectFileSeams seams;
-  return seams;
-}
 
 TImporterFactory& ImportCommandImporters() {
   static TImporterFactory factory;

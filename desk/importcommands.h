@@ -41,14 +41,6 @@ inline constexpr char kFindTopicId[] = "FindTopicId";
 // Adds the import rows to the window's action table, each with its command.
 void RegisterImportCommands();
 
-// Steps of the project file commands that the import commands take part in;
-// an unset one is skipped.
-struct TProjectFileSeams {
-  std::function<void()> SaveAs;                                  // Save As
-  std::function<void(const std::string& folder)> SetSaveFolder;  // the Save dialog's folder
-};
-TProjectFileSeams& ProjectFileSeams();
-
 // The importers an import run uses; empty: the program's own.  Tests put
 // fakes here.
 TImporterFactory& ImportCommandImporters();

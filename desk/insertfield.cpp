@@ -180,12 +180,8 @@ void InsertFieldClick() {
 
 void AddInsertFieldActions() {
   if (QuorvelForm == nullptr) return;
-  TAction action;
-  action.Name = kInsertFieldAction;
-  action.Caption = _("&Insert Field...");
-  action.Hint = _("Insert Template field");
-  action.Group = "Insert";
-  QuorvelForm->Actions.Add(std::move(action));
+  QuorvelForm->Actions.Add(ActionRow(kInsertFieldAction, _("&Insert Field..."), "Insert",
+                                     InsertFieldClick, _("Insert Template field")));
 }
 
 }  // namespace qv

@@ -476,8 +476,6 @@ void RegisterLinkActions() {
     action.Enabled = false;
     QuorvelForm->Actions.Add(std::move(action));
   }
-  // Opening or clearing a project empties the history.
-  if (!ProjectCommandHooks().ClearHistory) ProjectCommandHooks().ClearHistory = ClearHistory;
   // The buttons follow their menus (one subscription for the run).
   static const int subscription = HistoryChanged().Subscribe([] {
     if (QuorvelForm == nullptr) return;

@@ -41,43 +41,57 @@ constexpr char kSettingsKey[] = "Software\\Kestrane\\QuorvelPro";
 
 TActionList& Actions() { return QuorvelForm->Actions; }
 
+// The keys the window's key handler reads, and the rows they run.
+struct TWindowKey {
+  int Key;
+  const char* Row;
+};
+constexpr TWindowKey kWindowKeys[] = {
+    {VK_F7, kPreviousWindow},
+    {VK_F8, kNextWindow},
+    {VK_F9, kGenWinHelpAction},
+};
+
+// The window's own rows, each with its command.  F7, F8 and F9 run rows too
+// (kWindowKeys).
 void AddActionRows() {
   TActionList& a = Actions();
-  auto row = [&a](const char* name, std::string caption, const char* group, std::string hint = {},
+  auto row = [&a](const char* name, std::string caption, const char* group,
+                  std::function<void()> run, std::string hint = {},
                   std::string shortCut = {}) -> TAction& {
-    TAction action;
-    action.Name = name;
-    action.Caption = std::move(caption);
-    action.Group = group;
-    action.Hint = std::move(hint);
-    action.ShortCut = std::move(shortCut);
-    return a.Add(std::move(action));
+    return a.Add(ActionRow(name, std::move(caption), group, std::move(run), std::move(hint),
+                           std::move(shortCut)));
   };
-  row(kFileSaveAction, _("&Save"), "File", _("Save Help Topic File"), "Ctrl+S");
-  row(kSaveAllAction, _("Save A&ll"), "File", _("Save All|Save the project and the templates"),
-      "Shift+Ctrl+S");
-  row(kExitAction, _("E&xit"), "File");
-  row(kViewTemplatesAction, _("&Template Editor"), "", _("View/Edit Templates"), "Ctrl+Alt+T")
+  row(kFileSaveAction, _("&Save"), "File", FileSaveClick, _("Save Help Topic File"), "Ctrl+S");
+  row(kSaveAllAction, _("Save A&ll"), "File", SaveAllButtonClick,
+      _("Save All|Save the project and the templates"), "Shift+Ctrl+S");
+  row(kExitAction, _("E&xit"), "File", [] {
+    if (host != nullptr) host->CloseWindow();
+  });
+  row(kViewTemplatesAction, _("&Template Editor"), "", TemplateEditor1Click,
+      _("View/Edit Templates"), "Ctrl+Alt+T")
       .Checkable = true;
-  row(kStayOnTop, _("Stay On &Top"), "View").Checkable = true;
+  row(kStayOnTop, _("Stay On &Top"), "View", StayOnTopClick).Checkable = true;
   // F7 and F8 reach the commands through the window's key handler.
-  row(kPreviousWindow, _("&Previous Window") + "\tF7", "View");
-  row(kNextWindow, _("&Next Window") + "\tF8", "View");
-  TAction& log = row(kViewErrorLog, _("&Error Log"), "View");
+  row(kPreviousWindow, _("&Previous Window") + "\tF7", "View", GotoPreviousWindowClick);
+  row(kNextWindow, _("&Next Window") + "\tF8", "View", GotoNextWindowClick);
+  TAction& log = row(kViewErrorLog, _("&Error Log"), "View", ViewErrorLogClick);
   log.Checkable = true;
   log.Checked = true;
   log.Visible = false;  // not shown in the menu
-  row(kVclVersion, _("&VCL Versions"), "Generate");
-  row(kDotNetVersions, _(".&Net Versions"), "Generate").Visible = false;
+  // Sub-menus: BuildVersionMenus fills them.
+  row(kVclVersion, _("&VCL Versions"), "Generate", nullptr);
+  row(kDotNetVersions, _(".&Net Versions"), "Generate", nullptr).Visible = false;
   // The help viewers' own files are not on this system.
-  row(kHelpOnHtmlHelp, _("Help on &HtmlHelp"), "Help").Enabled = false;
-  row(kHtmlTagReference, _("Html &Tag Reference"), "Help").Enabled = false;
+  row(kHelpOnHtmlHelp, _("Help on &HtmlHelp"), "Help", nullptr).Enabled = false;
+  row(kHtmlTagReference, _("Html &Tag Reference"), "Help", nullptr).Enabled = false;
 
-  row(kClearMessages, _("C&lear messages"), kLogPopup, {}, "Ctrl+L");
-  row(kCopyLog, _("&Copy Messages"), kLogPopup, {}, "Ctrl+C");
-  row(kSaveMessages, _("&Save Messages"), kLogPopup);
-  row(kWhatsThis, _("&What's this?"), kLogPopup, {}, "F1").Enabled = false;
-  TAction& find = row(kFindErrorTopic, _("&Find Error Topic"), kLogPopup);
+  row(kClearMessages, _("C&lear messages"), kLogPopup, ClearMessagesClick, {}, "Ctrl+L");
+  row(kCopyLog, _("&Copy Messages"), kLogPopup, CopyLogClick, {}, "Ctrl+C");
+  row(kSaveMessages, _("&Save Messages"), kLogPopup, SaveMessagesClick);
+  row(kWhatsThis, _("&What's this?"), kLogPopup, WhatsThisClick, {}, "F1").Enabled = false;
+  // Shown only where the message help knows the topic of a line: never here.
+  TAction& find = row(kFindErrorTopic, _("&Find Error Topic"), kLogPopup, nullptr);
   find.Enabled = false;
   find.Visible = false;
 }
@@ -209,6 +223,7 @@ void BuildVersionMenus() {
     item.Caption = "VCL " + version + ".x";
     item.Group = kVclVersionItems;
     item.Tag = tag;
+    item.OnExecute = [tag] { VCLversionClick(tag); };
     item.Checkable = true;
     // Versions are bits of a 32-bit mask: a larger tag has no bit of its own.
     item.Enabled = tag > 0 && tag < 32;
@@ -220,6 +235,7 @@ void BuildVersionMenus() {
     item.Caption = ".Net " + version;
     item.Group = kDotNetVersionItems;
     item.Tag = i;
+    item.OnExecute = [i] { DotNetVersionClick(i); };
     item.Checkable = true;
     a.Add(std::move(item));
   });
@@ -317,27 +333,18 @@ void DestroyMainForm() { ClassHierarchy.ClearHierarchy(); }
 // Keys and view commands
 
 bool FormKeyDown(int key, TShiftState shift) {
-  switch (key) {
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-      if (!shift.Alt) return false;
-      if (host != nullptr) host->SendKeyToActiveTree(key);
-      return true;
-    case VK_F7:
-      GotoPreviousWindowClick();
-      return true;
-    case VK_F8:
-      GotoNextWindowClick();
-      return true;
-    case VK_F9:
-      // Runs whether or not the menu item is enabled at this moment.
-      if (MainFormHooks().WinHelpClick) MainFormHooks().WinHelpClick();
-      return true;
-    default:
-      return false;
+  if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN) {
+    if (!shift.Alt) return false;
+    if (host != nullptr) host->SendKeyToActiveTree(key);
+    return true;
   }
+  for (const TWindowKey& k : kWindowKeys) {
+    if (k.Key != key) continue;
+    // Runs whether or not the menu item is enabled at this moment.
+    Actions().Execute(k.Row);
+    return true;
+  }
+  return false;
 }
 
 void StayOnTopClick() {
@@ -448,7 +455,7 @@ void WhatsThisClick() {
 
 bool ErrorLogKeyPress(int key) {
   if (key != VK_F1) return false;
-  WhatsThisClick();
+  Actions().Execute(kWhatsThis);
   return true;
 }
 

@@ -3,12 +3,15 @@
 // window-level keys and view commands, and the message log's commands.
 //
 // These operate on the headless state (QuorvelForm, OptionsForm and the
-// action table in QuorvelForm->Actions).  What only a visible window can do
-// (make itself topmost, move the focus, use the clipboard) goes through the
-// TMainWindowHost that app/ installs; without one those steps do nothing.
-// Commands that later parts of the program build (command scripts, saving
-// the templates, the settings store, generation) are reached through the
-// hooks of MainFormHooks(); an unset hook is skipped.
+// action table in QuorvelForm->Actions).  Every command a menu item, a tool
+// button or a key runs is the command of its row in that table; the window's
+// own keys (F7, F8, F9, F1 in the log) run rows by name too.  What only a
+// visible window can do (make itself topmost, move the focus, use the
+// clipboard, close) goes through the TMainWindowHost that app/ installs;
+// without one those steps do nothing.  The steps of start-up and shutdown
+// that later parts of the program build (command scripts, saving the
+// templates, the settings store) are reached through the hooks of
+// MainFormHooks(); an unset hook is skipped.
 //
 // GUI thread only.
 #pragma once
@@ -66,6 +69,8 @@ class TMainWindowHost {
   virtual void SetToolBarsEnabled(bool /*enabled*/) {}
   virtual void ShowHelpTopicsPage() {}  // the Help Topics page in front
   virtual void FocusErrorLog() {}       // when the log is visible
+  virtual void CloseWindow() {}         // Exit: closes as the window's close box does
+  virtual void RepaintTrees() {}        // after the options changed how nodes look
 };
 
 void SetMainWindowHost(TMainWindowHost* host);  // not owned; null: none
@@ -81,8 +86,8 @@ class THelpLauncher {
 void SetHelpLauncher(THelpLauncher* launcher);  // not owned; null: none
 THelpLauncher* HelpLauncher();                  // null: none
 
-// Commands of other parts of the window, run at their step of start-up and
-// shutdown or from a menu item made here.
+// Steps of other parts of the program, run at their step of start-up and
+// shutdown or when the window becomes active or takes dropped files.
 struct TMainFormHooks {
   std::function<void()> RestoreOptions;                       // start-up step 1
   std::function<void()> ArrangeLanguagePanels;                // start-up step 2
@@ -94,9 +99,6 @@ struct TMainFormHooks {
   std::function<void()> NewTopicFile;          // shutdown: clears the project
   std::function<void()> SavePlacement;         // shutdown: the settings store
   std::function<void()> WriteProjectSettings;  // FormClose: the per-project settings file
-  std::function<void()> WinHelpClick;          // F9
-  std::function<void(int tag)> VclVersionClick;
-  std::function<void(int tag)> DotNetVersionClick;
   std::function<void()> RefreshGenerateHints;  // each time the window becomes active
   // Files dropped on the window (file-system names, in the order dropped).
   std::function<void(const std::vector<std::string>&)> DropFiles;
@@ -160,7 +162,8 @@ void FormClose();
 // The window's last step: the class hierarchy's indexes are freed.
 void DestroyMainForm();
 
-// Window-level keys (KeyPreview): true when the key was consumed.
+// Window-level keys (KeyPreview): Alt with an arrow goes to the shown tree,
+// F7, F8 and F9 run their rows; true when the key was consumed.
 bool FormKeyDown(int key, TShiftState shift);
 void StayOnTopClick();
 void GotoNextWindowClick();

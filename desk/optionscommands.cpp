@@ -259,12 +259,13 @@ void ConstructOptionsForm() {
   FillHelpLanguages(Form().HelpLanguage);
   Form().OptionsTree.OnChange = OptionsTreeChange;
   if (QuorvelForm != nullptr) {
-    TAction action;
-    action.Name = kFileOptionsAction;
-    action.Caption = _("Help File &Options...");
-    action.Group = "File";
-    action.Hint = _("Set Help file Options");
-    QuorvelForm->Actions.Add(std::move(action));
+    QuorvelForm->Actions.Add(ActionRow(
+        kFileOptionsAction, _("Help File &Options..."), "File",
+        [] {
+          OptionsButtonClick();
+          if (MainWindowHost() != nullptr) MainWindowHost()->RepaintTrees();
+        },
+        _("Set Help file Options")));
   }
   TMainFormHooks& hooks = MainFormHooks();
   if (!hooks.RestoreOptions) hooks.RestoreOptions = RestoreUserOptions;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "desk/importcommands.h"
+#include "desk/links.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "desk/projectoptions.h"
@@ -66,11 +68,6 @@ void OpenByExtension(const std::string& name) {
 
 }  // namespace
 
-TProjectCommandHooks& ProjectCommandHooks() {
-  static TProjectCommandHooks hooks;
-  return hooks;
-}
-
 FileDialogRequest& OpenDialog() {
   static FileDialogRequest request = [] {
     FileDialogRequest r;
@@ -97,44 +94,23 @@ FileDialogRequest& SaveDialog() {
 
 void RegisterProjectCommands() {
   if (QuorvelForm == nullptr) return;
-  auto row = [](const char* name, std::string caption, std::string hint = {},
+  auto row = [](const char* name, std::string caption, void (*run)(), std::string hint = {},
                 std::string shortCut = {}) {
     if (Actions().Find(name) != nullptr) return;
-    TAction action;
-    action.Name = name;
-    action.Caption = std::move(caption);
-    action.Group = "File";
-    action.Hint = std::move(hint);
-    action.ShortCut = std::move(shortCut);
-    Actions().Add(std::move(action));
+    Actions().Add(
+        ActionRow(name, std::move(caption), "File", run, std::move(hint), std::move(shortCut)));
   };
-  row(kFileNewAction, _("&New"), _("New Help Topic File"), "Ctrl+N");
-  row(kFileOpenAction, _("&Open..."), _("Open Help Topic File"), "Ctrl+O");
-  row(kMergeTopic, _("&Merge Topic..."));
-  row(kSaveAs, _("Save &As..."));
-  row(kExportClassAction, _("E&xport Class(es)..."));
+  row(kFileNewAction, _("&New"), NewTopicFileClick, _("New Help Topic File"), "Ctrl+N");
+  row(kFileOpenAction, _("&Open..."), FileLoadClick, _("Open Help Topic File"), "Ctrl+O");
+  row(kMergeTopic, _("&Merge Topic..."), MergeTopicClick);
+  row(kSaveAs, _("Save &As..."), SaveAsClick);
+  row(kExportClassAction, _("E&xport Class(es)..."), ExportClassActionExecute);
   // Hooks already bound (a test's, a script run's) stay.
   TMainFormHooks& hooks = MainFormHooks();
   if (!hooks.NewTopicFile) hooks.NewTopicFile = NewTopicFileClick;
   if (!hooks.WriteProjectSettings) hooks.WriteProjectSettings = SaveProjectOptions;
   if (!hooks.ArrangeLanguagePanels) hooks.ArrangeLanguagePanels = ArrangeLanguagePanels;
   if (!hooks.SavePlacement) hooks.SavePlacement = SaveMainFormStorage;
-}
-
-bool RunProjectCommand(const std::string& name) {
-  static const std::map<std::string, void (*)()> handlers = {
-      {kFileNewAction, NewTopicFileClick},
-      {kFileOpenAction, FileLoadClick},
-      {kMergeTopic, MergeTopicClick},
-      {kSaveAs, SaveAsClick},
-      {kExportClassAction, ExportClassActionExecute},
-      {kFileSaveAction, FileSaveClick},
-      {kSaveAllAction, SaveAllButtonClick},
-  };
-  auto it = handlers.find(name);
-  if (it == handlers.end()) return false;
-  it->second();
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -191,7 +167,7 @@ void NewTopicFileClick() {
 
   SetEnabledIfPresent("FileExportHtmlAction", false);
   SetEnabledIfPresent("ViewHtmlAction", false);
-  if (ProjectCommandHooks().ClearHistory) ProjectCommandHooks().ClearHistory();
+  ClearHistory();
   w.DeletedTopics.Clear();
   TopicPanel().TopicGroups.Text.clear();
   OpenProject->TopicGroupList.clear();
@@ -355,7 +331,11 @@ void ImportMRUMgrClick(const std::string& caption) {
     folder = blank == std::string::npos ? std::string() : folder.substr(blank + 1);
   }
   QuorvelForm->ImportMRUMgr.Remove(folder);
-  if (ProjectCommandHooks().ImportFrom) ProjectCommandHooks().ImportFrom(folder);
+  // Import Files, starting in that folder with no name proposed.
+  FileDialogRequest& dialog = ImportDialog();
+  dialog.InitialDir = folder;
+  dialog.FileName.clear();
+  ImportHeaderMenuClick();
 }
 
 std::vector<std::string> LoadRecentCaptions(const TRecentList& list) { return list.Items(); }

@@ -3,10 +3,8 @@
 // and the two recent lists (projects, scripts and project lists; folders
 // files were imported from).
 //
-// Loading and saving themselves are desk/projectfile.h.  Commands of other
-// parts of the window that these reach (the link history, importing from a
-// folder) go through ProjectCommandHooks(); scripts and project lists
-// through MainFormHooks().  An unset hook is skipped.
+// Loading and saving themselves are desk/projectfile.h.  Scripts and project
+// lists are reached through MainFormHooks(); an unset hook is skipped.
 //
 // GUI thread only.
 #pragma once
@@ -20,14 +18,6 @@
 
 namespace qv {
 
-struct TProjectCommandHooks {
-  // Empties the back and forward link history and disables its buttons.
-  std::function<void()> ClearHistory;
-  // Runs Import Files starting in `folder` with an empty file name.
-  std::function<void(const std::string& folder)> ImportFrom;
-};
-TProjectCommandHooks& ProjectCommandHooks();
-
 // Action rows made here.
 inline constexpr char kFileNewAction[] = "FileNewAction";
 inline constexpr char kFileOpenAction[] = "FileOpenAction";
@@ -39,9 +29,6 @@ inline constexpr char kExportClassAction[] = "ExportClassAction";
 // language panels to the window's start-up and shutdown hooks (a hook that is
 // already bound stays).  ConstructMainForm's step.
 void RegisterProjectCommands();
-// Runs the command of a row made here (or Save, Save All); false when the
-// name is not one of them.
-bool RunProjectCommand(const std::string& name);
 
 // The two file choosers of the commands.
 FileDialogRequest& OpenDialog();

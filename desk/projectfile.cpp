@@ -14,6 +14,7 @@
 #include "desk/topicpanel.h"
 #include "desk/treeedit.h"
 #include "desk/generatecommands.h"
+#include "desk/links.h"
 #include "model/rtfprops.h"
 #include "platform/dialogs.h"
 #include "platform/collation.h"
@@ -165,7 +166,7 @@ bool LoadTopicFile(const std::string& fileName, bool clear) {
 
     if (settings.VclVersionMask == 0) settings.VclVersionMask = 64;
     if (settings.DotNetVersionMask == 0) settings.DotNetVersionMask = 1;
-    if (ProjectCommandHooks().ClearHistory) ProjectCommandHooks().ClearHistory();
+    ClearHistory();
     TopicPanel().TopicLabel.clear();
     w.ProjectFileName = fullName;
     SetTitles(ExtractFileName(fullName) + " - " + kAppName);

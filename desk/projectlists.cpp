@@ -261,20 +261,11 @@ void SetFileListView(TFileListView* view) { fileListView = view; }
 void AddFileListActions() {
   if (QuorvelForm == nullptr) return;
   TActionList& a = QuorvelForm->Actions;
-  if (a.Find(kListImportedFiles) == nullptr) {
-    TAction row;
-    row.Name = kListImportedFiles;
-    row.Caption = _("&List Imported Files");
-    row.Group = "File";
-    a.Add(std::move(row));
-  }
-  if (a.Find(kRemoveFileContents) == nullptr) {
-    TAction row;
-    row.Name = kRemoveFileContents;
-    row.Caption = _("&Remove File Contents...");
-    row.Group = "File";
-    a.Add(std::move(row));
-  }
+  if (a.Find(kListImportedFiles) == nullptr)
+    a.Add(ActionRow(kListImportedFiles, _("&List Imported Files"), "File", ListImportedFilesClick));
+  if (a.Find(kRemoveFileContents) == nullptr)
+    a.Add(ActionRow(kRemoveFileContents, _("&Remove File Contents..."), "File",
+                    RemoveFileContentsClick));
   UpdateFileListActions();
 }
 

@@ -465,14 +465,11 @@ void AddTemplatesActions() {
     view->Hint = _("View/Edit Templates");
     view->ShortCut = "Ctrl+Alt+T";
   }
-  TAction save;
-  save.Name = kSaveTemplateAction;
-  save.Caption = _("Save Templates");
-  save.Hint = _("Save modified Templates");
-  save.ShortCut = "Ctrl+Alt+S";
-  save.Group = "File";
-  save.Enabled = false;
-  a.Add(std::move(save));
+  a.Add(ActionRow(
+            kSaveTemplateAction, _("Save Templates"), "File",
+            [] { TemplatesTab().SaveTemplateButtonClick(); }, _("Save modified Templates"),
+            "Ctrl+Alt+S"))
+      .Enabled = false;
   MainFormHooks().SaveTemplates = [] { return TemplatesTab().SaveTemplateButtonClick(); };
 }
 

@@ -170,11 +170,8 @@ void AddTopicGroupsActions() {
       TopicPanel().OnChange();
     };
   }
-  TAction action;
-  action.Name = kEditTopicGroups;
-  action.Caption = _("Edit Topic &Groups");
-  action.Group = "View";
-  QuorvelForm->Actions.Add(std::move(action));
+  QuorvelForm->Actions.Add(
+      ActionRow(kEditTopicGroups, _("Edit Topic &Groups"), "View", EditTopicGroupsClick));
 }
 
 }  // namespace qv

@@ -223,15 +223,18 @@ void BindTopicPanel() {
   tree.OnChanging = [](TTreeNode* node, bool& allow) { TopicsTreeViewChanging(node, allow); };
   tree.OnChange = [](TTreeNode* node) { TopicsTreeViewChange(node); };
   TActionList& actions = QuorvelForm->Actions;
-  for (const auto& [name, caption] :
-       {std::pair{kDelphiSyntaxExamples, _("&Delphi Syntax/Examples")},
-        std::pair{kBcbSyntaxExamples, _("&C++ Syntax/Examples")},
-        std::pair{kCsSyntaxExamples, _("C&# Syntax/Examples")}}) {
+  const struct {
+    const char* name;
+    std::string caption;
+    void (*run)();
+  } views[] = {
+      {kDelphiSyntaxExamples, _("&Delphi Syntax/Examples"), DelphiSyntaxExamples1Click},
+      {kBcbSyntaxExamples, _("&C++ Syntax/Examples"), BCBSyntaxExamplesClick},
+      {kCsSyntaxExamples, _("C&# Syntax/Examples"), CsSyntaxExamplesClick},
+  };
+  for (const auto& [name, caption, run] : views) {
     if (actions.Find(name) != nullptr) continue;
-    TAction row;
-    row.Name = name;
-    row.Caption = caption;
-    row.Group = "View";
+    TAction row = ActionRow(name, caption, "View", run);
     row.Checkable = true;
     row.Checked = true;
     actions.Add(std::move(row));
@@ -640,18 +643,6 @@ bool ViewChecked(const char* name) {
 void DelphiSyntaxExamples1Click() { ToggleView(kDelphiSyntaxExamples); }
 void BCBSyntaxExamplesClick() { ToggleView(kBcbSyntaxExamples); }
 void CsSyntaxExamplesClick() { ToggleView(kCsSyntaxExamples); }
-
-bool RunTopicPanelCommand(const std::string& name) {
-  if (name == kDelphiSyntaxExamples)
-    DelphiSyntaxExamples1Click();
-  else if (name == kBcbSyntaxExamples)
-    BCBSyntaxExamplesClick();
-  else if (name == kCsSyntaxExamples)
-    CsSyntaxExamplesClick();
-  else
-    return false;
-  return true;
-}
 
 void ArrangeLanguagePanels() {
   if (QuorvelForm == nullptr) return;

@@ -221,7 +221,5 @@ void DelphiSyntaxExamples1Click();
 void BCBSyntaxExamplesClick();
 void CsSyntaxExamplesClick();
 void ArrangeLanguagePanels();
-// Runs the command of a View check made here; false for any other name.
-bool RunTopicPanelCommand(const std::string& name);
 
 }  // namespace qv

@@ -1170,11 +1170,7 @@ constexpr TTreeCommand kTreeCommands[] = {
 void AddTreeEditActions() {
   if (QuorvelForm == nullptr) return;
   for (const TTreeCommand& c : kTreeCommands) {
-    TAction action;
-    action.Name = c.Name;
-    action.Caption = _(c.Caption);
-    action.ShortCut = c.ShortCut;
-    action.Group = c.Group;
+    TAction action = ActionRow(c.Name, _(c.Caption), c.Group, c.Run, {}, c.ShortCut);
     const std::string_view name = c.Name;
     action.Checkable =
         name == kSortClasses || name == kEditExcludeTopicAction || name == kContextHelp;
@@ -1189,6 +1185,7 @@ void AddTreeEditActions() {
     toggle.ShortCut = "Ctrl+Shift+" + n;
     toggle.Group = "Edit";
     toggle.Tag = i;
+    toggle.OnExecute = [i] { BookmarkClick(i); };
     Form().Actions.Add(std::move(toggle));
     TAction go;
     go.Name = kGotoBookmarkAction + n;
@@ -1196,6 +1193,7 @@ void AddTreeEditActions() {
     go.ShortCut = "Ctrl+" + n;
     go.Group = "Edit";
     go.Tag = i;
+    go.OnExecute = [i] { GotoBookmarkClick(i); };
     Form().Actions.Add(std::move(go));
   }
 }
@@ -1204,25 +1202,6 @@ void ConstructTreeEditing() {
   if (QuorvelForm == nullptr) return;
   AddTreeEditActions();
   InstallTreeHandlers();
-}
-
-bool ExecuteTreeEditAction(const std::string& name) {
-  if (QuorvelForm == nullptr) return false;
-  for (const char* prefix : {kToggleBookmarkAction, kGotoBookmarkAction}) {
-    const TAction* row = Form().Actions.Find(name);
-    if (row == nullptr || name.rfind(prefix, 0) != 0) continue;
-    if (prefix == kToggleBookmarkAction)
-      BookmarkClick(row->Tag);
-    else
-      GotoBookmarkClick(row->Tag);
-    return true;
-  }
-  for (const TTreeCommand& c : kTreeCommands) {
-    if (name != c.Name) continue;
-    c.Run();
-    return true;
-  }
-  return false;
 }
 
 }  // namespace qv

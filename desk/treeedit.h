@@ -46,6 +46,9 @@ class TTreeEditHost {
   virtual void CancelDrag() = 0;
   // The text over the section editors.
   virtual void SetTopicLabel(const std::string& text) = 0;
+  // The views open and close their rows as the nodes' expanded marks say
+  // (after Expand, Collapse and their All forms).
+  virtual void ShowExpansion() {}
 };
 
 // The trees' view state the commands read.  app/ keeps it in step with the
@@ -253,7 +256,5 @@ inline constexpr char kTopicIDMap[] = "TopicIDMap";
 void AddTreeEditActions();
 // AddTreeEditActions and InstallTreeHandlers (ConstructMainForm calls it).
 void ConstructTreeEditing();
-// Runs the tree command of that row; false when the row is not one of them.
-bool ExecuteTreeEditAction(const std::string& name);
 
 }  // namespace qv

@@ -655,20 +655,17 @@ void RegisterWebUpdateActions() {
   if (QuorvelForm == nullptr) return;
   const bool on = ReadUpdateSettings().Configured();
   const std::string off = _("No update address configured");
-  TAction check;
-  check.Name = kCheckForUpdates;
-  check.Caption = _("Chec&k for Updates");
-  check.Group = "Help";
-  check.Hint = on ? _("Check for updates to Quorvel and download them if present") : off;
+  TAction check =
+      ActionRow(kCheckForUpdates, _("Chec&k for Updates"), "Help", CheckforUpdatesClick,
+                on ? _("Check for updates to Quorvel and download them if present") : off);
   check.Enabled = on;
   QuorvelForm->Actions.Add(std::move(check));
-  TAction atStartup;
-  atStartup.Name = kCheckForUpdatesAtStartup;
-  atStartup.Caption = _("Check for Updates at startup");
-  atStartup.Group = "Help";
-  atStartup.Hint = on ? _("Check for updates to Quorvel when starting and automatically download "
-                          "them if present")
-                      : off;
+  TAction atStartup = ActionRow(
+      kCheckForUpdatesAtStartup, _("Check for Updates at startup"), "Help",
+      CheckforUpdatesAtStartupClick,
+      on ? _("Check for updates to Quorvel when starting and automatically download them if "
+             "present")
+         : off);
   atStartup.Enabled = on;
   atStartup.Checkable = true;
   QuorvelForm->Actions.Add(std::move(atStartup));

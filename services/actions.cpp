@@ -56,6 +56,15 @@ const TAction* TActionList::Find(const std::string& name) const {
   return const_cast<TActionList*>(this)->Find(name);
 }
 
+bool TActionList::Execute(const std::string& name) {
+  const TAction* row = Find(name);
+  if (row == nullptr || !row->OnExecute) return false;
+  // A copy: the command may rebuild the rows, this one among them.
+  const std::function<void()> run = row->OnExecute;
+  run();
+  return true;
+}
+
 TAction& TActionList::operator[](const std::string& name) {
   TAction* row = Find(name);
   if (row == nullptr) throw std::logic_error("no action named " + name);

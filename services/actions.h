@@ -1,7 +1,9 @@
 // The main window's commands as data: one row per action or menu item with
-// its caption, shortcut, hint and the enabled, checked and visible states.
-// desk/ changes the rows; app/ mirrors each row onto a QAction (a "short|long"
-// hint becomes the tool tip and the status text).  Later commands add rows.
+// its caption, shortcut, hint, the enabled, checked and visible states, and
+// the command it runs.  desk/ adds the rows, each with its command, and
+// changes their states; app/ mirrors each row onto a QAction (a "short|long"
+// hint becomes the tool tip and the status text) whose menu item, tool button
+// and key run the row by name.  Later commands add rows.
 //
 // Also the recent-file lists of the main window (projects and scripts; the
 // folders files were imported from).
@@ -29,7 +31,8 @@ struct TAction {
   bool Checked = false;
   bool Visible = true;
   bool Checkable = false;
-  // The command the row runs when chosen (empty: the window's own table).
+  // The command the row runs when chosen (empty: a sub-menu's head or an
+  // item that does nothing here).
   std::function<void()> OnExecute;
 };
 
@@ -59,6 +62,10 @@ class TActionList {
   const TAction* Find(const std::string& name) const;
   // The row of that name; a missing row is a programming error (throws).
   TAction& operator[](const std::string& name);
+
+  // Runs the command of the row of that name, enabled or not (a menu item or
+  // a key asks for an enabled row first).  False: no such row or no command.
+  bool Execute(const std::string& name);
 
   // Rows in the order they were added.
   const std::vector<std::unique_ptr<TAction>>& Rows() const { return rows_; }

@@ -141,7 +141,7 @@ TEST_F(EditCommandsApp, ColoursFontsAndBulletsAreStored) {
   Load(overview_, "\\pard\\sa80 x\\par");
   RestoreBulletMenu();
   overview_.SetSelection(0, 0);
-  RunEditCommand("BulletItem1");
+  QuorvelForm->Actions.Execute("BulletItem1");
   EXPECT_EQ(Store(overview_), "\\sa80\\f1 \xa8\\f0\\tab x\\par");
   // A user bullet in a text font keeps its Windows-1252 byte.
   ASSERT_TRUE(AddUserBullet("Dash", "Arial", "\x96"));

@@ -35,6 +35,7 @@
 #include "app/qtdialogs.h"
 #include "app/qvapplication.h"
 #include "app/richedit/sectioneditor.h"
+#include "desk/generatecommands.h"
 #include "desk/mainform.h"
 #include "desk/projectfile.h"
 #include "desk/starter.h"
@@ -128,7 +129,7 @@ TEST_F(ShellTest, AltArrowsMoveTheVisibleTreeAndFunctionKeysMoveTheFocus) {
   EXPECT_EQ(window.focusWidget(), overview);
 
   int winHelp = 0;
-  MainFormHooks().WinHelpClick = [&winHelp] { ++winHelp; };
+  QuorvelForm->Actions[kGenWinHelpAction].OnExecute = [&winHelp] { ++winHelp; };
   QTest::keyClick(window.topicsView(), Qt::Key_F9);
   EXPECT_EQ(winHelp, 1);
 }

@@ -177,6 +177,109 @@ TEST_F(WindowCommands, EveryRowIsWithinReachAndNoKeyServesTwoCommands) {
   EXPECT_EQ(clashes, "") << "keys that reach two commands at once";
 }
 
+// Where a row's key is live, in words: the whole window, the widgets it is
+// bound to (with their children or alone), or the trees' own key handling.
+std::string KeyPlace(QAction* a) {
+  if (a == nullptr) return "no action";
+  if (a->shortcut().isEmpty()) return "the trees' key handling";
+  const KeyScope s = ScopeOf(a);
+  if (s.windowWide) return "window";
+  std::vector<std::string> names;
+  for (QWidget* w : s.widgets)
+    if (!w->objectName().isEmpty()) names.push_back(w->objectName().toStdString());
+  std::sort(names.begin(), names.end());
+  std::string place = s.children ? "in" : "on";
+  for (const std::string& n : names) place += " " + n;
+  return place;
+}
+
+// A widget where the key of `a` is live and that takes no such key itself:
+// a tree for the tree pages, a tab bar for the other pages.
+QWidget* FocusFor(MainWindow& window, QAction* a) {
+  const KeyScope s = ScopeOf(a);
+  if (s.windowWide) return window.topicsView();
+  if (!s.children) return s.widgets.empty() ? nullptr : *s.widgets.begin();
+  for (QWidget* w : s.widgets)
+    if (w->isAncestorOf(window.topicsView())) return window.topicsView();
+  for (QWidget* w : s.widgets)
+    if (auto* pages = qobject_cast<QTabWidget*>(w)) return pages->tabBar();
+  return nullptr;
+}
+
+// Every key runs the command of its row, named in one place: the keys of the
+// rows (where each is live is in the fixture) and the window's own keys (F7,
+// F8, F9 anywhere, F1 in the message log).
+TEST_F(WindowCommands, EachKeyRunsTheCommandOfItsRow) {
+  MainWindow window(*QuorvelForm);
+  BuildVersionMenus();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  std::string keys;
+  for (const auto& row : QuorvelForm->Actions.Rows()) {
+    if (row->ShortCut.empty()) continue;
+    keys += row->ShortCut + "\t" + row->Name + "\t" + KeyPlace(window.action(row->Name)) + "\n";
+  }
+  const std::string golden = std::string(QV_FIXTURES_DIR) + "/app/window-keys.txt";
+  if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(WriteFileBytes(golden, keys));
+  }
+  std::string expected;
+  ASSERT_TRUE(ReadFileBytes(golden, expected));
+  EXPECT_EQ(keys, expected);
+
+  // Every row runs a command of its own but the sub-menus' heads, the colour
+  // picker (a tool button with its own drop-down) and the items that do
+  // nothing here.
+  std::vector<std::string> silent;
+  for (const auto& row : QuorvelForm->Actions.Rows())
+    if (!row->OnExecute) silent.push_back(row->Name);
+  EXPECT_EQ(silent, (std::vector<std::string>{kVclVersion, kDotNetVersions, kHelpOnHtmlHelp,
+                                              kHtmlTagReference, kFindErrorTopic, kReplaceMenu,
+                                              kColorPickerButton}));
+
+  // Each row records its name when its command runs; every row can run.
+  std::vector<std::string> ran;
+  std::vector<std::string> keyed;
+  for (const auto& row : QuorvelForm->Actions.Rows()) {
+    TAction recorded = *row;
+    recorded.Enabled = true;
+    recorded.Visible = true;
+    recorded.OnExecute = [&ran, name = row->Name] { ran.push_back(name); };
+    if (!row->ShortCut.empty()) keyed.push_back(row->Name);
+    QuorvelForm->Actions.Add(std::move(recorded));
+  }
+  // The focus may change which commands are enabled: the row stays enabled.
+  auto press = [&ran](QWidget* focus, const QKeyCombination& key, const std::string& row) {
+    ran.clear();
+    focus->setFocus();
+    QuorvelForm->Actions.SetEnabled(row, true);
+    QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+    return ran;
+  };
+  for (const std::string& name : keyed) {
+    QAction* a = window.action(name);
+    ASSERT_NE(a, nullptr) << name;
+    if (a->shortcut().isEmpty()) continue;  // Del and F2: the trees' own keys
+    QWidget* focus = FocusFor(window, a);
+    ASSERT_NE(focus, nullptr) << name;
+    EXPECT_EQ(press(focus, a->shortcut()[0], name), std::vector<std::string>{name})
+        << a->shortcut().toString().toStdString() << " on " << focus->objectName().toStdString();
+  }
+  const struct {
+    Qt::Key key;
+    const char* row;
+  } windowKeys[] = {
+      {Qt::Key_F7, kPreviousWindow}, {Qt::Key_F8, kNextWindow}, {Qt::Key_F9, kGenWinHelpAction}};
+  for (const auto& k : windowKeys)
+    EXPECT_EQ(press(window.topicsView(), k.key, k.row), std::vector<std::string>{k.row}) << k.row;
+  // F1 in the log runs What's this? also while its menu item is off.
+  window.errorLogView()->setFocus();
+  QuorvelForm->Actions.SetEnabled(kWhatsThis, false);
+  ran.clear();
+  QTest::keyClick(window.errorLogView(), Qt::Key_F1);
+  EXPECT_EQ(ran, std::vector<std::string>{kWhatsThis});
+}
+
 std::vector<std::string> ShownItems(QMenu* menu) {
   std::vector<std::string> names;
   for (QAction* a : menu->actions())

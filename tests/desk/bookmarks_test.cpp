@@ -61,12 +61,12 @@ TEST_F(BookmarkTest, GotoSelectsAndReloads) {
 
 TEST_F(BookmarkTest, TheRowsReachTheSlotOfTheirTag) {
   w().TopicsTreeView.SetSelected(color);
-  EXPECT_TRUE(ExecuteTreeEditAction(std::string(kToggleBookmarkAction) + "3"));
+  EXPECT_TRUE(QuorvelForm->Actions.Execute(std::string(kToggleBookmarkAction) + "3"));
   EXPECT_EQ(GetBookmark(3), color);
   w().TopicsTreeView.SetSelected(foo);
-  EXPECT_TRUE(ExecuteTreeEditAction(std::string(kGotoBookmarkAction) + "3"));
+  EXPECT_TRUE(QuorvelForm->Actions.Execute(std::string(kGotoBookmarkAction) + "3"));
   EXPECT_EQ(w().TopicsTreeView.Selected(), color);
-  EXPECT_FALSE(ExecuteTreeEditAction("NoSuchRow"));
+  EXPECT_FALSE(QuorvelForm->Actions.Execute("NoSuchRow"));
 }
 
 TEST_F(BookmarkTest, SettingsRoundTripLosesARenamedTopic) {

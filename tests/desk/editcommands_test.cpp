@@ -353,12 +353,12 @@ TEST_F(EditCommandsTest, BulletsInsertPersistAndRefuseATilde) {
 
   FakeEditor& e = editors_[0];
   OnRtfEnterEvent({&e, nullptr});
-  EXPECT_TRUE(RunEditCommand("BulletItem1"));  // the diamond
+  EXPECT_TRUE(QuorvelForm->Actions.Execute("BulletItem1"));  // the diamond
   EXPECT_EQ(e.calls.back(), "bullet Symbol \xA8");
   EXPECT_TRUE(a.Checked("BulletItem1"));
   EXPECT_FALSE(a.Checked("BulletItem0"));
   EXPECT_EQ(a[kBulletButton].Hint, "Diamond");
-  RunEditCommand(kBulletButton);  // the button inserts the same bullet
+  QuorvelForm->Actions.Execute(kBulletButton);  // the button inserts the same bullet
   EXPECT_EQ(e.calls.back(), "bullet Symbol \xA8");
 
   EXPECT_FALSE(AddUserBullet("Sta~r", "Wingdings", "\xAB"));
@@ -381,7 +381,7 @@ TEST_F(EditCommandsTest, BulletsInsertPersistAndRefuseATilde) {
   EXPECT_EQ(Bullets().Lines.back(), "Star~Wingdings~\xAB");
   EXPECT_EQ(Bullets().Selected, 1);
   EXPECT_EQ(a["BulletItem2"].Tag, 3);
-  RunEditCommand("BulletItem2");
+  QuorvelForm->Actions.Execute("BulletItem2");
   EXPECT_EQ(e.calls.back(), "bullet Wingdings \xAB");
 
   // No bullet chosen yet, or no rich editor: nothing is inserted.
@@ -407,11 +407,11 @@ TEST_F(EditCommandsTest, ColouringReplacesTheSelectionOfARichEditorOnly) {
   OnRtfEnterEvent({&e, nullptr});
   EXPECT_TRUE(QuorvelForm->Actions.Enabled(kPascalSyntaxAction));
   e.calls.clear();
-  RunEditCommand(kPascalSyntaxAction);
+  QuorvelForm->Actions.Execute(kPascalSyntaxAction);
   ASSERT_EQ(e.calls.size(), 1u);
   EXPECT_NE(e.calls[0].find("\\b begin\\b0 \\line"), std::string::npos) << e.calls[0];
   e.selected = "public class";
-  RunEditCommand(kCsSyntaxAction);
+  QuorvelForm->Actions.Execute(kCsSyntaxAction);
   EXPECT_NE(e.calls.back().find("\\b public\\b0  \\b class\\b0"), std::string::npos);
   // No selection, or plain-text mode: nothing.
   e.calls.clear();

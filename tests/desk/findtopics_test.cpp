@@ -9,6 +9,7 @@
 #include "desk/editcommands.h"
 #include "desk/mainform.h"
 #include "desk/topicpanel.h"
+#include "desk/treeedit.h"
 #include "model/rtfvisibletext.h"
 #include "model/section.h"
 #include "platform/dialogs.h"
@@ -138,6 +139,18 @@ TEST_F(FindTopics, FindNextStaysOnAcrossSelectionChanges) {
   Find("font", 0);
   SelectionChange({&editors_[0], nullptr});
   EXPECT_TRUE(QuorvelForm->Actions.Enabled(kFindNextAction));
+}
+
+// Find searches the tree of the shown tab.
+TEST_F(FindTopics, SearchesTheTreeOfTheShownTab) {
+  TTreeView& contents = QuorvelForm->ContentsTree;
+  contents.Items.Add(nullptr, "Introduction");
+  TTreeNode* fonts = contents.Items.Add(nullptr, "Fonts and colours");
+  TreeEdit().ShownPage = TTreePage::Contents;
+  Find("colours", 0);
+  TreeEdit().ShownPage = TTreePage::Topics;
+  EXPECT_EQ(contents.Selected(), fonts);
+  EXPECT_TRUE(dialogs_->Asked().empty());
 }
 
 // Names only: each F3 goes on to the next topic whose name holds the text,

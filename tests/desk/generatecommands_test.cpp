@@ -55,7 +55,6 @@ class GenerateCommandsTest : public testing::DeskCommandsTest {
     ViewerRunner() = savedRunner;
     DesktopOpener() = savedOpener;
     GenerationWorkerHook() = nullptr;
-    ProjectFileSeams() = {};
     GenerateState() = {};
     ClassHierarchy.ClearHierarchy();
     ClassHierarchy.Tree = nullptr;
@@ -335,13 +334,14 @@ TEST_F(GenerateCommandsTest, AnUnsavedProjectGeneratesAndExportsNothing) {
   // With topics, and Save As cancelled.
   ASSERT_FALSE(ImportFiles({tmp.Write("Shapes.pas", ShapesUnit())}, false));
   QuorvelForm->ProjectFileName.clear();
-  int saveAs = 0;
-  ProjectFileSeams().SaveAs = [&saveAs] { ++saveAs; };
   log.clear();
+  dialogs->ClearAsked();
   CompileButtonClick();
   FileExportHtmlActionExecute();
   const std::string before = GetCurrentDir();
   ExportHtml(tmp / "Web");
+  int saveAs = 0;
+  for (const DialogQuestion& q : dialogs->Asked()) saveAs += q.Kind == DialogKind::SaveFile;
   EXPECT_EQ(saveAs, 3);
   EXPECT_EQ(GetCurrentDir(), before);
   EXPECT_TRUE(log.empty());

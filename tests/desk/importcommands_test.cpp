@@ -7,6 +7,7 @@
 #include "deskcommands_fixture.h"
 #include "desk/commandscript.h"
 #include "desk/deletedform.h"
+#include "desk/projectcommands.h"
 #include "model/section.h"
 #include "services/globals.h"
 
@@ -192,14 +193,11 @@ TEST_F(ImportCommandsTest, ImportFilesTakesTheChosenFilesAndRemembersTheirFolder
   for (const char* kind : {"*.pas", "*.pp", "*.hpp", "*.h", "*.cpp", "*.c", "*.cs"})
     EXPECT_NE((";" + first + ";").find(std::string(";") + kind + ";"), std::string::npos) << kind;
   const std::string a = tmp.Write("src/a.pas", ShapesUnit());
-  std::string saveFolder;
-  ProjectFileSeams().SetSaveFolder = [&saveFolder](const std::string& f) { saveFolder = f; };
   dialogs->PushFiles({a});
   ImportHeaderMenuClick();
-  ProjectFileSeams() = {};
   EXPECT_EQ(Texts(QuorvelForm->ImportedFiles), std::vector<std::string>{a});
   EXPECT_EQ(ImportDialog().InitialDir, tmp / "src");
-  EXPECT_EQ(saveFolder, tmp / "src");
+  EXPECT_EQ(SaveDialog().InitialDir, tmp / "src");
   EXPECT_EQ(QuorvelForm->ImportMRUMgr.Items().front(), tmp / "src");
   // A cancelled chooser imports nothing.
   log.clear();

@@ -8,6 +8,7 @@
 
 #include "../model/projectfile_fixture.h"
 #include "../platform/tempfolder.h"
+#include "desk/generatecommands.h"
 #include "desk/mainform.h"
 #include "desk/projectoptions.h"
 #include "desk/projectfile.h"
@@ -69,7 +70,6 @@ class MainFormTest : public ::testing::Test {
     h.NewTopicFile = [this] { steps_.push_back("new"); };
     h.SavePlacement = [this] { steps_.push_back("save placement"); };
     h.WriteProjectSettings = [this] { steps_.push_back("project settings"); };
-    h.WinHelpClick = [this] { steps_.push_back("winhelp"); };
     ConstructMainForm();
     FormCreate();
     steps_.clear();
@@ -261,10 +261,9 @@ TEST_F(MainFormTest, WindowKeys) {
   EXPECT_FALSE(FormKeyDown(VK_LEFT, {.Ctrl = true}));
   EXPECT_TRUE(FormKeyDown(VK_F7, {}));
   EXPECT_TRUE(FormKeyDown(VK_F8, {}));
-  TAction winHelp;
-  winHelp.Name = "WinHelpAction";
-  winHelp.Enabled = false;
-  Actions().Add(winHelp);
+  // F9 runs its row's command also while the menu item is off.
+  Actions()[kGenWinHelpAction].OnExecute = [this] { steps_.push_back("winhelp"); };
+  Actions().SetEnabled(kGenWinHelpAction, false);
   EXPECT_TRUE(FormKeyDown(VK_F9, {}));
   EXPECT_FALSE(FormKeyDown('A', {.Alt = true}));
   EXPECT_EQ(steps_, (std::vector<std::string>{"tree key 40", "previous", "next", "winhelp"}));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../model/projectfile_fixture.h"
+#include "desk/importcommands.h"
 #include "desk/mainform.h"
 #include "desk/projectcommands.h"
 #include "desk/projectfile.h"
@@ -291,18 +292,20 @@ TEST_F(ProjectCommandsTest, RecentProjects) {
   EXPECT_EQ(w.MRUManager.Items().front(), other);
 }
 
+// Choosing a recent import folder runs Import Files in that folder.
 TEST_F(ProjectCommandsTest, ImportRecentCaptionsAndClick) {
   TQuorvelForm& w = *QuorvelForm;
-  std::string importedFrom;
-  ProjectCommandHooks().ImportFrom = [&](const std::string& f) { importedFrom = f; };
   w.ImportMRUMgr.Add("/src/a");
   w.ImportMRUMgr.Add("/src/b");
   EXPECT_EQ(ImportRecentCaptions(w.ImportMRUMgr),
             (std::vector<std::string>{"&1 /src/b", "&2 /src/a"}));
+  ImportDialog().FileName = "old.pas";
+  dialogs_->PushFiles({});  // the chooser is cancelled
   ImportMRUMgrClick("&2 /src/a");
-  EXPECT_EQ(importedFrom, "/src/a");
+  EXPECT_EQ(ImportDialog().InitialDir, "/src/a");
+  EXPECT_EQ(ImportDialog().FileName, "");
+  EXPECT_EQ(dialogs_->Unanswered(), 0u) << "the chooser was not shown";
   EXPECT_EQ(w.ImportMRUMgr.Items(), std::vector<std::string>{"/src/b"});
-  ProjectCommandHooks() = {};
 }
 
 // A project this program saved, each topic selected once and saved again,
