@@ -232,9 +232,7 @@ bool OnlyControlWords(std::string_view s) {
   RtfToken t = tokens.Next();
   for (; t.type == RtfTokenType::ControlWord; t = tokens.Next()) {
     if (s[t.end - 1] == ' ') return false;
-    const RtfControl* row = FindRtfControl(t.text);
-    if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode))
-      return false;
+    if (IsRtfCharacterWord(t.text)) return false;
   }
   // The end of the text, not a lone backslash nor anything else.
   return t.type == RtfTokenType::End && t.begin == s.size();
