@@ -206,6 +206,7 @@ class TpcParser {
   // The token-line steps the rows share.
   void RecordInClassOnly(TTpcToken t);
   void ClassFlag(TTpcToken t);
+  bool InMemberRecord(TTpcToken t);
   void MemberFlag(TTpcToken t);
   // The value-line steps the rows share.
   void SyntaxLine(TRtfProps& section, std::string_view line);
@@ -453,14 +454,21 @@ void TpcParser::ClassFlag(TTpcToken t) {
     (t == TTpcToken::Delegate ? Rec().Delegate : Rec().MsSdk) = 1;
 }
 
-// %PROTECTED%, %PRIVATE%, %PUBLISHED% and %READONLY%: flags of a member record.
-void TpcParser::MemberFlag(TTpcToken t) {
-  if (skip_) return;
+// A flag of a member record: false while a duplicate class is skipped, and
+// with an error line in a class record.
+bool TpcParser::InMemberRecord(TTpcToken t) {
+  if (skip_) return false;
   if (kind_ == TopicKind::Class) {
     f_.LogParseError("ERROR: Can't use " + std::string(TpcTokenText(t)) + " in " +
                      std::string(TpcTokenText(TTpcToken::Component)) + " section");
-    return;
+    return false;
   }
+  return true;
+}
+
+// %PROTECTED%, %PRIVATE%, %PUBLISHED% and %READONLY%: flags of a member record.
+void TpcParser::MemberFlag(TTpcToken t) {
+  if (!InMemberRecord(t)) return;
   TSection& r = Rec();
   (t == TTpcToken::Protected   ? r.Protected
    : t == TTpcToken::Private   ? r.Private
@@ -685,12 +693,8 @@ const TpcParser::TRecordRow TpcParser::kRecordRows[] = {
     {T::ReadOnly, 0, [](P& p, T t) { p.MemberFlag(t); }, nullptr},
     {T::Inherited, 0,
      [](P& p, T t) {
-       if (p.skip_) return;
-       if (p.kind_ == TopicKind::Class)
-         p.f_.LogParseError("ERROR: Can't use " + std::string(TpcTokenText(t)) + " in " +
-                            std::string(TpcTokenText(T::Component)) + " section");
-       else if (p.rec_ != nullptr && p.lastMember_ != nullptr &&
-                p.lastMember_->RecordAs<TSection>() == p.rec_)
+       if (p.InMemberRecord(t) && p.rec_ != nullptr && p.lastMember_ != nullptr &&
+           p.lastMember_->RecordAs<TSection>() == p.rec_)
          p.rec_->Inherited = 1;
      },
      nullptr},
