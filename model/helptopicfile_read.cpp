@@ -210,8 +210,8 @@ class TpcParser {
   void MemberFlag(TTpcToken t);
   // The value-line steps the rows share.
   void SyntaxLine(TRtfProps& section, std::string_view line);
-  static void SettingLines(std::string& target, std::string_view line, bool first);
-  static void SettingNumber(int& target, std::string_view line);
+  void SettingLines(std::string& target, std::string_view line);
+  static bool SettingNumber(int& target, std::string_view line);
   void FontLine(std::string_view line);
   void JumpLine(std::string_view line);
   void ImportedFileLine(TStringList* list, std::string_view line);
@@ -484,16 +484,21 @@ void TpcParser::SyntaxLine(TRtfProps& section, std::string_view line) {
   AppendSection(section, syntaxLine_, "\r\n", kSyntaxLineLead.size());
 }
 
-// Multi-line texts: the record replaces the setting, one line after another.
-void TpcParser::SettingLines(std::string& target, std::string_view line, bool first) {
-  if (first) target.clear();
+// Multi-line texts: the record replaces the setting, one line after another;
+// empty lines are left out.
+void TpcParser::SettingLines(std::string& target, std::string_view line) {
+  if (line.empty()) return;
+  if (FirstLine()) target.clear();
   target.append(line);
   target += '\n';
 }
 
-void TpcParser::SettingNumber(int& target, std::string_view line) {
+// An empty line leaves the setting as it is: false.
+bool TpcParser::SettingNumber(int& target, std::string_view line) {
+  if (line.empty()) return false;
   int v = 0;
   target = ParseTpcInt(line, v) ? v : 0;
+  return true;
 }
 
 // Every line takes the next font number, an empty one too: the sections' font
@@ -561,17 +566,11 @@ const TpcParser::TRecordRow TpcParser::kRecordRows[] = {
     {T::IndexSeparators, kOpens, nullptr,
      [](P& p, L l) { p.f_.Settings.IndexSeparators = std::string(l); }},
     {T::WindowSizes, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingLines(p.f_.Settings.WindowSizes, l, p.FirstLine());
-     }},
+     [](P& p, L l) { p.SettingLines(p.f_.Settings.WindowSizes, l); }},
     {T::HtmlWindowSizes, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingLines(p.f_.Settings.HtmlWindowSizes, l, p.FirstLine());
-     }},
+     [](P& p, L l) { p.SettingLines(p.f_.Settings.HtmlWindowSizes, l); }},
     {T::TemplateVars, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingLines(p.f_.Settings.TemplateVars, l, p.FirstLine());
-     }},
+     [](P& p, L l) { p.SettingLines(p.f_.Settings.TemplateVars, l); }},
     // The footer's lines, empty ones included, joined by CR LF.
     {T::Footer, kOpens, nullptr,
      [](P& p, L l) {
@@ -583,22 +582,14 @@ const TpcParser::TRecordRow TpcParser::kRecordRows[] = {
        footer.append(l);
      }},
     {T::FileVersion, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingNumber(p.f_.FileVersion, l);
-     }},
+     [](P& p, L l) { SettingNumber(p.f_.FileVersion, l); }},
     {T::VclVersionMask, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingNumber(p.f_.Settings.VclVersionMask, l);
-     }},
+     [](P& p, L l) { SettingNumber(p.f_.Settings.VclVersionMask, l); }},
     {T::DotNetVersionMask, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingNumber(p.f_.Settings.DotNetVersionMask, l);
-     }},
+     [](P& p, L l) { SettingNumber(p.f_.Settings.DotNetVersionMask, l); }},
     {T::Charset, kOpens, nullptr,
      [](P& p, L l) {
-       if (l.empty()) return;
-       SettingNumber(p.f_.Settings.Charset, l);
-       FontTable.SetCharset(p.f_.Settings.Charset);
+       if (SettingNumber(p.f_.Settings.Charset, l)) FontTable.SetCharset(p.f_.Settings.Charset);
      }},
     {T::HelpLang, kOpens, nullptr,
      [](P& p, L l) {
