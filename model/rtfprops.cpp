@@ -270,12 +270,11 @@ void CutAfterLastPar(std::string& body) {
   size_t par = std::string::npos;
   size_t after = 0;
   for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
-    if (t.type != RtfTokenType::ControlWord) continue;
-    if (t.text == "par") {
+    if (t.type == RtfTokenType::ControlWord && t.text == "par") {
       par = t.begin;
       after = t.end;
-    } else if (t.text == "bin" && t.hasParam && t.param > 0) {
-      tokens.TakeBinary(static_cast<size_t>(t.param));
+    } else {
+      tokens.PassBinary(t);
     }
   }
   if (par == std::string::npos || body[after - 1] == ' ') return;
