@@ -206,11 +206,12 @@ class TpcParser {
   // The token-line steps the rows share.
   void RecordInClassOnly(TTpcToken t);
   void ClassFlag(TTpcToken t);
+  bool InMemberRecord(TTpcToken t);
   void MemberFlag(TTpcToken t);
   // The value-line steps the rows share.
   void SyntaxLine(TRtfProps& section, std::string_view line);
-  static void SettingLines(std::string& target, std::string_view line, bool first);
-  static void SettingNumber(int& target, std::string_view line);
+  void SettingLines(std::string& target, std::string_view line);
+  static bool SettingNumber(int& target, std::string_view line);
   void FontLine(std::string_view line);
   void JumpLine(std::string_view line);
   void ImportedFileLine(TStringList* list, std::string_view line);
@@ -453,14 +454,21 @@ void TpcParser::ClassFlag(TTpcToken t) {
     (t == TTpcToken::Delegate ? Rec().Delegate : Rec().MsSdk) = 1;
 }
 
-// %PROTECTED%, %PRIVATE%, %PUBLISHED% and %READONLY%: flags of a member record.
-void TpcParser::MemberFlag(TTpcToken t) {
-  if (skip_) return;
+// A flag of a member record: false while a duplicate class is skipped, and
+// with an error line in a class record.
+bool TpcParser::InMemberRecord(TTpcToken t) {
+  if (skip_) return false;
   if (kind_ == TopicKind::Class) {
     f_.LogParseError("ERROR: Can't use " + std::string(TpcTokenText(t)) + " in " +
                      std::string(TpcTokenText(TTpcToken::Component)) + " section");
-    return;
+    return false;
   }
+  return true;
+}
+
+// %PROTECTED%, %PRIVATE%, %PUBLISHED% and %READONLY%: flags of a member record.
+void TpcParser::MemberFlag(TTpcToken t) {
+  if (!InMemberRecord(t)) return;
   TSection& r = Rec();
   (t == TTpcToken::Protected   ? r.Protected
    : t == TTpcToken::Private   ? r.Private
@@ -476,16 +484,21 @@ void TpcParser::SyntaxLine(TRtfProps& section, std::string_view line) {
   AppendSection(section, syntaxLine_, "\r\n", kSyntaxLineLead.size());
 }
 
-// Multi-line texts: the record replaces the setting, one line after another.
-void TpcParser::SettingLines(std::string& target, std::string_view line, bool first) {
-  if (first) target.clear();
+// Multi-line texts: the record replaces the setting, one line after another;
+// empty lines are left out.
+void TpcParser::SettingLines(std::string& target, std::string_view line) {
+  if (line.empty()) return;
+  if (FirstLine()) target.clear();
   target.append(line);
   target += '\n';
 }
 
-void TpcParser::SettingNumber(int& target, std::string_view line) {
+// An empty line leaves the setting as it is: false.
+bool TpcParser::SettingNumber(int& target, std::string_view line) {
+  if (line.empty()) return false;
   int v = 0;
   target = ParseTpcInt(line, v) ? v : 0;
+  return true;
 }
 
 // Every line takes the next font number, an empty one too: the sections' font
@@ -553,17 +566,11 @@ const TpcParser::TRecordRow TpcParser::kRecordRows[] = {
     {T::IndexSeparators, kOpens, nullptr,
      [](P& p, L l) { p.f_.Settings.IndexSeparators = std::string(l); }},
     {T::WindowSizes, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingLines(p.f_.Settings.WindowSizes, l, p.FirstLine());
-     }},
+     [](P& p, L l) { p.SettingLines(p.f_.Settings.WindowSizes, l); }},
     {T::HtmlWindowSizes, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingLines(p.f_.Settings.HtmlWindowSizes, l, p.FirstLine());
-     }},
+     [](P& p, L l) { p.SettingLines(p.f_.Settings.HtmlWindowSizes, l); }},
     {T::TemplateVars, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingLines(p.f_.Settings.TemplateVars, l, p.FirstLine());
-     }},
+     [](P& p, L l) { p.SettingLines(p.f_.Settings.TemplateVars, l); }},
     // The footer's lines, empty ones included, joined by CR LF.
     {T::Footer, kOpens, nullptr,
      [](P& p, L l) {
@@ -575,22 +582,14 @@ const TpcParser::TRecordRow TpcParser::kRecordRows[] = {
        footer.append(l);
      }},
     {T::FileVersion, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingNumber(p.f_.FileVersion, l);
-     }},
+     [](P& p, L l) { SettingNumber(p.f_.FileVersion, l); }},
     {T::VclVersionMask, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingNumber(p.f_.Settings.VclVersionMask, l);
-     }},
+     [](P& p, L l) { SettingNumber(p.f_.Settings.VclVersionMask, l); }},
     {T::DotNetVersionMask, kOpens, nullptr,
-     [](P& p, L l) {
-       if (!l.empty()) SettingNumber(p.f_.Settings.DotNetVersionMask, l);
-     }},
+     [](P& p, L l) { SettingNumber(p.f_.Settings.DotNetVersionMask, l); }},
     {T::Charset, kOpens, nullptr,
      [](P& p, L l) {
-       if (l.empty()) return;
-       SettingNumber(p.f_.Settings.Charset, l);
-       FontTable.SetCharset(p.f_.Settings.Charset);
+       if (SettingNumber(p.f_.Settings.Charset, l)) FontTable.SetCharset(p.f_.Settings.Charset);
      }},
     {T::HelpLang, kOpens, nullptr,
      [](P& p, L l) {
@@ -685,12 +684,8 @@ const TpcParser::TRecordRow TpcParser::kRecordRows[] = {
     {T::ReadOnly, 0, [](P& p, T t) { p.MemberFlag(t); }, nullptr},
     {T::Inherited, 0,
      [](P& p, T t) {
-       if (p.skip_) return;
-       if (p.kind_ == TopicKind::Class)
-         p.f_.LogParseError("ERROR: Can't use " + std::string(TpcTokenText(t)) + " in " +
-                            std::string(TpcTokenText(T::Component)) + " section");
-       else if (p.rec_ != nullptr && p.lastMember_ != nullptr &&
-                p.lastMember_->RecordAs<TSection>() == p.rec_)
+       if (p.InMemberRecord(t) && p.rec_ != nullptr && p.lastMember_ != nullptr &&
+           p.lastMember_->RecordAs<TSection>() == p.rec_)
          p.rec_->Inherited = 1;
      },
      nullptr},

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/collation.h"
 #include "platform/files.h"
@@ -181,20 +182,13 @@ std::string EncodeMacroTarget(std::string_view name) {
 
 namespace {
 thread_local const TDistinctContextCase* tContextCase = nullptr;
-
-std::string FoldAsciiCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (IsAsciiUpper(c)) c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 }  // namespace
 
 TDistinctContextCase::TDistinctContextCase(const std::vector<std::string>& contexts) {
   std::unordered_map<std::string, std::string> first;  // folded -> the first exact form
   std::unordered_map<std::string, int> taken;          // folded -> forms so far
   for (const std::string& c : contexts) {
-    const std::string folded = FoldAsciiCase(c);
+    const std::string folded = LowerCase(c);
     const auto [at, added] = first.try_emplace(folded, c);
     if (added || at->second == c) continue;
     bool known = false;
@@ -205,7 +199,7 @@ TDistinctContextCase::TDistinctContextCase(const std::vector<std::string>& conte
     while (first.contains(folded + "_" + std::to_string(n))) ++n;
     renames_.push_back({c, "_" + std::to_string(n)});
   }
-  outer_ = const_cast<TDistinctContextCase*>(tContextCase);
+  outer_ = tContextCase;
   tContextCase = this;
 }
 
@@ -227,13 +221,6 @@ std::string TDistinctContextCase::Apply(std::string s) const {
 }
 
 std::string EncodeContextString(std::string_view name) {
-  if (tContextCase != nullptr && !name.starts_with("!Alink(")) {
-    const TDistinctContextCase* scope = tContextCase;
-    tContextCase = nullptr;
-    std::string out = scope->Apply(EncodeContextString(name));
-    tContextCase = scope;
-    return out;
-  }
   if (name.starts_with("!Alink(")) return EncodeMacroTarget(name);
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -253,6 +240,7 @@ std::string EncodeContextString(std::string_view name) {
       out += '_';
     }
   }
+  if (tContextCase != nullptr) return tContextCase->Apply(std::move(out));
   return out;
 }
 

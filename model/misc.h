@@ -53,7 +53,7 @@ class TDistinctContextCase {
     std::string Suffix;
   };
   std::vector<TRename> renames_;
-  TDistinctContextCase* outer_ = nullptr;
+  const TDistinctContextCase* outer_ = nullptr;
 };
 
 // A name as a file name of the exported pages: "<" ">" "\" "/" "?" "*" "#" "&"

@@ -155,6 +155,11 @@ const RtfControl* FindRtfControlSymbol(char c) {
   return nullptr;
 }
 
+bool IsRtfCharacterWord(std::string_view word) {
+  const RtfControl* row = FindRtfControl(word);
+  return row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode);
+}
+
 const RtfControl* RtfControlTable(size_t& count) {
   count = std::size(kTable);
   return kTable;

@@ -98,6 +98,10 @@ const RtfControl* FindRtfControl(std::string_view word);
 // or nullptr.
 const RtfControl* FindRtfControlSymbol(char c);
 
+// True when the control word (letters only, as for FindRtfControl) stands
+// for a character: "\rquote", "\emdash", "\tab", "\line", "\u8364".
+bool IsRtfCharacterWord(std::string_view word);
+
 // The whole table, sorted by word (for the test that it stays sorted).
 const RtfControl* RtfControlTable(size_t& count);
 

@@ -36,16 +36,15 @@ RtfPicture ParseRtfPicture(std::string_view group) {
       if (t.type == RtfTokenType::ControlWord && fresh && t.text == "pict") {
         pictDepth = depth;
         pic.format = RtfPictureFormat::Other;
-      } else if (t.type == RtfTokenType::ControlWord && t.text == "bin" && t.param > 0) {
-        tok.TakeBinary(static_cast<size_t>(t.param));
+      } else {
+        tok.PassBinary(t);
       }
       fresh = false;
       continue;
     }
     fresh = false;
     if (depth != pictDepth) {  // nested groups of the picture (\picprop, \blipuid)
-      if (t.type == RtfTokenType::ControlWord && t.text == "bin" && t.param > 0)
-        tok.TakeBinary(static_cast<size_t>(t.param));
+      tok.PassBinary(t);
       continue;
     }
     if (t.type == RtfTokenType::ControlWord) {

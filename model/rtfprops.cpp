@@ -232,9 +232,7 @@ bool OnlyControlWords(std::string_view s) {
   RtfToken t = tokens.Next();
   for (; t.type == RtfTokenType::ControlWord; t = tokens.Next()) {
     if (s[t.end - 1] == ' ') return false;
-    const RtfControl* row = FindRtfControl(t.text);
-    if (row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode))
-      return false;
+    if (IsRtfCharacterWord(t.text)) return false;
   }
   // The end of the text, not a lone backslash nor anything else.
   return t.type == RtfTokenType::End && t.begin == s.size();
@@ -272,12 +270,11 @@ void CutAfterLastPar(std::string& body) {
   size_t par = std::string::npos;
   size_t after = 0;
   for (RtfToken t = tokens.Next(); t.type != RtfTokenType::End; t = tokens.Next()) {
-    if (t.type != RtfTokenType::ControlWord) continue;
-    if (t.text == "par") {
+    if (t.type == RtfTokenType::ControlWord && t.text == "par") {
       par = t.begin;
       after = t.end;
-    } else if (t.text == "bin" && t.hasParam && t.param > 0) {
-      tokens.TakeBinary(static_cast<size_t>(t.param));
+    } else {
+      tokens.PassBinary(t);
     }
   }
   if (par == std::string::npos || body[after - 1] == ' ') return;

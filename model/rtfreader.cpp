@@ -90,9 +90,8 @@ void SkipRtfGroup(RtfTokenizer& tokens) {
       ++depth;
     } else if (t.type == RtfTokenType::GroupClose) {
       if (--depth == 0) return;
-    } else if (t.type == RtfTokenType::ControlWord && t.text == "bin" && t.hasParam &&
-               t.param > 0) {
-      tokens.TakeBinary(static_cast<size_t>(t.param));
+    } else {
+      tokens.PassBinary(t);
     }
   }
 }
@@ -126,6 +125,11 @@ RtfToken RtfTokenizer::TakeBinary(size_t n) {
   pos_ += n;
   t.end = pos_;
   return t;
+}
+
+void RtfTokenizer::PassBinary(const RtfToken& t) {
+  if (t.type == RtfTokenType::ControlWord && t.text == "bin" && t.hasParam && t.param > 0)
+    TakeBinary(static_cast<size_t>(t.param));
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,9 @@ class RtfTokenizer {
   // The next n bytes (fewer at the end of the input) as one Binary token: the
   // data of a \binN word.
   RtfToken TakeBinary(size_t n);
+  // After a "\binN" word with N > 0, takes its N bytes as data, so that they
+  // are never read as tokens; any other token: nothing.
+  void PassBinary(const RtfToken& t);
   size_t Position() const { return pos_; }
 
  private:

@@ -107,23 +107,15 @@ bool DeleteLeadingWord(std::string& s, std::string_view word) {
   return n > 0;
 }
 
-// True when the control word (its letters, without backslash or number)
-// stands for a character: "\rquote", "\emdash", "\tab", "\line", "\u8364".
-// Such a word is text, however the section ends.
-bool IsCharacterWord(std::string_view word) {
-  if (word.empty()) return false;
-  const RtfControl* row = FindRtfControl(word);
-  return row != nullptr && (row->kind == RtfKind::Symbol || row->action == RtfAction::Unicode);
-}
-
 // True when the run of control words that starts at the backslash `p` and
-// runs to the end of `s` holds text.
+// runs to the end of `s` holds text.  A word that stands for a character is
+// text, however the section ends.
 bool TextFollows(std::string_view s, size_t p) {
   size_t word = std::string_view::npos;  // the first letter of the word being read
   auto wordIsText = [&](size_t end) {
     size_t letters = word;
     while (letters < end && IsAsciiLetter(s[letters])) ++letters;
-    return IsCharacterWord(s.substr(word, letters - word));
+    return IsRtfCharacterWord(s.substr(word, letters - word));
   };
   for (size_t i = p; i < s.size(); ++i) {
     char c = s[i];
