@@ -100,6 +100,16 @@ void TPageCharacters::Write(std::string& out, std::string_view bytes, int font, 
   }
 }
 
+std::size_t HighRunEnd(std::string_view text, std::size_t from, int codePage) {
+  std::size_t end = from;
+  while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+    end += IsLeadByte(codePage, static_cast<unsigned char>(text[end])) && end + 1 < text.size() &&
+                   static_cast<unsigned char>(text[end + 1]) >= 0x40
+               ? 2
+               : 1;
+  return end;
+}
+
 std::string HighBytesToReferences(std::string_view html) {
   const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
   if (std::none_of(html.begin(), html.end(), high)) return std::string(html);
@@ -114,14 +124,7 @@ std::string HighBytesToReferences(std::string_view html) {
       out += html[i++];
       continue;
     }
-    // A run of characters beyond ASCII, a double-byte character's second
-    // byte included.
-    std::size_t end = i;
-    while (end < html.size() && high(html[end]))
-      end += IsLeadByte(codePage, static_cast<unsigned char>(html[end])) && end + 1 < html.size() &&
-                     static_cast<unsigned char>(html[end + 1]) >= 0x40
-                 ? 2
-                 : 1;
+    const std::size_t end = HighRunEnd(html, i, codePage);
     chars.Write(out, html.substr(i, end - i), kProjectText, false);
     i = end;
   }

@@ -3,7 +3,6 @@
 
 #include "model/misc.h"
 #include "model/topicsearch.h"
-#include "platform/codepage.h"
 #include "platform/collation.h"
 #include "platform/textutil.h"
 #include "templates/helptemplate.h"
@@ -115,13 +114,7 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
   // The raw bytes from `i` on that are characters beyond ASCII, a
   // double-byte character's second byte included.
   const auto highRun = [&](std::size_t i) {
-    const int codePage = TPageCharacters::CodePageOfFont(font);
-    std::size_t end = i;
-    while (end < text.size() && IsHigh(text[end])) {
-      const bool lead = IsLeadByte(codePage, static_cast<unsigned char>(text[end]));
-      end += lead && end + 1 < text.size() && static_cast<unsigned char>(text[end + 1]) >= 0x40 ? 2
-                                                                                                : 1;
-    }
+    const std::size_t end = HighRunEnd(text, i, TPageCharacters::CodePageOfFont(font));
     return std::string_view(text).substr(i, end - i);
   };
   // The "\\'xx" bytes from `i` (the quote of the first) on.
