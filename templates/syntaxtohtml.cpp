@@ -73,7 +73,8 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
   };
   // A run gathered between tokens: a single punctuation character or white
   // space as it stands, a control-table row as its markup, and any other run
-  // (" = ", " (") as it stands too.
+  // (" = ", " (") as it stands too.  Braces never reach a run: the loop
+  // takes them as groups.
   const auto writeRun = [&] {
     if (word.size() == 1 && IsPunctuation(word[0])) {
       out += HtmlEscape(word);
@@ -82,7 +83,7 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
     const std::string html = TranslateRtfControl(word);
     if (!html.empty() || IsWhiteRun(word))
       out += html;
-    else if (word != "\r" && word != "{" && word != "}")
+    else if (word != "\r")
       out += HtmlEscape(word);
   };
 
