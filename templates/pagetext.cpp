@@ -9,37 +9,35 @@
 
 namespace qv {
 
-std::string EscapeHtmlText(std::string_view text) {
-  std::string run;
-  run.reserve(text.size());
+namespace {
+
+// EscapeHtmlText's escapes, appended to `out`.
+void AppendHtmlText(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (static_cast<unsigned char>(c)) {
       case '&':
-        run += "&amp;";
+        out += "&amp;";
         break;
       case '<':
-        run += "&lt;";
+        out += "&lt;";
         break;
       case '>':
-        run += "&gt;";
+        out += "&gt;";
         break;
       case '"':
-        run += "&quot;";
+        out += "&quot;";
         break;
       case 169:
-        run += "&#169;";
+        out += "&#169;";
         break;
       case 174:
-        run += "&reg;";
+        out += "&reg;";
         break;
       default:
-        run += c;
+        out += c;
     }
   }
-  return run;
 }
-
-namespace {
 
 SymbolFontKind SymbolKindOfFont(int font) {
   if (font < 0 || font >= static_cast<int>(FontTable.Names.size())) return SymbolFontKind::None;
@@ -47,6 +45,13 @@ SymbolFontKind SymbolKindOfFont(int font) {
 }
 
 }  // namespace
+
+std::string EscapeHtmlText(std::string_view text) {
+  std::string run;
+  run.reserve(text.size());
+  AppendHtmlText(run, text);
+  return run;
+}
 
 int TPageCharacters::CodePageOfFont(int font) {
   if (SymbolKindOfFont(font) != SymbolFontKind::None) return 0;
@@ -58,7 +63,7 @@ int TPageCharacters::CodePageOfFont(int font) {
 void TPageCharacters::Write(std::string& out, std::string_view bytes, int font, bool byCode) {
   const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
   if (!byCode && std::all_of(bytes.begin(), bytes.end(), ascii)) {
-    out += EscapeHtmlText(bytes);
+    AppendHtmlText(out, bytes);
     return;
   }
   const auto reference = [&](char32_t code) {
@@ -70,7 +75,7 @@ void TPageCharacters::Write(std::string& out, std::string_view bytes, int font, 
   if (const SymbolFontKind kind = SymbolKindOfFont(font); kind != SymbolFontKind::None) {
     for (const char c : bytes) {
       if (ascii(c) && !byCode)
-        out += EscapeHtmlText(std::string_view(&c, 1));
+        AppendHtmlText(out, std::string_view(&c, 1));
       else
         reference(SymbolByteToUnicode(kind, static_cast<unsigned char>(c)));
     }
@@ -85,7 +90,7 @@ void TPageCharacters::Write(std::string& out, std::string_view bytes, int font, 
       else if (byCode)
         reference(byte);
       else
-        out += EscapeHtmlText(std::string_view(&c, 1));
+        AppendHtmlText(out, std::string_view(&c, 1));
     }
     return;
   }
@@ -94,10 +99,20 @@ void TPageCharacters::Write(std::string& out, std::string_view bytes, int font, 
     const std::size_t from = i;
     const char32_t code = DecodeUtf8(utf8, i);
     if (code < 0x80 && !byCode)
-      out += EscapeHtmlText(std::string_view(utf8).substr(from, i - from));
+      AppendHtmlText(out, std::string_view(utf8).substr(from, i - from));
     else
       reference(code);
   }
+}
+
+std::size_t HighRunEnd(std::string_view text, std::size_t from, int codePage) {
+  std::size_t end = from;
+  while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+    end += IsLeadByte(codePage, static_cast<unsigned char>(text[end])) && end + 1 < text.size() &&
+                   static_cast<unsigned char>(text[end + 1]) >= 0x40
+               ? 2
+               : 1;
+  return end;
 }
 
 std::string HighBytesToReferences(std::string_view html) {
@@ -114,14 +129,7 @@ std::string HighBytesToReferences(std::string_view html) {
       out += html[i++];
       continue;
     }
-    // A run of characters beyond ASCII, a double-byte character's second
-    // byte included.
-    std::size_t end = i;
-    while (end < html.size() && high(html[end]))
-      end += IsLeadByte(codePage, static_cast<unsigned char>(html[end])) && end + 1 < html.size() &&
-                     static_cast<unsigned char>(html[end + 1]) >= 0x40
-                 ? 2
-                 : 1;
+    const std::size_t end = HighRunEnd(html, i, codePage);
     chars.Write(out, html.substr(i, end - i), kProjectText, false);
     i = end;
   }

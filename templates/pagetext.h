@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ namespace qv {
 // "&", "<", ">", '"' as entities, bytes 169 and 174 as "&#169;" and "&reg;";
 // everything else as it stands.
 std::string EscapeHtmlText(std::string_view text);
+
+// The end of the run of characters beyond ASCII that starts at text[from],
+// read in code page `codePage` (a double-byte character's second byte
+// included).
+std::size_t HighRunEnd(std::string_view text, std::size_t from, int codePage);
 
 // Markup or text made of stored strings (topic names, keywords, the
 // project's title), with its bytes from 0x80 on read in the project's code

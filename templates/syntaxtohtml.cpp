@@ -3,7 +3,6 @@
 
 #include "model/misc.h"
 #include "model/topicsearch.h"
-#include "platform/codepage.h"
 #include "platform/collation.h"
 #include "platform/textutil.h"
 #include "templates/helptemplate.h"
@@ -74,7 +73,8 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
   };
   // A run gathered between tokens: a single punctuation character or white
   // space as it stands, a control-table row as its markup, and any other run
-  // (" = ", " (") as it stands too.
+  // (" = ", " (") as it stands too.  Braces never reach a run: the loop
+  // takes them as groups.
   const auto writeRun = [&] {
     if (word.size() == 1 && IsPunctuation(word[0])) {
       out += HtmlEscape(word);
@@ -83,7 +83,7 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
     const std::string html = TranslateRtfControl(word);
     if (!html.empty() || IsWhiteRun(word))
       out += html;
-    else if (word != "\r" && word != "{" && word != "}")
+    else if (word != "\r")
       out += HtmlEscape(word);
   };
 
@@ -115,13 +115,7 @@ std::string THelpTemplate::SyntaxToHtml(const std::string& text, const sPageOpti
   // The raw bytes from `i` on that are characters beyond ASCII, a
   // double-byte character's second byte included.
   const auto highRun = [&](std::size_t i) {
-    const int codePage = TPageCharacters::CodePageOfFont(font);
-    std::size_t end = i;
-    while (end < text.size() && IsHigh(text[end])) {
-      const bool lead = IsLeadByte(codePage, static_cast<unsigned char>(text[end]));
-      end += lead && end + 1 < text.size() && static_cast<unsigned char>(text[end + 1]) >= 0x40 ? 2
-                                                                                                : 1;
-    }
+    const std::size_t end = HighRunEnd(text, i, TPageCharacters::CodePageOfFont(font));
     return std::string_view(text).substr(i, end - i);
   };
   // The "\\'xx" bytes from `i` (the quote of the first) on.
