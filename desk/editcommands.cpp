@@ -1,7 +1,6 @@
 #include "desk/editcommands.h"
 
 #include <cstdio>
-#include <map>
 
 #include "desk/bullets.h"
 #include "desk/colourcommands.h"
