@@ -252,8 +252,8 @@ void LinkViews::refreshGroup(TListGroup& group) {
 bool LinkViews::eventFilter(QObject* watched, QEvent* event) {
   if (GroupView* v = viewOf(watched); v != nullptr && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    const int vk = key == Qt::Key_Return || key == Qt::Key_Enter ? 13
-                   : key == Qt::Key_Delete                       ? 46
+    const int vk = key == Qt::Key_Return || key == Qt::Key_Enter ? kEnterKey
+                   : key == Qt::Key_Delete                       ? kDeleteKey
                                                                  : 0;
     if (vk == 0) return false;
     bool consumed = false;

@@ -1,7 +1,6 @@
 #include "desk/editcommands.h"
 
 #include <cstdio>
-#include <map>
 
 #include "desk/bullets.h"
 #include "desk/colourcommands.h"
@@ -461,16 +460,11 @@ void RegisterEditCommands() {
        false, CsSyntaxActionExecute},
   };
   for (const TActionRow& r : rows) {
-    TAction action;
-    action.Name = r.name;
-    action.Caption = _(r.caption);
-    action.Group = r.group;
-    action.Hint = r.hint[0] != '\0' ? _(r.hint) : std::string();
-    action.ShortCut = r.shortCut;
+    TAction action = ActionRow(r.name, _(r.caption), r.group, r.run,
+                               r.hint[0] != '\0' ? _(r.hint) : std::string(), r.shortCut);
     action.Checkable = r.checkable;
     // Every command starts disabled; "User defined..." is always there.
     action.Enabled = std::string(r.name) == kUserdefinedBullet;
-    action.OnExecute = r.run;
     a->Add(std::move(action));
   }
   RestoreBulletMenu();

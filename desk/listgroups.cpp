@@ -12,8 +12,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kEnterKey = 13;
-
 bool SameFolded(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

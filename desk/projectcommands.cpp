@@ -1,7 +1,5 @@
 #include "desk/projectcommands.h"
 
-#include <map>
-
 #include "desk/importcommands.h"
 #include "desk/links.h"
 #include "desk/mainform.h"

@@ -119,8 +119,7 @@ TTemplatesHooks& TemplatesHooks();
 void TemplateEditor1Click();
 
 inline constexpr char kSaveTemplateAction[] = "SaveTemplateAction";
-inline constexpr int kEscapeKey = 0x1B;
-inline constexpr int kEnterKey = 0x0D;
+inline constexpr int kEscapeKey = 0x1B;  // Enter is kEnterKey
 // The action rows, and the save of the templates at shutdown.
 void AddTemplatesActions();
 

@@ -225,8 +225,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 std::string WriteTarget(const std::string& native) {
   struct stat st;
   if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char buf[PATH_MAX];
-    if (::realpath(native.c_str(), buf)) return buf;
+    if (std::string real = RealPath(native); !real.empty()) return real;
   }
   return native;
 }

@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +91,7 @@ bool Reap(pid_t pid, int& status) {
 // The canonical form of a path that may not exist yet: its deepest existing
 // folder resolved, the rest appended as written.
 std::string ResolvedPath(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf) != nullptr) return buf;
+  if (std::string real = RealPath(path); !real.empty()) return real;
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return path;
   std::string folder = ResolvedPath(path.substr(0, slash));
@@ -114,11 +112,8 @@ std::string CompilerPath(const std::string& path) {
   size_t bestLength = 0;
   const std::string dosdevices = WinePrefix() + "/dosdevices";
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    char target[PATH_MAX];
-    const std::string link = dosdevices + "/" + letter + ":";
-    if (::realpath(link.c_str(), target) == nullptr) continue;
-    const std::string folder = target;
-    if (folder == "/" || folder.size() <= bestLength) continue;
+    const std::string folder = RealPath(dosdevices + "/" + letter + ":");
+    if (folder.empty() || folder == "/" || folder.size() <= bestLength) continue;
     if (native.compare(0, folder.size(), folder) == 0 &&
         (native.size() == folder.size() || native[folder.size()] == '/')) {
       drive = letter;

@@ -1154,9 +1154,8 @@ std::size_t TTreeView::SortedPlace(TTreeNode* parent, TTreeNode* node, std::size
     return std::clamp(wanted, first, std::max(first, last));
   }
   // The list without the node itself.
-  const std::size_t skip =
-      node->parent_ == parent ? static_cast<std::size_t>(node->Index()) : SIZE_MAX;
-  const std::size_t n = kids.size() - (skip == SIZE_MAX ? 0 : 1);
+  const std::size_t skip = static_cast<std::size_t>(node->Index());
+  const std::size_t n = kids.size() - 1;
   auto at = [&](std::size_t i) { return kids[i < skip ? i : i + 1]; };
   // lo: first sibling not below the node; hi: first sibling above it.
   std::size_t lo = 0, hi = n;

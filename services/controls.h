@@ -39,7 +39,8 @@ class TSignal {
   int nextId_ = 1;
 };
 
-// The key code of Delete, as the controls' key handlers test it.
+// The key codes of Enter and Delete, as the controls' key handlers test them.
+inline constexpr int kEnterKey = 0x0D;
 inline constexpr int kDeleteKey = 0x2E;
 
 // Colours as the stored settings keep them: 0x00BBGGRR.
