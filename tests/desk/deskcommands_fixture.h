@@ -85,6 +85,12 @@ class DeskCommandsTest : public ::testing::Test {
       if (n->Text() == text) return n;
     return nullptr;
   }
+  // A project of one imported unit, saved as Shapes.tpc in the temporary folder.
+  void MakeProject() {
+    ASSERT_FALSE(ImportFiles({tmp.Write("Shapes.pas", ShapesUnit())}, false));
+    QuorvelForm->ProjectFileName = tmp / "Shapes.tpc";
+    ASSERT_FALSE(SaveTopicFile(false));
+  }
 
   TempFolder tmp;
   ScopedEnv config{"XDG_CONFIG_HOME", tmp.Path() + "/config"};
