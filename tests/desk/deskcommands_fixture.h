@@ -85,10 +85,11 @@ class DeskCommandsTest : public ::testing::Test {
       if (n->Text() == text) return n;
     return nullptr;
   }
-  // A project of one imported unit, saved as Shapes.tpc in the temporary folder.
-  void MakeProject() {
-    ASSERT_FALSE(ImportFiles({tmp.Write("Shapes.pas", ShapesUnit())}, false));
-    QuorvelForm->ProjectFileName = tmp / "Shapes.tpc";
+  // A project of one imported unit (Shapes by default), saved as NAME.tpc in
+  // the temporary folder beside its NAME.pas.
+  void MakeProject(const std::string& name = "Shapes", const std::string& unit = ShapesUnit()) {
+    ASSERT_FALSE(ImportFiles({tmp.Write(name + ".pas", unit)}, false));
+    QuorvelForm->ProjectFileName = tmp / (name + ".tpc");
     ASSERT_FALSE(SaveTopicFile(false));
   }
 

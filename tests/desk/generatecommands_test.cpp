@@ -291,9 +291,7 @@ TEST_F(GenerateCommandsTest, TheExportSaysWhereItCutAnAncestorList) {
   for (int k = 1; k <= kLast; ++k)
     unit += "  TD" + std::to_string(k) + " = class(TD" + std::to_string(k - 1) + ")\n  end;\n";
   unit += "implementation\nend.\n";
-  ASSERT_FALSE(ImportFiles({tmp.Write("Deep.pas", unit)}, false));
-  QuorvelForm->ProjectFileName = tmp / "Deep.tpc";
-  ASSERT_FALSE(SaveTopicFile(false));
+  ASSERT_NO_FATAL_FAILURE(MakeProject("Deep", unit));
   OptionsForm->HtmlFilesCreated.ItemIndex = fcSingleFilePerLanguage;
   OptionsForm->HtmlDelphiCheck.Checked = true;
   OptionsForm->HtmlCppCheck.Checked = false;
