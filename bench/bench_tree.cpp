@@ -83,8 +83,9 @@ void BM_AlphaSort10kSiblings(benchmark::State& state) {
 }
 BENCHMARK(BM_AlphaSort10kSiblings)->Unit(benchmark::kMillisecond);
 
-void BM_SortedInsert10kSiblings(benchmark::State& state) {
-  const std::vector<std::string> names = ShuffledNames(10000);
+// `names` added as top-level nodes of a tree sorted on text, in their order
+// (the clearing is not timed).
+void InsertSorted(benchmark::State& state, const std::vector<std::string>& names) {
   for (auto _ : state) {
     TTreeView tv;
     tv.SetSortType(qv::stBoth);
@@ -94,6 +95,10 @@ void BM_SortedInsert10kSiblings(benchmark::State& state) {
     tv.Items.Clear();
     state.ResumeTiming();
   }
+}
+
+void BM_SortedInsert10kSiblings(benchmark::State& state) {
+  InsertSorted(state, ShuffledNames(10000));
 }
 BENCHMARK(BM_SortedInsert10kSiblings)->Unit(benchmark::kMillisecond);
 
@@ -107,15 +112,7 @@ void BM_SortedLoad150kClasses(benchmark::State& state) {
   names.reserve(kCount);
   for (int i = 0; i < kCount; ++i) names.push_back(Name("T", i));
   if (state.range(0) != 0) std::sort(names.begin(), names.end());
-  for (auto _ : state) {
-    TTreeView tv;
-    tv.SetSortType(qv::stBoth);
-    for (const std::string& s : names) tv.Items.AddChild(nullptr, s);
-    benchmark::DoNotOptimize(tv.Items.GetFirstNode());
-    state.PauseTiming();
-    tv.Items.Clear();
-    state.ResumeTiming();
-  }
+  InsertSorted(state, names);
 }
 BENCHMARK(BM_SortedLoad150kClasses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -45,6 +45,13 @@ def op_name(name):
 LIMIT = None if os.environ.get("QV_CPP_REAL_ALL") else 15
 
 
+def outside(md, headers):
+    """True for a member Doxygen found in a header outside the set (inherited documentation)."""
+    loc = md.find("location")
+    return loc is not None and headers and not any(
+        loc.get("file", "").endswith(os.path.basename(h)) for h in headers)
+
+
 def main():
     topics_file, log_file, xml_dir = sys.argv[1:4]
     headers = sys.argv[4:]
@@ -105,10 +112,7 @@ def main():
                 name = op_name(md.findtext("name") or "")
                 if not name or name.startswith("@"):
                     continue
-                # Members of headers outside the set (inherited documentation) are left out.
-                loc = md.find("location")
-                if loc is not None and headers and not any(
-                        loc.get("file", "").endswith(os.path.basename(h)) for h in headers):
+                if outside(md, headers):
                     continue
                 doxy += 1
                 where = "%s::%s" % (cname, name)
@@ -134,9 +138,7 @@ def main():
                 continue
             if not (md.findtext("definition") or "").lstrip().startswith("using"):
                 continue
-            loc = md.find("location")
-            if loc is not None and headers and not any(
-                    loc.get("file", "").endswith(os.path.basename(h)) for h in headers):
+            if outside(md, headers):
                 continue
             aliases.add(md.findtext("name") or "")
     for a in sorted(aliases):

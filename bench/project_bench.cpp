@@ -92,6 +92,21 @@ void Fill(TSection& rec, const std::string& name, int seed) {
   rec.Keywords->Add(name);
 }
 
+// A class topic `name` at the top of the class/topic tree and its twin in the
+// hierarchy; returns the topic node.
+TTreeNode* AddClass(Project& p, const std::string& name, const std::string& unit, int topicId) {
+  TTreeNode* cls = p.TopicsTreeView.Items.AddChild(nullptr, name);
+  auto owned = std::make_unique<TSection>(KindClass);
+  TSection* rec = owned.get();
+  cls->SetRecord(std::move(owned));
+  rec->UnitName = unit;
+  rec->TopicId = topicId;
+  TTreeNode* h = p.HierarchyTree.Items.AddChild(nullptr, name);
+  h->SetTwin(cls);
+  rec->HierarchyNode = h;
+  return cls;
+}
+
 void Build(Project& p) {
   for (int u = 0; u < kUnits; ++u) {
     auto rec = std::make_unique<TSection>(KindUnit);
@@ -101,18 +116,12 @@ void Build(Project& p) {
   TTreeNode* folder = nullptr;
   for (int c = 0; c < kClasses; ++c) {
     const std::string name = "TClass" + Num(c, 4);
-    TTreeNode* cls = p.TopicsTreeView.Items.AddChild(nullptr, name);
-    auto owned = std::make_unique<TSection>(KindClass);
-    TSection* rec = owned.get();
-    cls->SetRecord(std::move(owned));
-    rec->UnitName = "Unit" + Num(c % kUnits, 2);
+    TTreeNode* cls = AddClass(p, name, "Unit" + Num(c % kUnits, 2), c + 1);
+    TSection* rec = cls->RecordAs<TSection>();
+    TTreeNode* h = rec->HierarchyNode;
     rec->DerivedFrom = c == 0 ? std::string() : "TClass" + Num(c / 2, 4);
-    rec->TopicId = c + 1;
     Fill(*rec, name, c);
     rec->Keywords->Add(name + " class");
-    TTreeNode* h = p.HierarchyTree.Items.AddChild(nullptr, name);
-    h->SetTwin(cls);
-    rec->HierarchyNode = h;
 
     if (c % kClassesPerFolder == 0)
       folder = p.ContentsTree.Items.AddChild(nullptr, "Folder " + Num(c / kClassesPerFolder, 2));
@@ -199,14 +208,22 @@ int Load(Project& p, const std::string& path) {
   return errors;
 }
 
+// Loads `in` into `p` and saves it as `out`, each step timed in seconds.
+bool LoadAndSave(Project& p, const std::string& in, const std::string& out, double& load,
+                 double& save) {
+  auto t0 = std::chrono::steady_clock::now();
+  if (Load(p, in) < 0) return false;
+  load = Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  if (!Save(p, out)) return false;
+  save = Seconds(t0);
+  return true;
+}
+
 int RoundTrip(const std::string& in, const std::string& out) {
   Project p;
-  auto t0 = std::chrono::steady_clock::now();
-  if (Load(p, in) < 0) return 1;
-  const double load = Seconds(t0);
-  t0 = std::chrono::steady_clock::now();
-  if (!Save(p, out)) return 1;
-  const double save = Seconds(t0);
+  double load = 0, save = 0;
+  if (!LoadAndSave(p, in, out, load, save)) return 1;
   std::printf("topics=%d load_s=%.3f save_s=%.3f log_lines=%d peak_rss_kb=%ld\n", p.TopicCount(),
               load, save, p.ErrorLog.Count(), PeakRssKb());
   return 0;
@@ -238,12 +255,8 @@ int FullRun(const std::string& keepDir) {
     save = Seconds(t0);
   }
   Project q;
-  auto t0 = std::chrono::steady_clock::now();
-  if (Load(q, first) < 0) return 1;
-  const double load = Seconds(t0);
-  t0 = std::chrono::steady_clock::now();
-  if (!Save(q, second)) return 1;
-  const double resave = Seconds(t0);
+  double load = 0, resave = 0;
+  if (!LoadAndSave(q, first, second, load, resave)) return 1;
 
   const long peak = PeakRssKb();
   const bool identical = SameBytes(first, second);
@@ -278,12 +291,7 @@ int OddProject(int classes, bool creationOrder, int keywords, int seeAlso, long 
     p.HierarchyTree.SetSortType(creationOrder ? stNone : stBoth);
     for (int c = 0; c < classes; ++c) {
       const std::string name = "T" + std::to_string(c);
-      TTreeNode* cls = p.TopicsTreeView.Items.AddChild(nullptr, name);
-      auto owned = std::make_unique<TSection>(KindClass);
-      TSection* rec = owned.get();
-      cls->SetRecord(std::move(owned));
-      rec->UnitName = "Unit";
-      rec->TopicId = c + 1;
+      TSection* rec = AddClass(p, name, "Unit", c + 1)->RecordAs<TSection>();
       rec->Description.Text = "The " + name + " class.\\par\r\n";
       if (c == 0 && sectionBytes > 0) {
         // Words of plain text, one paragraph or paragraphs of `lineBytes`.
@@ -302,9 +310,6 @@ int OddProject(int classes, bool creationOrder, int keywords, int seeAlso, long 
       }
       for (int k = c; k < keywords; k += classes) rec->Keywords->Add("Key" + std::to_string(k));
       for (int k = c; k < seeAlso; k += classes) rec->SeeAlso->Add("Missing" + std::to_string(k));
-      TTreeNode* h = p.HierarchyTree.Items.AddChild(nullptr, name);
-      h->SetTwin(cls);
-      rec->HierarchyNode = h;
     }
     p.Settings = TProjectSettings::NewProject();
     if (!Save(p, first)) return 1;
@@ -317,12 +322,8 @@ int OddProject(int classes, bool creationOrder, int keywords, int seeAlso, long 
     bytes.erase(flag, bytes.find('\n', flag) + 1 - flag);
   if (!WriteFileBytes(first, bytes)) return 1;
   Project q;
-  auto t0 = std::chrono::steady_clock::now();
-  if (Load(q, first) < 0) return 1;
-  const double load = Seconds(t0);
-  t0 = std::chrono::steady_clock::now();
-  if (!Save(q, second)) return 1;
-  const double save = Seconds(t0);
+  double load = 0, save = 0;
+  if (!LoadAndSave(q, first, second, load, save)) return 1;
   std::printf("classes=%d order=%s keywords=%d see_also=%d load_s=%.3f save_s=%.3f\n", classes,
               creationOrder ? "creation" : "sorted", keywords, seeAlso, load, save);
   if (const char* keep = std::getenv("PROJECT_BENCH_KEEP"); keep != nullptr && *keep != 0) {

@@ -32,6 +32,7 @@
 #include "app/program.h"
 #include "app/treemodel.h"
 #include "desk/mainform.h"
+#include "desk/projectcommands.h"
 #include "platform/dialogs.h"
 #include "platform/thread.h"
 #include "services/globals.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
 
     dialogs.PushFiles({project});
     Clock open;
-    window.action("FileOpenAction")->trigger();
+    window.action(qv::kFileOpenAction)->trigger();
     Settle(window);
     const double openWall = open.Wall(), openCpu = open.Cpu(), openInstr = open.GigaInstructions();
     const int topics = qv::QuorvelForm->TopicsTreeView.Items.Count();
@@ -143,13 +144,13 @@ int main(int argc, char** argv) {
     if (!saved.empty()) {
       dialogs.PushFiles({saved});
       Clock save;
-      window.action("SaveAs")->trigger();
+      window.action(qv::kSaveAs)->trigger();
       Settle(window);
       saveWall = save.Wall();
     }
 
     Clock close;
-    window.action("FileNewAction")->trigger();
+    window.action(qv::kFileNewAction)->trigger();
     Settle(window);
     const double newWall = close.Wall(), newCpu = close.Cpu(), newInstr = close.GigaInstructions();
     if (qv::QuorvelForm->TopicsTreeView.Items.Count() != 0) rc = 1;

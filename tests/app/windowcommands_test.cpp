@@ -30,6 +30,7 @@
 #include <vector>
 #include <string>
 
+#include "../import/treedump.h"
 #include "../platform/tempfolder.h"
 #include "app/bulletform.h"
 #include "app/deletedformdialog.h"
@@ -219,13 +220,7 @@ TEST_F(WindowCommands, EachKeyRunsTheCommandOfItsRow) {
     if (row->ShortCut.empty()) continue;
     keys += row->ShortCut + "\t" + row->Name + "\t" + KeyPlace(window.action(row->Name)) + "\n";
   }
-  const std::string golden = std::string(QV_FIXTURES_DIR) + "/app/window-keys.txt";
-  if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(WriteFileBytes(golden, keys));
-  }
-  std::string expected;
-  ASSERT_TRUE(ReadFileBytes(golden, expected));
-  EXPECT_EQ(keys, expected);
+  EXPECT_TRUE(testing::MatchesGolden(keys, std::string(QV_FIXTURES_DIR) + "/app/window-keys.txt"));
 
   // Every row runs a command of its own but the sub-menus' heads, the colour
   // picker (a tool button with its own drop-down) and the items that do

@@ -85,6 +85,13 @@ class DeskCommandsTest : public ::testing::Test {
       if (n->Text() == text) return n;
     return nullptr;
   }
+  // A project of one imported unit (Shapes by default), saved as NAME.tpc in
+  // the temporary folder beside its NAME.pas.
+  void MakeProject(const std::string& name = "Shapes", const std::string& unit = ShapesUnit()) {
+    ASSERT_FALSE(ImportFiles({tmp.Write(name + ".pas", unit)}, false));
+    QuorvelForm->ProjectFileName = tmp / (name + ".tpc");
+    ASSERT_FALSE(SaveTopicFile(false));
+  }
 
   TempFolder tmp;
   ScopedEnv config{"XDG_CONFIG_HOME", tmp.Path() + "/config"};

@@ -24,7 +24,6 @@ namespace qv {
 namespace {
 
 using testing::ScopedEnv;
-using testing::ShapesUnit;
 
 enum class Unreadable { Pipe, Device, Folder, Refused };
 
@@ -44,6 +43,15 @@ bool MakeUnreadable(Unreadable kind, const std::string& path) {
     }
   }
   return false;
+}
+
+// The file system's answer for `path` while it is `kind`: the system refuses
+// to open a Refused file; the other kinds need no help.
+FileFaultHooks FaultsFor(Unreadable kind, const std::string& path) {
+  FileFaultHooks hooks;
+  if (kind == Unreadable::Refused)
+    hooks.FailOpen = [path](const std::string& p) { return p == path; };
+  return hooks;
 }
 
 class FileFailuresTest : public testing::DeskCommandsTest {
@@ -100,10 +108,7 @@ TEST_F(FileFailuresTest, AnUnreadableSourceFailsTheRun) {
       ASSERT_NE(::geteuid(), 0u) << "could not make " << path;
       continue;
     }
-    FileFaultHooks hooks;
-    if (row.kind == Unreadable::Refused)
-      hooks.FailOpen = [path](const std::string& p) { return p == path; };
-    ScopedFileFaults faults(hooks);
+    ScopedFileFaults faults(FaultsFor(row.kind, path));
     EXPECT_EQ(RunScript("IMPORT " + name + ".pas\r\nLOG_COMMENT after\r\n"), 1) << LogText();
     EXPECT_TRUE(LoggedStart(row.sourceLine)) << LogText();
     EXPECT_TRUE(LoggedStart("after")) << "the run goes on";
@@ -112,9 +117,7 @@ TEST_F(FileFailuresTest, AnUnreadableSourceFailsTheRun) {
 
 TEST_F(FileFailuresTest, AnUnreadableTemplatePageFailsTheRun) {
   ScopedEnv templates{"QUORVELTEMPLATES", tmp / "Templates"};
-  ASSERT_FALSE(ImportFiles({tmp.Write("Shapes.pas", ShapesUnit())}, false));
-  QuorvelForm->ProjectFileName = tmp / "Shapes.tpc";
-  ASSERT_FALSE(SaveTopicFile(false));
+  ASSERT_NO_FATAL_FAILURE(MakeProject());
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
     log.clear();
@@ -125,10 +128,7 @@ TEST_F(FileFailuresTest, AnUnreadableTemplatePageFailsTheRun) {
       ASSERT_NE(::geteuid(), 0u) << "could not make " << page;
       continue;
     }
-    FileFaultHooks hooks;
-    if (row.kind == Unreadable::Refused)
-      hooks.FailOpen = [page](const std::string& p) { return p == page; };
-    ScopedFileFaults faults(hooks);
+    ScopedFileFaults faults(FaultsFor(row.kind, page));
     EXPECT_EQ(RunScript("EXPORT_HTML HTMLDIR=Web TEMPLATE=" + set + "\r\nLOG_COMMENT after\r\n"), 1)
         << LogText();
     EXPECT_TRUE(LoggedStart("Cannot read template file: " + tmp / "Templates/" + set)) << LogText();

@@ -61,12 +61,6 @@ class GenerateCommandsTest : public testing::DeskCommandsTest {
     SetDataFolder("");
     DeskCommandsTest::TearDown();
   }
-  // A project of one imported unit, saved as Shapes.tpc in the temporary folder.
-  void MakeProject() {
-    ASSERT_FALSE(ImportFiles({tmp.Write("Shapes.pas", ShapesUnit())}, false));
-    QuorvelForm->ProjectFileName = tmp / "Shapes.tpc";
-    ASSERT_FALSE(SaveTopicFile(false));
-  }
   void SetViewerSetting(const std::string& value) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Kestrane\\QuorvelPro", true));
@@ -225,22 +219,10 @@ std::string ExportedPages(const std::string& folder) {
 }
 
 // The shipped template sets, whatever an earlier test left in the variable.
-struct ShippedTemplatesScope {
-  bool had = std::getenv("QUORVELTEMPLATES") != nullptr;
-  std::string saved = had ? std::getenv("QUORVELTEMPLATES") : "";
-  ShippedTemplatesScope() {
-    ::setenv("QUORVELTEMPLATES", (std::string(QV_SOURCE_DIR) + "/data/Templates").c_str(), 1);
-  }
-  ~ShippedTemplatesScope() {
-    if (!had)
-      ::unsetenv("QUORVELTEMPLATES");
-    else
-      ::setenv("QUORVELTEMPLATES", saved.c_str(), 1);
-  }
-};
+const std::string kShippedTemplates = std::string(QV_SOURCE_DIR) + "/data/Templates";
 
 TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTheLastProjectChose) {
-  ShippedTemplatesScope templates;
+  testing::ScopedEnv templates{"QUORVELTEMPLATES", kShippedTemplates};
   TOptionsForm& o = *OptionsForm;
   // The project open before was a C++ one: its export made C++ pages only.
   const auto cppOnly = [&o] {
@@ -272,7 +254,7 @@ TEST_F(GenerateCommandsTest, ANewPascalProjectPublishesItsDeclarationsWhateverTh
 // Pascal class with its Delphi declaration, the C++ class with its C++ one,
 // and no pass overwrites the other's pages.
 TEST_F(GenerateCommandsTest, TwoLanguagesPublishTheirOwnPages) {
-  ShippedTemplatesScope templates;
+  testing::ScopedEnv templates{"QUORVELTEMPLATES", kShippedTemplates};
   const std::string examples = std::string(QV_SOURCE_DIR) + "/examples";
   std::filesystem::copy(examples + "/src", tmp / "src");
   std::filesystem::copy(examples + "/Example.tpc", tmp / "Example.tpc");
@@ -303,15 +285,13 @@ TEST_F(GenerateCommandsTest, TwoLanguagesPublishTheirOwnPages) {
 // A class deeper than the ancestor lists go: the export says where it cut
 // them, once a class, as the WinHelp pass does.
 TEST_F(GenerateCommandsTest, TheExportSaysWhereItCutAnAncestorList) {
-  ShippedTemplatesScope templates;
+  testing::ScopedEnv templates{"QUORVELTEMPLATES", kShippedTemplates};
   constexpr int kLast = kMaxAncestorDepth + 2;
   std::string unit = "unit Deep;\ninterface\ntype\n  TD0 = class(TObject)\n  end;\n";
   for (int k = 1; k <= kLast; ++k)
     unit += "  TD" + std::to_string(k) + " = class(TD" + std::to_string(k - 1) + ")\n  end;\n";
   unit += "implementation\nend.\n";
-  ASSERT_FALSE(ImportFiles({tmp.Write("Deep.pas", unit)}, false));
-  QuorvelForm->ProjectFileName = tmp / "Deep.tpc";
-  ASSERT_FALSE(SaveTopicFile(false));
+  ASSERT_NO_FATAL_FAILURE(MakeProject("Deep", unit));
   OptionsForm->HtmlFilesCreated.ItemIndex = fcSingleFilePerLanguage;
   OptionsForm->HtmlDelphiCheck.Checked = true;
   OptionsForm->HtmlCppCheck.Checked = false;

@@ -42,6 +42,14 @@ class ProjectFileCommands : public ::testing::Test {
   bool Logged(const std::string& line) const {
     return QuorvelForm->ErrorLog.Items().IndexOf(line) >= 0;
   }
+  // A script's LOAD and SAVE run the project file commands, and nothing else.
+  static void BindLoadAndSave() {
+    ScriptActions() = {};
+    ScriptActions().LoadTopicFile = [](const std::string& f, bool clear) {
+      return LoadTopicFile(f, clear);
+    };
+    ScriptActions().SaveTopicFile = [] { return SaveTopicFile(false); };
+  }
 
   GlobalsScope globals_;
   TOpenProject project_;
@@ -234,11 +242,7 @@ TEST_F(ProjectFileCommands, ScriptLoadAndSaveKeepEveryByte) {
       {"hand-written plain form", std::string(QV_FIXTURES_DIR) + "/desk/roundtrip/plain.tpc",
        false},
   };
-  ScriptActions() = {};
-  ScriptActions().LoadTopicFile = [](const std::string& f, bool clear) {
-    return LoadTopicFile(f, clear);
-  };
-  ScriptActions().SaveTopicFile = [] { return SaveTopicFile(false); };
+  BindLoadAndSave();
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     const std::string loaded = ReadBytes(kind.file);
@@ -294,11 +298,7 @@ TEST_F(ProjectFileCommands, CutProjectWarnsAndIsNotSavedOverUnasked) {
   // script refuses the save and fails.
   const std::string stump = whole + "%COMPONENT%\r\n";
   const std::string other = tmp_.Write("stump.tpc", stump);
-  ScriptActions() = {};
-  ScriptActions().LoadTopicFile = [](const std::string& f, bool clear) {
-    return LoadTopicFile(f, clear);
-  };
-  ScriptActions().SaveTopicFile = [] { return SaveTopicFile(false); };
+  BindLoadAndSave();
   const std::string script = tmp_.Write("s.tpcc", "LOAD stump.tpc\r\nSAVE\r\n");
   RunTopLevelScript(script);
   EXPECT_TRUE(
@@ -315,11 +315,7 @@ TEST_F(ProjectFileCommands, CutProjectWarnsAndIsNotSavedOverUnasked) {
 // without a warning and saves over it, and the saved file has the contents
 // built from its topics.
 TEST_F(ProjectFileCommands, OlderProjectWithoutContentsSavesFromAScript) {
-  ScriptActions() = {};
-  ScriptActions().LoadTopicFile = [](const std::string& f, bool clear) {
-    return LoadTopicFile(f, clear);
-  };
-  ScriptActions().SaveTopicFile = [] { return SaveTopicFile(false); };
+  BindLoadAndSave();
   for (const char* version : {"0", "1", "2"}) {
     const std::string old = std::string("%FILE_VERSION%\r\n") + version +
                             "\r\n%RICH_TEXT%\r\n%COMPONENT%\r\nTFoo\r\n%OVERVIEW%\r\nText\\par\r\n";

@@ -82,6 +82,13 @@ class PasImport : public ::testing::Test {
                                     &QuorvelForm->SeeAlsoEdit.Items);
   }
   TTreeView& Topics() { return QuorvelForm->TopicsTreeView; }
+  // Empties the three trees and the see-also names, for a case of its own.
+  void ClearTrees() {
+    Topics().Items.Clear();
+    QuorvelForm->HierarchyTree.Items.Clear();
+    QuorvelForm->ContentsTree.Items.Clear();
+    QuorvelForm->SeeAlsoEdit.Items.Clear();
+  }
   TSection* At(const std::string& path) {
     TTreeNode* n = FindTopicByPath(Topics(), path);
     return n ? n->RecordAs<TSection>() : nullptr;
@@ -482,10 +489,7 @@ TEST_F(PasImport, ReimportOfAnUnchangedUnitChangesNothing) {
     for (const char* unit : sources) {
       SCOPED_TRACE(std::to_string(pos) + "\n" + unit);
       OptionsForm->CommentPos.ItemIndex = pos;
-      Topics().Items.Clear();
-      QuorvelForm->HierarchyTree.Items.Clear();
-      QuorvelForm->ContentsTree.Items.Clear();
-      QuorvelForm->SeeAlsoEdit.Items.Clear();
+      ClearTrees();
       units.Clear();
       const std::string path = Source("u.pas", unit);
       Import({path});
@@ -569,10 +573,7 @@ TEST_F(PasImport, DeletedTopicsAreNotImported) {
   const std::string path = Source("ex.pas", kExclusionUnit);
   for (const ExclusionCase& c : cases) {
     SCOPED_TRACE(c.deleted);
-    Topics().Items.Clear();
-    QuorvelForm->HierarchyTree.Items.Clear();
-    QuorvelForm->ContentsTree.Items.Clear();
-    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    ClearTrees();
     deleted.Clear();
     deleted.Add(c.deleted);
     Import({path});
@@ -623,10 +624,7 @@ TEST_F(PasImport, CommentPositionAndFunctionComments) {
   const std::string path = Source("m.pas", kMatrixUnit);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.commentPos) + "/" + std::to_string(c.functionComments));
-    Topics().Items.Clear();
-    QuorvelForm->HierarchyTree.Items.Clear();
-    QuorvelForm->ContentsTree.Items.Clear();
-    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    ClearTrees();
     OptionsForm->CommentPos.ItemIndex = c.commentPos;
     OptionsForm->FunctionComments.ItemIndex = c.functionComments;
     Import({path});
@@ -644,10 +642,7 @@ TEST_F(PasImport, EnumerationValueComments) {
   for (int pos : {0, 1}) {
     SCOPED_TRACE(pos);
     OptionsForm->CommentPos.ItemIndex = pos;
-    Topics().Items.Clear();
-    QuorvelForm->HierarchyTree.Items.Clear();
-    QuorvelForm->ContentsTree.Items.Clear();
-    QuorvelForm->SeeAlsoEdit.Items.Clear();
+    ClearTrees();
     Import({path});
     TSection* te = At("TE");
     ASSERT_NE(te, nullptr);
@@ -725,10 +720,7 @@ TEST_F(PasImport, ImportMarkers) {
     OptionsForm->IgnoreAllComments.Checked = ignoreAll;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (ignoreAll ? " (ignore all comments)" : ""));
-      Topics().Items.Clear();
-      QuorvelForm->HierarchyTree.Items.Clear();
-      QuorvelForm->ContentsTree.Items.Clear();
-      QuorvelForm->SeeAlsoEdit.Items.Clear();
+      ClearTrees();
       Import({Source("k.pas",
                      std::string("unit K;\ninterface\n") + c.body + "implementation\nend.\n")});
       Lines names;

@@ -237,29 +237,24 @@ std::vector<std::string> WalkMerge(std::vector<std::string> list,
   return list;
 }
 
+bool KeyLess(const std::string& a, const std::string& b) { return CompareAlsKeys(a, b) < 0; }
+
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // d7.als files come from other tools in any order; the merge places each line
 // where the walk from the top does, in every one of them.
 TEST(Linkfuse, MergeWritesWhatTheWalkWritesInAnyOrder) {
   using Lines = std::vector<std::string>;
-  auto less = [](const std::string& a, const std::string& b) { return CompareAlsKeys(a, b) < 0; };
   struct Order {
     const char* name;
     void (*arrange)(Lines&, std::mt19937&);
   };
   const Order orders[] = {
       {"in order, duplicates kept",
-       [](Lines& t, std::mt19937&) {
-         std::stable_sort(t.begin(), t.end(), [](const std::string& a, const std::string& b) {
-           return CompareAlsKeys(a, b) < 0;
-         });
-       }},
+       [](Lines& t, std::mt19937&) { std::stable_sort(t.begin(), t.end(), KeyLess); }},
       {"in order but for one swapped pair",
        [](Lines& t, std::mt19937& rng) {
-         std::stable_sort(t.begin(), t.end(), [](const std::string& a, const std::string& b) {
-           return CompareAlsKeys(a, b) < 0;
-         });
+         std::stable_sort(t.begin(), t.end(), KeyLess);
          if (t.size() > 1) std::swap(t[rng() % (t.size() - 1)], t.back());
        }},
       {"in order ignoring letter case",
@@ -289,7 +284,7 @@ TEST(Linkfuse, MergeWritesWhatTheWalkWritesInAnyOrder) {
       for (std::string& t : target) t = RandomLine(rng);
       for (std::string& t : source) t = RandomLine(rng);
       order.arrange(target, rng);
-      if (round % 2) std::stable_sort(source.begin(), source.end(), less);
+      if (round % 2) std::stable_sort(source.begin(), source.end(), KeyLess);
 
       TFastStringList merged, other;
       Fill(merged, target);

@@ -40,6 +40,14 @@ class RtfToHtmlTest : public ::testing::Test {
     section.Text = rtf;
     return engine.ConvertRtf(section, options);
   }
+  // A case of the alphabet tests: the project's font 5 in `fontCharset`, the
+  // project itself in `projectCharset` (%CHARSET%).
+  void UseCharsets(int fontCharset, int projectCharset) {
+    FontTable.ResetFontTable();
+    FontTable.AddFont(5, "Times New Roman", fontCharset);  // becomes font 5
+    ASSERT_EQ(FontTable.Names.size(), 6u);
+    FontTable.SetCharset(projectCharset);
+  }
 
   FlavourProject p;
   TMessageLog log;
@@ -261,10 +269,7 @@ TEST_F(RtfToHtmlTest, AnyAlphabet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rtf);
-    FontTable.ResetFontTable();
-    FontTable.AddFont(5, "Times New Roman", c.FontCharset);  // becomes font 5
-    ASSERT_EQ(FontTable.Names.size(), 6u);
-    FontTable.SetCharset(c.ProjectCharset);
+    ASSERT_NO_FATAL_FAILURE(UseCharsets(c.FontCharset, c.ProjectCharset));
     EXPECT_EQ(Convert(c.Rtf), c.Html);
   }
   FontTable.ResetFontTable();
@@ -438,10 +443,7 @@ TEST_F(RtfToHtmlTest, SyntaxInAnyAlphabet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    FontTable.ResetFontTable();
-    FontTable.AddFont(5, "Times New Roman", c.FontCharset);  // becomes font 5
-    ASSERT_EQ(FontTable.Names.size(), 6u);
-    FontTable.SetCharset(c.ProjectCharset);
+    ASSERT_NO_FATAL_FAILURE(UseCharsets(c.FontCharset, c.ProjectCharset));
     EXPECT_EQ(engine.SyntaxToHtml(c.Text, linked), c.Html);
   }
   FontTable.ResetFontTable();
