@@ -441,7 +441,6 @@ class TImport : public TSrcParser {
   // A record about to be freed is no longer held.
   void ForgetHeldTexts(const TSection* record);
   void ForgetHeldStates(const TSection* record);
-  static TRtfProps* HeldSection(TSection& record, TStoreMark mark);
   // The state question; returns the modal result of the answer.
   int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                         const TSection& record, TTreeNode* memberNode = nullptr);
@@ -572,7 +571,8 @@ class TImport : public TSrcParser {
   std::string sourceBytes_;
   struct THeldText {
     TSection* record;
-    TStoreMark mark;
+    TRtfProps* section;   // one of the record's sections
+    const char* name;     // its name for the log and the question
     std::string earlier;  // the section's text before this file's store
     std::string topic;    // the topic's name for the log and the question
     std::string file;     // where the first comment for it stands
