@@ -396,10 +396,9 @@ bool TPasImport::ImportFile(const std::string& path) {
   // variant, a generic's parameters) leaves none of it to the next file.
   setOf_ = enumOrdinal_ = false;
   fieldNames_ = -1;
-  variantParens_ = fieldParens_ = recordParens_ = 0;
+  variantParens_ = recordParens_ = 0;
   variantBases_.clear();
-  fieldNamePending_ = fieldTypeSeen_ = false;
-  classFieldNames_.clear();
+  ClearFieldNames();
   genericDepth_ = ancestorAngles_ = 0;
   genericConstraint_ = false;
   skip_ = TSkip::None;
