@@ -990,10 +990,7 @@ int TPasImport::GenericArity(std::string_view text, std::size_t open) {
 }
 
 std::string TPasImport::GenericKey(std::string_view base, int arity) {
-  std::string key(base);
-  for (char& c : key)
-    if (IsAsciiUpper(c)) c = static_cast<char>(c + 32);
-  return key + "/" + std::to_string(arity);
+  return LowerCase(base) + "/" + std::to_string(arity);
 }
 
 std::string TPasImport::GenericAncestor(const std::string& written) const {
