@@ -277,7 +277,7 @@ class TImport : public TSrcParser {
   // is done or before anything else reaches the GUI thread (FlushLog).
   void ImportLog(const std::string& a, const std::string& b = {});
   // Hands the collected log lines to the message log (one blocking hand-off).
-  void FlushLog();
+  void FlushLog() const;
   // Adds a line to the collected lines without handing them on.
   void HoldLogLine(std::string line);
   // A file's lines stay collected when the file is done (the import run then
@@ -593,12 +593,11 @@ class TImport : public TSrcParser {
     std::int8_t earlier[4];
   };
   std::vector<THeldState> heldStates_;
-  // Log lines not yet handed to the message log, and whether ImportLog
-  // collects them (inside ImportFile) or hands each on at once.
-  // Collected log lines (see ImportLog); handed on by FlushLog, and while a
-  // big file is parsed by ShowProgress.
+  // Log lines not yet handed to the message log (handed on by FlushLog, and
+  // while a big file is parsed by ShowProgress every kLogStep bytes), and
+  // whether ImportLog collects them (inside ImportFile) or hands each on at
+  // once.
   mutable std::vector<std::string> pendingLog_;
-  void HandOnLog() const;
   static constexpr std::int32_t kLogStep = 1 << 20;
   mutable std::int32_t loggedPos_ = 0;
   bool batchingLog_ = false;
