@@ -2,12 +2,12 @@
 // unions and class bodies.
 #include "import/cppimport.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "import/doccomments.h"
@@ -1217,9 +1217,10 @@ void TCppImport::ApplyForwardDecl() {
   }
   // "class Forward;" in a class body declares no member; "struct tm
   // when;" declares the member "when".
+  // (A type only: at most one blank between the words.)
   const std::string plain = StripRtf(Syntax);
-  const bool typeOnly = std::count(plain.begin(), plain.end(), ' ') <= 1 ||
-                        TrimView(plain).find(' ') == TrimView(plain).rfind(' ');
+  const std::string_view words = TrimView(plain);
+  const bool typeOnly = words.find(' ') == words.rfind(' ');
   if (State() == ClassBody && !typeOnly) {
     MemberToken();
   } else {
