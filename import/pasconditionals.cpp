@@ -136,6 +136,8 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
       if (text[k] != '\r' && text[k] != '\n') text[k] = ' ';
     ++blanked;
   };
+  // The unit's symbols follow the text read, not a branch passed over.
+  const auto noting = [&] { return defines != nullptr && skipDepth == 0 && falseDepth == 0; };
   std::size_t i = 0;
   while (i < n) {
     while (i < n && !kOpeners[static_cast<unsigned char>(t[i])]) ++i;
@@ -172,13 +174,14 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
     i = close + closeLen;
     if (body >= close || t[body] != '$') continue;
     const Directive kind = DirectiveAt(t, body + 1);
+    const std::string_view directive = t.substr(body, close - body);
     switch (kind) {
       case Directive::kIfDef:
       case Directive::kIfNDef:
         ++depth;
-        if (defines && skipDepth == 0 && falseDepth == 0) {
-          const int state = said.State(DirectiveSymbol(t.substr(body, close - body)));
-          said.Note(t.substr(body, close - body));
+        if (noting()) {
+          const int state = said.State(DirectiveSymbol(directive));
+          said.Note(directive);
           if (state >= 0 && (state == 1) != (kind == Directive::kIfDef)) {
             falseDepth = depth;
             falseFrom = i;
@@ -187,14 +190,14 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
         break;
       case Directive::kIf:
         ++depth;
-        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
+        if (noting()) said.Note(directive);
         break;
       case Directive::kElse:
         if (depth > 0 && depth == falseDepth) {
           // The first branch was false: this one is read.
           blank(falseFrom, start);
           falseDepth = 0;
-          said.Note(t.substr(body, close - body));
+          said.Note(directive);
         } else if (depth > 0 && skipDepth == 0 && falseDepth == 0) {
           skipDepth = depth;
           from = i;
@@ -210,11 +213,11 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
           blank(falseFrom, start);
           falseDepth = 0;
         }
-        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
+        if (noting()) said.Note(directive);
         --depth;
         break;
       case Directive::kOther:
-        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
+        if (noting()) said.Note(directive);
         break;
     }
   }
