@@ -454,13 +454,15 @@ bool IsMacroLikeWord(std::string_view w) {
   return true;
 }
 
+bool TCppImport::AfterMacroWordLine(const sParseStackEntry& e) const {
+  return AtLineStart && e.ParenLevel == 0 && e.BraceLevel == 0 && IsMacroLikeWord(MemberName) &&
+         TrimView(Syntax) == MemberName;
+}
+
 // A token inside a declaration.
 void TCppImport::ApplyMemberToken() {
   sParseStackEntry& e = Top();
-  if (AtLineStart && e.CodeType == MemberDecl && e.ParenLevel == 0 && e.BraceLevel == 0 &&
-      DeclaredNames.Count() == 0 && IsMacroLikeWord(MemberName) && TrimView(Syntax) == MemberName) {
-    // A macro's word alone on its line declares nothing; the declaration
-    // starts on this line.
+  if (e.CodeType == MemberDecl && DeclaredNames.Count() == 0 && AfterMacroWordLine(e)) {
     Syntax.clear();
     MemberName.clear();
     LastIdent.clear();
