@@ -1388,9 +1388,13 @@ void TCppImport::ElaboratedTypeDeclaration() {
     SetState(TopLevel);
     return;
   }
+  ContinueGlobalDecl(last);
+}
+
+void TCppImport::ContinueGlobalDecl(const std::string& name) {
   BeginGlobalDecl();
   DeclaredNames.Clear();
-  MemberName = last;
+  MemberName = name;
   Top().NameComplete = false;
   GlobalDeclToken();
 }

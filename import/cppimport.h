@@ -387,6 +387,9 @@ class TCppImport : public TImport {
   void ApplyClassHead();
   // A class head that turned out to be the type of a declaration.
   void ElaboratedTypeDeclaration();
+  // The type just read ("struct timespec", "enum Mode") is that of a global
+  // declaration named `name` so far: the declaration goes on from here.
+  void ContinueGlobalDecl(const std::string& name);
   void ApplyAncestorList();
   bool MatchAccessColon() const;
   bool MatchAccessLabelWord() const;

@@ -317,11 +317,7 @@ void TCppImport::EnumBodyToken() {
       Top().NameComplete = false;
       MemberToken();
     } else if (State() == TopLevel) {
-      BeginGlobalDecl();
-      DeclaredNames.Clear();
-      MemberName = TokenText;
-      Top().NameComplete = false;
-      GlobalDeclToken();
+      ContinueGlobalDecl(std::string(TokenText));
     }
     return;
   }
