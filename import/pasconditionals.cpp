@@ -18,11 +18,16 @@ std::size_t WordEnd(std::string_view text, std::size_t i) {
   return i;
 }
 
-// The directive whose name starts at text[i] (just after "{$" or "(*$").
-Directive DirectiveAt(std::string_view text, std::size_t i) {
+// The name of the directive that starts at text[i] (just after "{$" or
+// "(*$"): its letters.
+std::string_view DirectiveName(std::string_view text, std::size_t i) {
   std::size_t end = i;
   while (end < text.size() && IsAsciiLetter(text[end])) ++end;
-  const std::string_view name = text.substr(i, end - i);
+  return text.substr(i, end - i);
+}
+
+// The directive of that name.
+Directive DirectiveOf(std::string_view name) {
   auto is = [&](std::string_view word) { return SameText(name, word); };
   if (is("ifdef")) return Directive::kIfDef;
   if (is("ifndef")) return Directive::kIfNDef;
@@ -30,6 +35,10 @@ Directive DirectiveAt(std::string_view text, std::size_t i) {
   if (is("else") || is("elseif")) return Directive::kElse;
   if (is("endif") || is("ifend")) return Directive::kEnd;
   return Directive::kOther;
+}
+
+Directive DirectiveAt(std::string_view text, std::size_t i) {
+  return DirectiveOf(DirectiveName(text, i));
 }
 
 // Whether the text may hold an {$else} or {$elseif} at all: most files hold
@@ -50,8 +59,7 @@ constexpr std::array<bool, 256> kOpeners = [] {
 // The symbol after a directive's name: "$ifdef NAME", "$define NAME:=..."
 // (body: the text from "$").
 std::string_view DirectiveSymbol(std::string_view body) {
-  std::size_t i = 1;
-  while (i < body.size() && IsAsciiLetter(body[i])) ++i;
+  std::size_t i = 1 + DirectiveName(body, 1).size();
   while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
   return body.substr(i, WordEnd(body, i) - i);
 }
@@ -59,9 +67,8 @@ std::string_view DirectiveSymbol(std::string_view body) {
 }  // namespace
 
 void TPasDefines::Note(std::string_view directive) {
-  std::size_t end = 1;
-  while (end < directive.size() && IsAsciiLetter(directive[end])) ++end;
-  const Directive kind = DirectiveAt(directive, 1);
+  const std::string_view word = DirectiveName(directive, 1);
+  const Directive kind = DirectiveOf(word);
   const Counts outer = Current();
   switch (kind) {
     case Directive::kIfDef:
@@ -82,7 +89,7 @@ void TPasDefines::Note(std::string_view directive) {
       if (groups_.empty()) return;
       {
         Group& g = groups_.back();
-        const bool elseIf = end - 1 > 4;  // "$elseif"
+        const bool elseIf = word.size() > 4;  // "$elseif"
         if (g.outer == Counts::No)
           g.now = Counts::No;
         else if (g.decided < 0 || elseIf)
@@ -97,7 +104,6 @@ void TPasDefines::Note(std::string_view directive) {
     case Directive::kOther:
       break;
   }
-  const std::string_view word = directive.substr(1, end - 1);
   const bool define = SameText(word, "define");
   if (!define && !SameText(word, "undef")) return;
   const std::string_view name = DirectiveSymbol(directive);
