@@ -301,7 +301,7 @@ void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool e
     const bool firstInRun = !metInRun && isMethod && !isNew;
     // A syntax comment's store replaces the text: the earlier text is held
     // before it, and so are the overloads this run stored before.
-    if (firstInRun) HoldEarlierSyntax(*rec, rec->CppSyntax, false);
+    if (firstInRun) HoldEarlierSyntax(*rec, rec->CppSyntax);
     std::string storedOverloads;
     if (metInRun && isMethod && !PendingCppSyntax.Text.empty())
       storedOverloads = rec->CppSyntax.Text.str();

@@ -429,9 +429,8 @@ class TImport : public TSrcParser {
   void SettleHeldTexts();
   // A method's syntax that the run builds afresh from its declarations:
   // once the file is read, a text that says what the earlier one said gets
-  // the earlier bytes back.  `logged`: its change is named in the log
-  // already.
-  void HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged);
+  // the earlier bytes back.
+  void HoldEarlierSyntax(TSection& record, TRtfProps& syntax);
   // True (once per record) when the earlier text of a syntax being built
   // afresh lacks the declaration `declaration` (one line of syntax text):
   // a changed overload.  A text saved and loaded since holds it as the
@@ -582,7 +581,7 @@ class TImport : public TSrcParser {
   struct THeldSyntax {
     TRtfProps* syntax;
     std::string earlier;
-    bool logged;
+    bool logged;  // its change is named in the log already
   };
   std::unordered_map<const TSection*, THeldSyntax> heldSyntax_;
   struct THeldState {

@@ -442,8 +442,8 @@ void TImport::SettleHeldStates() {
   }
 }
 
-void TImport::HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged) {
-  heldSyntax_.insert_or_assign(&record, THeldSyntax{&syntax, syntax.Text.str(), logged});
+void TImport::HoldEarlierSyntax(TSection& record, TRtfProps& syntax) {
+  heldSyntax_.insert_or_assign(&record, THeldSyntax{&syntax, syntax.Text.str(), false});
 }
 
 bool TImport::EarlierSyntaxLacks(const TSection& record, std::string_view declaration) {
