@@ -58,9 +58,10 @@ bool SameSectionText(std::string_view a, std::string_view b) {
 
 // The texts an importer gives a section of its own accord: no one's words.
 bool IsImporterText(std::string_view text) {
+  const std::string core = SectionCore(text);
   for (std::string_view own : {std::string_view(kMsgStringResource),
                                std::string_view("Constructor"), std::string_view("Destructor")})
-    if (SameSectionText(text, own)) return true;
+    if (core == SectionCore(own)) return true;
   return false;
 }
 
