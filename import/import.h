@@ -581,7 +581,8 @@ class TImport : public TSrcParser {
   struct THeldSyntax {
     TRtfProps* syntax;
     std::string earlier;
-    bool logged;  // its change is named in the log already
+    std::string earlierPlain;  // its plain text (StripRtf), made once
+    bool logged;               // its change is named in the log already
   };
   std::unordered_map<const TSection*, THeldSyntax> heldSyntax_;
   struct THeldState {
