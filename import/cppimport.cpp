@@ -958,11 +958,8 @@ void TCppImport::ApplyUsingDecl() {
   ++usingWords_;
   if (usingWords_ == 1 && TokenType == ttIdentifier) usingName_ = TokenText;
   if (usingWords_ == 2 && Is("=") && !usingName_.empty()) usingAlias_ = true;
-  if (!Is(";")) {
-    Append();
-    return;
-  }
   Append();
+  if (!Is(";")) return;
   SetState(usingInBody_ ? usingBodyState_ : std::uint8_t{TopLevel});
   // (Aliases in function bodies declare nothing outside them.)
   if (usingAlias_ && (!usingInBody_ || usingBodyState_ == ClassBody)) {
