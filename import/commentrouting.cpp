@@ -58,9 +58,10 @@ bool SameSectionText(std::string_view a, std::string_view b) {
 
 // The texts an importer gives a section of its own accord: no one's words.
 bool IsImporterText(std::string_view text) {
+  const std::string core = SectionCore(text);
   for (std::string_view own : {std::string_view(kMsgStringResource),
                                std::string_view("Constructor"), std::string_view("Destructor")})
-    if (SameSectionText(text, own)) return true;
+    if (core == SectionCore(own)) return true;
   return false;
 }
 
@@ -192,8 +193,8 @@ void TImport::CommentsToTopic(TSection& record) {
       // Judged once the file is read: what the other declarations of the
       // file (overloads, the implementation) store for the section may well
       // give the earlier text again.
-      heldTexts_.push_back(
-          {&record, t.mark, t.section.Text.str(), TopicNameOf(record), FileName, LineNo});
+      heldTexts_.push_back({&record, &t.section, section, t.section.Text.str(), TopicNameOf(record),
+                            FileName, LineNo});
     }
     t.section.Text = t.buffer.Text;
     marks.FirstStore(&record, t.mark);
@@ -271,23 +272,6 @@ void TImport::CommentsToTopic(TSection& record) {
   if (!InImplementation) record.DeclarationComment = 1;
 }
 
-TRtfProps* TImport::HeldSection(TSection& record, TStoreMark mark) {
-  switch (mark) {
-    case smOverview:
-      return &record.Overview;
-    case smDescription:
-      return &record.Description;
-    case smCppExample:
-      return &record.CppExample;
-    case smCsExample:
-      return &record.CsExample;
-    case smDelphiExample:
-      return &record.DelphiExample;
-    default:
-      return nullptr;
-  }
-}
-
 void TImport::SettleHeldTexts() {
   std::vector<THeldText> held = std::move(heldTexts_);
   heldTexts_.clear();
@@ -295,28 +279,24 @@ void TImport::SettleHeldTexts() {
   const std::string fileName = FileName;
   for (THeldText& h : held) {
     // (A record freed since is no longer held: DeleteTopicNode drops it.)
-    TSection& record = *h.record;
-    TRtfProps* section = HeldSection(record, h.mark);
-    const char* name = AuthorSectionName(h.mark);
-    if (section == nullptr || name == nullptr) continue;
-    if (SameSectionText(section->Text, h.earlier)) {
-      section->Text = std::move(h.earlier);  // byte for byte as it was
+    if (SameSectionText(h.section->Text, h.earlier)) {
+      h.section->Text = std::move(h.earlier);  // byte for byte as it was
       continue;
     }
     LineNo = h.line;  // the question names where the comment stands
     FileName = h.file;
-    const bool replace = MayReplaceText(h.topic, name);
+    const bool replace = MayReplaceText(h.topic, h.name);
     LineNo = fileEnd;
     FileName = fileName;
     if (!replace) {
-      section->Text = std::move(h.earlier);
+      h.section->Text = std::move(h.earlier);
       ++KeptSections;
       ImportLog(_("Import: the earlier text was kept, not the source comment, for "),
-                h.topic + " (" + name + ")");
+                h.topic + " (" + h.name + ")");
       continue;
     }
     ++ReplacedSections;
-    ImportLog(_("Import: the source comment replaced the text of "), h.topic + " (" + name + ")");
+    ImportLog(_("Import: the source comment replaced the text of "), h.topic + " (" + h.name + ")");
   }
 }
 

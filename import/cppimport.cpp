@@ -2,12 +2,12 @@
 // unions and class bodies.
 #include "import/cppimport.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "import/doccomments.h"
@@ -958,11 +958,8 @@ void TCppImport::ApplyUsingDecl() {
   ++usingWords_;
   if (usingWords_ == 1 && TokenType == ttIdentifier) usingName_ = TokenText;
   if (usingWords_ == 2 && Is("=") && !usingName_.empty()) usingAlias_ = true;
-  if (!Is(";")) {
-    Append();
-    return;
-  }
   Append();
+  if (!Is(";")) return;
   SetState(usingInBody_ ? usingBodyState_ : std::uint8_t{TopLevel});
   // (Aliases in function bodies declare nothing outside them.)
   if (usingAlias_ && (!usingInBody_ || usingBodyState_ == ClassBody)) {
@@ -1217,9 +1214,10 @@ void TCppImport::ApplyForwardDecl() {
   }
   // "class Forward;" in a class body declares no member; "struct tm
   // when;" declares the member "when".
+  // (A type only: at most one blank between the words.)
   const std::string plain = StripRtf(Syntax);
-  const bool typeOnly = std::count(plain.begin(), plain.end(), ' ') <= 1 ||
-                        TrimView(plain).find(' ') == TrimView(plain).rfind(' ');
+  const std::string_view words = TrimView(plain);
+  const bool typeOnly = words.find(' ') == words.rfind(' ');
   if (State() == ClassBody && !typeOnly) {
     MemberToken();
   } else {
@@ -1387,9 +1385,13 @@ void TCppImport::ElaboratedTypeDeclaration() {
     SetState(TopLevel);
     return;
   }
+  ContinueGlobalDecl(last);
+}
+
+void TCppImport::ContinueGlobalDecl(const std::string& name) {
   BeginGlobalDecl();
   DeclaredNames.Clear();
-  MemberName = last;
+  MemberName = name;
   Top().NameComplete = false;
   GlobalDeclToken();
 }

@@ -216,6 +216,10 @@ class TCppImport : public TImport {
   // `name` may name the declaration in Syntax (IsCppMemberName, or an
   // operator's symbol).
   bool IsDeclarationName(const std::string& name) const;
+  // At the start of a line, the declaration read so far is a macro's word
+  // alone on the line before (IsMacroLikeWord): it declares nothing, and the
+  // declaration starts on this line.
+  bool AfterMacroWordLine(const sParseStackEntry& e) const;
   // Enters the global declaration state with no name rules of an earlier
   // declaration in force.
   void BeginGlobalDecl();
@@ -383,6 +387,9 @@ class TCppImport : public TImport {
   void ApplyClassHead();
   // A class head that turned out to be the type of a declaration.
   void ElaboratedTypeDeclaration();
+  // The type just read ("struct timespec", "enum Mode") is that of a global
+  // declaration named `name` so far: the declaration goes on from here.
+  void ContinueGlobalDecl(const std::string& name);
   void ApplyAncestorList();
   bool MatchAccessColon() const;
   bool MatchAccessLabelWord() const;

@@ -301,7 +301,7 @@ void TCppImport::StoreDeclaredMembers(sParseStackEntry& e, bool isMethod, bool e
     const bool firstInRun = !metInRun && isMethod && !isNew;
     // A syntax comment's store replaces the text: the earlier text is held
     // before it, and so are the overloads this run stored before.
-    if (firstInRun) HoldEarlierSyntax(*rec, rec->CppSyntax, false);
+    if (firstInRun) HoldEarlierSyntax(*rec, rec->CppSyntax);
     std::string storedOverloads;
     if (metInRun && isMethod && !PendingCppSyntax.Text.empty())
       storedOverloads = rec->CppSyntax.Text.str();
@@ -367,6 +367,21 @@ void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member,
     ImportLog(_("Import: a changed declaration replaces the earlier one: "),
               e.Name + "." + MemberName + " @ Line " + std::to_string(LineNo));
   };
+  static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
+  static constexpr std::string_view kCommentEnd = "\\par ";
+  // The declaration joins the text: in front of a syntax comment's text,
+  // else in place of the text (`afresh`, or an empty one) or after it.
+  const auto join = [&](bool afresh) {
+    if (!PendingCppSyntax.Text.empty()) {
+      text.insert(0, declared);
+      text += kCommentEnd;
+    } else if (afresh || text.empty()) {
+      text = std::move(declared);  // (not read again on this path)
+    } else {
+      text += kOverloadBreak;
+      text += declared;
+    }
+  };
   if (firstInRun) {
     // The run's first declaration of a method starts its text afresh; with
     // a syntax comment the comment's store did, and the declaration goes in
@@ -374,17 +389,10 @@ void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member,
     // so an overload the file no longer declares goes.  A declaration the
     // earlier text (held before the comment's store) lacks is a changed one.
     if (EarlierSyntaxLacks(rec, d)) logChanged();
-    if (PendingCppSyntax.Text.empty()) {
-      text = std::move(declared);  // (not read again on this path)
-    } else {
-      text.insert(0, declared);
-      text += "\\par ";
-    }
+    join(true);
   } else if (!storedOverloads.empty()) {
     // A later overload's syntax comment: the overloads stored before it go
     // back in front, then this declaration and its comment.
-    static constexpr std::string_view kOverloadBreak = "\\par\\f0 ";
-    static constexpr std::string_view kCommentEnd = "\\par ";
     declared.insert(0, kOverloadBreak).insert(0, storedOverloads);
     const std::string& comment = text.str();
     std::string joined;
@@ -410,17 +418,7 @@ void TCppImport::StoreMemberSyntax(const sParseStackEntry& e, TTreeNode* member,
     if (isMethod && !holds && EarlierSyntaxLacks(rec, d)) logChanged();
     if (!holds) {
       if (!isMethod || IsBarePropertySyntax(text, MemberName)) text.clear();
-      if (PendingCppSyntax.Text.empty()) {
-        if (text.empty()) {
-          text = std::move(declared);  // (not read again on this path)
-        } else {
-          text += "\\par\\f0 ";
-          text += declared;
-        }
-      } else {
-        text.insert(0, declared);
-        text += "\\par ";
-      }
+      join(false);
     }
   }
   if (PendingCppSyntax.Text.empty())
@@ -454,13 +452,15 @@ bool IsMacroLikeWord(std::string_view w) {
   return true;
 }
 
+bool TCppImport::AfterMacroWordLine(const sParseStackEntry& e) const {
+  return AtLineStart && e.ParenLevel == 0 && e.BraceLevel == 0 && IsMacroLikeWord(MemberName) &&
+         TrimView(Syntax) == MemberName;
+}
+
 // A token inside a declaration.
 void TCppImport::ApplyMemberToken() {
   sParseStackEntry& e = Top();
-  if (AtLineStart && e.CodeType == MemberDecl && e.ParenLevel == 0 && e.BraceLevel == 0 &&
-      DeclaredNames.Count() == 0 && IsMacroLikeWord(MemberName) && TrimView(Syntax) == MemberName) {
-    // A macro's word alone on its line declares nothing; the declaration
-    // starts on this line.
+  if (e.CodeType == MemberDecl && DeclaredNames.Count() == 0 && AfterMacroWordLine(e)) {
     Syntax.clear();
     MemberName.clear();
     LastIdent.clear();

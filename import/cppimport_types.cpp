@@ -317,11 +317,7 @@ void TCppImport::EnumBodyToken() {
       Top().NameComplete = false;
       MemberToken();
     } else if (State() == TopLevel) {
-      BeginGlobalDecl();
-      DeclaredNames.Clear();
-      MemberName = TokenText;
-      Top().NameComplete = false;
-      GlobalDeclToken();
+      ContinueGlobalDecl(std::string(TokenText));
     }
     return;
   }
@@ -445,10 +441,7 @@ void TCppImport::MethodImplBodyToken() {
 
 void TCppImport::GlobalDeclToken() {
   sParseStackEntry& e = Top();
-  if (AtLineStart && e.ParenLevel == 0 && e.BraceLevel == 0 && IsMacroLikeWord(MemberName) &&
-      TrimView(Syntax) == MemberName) {
-    // A macro's word alone on its line declares nothing: the declaration
-    // starts on this line.
+  if (AfterMacroWordLine(e)) {
     GlobalDeclStart();
     return;
   }

@@ -427,7 +427,7 @@ void TImport::ShowProgress() const {
   if (batchingLog_ && !HoldFileLog && !pendingLog_.empty() &&
       (TokenPos < loggedPos_ || TokenPos - loggedPos_ >= kLogStep)) {
     loggedPos_ = TokenPos;
-    HandOnLog();
+    FlushLog();
   }
 }
 
@@ -445,9 +445,7 @@ void TImport::HoldLogLine(std::string line) {
   if (ErrorLog) pendingLog_.push_back(std::move(line));
 }
 
-void TImport::FlushLog() { HandOnLog(); }
-
-void TImport::HandOnLog() const {
+void TImport::FlushLog() const {
   if (pendingLog_.empty()) return;
   std::vector<std::string> lines;
   lines.swap(pendingLog_);

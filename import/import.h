@@ -277,7 +277,7 @@ class TImport : public TSrcParser {
   // is done or before anything else reaches the GUI thread (FlushLog).
   void ImportLog(const std::string& a, const std::string& b = {});
   // Hands the collected log lines to the message log (one blocking hand-off).
-  void FlushLog();
+  void FlushLog() const;
   // Adds a line to the collected lines without handing them on.
   void HoldLogLine(std::string line);
   // A file's lines stay collected when the file is done (the import run then
@@ -429,9 +429,8 @@ class TImport : public TSrcParser {
   void SettleHeldTexts();
   // A method's syntax that the run builds afresh from its declarations:
   // once the file is read, a text that says what the earlier one said gets
-  // the earlier bytes back.  `logged`: its change is named in the log
-  // already.
-  void HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged);
+  // the earlier bytes back.
+  void HoldEarlierSyntax(TSection& record, TRtfProps& syntax);
   // True (once per record) when the earlier text of a syntax being built
   // afresh lacks the declaration `declaration` (one line of syntax text):
   // a changed overload.  A text saved and loaded since holds it as the
@@ -441,7 +440,6 @@ class TImport : public TSrcParser {
   // A record about to be freed is no longer held.
   void ForgetHeldTexts(const TSection* record);
   void ForgetHeldStates(const TSection* record);
-  static TRtfProps* HeldSection(TSection& record, TStoreMark mark);
   // The state question; returns the modal result of the answer.
   int AskStateOverwrite(const std::string& stateName, bool oldValue, bool newValue,
                         const TSection& record, TTreeNode* memberNode = nullptr);
@@ -572,7 +570,8 @@ class TImport : public TSrcParser {
   std::string sourceBytes_;
   struct THeldText {
     TSection* record;
-    TStoreMark mark;
+    TRtfProps* section;   // one of the record's sections
+    const char* name;     // its name for the log and the question
     std::string earlier;  // the section's text before this file's store
     std::string topic;    // the topic's name for the log and the question
     std::string file;     // where the first comment for it stands
@@ -582,7 +581,8 @@ class TImport : public TSrcParser {
   struct THeldSyntax {
     TRtfProps* syntax;
     std::string earlier;
-    bool logged;
+    std::string earlierPlain;  // its plain text (StripRtf), made once
+    bool logged;               // its change is named in the log already
   };
   std::unordered_map<const TSection*, THeldSyntax> heldSyntax_;
   struct THeldState {
@@ -593,12 +593,11 @@ class TImport : public TSrcParser {
     std::int8_t earlier[4];
   };
   std::vector<THeldState> heldStates_;
-  // Log lines not yet handed to the message log, and whether ImportLog
-  // collects them (inside ImportFile) or hands each on at once.
-  // Collected log lines (see ImportLog); handed on by FlushLog, and while a
-  // big file is parsed by ShowProgress.
+  // Log lines not yet handed to the message log (handed on by FlushLog, and
+  // while a big file is parsed by ShowProgress every kLogStep bytes), and
+  // whether ImportLog collects them (inside ImportFile) or hands each on at
+  // once.
   mutable std::vector<std::string> pendingLog_;
-  void HandOnLog() const;
   static constexpr std::int32_t kLogStep = 1 << 20;
   mutable std::int32_t loggedPos_ = 0;
   bool batchingLog_ = false;

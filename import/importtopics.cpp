@@ -442,8 +442,11 @@ void TImport::SettleHeldStates() {
   }
 }
 
-void TImport::HoldEarlierSyntax(TSection& record, TRtfProps& syntax, bool logged) {
-  heldSyntax_.insert_or_assign(&record, THeldSyntax{&syntax, syntax.Text.str(), logged});
+void TImport::HoldEarlierSyntax(TSection& record, TRtfProps& syntax) {
+  // (Every later declaration of the record in the file is looked up in its
+  // plain text: it is made here, once.)
+  heldSyntax_.insert_or_assign(
+      &record, THeldSyntax{&syntax, syntax.Text.str(), StripRtf(syntax.Text.str()), false});
 }
 
 bool TImport::EarlierSyntaxLacks(const TSection& record, std::string_view declaration) {
@@ -452,7 +455,7 @@ bool TImport::EarlierSyntaxLacks(const TSection& record, std::string_view declar
   const std::string plain = StripRtf(declaration);
   const std::string_view wanted = TrimView(plain);
   if (wanted.empty()) return false;
-  const std::string earlier = StripRtf(it->second.earlier);
+  const std::string& earlier = it->second.earlierPlain;
   if (earlier.find(wanted) != std::string::npos) return false;
   std::string tightened(declaration);
   TightenSyntaxLine(tightened);
@@ -465,7 +468,7 @@ bool TImport::EarlierSyntaxLacks(const TSection& record, std::string_view declar
 void TImport::SettleHeldSyntax() {
   for (auto& entry : heldSyntax_) {
     THeldSyntax& h = entry.second;
-    if (h.syntax->Text != h.earlier && StripRtf(h.syntax->Text.str()) == StripRtf(h.earlier))
+    if (h.syntax->Text != h.earlier && StripRtf(h.syntax->Text.str()) == h.earlierPlain)
       h.syntax->Text = std::move(h.earlier);
   }
   heldSyntax_.clear();

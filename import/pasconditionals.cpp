@@ -18,11 +18,16 @@ std::size_t WordEnd(std::string_view text, std::size_t i) {
   return i;
 }
 
-// The directive whose name starts at text[i] (just after "{$" or "(*$").
-Directive DirectiveAt(std::string_view text, std::size_t i) {
+// The name of the directive that starts at text[i] (just after "{$" or
+// "(*$"): its letters.
+std::string_view DirectiveName(std::string_view text, std::size_t i) {
   std::size_t end = i;
   while (end < text.size() && IsAsciiLetter(text[end])) ++end;
-  const std::string_view name = text.substr(i, end - i);
+  return text.substr(i, end - i);
+}
+
+// The directive of that name.
+Directive DirectiveOf(std::string_view name) {
   auto is = [&](std::string_view word) { return SameText(name, word); };
   if (is("ifdef")) return Directive::kIfDef;
   if (is("ifndef")) return Directive::kIfNDef;
@@ -30,6 +35,10 @@ Directive DirectiveAt(std::string_view text, std::size_t i) {
   if (is("else") || is("elseif")) return Directive::kElse;
   if (is("endif") || is("ifend")) return Directive::kEnd;
   return Directive::kOther;
+}
+
+Directive DirectiveAt(std::string_view text, std::size_t i) {
+  return DirectiveOf(DirectiveName(text, i));
 }
 
 // Whether the text may hold an {$else} or {$elseif} at all: most files hold
@@ -50,8 +59,7 @@ constexpr std::array<bool, 256> kOpeners = [] {
 // The symbol after a directive's name: "$ifdef NAME", "$define NAME:=..."
 // (body: the text from "$").
 std::string_view DirectiveSymbol(std::string_view body) {
-  std::size_t i = 1;
-  while (i < body.size() && IsAsciiLetter(body[i])) ++i;
+  std::size_t i = 1 + DirectiveName(body, 1).size();
   while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
   return body.substr(i, WordEnd(body, i) - i);
 }
@@ -59,9 +67,8 @@ std::string_view DirectiveSymbol(std::string_view body) {
 }  // namespace
 
 void TPasDefines::Note(std::string_view directive) {
-  std::size_t end = 1;
-  while (end < directive.size() && IsAsciiLetter(directive[end])) ++end;
-  const Directive kind = DirectiveAt(directive, 1);
+  const std::string_view word = DirectiveName(directive, 1);
+  const Directive kind = DirectiveOf(word);
   const Counts outer = Current();
   switch (kind) {
     case Directive::kIfDef:
@@ -82,7 +89,7 @@ void TPasDefines::Note(std::string_view directive) {
       if (groups_.empty()) return;
       {
         Group& g = groups_.back();
-        const bool elseIf = end - 1 > 4;  // "$elseif"
+        const bool elseIf = word.size() > 4;  // "$elseif"
         if (g.outer == Counts::No)
           g.now = Counts::No;
         else if (g.decided < 0 || elseIf)
@@ -97,7 +104,6 @@ void TPasDefines::Note(std::string_view directive) {
     case Directive::kOther:
       break;
   }
-  const std::string_view word = directive.substr(1, end - 1);
   const bool define = SameText(word, "define");
   if (!define && !SameText(word, "undef")) return;
   const std::string_view name = DirectiveSymbol(directive);
@@ -136,6 +142,8 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
       if (text[k] != '\r' && text[k] != '\n') text[k] = ' ';
     ++blanked;
   };
+  // The unit's symbols follow the text read, not a branch passed over.
+  const auto noting = [&] { return defines != nullptr && skipDepth == 0 && falseDepth == 0; };
   std::size_t i = 0;
   while (i < n) {
     while (i < n && !kOpeners[static_cast<unsigned char>(t[i])]) ++i;
@@ -172,13 +180,14 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
     i = close + closeLen;
     if (body >= close || t[body] != '$') continue;
     const Directive kind = DirectiveAt(t, body + 1);
+    const std::string_view directive = t.substr(body, close - body);
     switch (kind) {
       case Directive::kIfDef:
       case Directive::kIfNDef:
         ++depth;
-        if (defines && skipDepth == 0 && falseDepth == 0) {
-          const int state = said.State(DirectiveSymbol(t.substr(body, close - body)));
-          said.Note(t.substr(body, close - body));
+        if (noting()) {
+          const int state = said.State(DirectiveSymbol(directive));
+          said.Note(directive);
           if (state >= 0 && (state == 1) != (kind == Directive::kIfDef)) {
             falseDepth = depth;
             falseFrom = i;
@@ -187,14 +196,14 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
         break;
       case Directive::kIf:
         ++depth;
-        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
+        if (noting()) said.Note(directive);
         break;
       case Directive::kElse:
         if (depth > 0 && depth == falseDepth) {
           // The first branch was false: this one is read.
           blank(falseFrom, start);
           falseDepth = 0;
-          said.Note(t.substr(body, close - body));
+          said.Note(directive);
         } else if (depth > 0 && skipDepth == 0 && falseDepth == 0) {
           skipDepth = depth;
           from = i;
@@ -210,11 +219,11 @@ int BlankAlternativeBranches(std::string& text, const TPasDefines* defines) {
           blank(falseFrom, start);
           falseDepth = 0;
         }
-        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
+        if (noting()) said.Note(directive);
         --depth;
         break;
       case Directive::kOther:
-        if (defines && skipDepth == 0 && falseDepth == 0) said.Note(t.substr(body, close - body));
+        if (noting()) said.Note(directive);
         break;
     }
   }

@@ -396,10 +396,9 @@ bool TPasImport::ImportFile(const std::string& path) {
   // variant, a generic's parameters) leaves none of it to the next file.
   setOf_ = enumOrdinal_ = false;
   fieldNames_ = -1;
-  variantParens_ = fieldParens_ = recordParens_ = 0;
+  variantParens_ = recordParens_ = 0;
   variantBases_.clear();
-  fieldNamePending_ = fieldTypeSeen_ = false;
-  classFieldNames_.clear();
+  ClearFieldNames();
   genericDepth_ = ancestorAngles_ = 0;
   genericConstraint_ = false;
   skip_ = TSkip::None;
@@ -991,10 +990,7 @@ int TPasImport::GenericArity(std::string_view text, std::size_t open) {
 }
 
 std::string TPasImport::GenericKey(std::string_view base, int arity) {
-  std::string key(base);
-  for (char& c : key)
-    if (IsAsciiUpper(c)) c = static_cast<char>(c + 32);
-  return key + "/" + std::to_string(arity);
+  return LowerCase(base) + "/" + std::to_string(arity);
 }
 
 std::string TPasImport::GenericAncestor(const std::string& written) const {

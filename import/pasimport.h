@@ -39,6 +39,7 @@
 #include "import/import.h"
 #include "import/parsestates.h"
 #include "import/pasconditionals.h"
+#include "platform/files.h"
 
 namespace qv {
 
@@ -402,8 +403,8 @@ class TPasImport : public TImport {
 
   // Include files (pasimport_includes.cpp).
   void Directive(std::string_view text) override;
-  // The include file's native path; empty when not found.
-  std::string FindInclude(std::string_view name) const;
+  // The include file's native path, and its `stamp`; empty when not found.
+  std::string FindInclude(std::string_view name, TFileStamp& stamp) const;
   // The folders of the files being read, the unit's first (links followed).
   std::vector<std::string> includeFolders_;
   std::string unitFolder_;

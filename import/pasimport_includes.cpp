@@ -42,7 +42,7 @@ std::string_view IncludeDirectiveName(std::string_view directive) {
   return name;
 }
 
-std::string TPasImport::FindInclude(std::string_view name) const {
+std::string TPasImport::FindInclude(std::string_view name, TFileStamp& stamp) const {
   std::string rel(name);
   for (char& c : rel)
     if (c == '\\') c = '/';
@@ -57,7 +57,8 @@ std::string TPasImport::FindInclude(std::string_view name) const {
       path += ext;
       // (ToNativePath resolves names ignoring letter case.)
       std::string native = ToNativePath(path);
-      if (FileStampOf(native).Type == TFileStamp::File) return native;
+      stamp = FileStampOf(native);
+      if (stamp.Type == TFileStamp::File) return native;
     }
     return {};
   };
@@ -91,12 +92,12 @@ void TPasImport::Directive(std::string_view text) {
               std::string(name) + where + " (more than 16 include files deep)");
     return;
   }
-  const std::string path = FindInclude(name);
+  TFileStamp stamp;
+  const std::string path = FindInclude(name, stamp);
   if (path.empty()) {
     ImportLog(_("Import WARNING: Include file not found: "), std::string(name) + where);
     return;
   }
-  const TFileStamp stamp = FileStampOf(path);
   TIncluded* seen = nullptr;
   for (TIncluded& f : includedFiles_)
     if (f.Device == stamp.Device && f.Inode == stamp.Inode) seen = &f;
